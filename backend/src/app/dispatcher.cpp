@@ -1,0 +1,282 @@
+#include "app/dispatcher.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <limits>
+#include <mutex>
+
+#include "core/thread_pool.h"
+
+namespace lf {
+
+std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
+
+namespace {
+
+// How a mismatching JSON value is named in decode failures, e.g. "integer `-1`", "string \"3\"".
+std::string describe_value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::string: return "string " + value.dump();
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+  return "invalid type: " + describe_value(value) + ", expected " + std::string(expected);
+}
+std::string invalid_value(const Json& value, std::string_view expected) {
+  return "invalid value: " + describe_value(value) + ", expected " + std::string(expected);
+}
+
+Result<std::any> decode_integer(const Json& value, std::string_view expected, bool allow_negative,
+                                std::uint64_t max_unsigned) {
+  if (value.is_number_unsigned()) {
+    auto number = value.get<std::uint64_t>();
+    if (number > max_unsigned) return AppError::message(invalid_value(value, expected));
+    return std::any(number);
+  }
+  if (value.is_number_integer()) {
+    auto number = value.get<std::int64_t>();
+    if (number < 0 && !allow_negative) return AppError::message(invalid_value(value, expected));
+    if (number >= 0 && static_cast<std::uint64_t>(number) > max_unsigned) {
+      return AppError::message(invalid_value(value, expected));
+    }
+    return std::any(static_cast<std::uint64_t>(number));
+  }
+  return AppError::message(invalid_type(value, expected));
+}
+
+Result<std::any> decode_value(const ArgSpec& arg, const Json& value, const RecordReader* reader) {
+  switch (arg.type) {
+    case ArgType::Text:
+      if (!value.is_string()) return AppError::message(invalid_type(value, "a string"));
+      return std::any(value.get<std::string>());
+    case ArgType::Boolean:
+      if (!value.is_boolean()) return AppError::message(invalid_type(value, "a boolean"));
+      return std::any(value.get<bool>());
+    case ArgType::U32: {
+      TRY_ASSIGN(std::any number, decode_integer(value, "u32", false, std::numeric_limits<std::uint32_t>::max()));
+      return std::any(static_cast<std::uint32_t>(std::any_cast<std::uint64_t>(number)));
+    }
+    case ArgType::Unsigned:
+      return decode_integer(value, "usize", false, std::numeric_limits<std::uint64_t>::max());
+    case ArgType::I64: {
+      if (value.is_number_integer() && !value.is_number_unsigned()) return std::any(value.get<std::int64_t>());
+      TRY_ASSIGN(std::any number,
+                 decode_integer(value, "i64", false, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+      return std::any(static_cast<std::int64_t>(std::any_cast<std::uint64_t>(number)));
+    }
+    case ArgType::Number:
+      if (!value.is_number()) return AppError::message(invalid_type(value, "f64"));
+      return std::any(value.get<double>());
+    case ArgType::TextList: {
+      if (!value.is_array()) return AppError::message(invalid_type(value, "a sequence"));
+      std::vector<std::string> items;
+      items.reserve(value.size());
+      for (const auto& item : value) {
+        if (!item.is_string()) return AppError::message(invalid_type(item, "a string"));
+        items.push_back(item.get<std::string>());
+      }
+      return std::any(std::move(items));
+    }
+    case ArgType::Value:
+      return std::any(sort_keys(value));
+    case ArgType::Record: {
+      if (!reader) return AppError::message("no reader is bound for this record");
+      Result<std::any> record = (*reader)(value);
+      if (!record) return AppError::message(record.error().detail);
+      return record;
+    }
+  }
+  return AppError::message("unknown argument type");
+}
+
+CommandAnswer failure(const AppError& error) { return {false, Json(app_error_display(error))}; }
+
+std::string fill_placeholder(std::string_view pattern, const std::string& cause) {
+  std::string text(pattern);
+  if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, cause);
+  return text;
+}
+
+// Guarantees one answer per command: later calls are ignored, and a command whose last handle is
+// dropped unanswered is answered with a failure rather than left hanging.
+class AnswerOnce {
+ public:
+  AnswerOnce(std::string name, std::function<void(CommandAnswer)> respond)
+      : state_(std::make_shared<State>(std::move(name), std::move(respond))) {}
+  void operator()(CommandAnswer answer) const { state_->send(std::move(answer)); }
+
+ private:
+  struct State {
+    State(std::string command, std::function<void(CommandAnswer)> callback)
+        : name(std::move(command)), respond(std::move(callback)) {}
+    ~State() {
+      if (!answered && respond) respond({false, Json("command " + name + " ended without an answer")});
+    }
+    void send(CommandAnswer answer) {
+      std::function<void(CommandAnswer)> callback;
+      {
+        std::lock_guard lock(mutex);
+        if (answered) return;
+        answered = true;
+        callback = std::move(respond);
+      }
+      if (callback) callback(std::move(answer));
+    }
+    std::string name;
+    std::function<void(CommandAnswer)> respond;
+    std::mutex mutex;
+    bool answered = false;
+  };
+  std::shared_ptr<State> state_;
+};
+
+CommandAnswer run_body(const CommandBody& body, CommandContext& context, const CommandArgs& args,
+                       std::string_view name) {
+  try {
+    Result<Json> result = body(context, args);
+    if (!result) return failure(result.error());
+    return {true, std::move(result).value()};
+  } catch (const std::exception& error) {
+    return failure(AppError::message("command " + std::string(name) + " failed: " + error.what()));
+  } catch (...) {
+    return failure(AppError::message("command " + std::string(name) + " failed"));
+  }
+}
+
+}  // namespace
+
+Result<CommandArgs> decode_command_args(const CommandSpec& spec,
+                                        const std::vector<std::pair<std::string, RecordReader>>& readers,
+                                        const std::variant<Json, std::string>& payload) {
+  CommandArgs args;
+  const Json* object = std::get_if<Json>(&payload);
+  std::string name(spec.name);
+  for (const ArgSpec& arg : spec.args) {
+    std::string key(arg.key);
+    auto invalid = [&](const std::string& cause) {
+      return AppError::message("invalid args `" + key + "` for command `" + name + "`: " + cause);
+    };
+    if (!object) {
+      return invalid("command " + name + " expected a value for key " + key +
+                     " but the IPC call used a bytes payload");
+    }
+    if (!object->is_object() || !object->contains(key)) {
+      if (!arg.optional) return invalid("command " + name + " missing required key " + key);
+      args.add(key, std::any());
+      continue;
+    }
+    const Json& value = object->at(key);
+    if (arg.optional && value.is_null()) {
+      args.add(key, std::any());
+      continue;
+    }
+    const RecordReader* reader = nullptr;
+    for (const auto& [reader_key, candidate] : readers) {
+      if (reader_key == key) reader = &candidate;
+    }
+    Result<std::any> decoded = decode_value(arg, value, reader);
+    if (!decoded) return invalid(decoded.error().detail);
+    args.add(key, std::move(decoded).value());
+  }
+  return args;
+}
+
+Dispatcher::Dispatcher(CommandContext context, const CommandBindings& bindings) : context_(context) {
+  for (const CommandBinding& binding : bindings.all()) {
+    const CommandSpec* spec = find_command_spec(binding.name);
+    if (!spec || entries_.count(binding.name)) {
+      std::fprintf(stderr, "command binding %s is not in the command table or bound twice\n", binding.name.c_str());
+      std::abort();
+    }
+    for (const auto& [key, reader] : binding.record_readers) {
+      bool known = false;
+      for (const ArgSpec& arg : spec->args) known = known || (arg.key == key && arg.type == ArgType::Record);
+      if (!known) {
+        std::fprintf(stderr, "record reader %s of %s matches no record argument\n", key.c_str(), binding.name.c_str());
+        std::abort();
+      }
+    }
+    entries_.emplace(binding.name, Entry{spec, binding.body, binding.record_readers});
+  }
+}
+
+std::vector<std::string> Dispatcher::registered_names() const {
+  std::vector<std::string> names;
+  for (const auto& spec : command_table()) {
+    if (entries_.count(std::string(spec.name))) names.emplace_back(spec.name);
+  }
+  return names;
+}
+
+bool Dispatcher::invoke_handler(IncomingCommand command) {
+  auto found = entries_.find(command.name);
+  if (found == entries_.end()) return false;
+  const Entry& entry = found->second;
+  AnswerOnce respond(command.name, std::move(command.respond));
+
+  if (entry.spec->mode == CommandMode::Sync || !context_.runtime) {
+    run(entry, command, respond);
+    return true;
+  }
+  auto moved = std::make_shared<IncomingCommand>(std::move(command));
+  context_.runtime->spawn([this, &entry, moved, respond] { run(entry, *moved, respond); });
+  return true;
+}
+
+void Dispatcher::run(const Entry& entry, IncomingCommand& command, std::function<void(CommandAnswer)> respond) {
+  Result<CommandArgs> args = decode_command_args(*entry.spec, entry.record_readers, command.payload);
+  if (!args) {
+    respond(failure(args.error()));
+    return;
+  }
+  if (entry.spec->mode != CommandMode::Blocking || !context_.runtime) {
+    respond(run_body(entry.body, context_, *args, entry.spec->name));
+    return;
+  }
+  // Blocking work: hand the body to the blocking pool and wait for it on this worker.
+  auto promise = std::make_shared<std::promise<Result<Json>>>();
+  std::future<Result<Json>> done = promise->get_future();
+  auto shared_args = std::make_shared<CommandArgs>(std::move(args).value());
+  context_.runtime->spawn_blocking([this, &entry, promise, shared_args] {
+    try {
+      promise->set_value(entry.body(context_, *shared_args));
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+  });
+  try {
+    Result<Json> result = done.get();
+    respond(result ? CommandAnswer{true, std::move(result).value()} : failure(result.error()));
+  } catch (const std::exception& error) {
+    respond(failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, error.what()))));
+  } catch (...) {
+    respond(failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, "unknown failure"))));
+  }
+}
+
+CommandBindings all_command_bindings() {
+  CommandBindings bindings;
+  bind_settings_commands(bindings);
+  bind_data_directory_commands(bindings);
+  bind_project_commands(bindings);
+  bind_book_commands(bindings);
+  bind_change_radar_commands(bindings);
+  bind_project_map_commands(bindings);
+  bind_export_commands(bindings);
+  bind_account_commands(bindings);
+  return bindings;
+}
+
+}  // namespace lf

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "app/command_table.h"
+#include "commands/command_api.h"
+
+namespace lf {
+
+struct CommandAnswer {
+  bool ok = false;
+  Json value;  // the result, or a JSON string holding the error's display text
+};
+
+// An incoming command as the shell (or the command-line tool) delivers it.
+struct IncomingCommand {
+  std::string name;
+  std::variant<Json, std::string> payload = Json::object();  // JSON arguments, or a raw byte payload
+  std::function<void(CommandAnswer)> respond;                // called exactly once for a handled name
+};
+
+// Matches names against the command table, decodes arguments by its types, and runs each body
+// where its mode says. Holds no state between commands.
+class Dispatcher {
+ public:
+  // `bindings` attach bodies to table names; binding a name the table does not hold is a
+  // programming error and aborts.
+  Dispatcher(CommandContext context, const CommandBindings& bindings);
+
+  // True when the name is a bound command (it has been or will be answered); false otherwise,
+  // in which case `respond` is not called and the caller answers "Command {} not found".
+  bool invoke_handler(IncomingCommand command);
+
+  // Names of the table that have a body, in table order.
+  std::vector<std::string> registered_names() const;
+
+ private:
+  struct Entry {
+    const CommandSpec* spec;
+    CommandBody body;
+    std::vector<std::pair<std::string, RecordReader>> record_readers;
+  };
+  void run(const Entry& entry, IncomingCommand& command, std::function<void(CommandAnswer)> respond);
+
+  CommandContext context_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+// Decodes `payload` by the spec's argument list; the error is the full "invalid args …" text.
+Result<CommandArgs> decode_command_args(const CommandSpec& spec,
+                                        const std::vector<std::pair<std::string, RecordReader>>& readers,
+                                        const std::variant<Json, std::string>& payload);
+
+std::string command_not_found_text(const std::string& name);
+
+// Bindings of every command module.
+CommandBindings all_command_bindings();
+
+}  // namespace lf

@@ -1,0 +1,49 @@
+// lanternfly-invoke NAME [JSON]: runs one command through the application's dispatcher and runtime,
+// exactly as the page would send it. Prints the JSON answer (exit 0) or the error text (exit 1).
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+
+#include "app/dispatcher.h"
+#include "platform/os/os_services.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: lanternfly-invoke NAME [JSON-ARGUMENTS]\n");
+    return 2;
+  }
+  std::string name = argv[1];
+  lf::Json arguments = lf::Json::object();
+  if (argc == 3) {
+    lf::JsonParseFailure failure;
+    if (!lf::parse_json(argv[2], arguments, &failure)) {
+      std::fprintf(stderr, "arguments are not JSON: %s (line %zu col %zu)\n", failure.description.c_str(),
+                   failure.line, failure.column);
+      return 2;
+    }
+  }
+
+  int exit_code = 1;
+  {
+    lf::OsServices services;
+    lf::Dispatcher dispatcher(services.context(), lf::all_command_bindings());
+    std::promise<lf::CommandAnswer> answered;
+    std::future<lf::CommandAnswer> answer = answered.get_future();
+    lf::IncomingCommand command{name, std::move(arguments),
+                                [&answered](lf::CommandAnswer reply) { answered.set_value(std::move(reply)); }};
+    if (!dispatcher.invoke_handler(std::move(command))) {
+      std::cout << lf::command_not_found_text(name) << std::endl;
+      return 1;
+    }
+    lf::CommandAnswer reply = answer.get();
+    if (reply.ok) {
+      std::cout << lf::dump_pretty(reply.value) << std::endl;
+      exit_code = 0;
+    } else {
+      std::cout << (reply.value.is_string() ? reply.value.get<std::string>() : lf::dump_compact(reply.value))
+                << std::endl;
+    }
+  }
+  return exit_code;
+}

@@ -1,0 +1,126 @@
+#include "core/fs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/hash.h"
+
+namespace lf {
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return AppError::io_errno(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> read_file_bytes(const fs::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return AppError::io_errno(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return AppError::io_errno(errno);
+  if (S_ISDIR(info.st_mode)) return AppError::io_errno(EISDIR);
+  std::string content;
+  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return AppError::io_errno(errno);
+    }
+    if (count == 0) break;
+    content.append(buffer, static_cast<std::size_t>(count));
+  }
+  return content;
+}
+
+namespace {
+
+Status write_atomic_with_mode(const fs::path& path, std::string_view bytes, mode_t mode) {
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  // A random suffix keeps concurrent writers of the same file from sharing a temporary file.
+  fs::path temporary = folder / ("." + path.filename().string() + ".tmp-" + uuid_v4().substr(0, 8));
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (fd.get() < 0) return AppError::io_errno(errno);
+  Status written = write_all(fd.get(), bytes);
+  if (written && ::fsync(fd.get()) != 0) written = AppError::io_errno(errno);
+  if (::close(fd.release()) != 0 && written) written = AppError::io_errno(errno);
+  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = AppError::io_errno(errno);
+  if (!written) ::unlink(temporary.c_str());
+  return written;
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes) {
+  // Keep the permission bits of a file that is being replaced.
+  struct stat info {};
+  mode_t mode = 0666;
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) mode = info.st_mode & 07777;
+  Status status = write_atomic_with_mode(path, bytes, mode);
+  if (status && mode != 0666) ::chmod(path.c_str(), mode);
+  return status;
+}
+
+Status copy_file_atomic(const fs::path& from, const fs::path& to) {
+  struct stat info {};
+  if (::stat(from.c_str(), &info) != 0) return AppError::io_errno(errno);
+  TRY_ASSIGN(std::string content, read_file_bytes(from));
+  mode_t mode = info.st_mode & 07777;
+  TRY(write_atomic_with_mode(to, content, mode));
+  if (::chmod(to.c_str(), mode) != 0) return AppError::io_errno(errno);
+  return {};
+}
+
+Status create_dir_all(const fs::path& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) return AppError::io(error);
+  return {};
+}
+
+bool status_readable(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool regular_file_exists(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool directory_exists(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace lf

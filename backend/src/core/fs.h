@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+// The whole content of a file as bytes; `Io` on any failure (including a folder).
+Result<std::string> read_file_bytes(const fs::path& path);
+
+// The one way the back end writes a file: the bytes go to a temporary file in the same folder,
+// are flushed to disk, and the temporary file is renamed over the target. A crash or a full disk
+// leaves either the old file or the new one, never a truncated mix. The folder must exist.
+Status write_file_atomic(const fs::path& path, std::string_view bytes);
+
+// Copy one file through `write_file_atomic`, keeping the source's permission bits; follows links.
+Status copy_file_atomic(const fs::path& from, const fs::path& to);
+
+// Create a folder with all missing parents (0777 before the umask); an existing folder is fine.
+Status create_dir_all(const fs::path& path);
+
+// True when the status of the path can be read (following links), whatever it is.
+bool status_readable(const fs::path& path);
+
+bool regular_file_exists(const fs::path& path);  // following links
+bool directory_exists(const fs::path& path);     // following links
+
+}  // namespace lf

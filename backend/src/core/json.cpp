@@ -1,0 +1,74 @@
+#include "core/json.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace lf {
+
+Json sort_keys(const Json& value) {
+  if (value.is_array()) {
+    Json out = Json::array();
+    for (const auto& item : value) out.push_back(sort_keys(item));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  std::vector<const std::string*> keys;
+  keys.reserve(value.size());
+  for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(&it.key());
+  // std::string compares as unsigned bytes through char_traits<char>::compare (memcmp).
+  std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  Json out = Json::object();
+  for (const std::string* key : keys) out[*key] = sort_keys(value.at(*key));
+  return out;
+}
+
+namespace {
+
+// nlohmann's messages look like "[json.exception.parse_error.101] parse error at line 1, column 5: …".
+std::string strip_reader_prefix(const std::string& what) {
+  std::string text = what;
+  if (auto close = text.find("] "); text.rfind("[json.exception.", 0) == 0 && close != std::string::npos) {
+    text = text.substr(close + 2);
+  }
+  if (text.rfind("parse error at line ", 0) == 0) {
+    if (auto colon = text.find(": "); colon != std::string::npos) text = text.substr(colon + 2);
+  } else if (text.rfind("parse error", 0) == 0) {
+    if (auto colon = text.find(": "); colon != std::string::npos) text = text.substr(colon + 2);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool parse_json(std::string_view text, Json& out, JsonParseFailure* failure) {
+  try {
+    out = Json::parse(text.begin(), text.end());
+    return true;
+  } catch (const Json::parse_error& error) {
+    if (failure) {
+      failure->description = strip_reader_prefix(error.what());
+      // `byte` is the 1-based position of the character the reader stopped at.
+      std::size_t stop = error.byte == 0 ? 0 : std::min<std::size_t>(error.byte - 1, text.size());
+      std::size_t line = 1, line_start = 0;
+      for (std::size_t i = 0; i < stop; ++i) {
+        if (text[i] == '\n') {
+          ++line;
+          line_start = i + 1;
+        }
+      }
+      failure->line = line;
+      failure->column = stop - line_start + 1;
+    }
+    return false;
+  }
+}
+
+std::string dump_compact(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string dump_pretty(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace lf

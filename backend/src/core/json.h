@@ -1,0 +1,30 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace lf {
+
+// One JSON type for the whole back end. It keeps keys in insertion order so that records with
+// fixed fields come out in field order; free-form values (a book's metadata, outline, state…)
+// pass through `sort_keys` so that they are written in ascending byte order of their keys.
+using Json = nlohmann::ordered_json;
+
+// A copy of `value` with every object's members in ascending byte order of their keys, at every depth.
+Json sort_keys(const Json& value);
+
+// Parse one complete JSON document; nullopt-like failure carries the reader's description.
+struct JsonParseFailure {
+  std::string description;  // the reader's text without its internal prefix
+  std::size_t line = 1;     // 1-based
+  std::size_t column = 1;   // 1-based, in bytes
+};
+bool parse_json(std::string_view text, Json& out, JsonParseFailure* failure = nullptr);
+
+// Compact text of a value; invalid UTF-8 inside strings is replaced rather than thrown on.
+std::string dump_compact(const Json& value);
+
+// The pretty form every file of the data directory uses: two-space indentation, no final newline.
+std::string dump_pretty(const Json& value);
+
+}  // namespace lf

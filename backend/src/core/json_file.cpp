@@ -1,0 +1,29 @@
+#include "core/json_file.h"
+
+#include "core/fs.h"
+#include "core/text.h"
+
+namespace lf {
+
+Result<Json> read_json_file(const std::filesystem::path& path) {
+  TRY_ASSIGN(std::string bytes, read_file_bytes(path));
+  if (!is_valid_utf8(bytes)) return AppError::io("stream did not contain valid UTF-8");
+  std::string_view text = bytes;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  text = trim(text);
+  std::string shown = path_to_text(path);
+  if (text.empty()) return AppError::message("File is empty: " + shown);
+  Json value;
+  JsonParseFailure failure;
+  if (!parse_json(text, value, &failure)) {
+    return AppError::message("Failed to parse JSON file " + shown + ": " + failure.description + " (line " +
+                             std::to_string(failure.line) + " col " + std::to_string(failure.column) + ")");
+  }
+  return sort_keys(value);
+}
+
+Status write_json_pretty(const std::filesystem::path& path, const Json& value) {
+  return write_file_atomic(path, dump_pretty(value));
+}
+
+}  // namespace lf

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+
+namespace lf {
+
+// A program and its argument vector. Programs are never started through a shell.
+struct ProcessSpec {
+  std::vector<std::string> argv;  // argv[0] is looked up on PATH when it holds no "/"
+  std::optional<std::filesystem::path> working_directory;
+  std::vector<std::pair<std::string, std::string>> environment;  // set or replaced for the child
+};
+
+struct ProcessOutput {
+  int exit_code = -1;   // valid when !signaled
+  int signal = 0;       // the terminating signal when signaled
+  bool signaled = false;
+  std::string stdout_text;
+  std::string stderr_text;
+  bool success() const { return !signaled && exit_code == 0; }
+};
+
+// Run to completion with standard output and error captured and standard input on /dev/null.
+// A program that cannot be started is an `Io` error with the platform's description.
+Result<ProcessOutput> run_process(const ProcessSpec& spec);
+
+// Start with inherited standard streams and do not wait. The child is reaped by a background
+// thread; `on_exit` (optional) receives its exit status there (0 on success).
+Status spawn_detached(const ProcessSpec& spec, std::function<void(int status)> on_exit = {});
+
+}  // namespace lf

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+// The per-user data directory: books, project maps, exports and cloned repositories. Its default
+// location is $XDG_DATA_HOME/Lanternfly (~/.local/share/Lanternfly); the user may move it, which is
+// remembered in `data_dir_override.txt` inside the default location.
+struct DataDirectoryInfo {
+  std::string current_data_dir;
+  bool is_custom = false;
+  std::string default_data_dir;
+  std::string books_dir;
+  std::string exports_dir;
+  std::string projects_dir;
+  std::uint64_t existing_books_count_in_default = 0;
+  std::uint64_t current_books_count = 0;
+};
+Json to_json(const DataDirectoryInfo& info);
+
+inline constexpr const char* kDataDirOverrideFile = "data_dir_override.txt";
+
+Result<std::filesystem::path> default_data_dir();
+
+// The current data directory, read afresh from the override file on every call.
+Result<std::filesystem::path> resolve_data_dir();
+
+Result<DataDirectoryInfo> data_directory_info();
+
+// Books two levels down (project identifier, then a folder holding `meta.json`); never fails.
+std::uint64_t count_books(const std::filesystem::path& books_folder);
+
+// Copies a folder tree; files are written atomically. The first failure ends the copy.
+Status copy_dir_recursive(const std::filesystem::path& from, const std::filesystem::path& to);
+
+Result<DataDirectoryInfo> set_data_directory(std::string_view directory, bool migrate_existing);
+Result<DataDirectoryInfo> reset_data_directory();
+
+}  // namespace lf

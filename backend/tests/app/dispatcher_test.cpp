@@ -1,0 +1,216 @@
+#include "app/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <iostream>
+#include <set>
+
+#include "core/thread_pool.h"
+#include "support/test_support.h"
+
+namespace lf {
+namespace {
+
+// A dispatcher over the real command table with test bodies bound to a few of its names.
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() : dispatcher_(context(), bindings()) {}
+
+  static CommandBindings bindings() {
+    CommandBindings b;
+    // Echoes what it decoded, so tests see the typed values.
+    b.bind("save_chapter_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
+      return Json{{"bookPath", args.get<std::string>("bookPath")}, {"order", args.get<std::uint32_t>("order")}};
+    });
+    b.bind("resolve_clone_destination_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
+      auto parent = args.get_optional<std::string>("parentDir");
+      return Json{{"parentGiven", parent.has_value()}};
+    });
+    b.bind("delete_book_command", [](CommandContext&, const CommandArgs&) { return no_result(); });
+    b.bind("load_book_command", [](CommandContext&, const CommandArgs&) -> Result<Json> {
+      return AppError::io("disk on fire");
+    });
+    b.bind("search_book_command", [](CommandContext&, const CommandArgs&) -> Result<Json> {
+      throw std::runtime_error("unexpected state");
+    });
+    b.bind("scan_project_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
+      if (args.get<std::string>("sourcePath") == "/explode") throw std::runtime_error("worker died");
+      return Json(args.get_optional<std::vector<std::string>>("excludedPaths").value_or(std::vector<std::string>{}));
+    });
+    b.bind("account_captcha_verify", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
+      return Json{{"userX", args.get<double>("userX")}, {"durationMs", args.get<std::int64_t>("durationMs")},
+                  {"trajectory", args.get<std::vector<int>>("trajectory").size()}};
+    }, {{"trajectory", [](const Json& value) -> Result<std::any> {
+          if (!value.is_array()) return AppError::json("expected an array of points");
+          return std::any(std::vector<int>(value.size()));
+        }}});
+    b.bind("update_generation_state_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
+      return args.get<Json>("state");
+    });
+    return b;
+  }
+
+  CommandContext context() {
+    CommandContext c;
+    c.runtime = &runtime_;
+    return c;
+  }
+
+  std::optional<CommandAnswer> send(const std::string& name, std::variant<Json, std::string> payload) {
+    auto answered = std::make_shared<std::promise<CommandAnswer>>();
+    auto count = std::make_shared<std::atomic<int>>(0);
+    auto future = answered->get_future();
+    bool handled = dispatcher_.invoke_handler({name, std::move(payload), [answered, count](CommandAnswer a) {
+                                                 if (count->fetch_add(1) == 0) answered->set_value(std::move(a));
+                                               }});
+    if (!handled) return std::nullopt;
+    CommandAnswer answer = future.get();
+    answers_counted_.push_back(count);
+    return answer;
+  }
+
+  Runtime runtime_;
+  Dispatcher dispatcher_;
+  std::vector<std::shared_ptr<std::atomic<int>>> answers_counted_;
+};
+
+TEST_F(DispatcherTest, RefusesArgumentsThatDoNotFitTheTypeTable) {
+  const std::string prefix = "invalid args `order` for command `save_chapter_command`: ";
+  struct Case {
+    Json order;
+    std::string cause;
+  } cases[] = {
+      {-1, "invalid value: integer `-1`, expected u32"},
+      {1.5, "invalid type: floating point `1.5`, expected u32"},
+      {"3", "invalid type: string \"3\", expected u32"},
+      {4294967296ULL, "invalid value: integer `4294967296`, expected u32"},
+      {nullptr, "invalid type: null, expected u32"},
+      {true, "invalid type: boolean `true`, expected u32"},
+  };
+  for (const auto& c : cases) {
+    Json args = {{"bookPath", "/b"}, {"chapterId", "c"}, {"order", c.order}, {"title", "t"}, {"content", "x"}};
+    auto answer = send("save_chapter_command", args);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->value, Json(prefix + c.cause)) << c.order.dump();
+  }
+}
+
+TEST_F(DispatcherTest, MissingKeysFailOnTheFirstArgumentInTableOrder) {
+  auto answer = send("save_chapter_command", Json{{"order", -1}});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->value, Json("invalid args `bookPath` for command `save_chapter_command`: "
+                                "command save_chapter_command missing required key bookPath"));
+
+  auto not_object = send("save_chapter_command", Json::array());
+  EXPECT_EQ(not_object->value, Json("invalid args `bookPath` for command `save_chapter_command`: "
+                                    "command save_chapter_command missing required key bookPath"));
+
+  auto bytes = send("save_chapter_command", std::string("raw"));
+  EXPECT_EQ(bytes->value, Json("invalid args `bookPath` for command `save_chapter_command`: command "
+                               "save_chapter_command expected a value for key bookPath but the IPC call used a "
+                               "bytes payload"));
+}
+
+TEST_F(DispatcherTest, DecodesValidArgumentsAndIgnoresExtraKeys) {
+  Json args = {{"bookPath", "/b"}, {"chapterId", "c"}, {"order", 4294967295ULL}, {"title", "t"},
+               {"content", "x"},   {"unexpected", {1, 2}}};
+  auto answer = send("save_chapter_command", args);
+  ASSERT_TRUE(answer && answer->ok) << answer->value;
+  EXPECT_EQ(answer->value, (Json{{"bookPath", "/b"}, {"order", 4294967295ULL}}));
+}
+
+TEST_F(DispatcherTest, OptionalArgumentsTreatNullAndAbsenceAlike) {
+  EXPECT_EQ(send("resolve_clone_destination_command", Json{{"url", "u"}})->value, (Json{{"parentGiven", false}}));
+  EXPECT_EQ(send("resolve_clone_destination_command", Json{{"url", "u"}, {"parentDir", nullptr}})->value,
+            (Json{{"parentGiven", false}}));
+  EXPECT_EQ(send("resolve_clone_destination_command", Json{{"url", "u"}, {"parentDir", "/p"}})->value,
+            (Json{{"parentGiven", true}}));
+  auto wrong = send("resolve_clone_destination_command", Json{{"url", "u"}, {"parentDir", 7}});
+  EXPECT_EQ(wrong->value, Json("invalid args `parentDir` for command `resolve_clone_destination_command`: "
+                               "invalid type: integer `7`, expected a string"));
+}
+
+TEST_F(DispatcherTest, OtherTypesOfTheTable) {
+  Json good = {{"challengeId", "c"}, {"userX", 12}, {"durationMs", -5}, {"trajectory", Json::array({1, 2})}};
+  auto answer = send("account_captcha_verify", good);
+  ASSERT_TRUE(answer->ok) << answer->value;
+  EXPECT_EQ(answer->value, (Json{{"userX", 12.0}, {"durationMs", -5}, {"trajectory", 2}}));
+
+  auto bad_record = send("account_captcha_verify", Json{{"challengeId", "c"}, {"userX", 1.5}, {"durationMs", 1},
+                                                        {"trajectory", "nope"}});
+  EXPECT_EQ(bad_record->value,
+            Json("invalid args `trajectory` for command `account_captcha_verify`: expected an array of points"));
+
+  auto bad_number = send("account_captcha_verify", Json{{"challengeId", "c"}, {"userX", "1"}});
+  EXPECT_EQ(bad_number->value, Json("invalid args `userX` for command `account_captcha_verify`: "
+                                    "invalid type: string \"1\", expected f64"));
+
+  auto bad_list = send("scan_project_command", Json{{"sourcePath", "/s"}, {"excludedPaths", Json::array({"a", 1})}});
+  EXPECT_EQ(bad_list->value, Json("invalid args `excludedPaths` for command `scan_project_command`: "
+                                  "invalid type: integer `1`, expected a string"));
+
+  // Free-form values reach the body unchanged, with keys in byte order.
+  auto state = send("update_generation_state_command", Json{{"bookPath", "/b"}, {"state", {{"z", 1}, {"a", nullptr}}}});
+  EXPECT_EQ(dump_compact(state->value), R"({"a":null,"z":1})");
+}
+
+TEST_F(DispatcherTest, UnknownNamesAreNotHandled) {
+  for (std::string name : {"load_book", "Load_book_command", "load_book_command ", "", "list_books_command",
+                           "plugin:opener|open_url"}) {
+    EXPECT_FALSE(send(name, Json::object())) << name;
+  }
+  EXPECT_EQ(command_not_found_text("load_book"), "Command load_book not found");
+}
+
+TEST_F(DispatcherTest, BodiesAnswerExactlyOnceWhateverTheyDo) {
+  auto null_result = send("delete_book_command", Json{{"bookPath", "/b"}});
+  ASSERT_TRUE(null_result->ok);
+  EXPECT_TRUE(null_result->value.is_null());
+
+  auto io = send("load_book_command", Json{{"bookPath", "/b"}});
+  EXPECT_FALSE(io->ok);
+  EXPECT_EQ(io->value, Json("IO error: disk on fire"));
+
+  auto thrown = send("search_book_command", Json{{"bookPath", "/b"}, {"query", "q"}});
+  EXPECT_FALSE(thrown->ok);
+  EXPECT_EQ(thrown->value, Json("command search_book_command failed: unexpected state"));
+
+  auto blocking = send("scan_project_command", Json{{"sourcePath", "/explode"}});
+  EXPECT_FALSE(blocking->ok);
+  EXPECT_EQ(blocking->value, Json("scan task failed: worker died"));
+
+  auto blocking_ok = send("scan_project_command", Json{{"sourcePath", "/s"}, {"excludedPaths", {"x"}}});
+  EXPECT_TRUE(blocking_ok->ok);
+  EXPECT_EQ(blocking_ok->value, Json::array({"x"}));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const auto& count : answers_counted_) EXPECT_EQ(count->load(), 1);
+}
+
+TEST(CommandTableTest, HoldsSeventyFourDistinctNamesAndPrintsWhichAreBound) {
+  const auto& table = command_table();
+  std::set<std::string_view> names;
+  for (const auto& spec : table) {
+    names.insert(spec.name);
+    EXPECT_GE(spec.name.size(), 11u) << spec.name;
+    EXPECT_LE(spec.name.size(), 35u) << spec.name;
+    EXPECT_EQ(spec.mode == CommandMode::Blocking, !spec.abnormal_end_text.empty()) << spec.name;
+  }
+  EXPECT_EQ(table.size(), 74u);
+  EXPECT_EQ(names.size(), 74u);
+
+  // Every module binding names a table entry (the dispatcher aborts otherwise).
+  Dispatcher dispatcher(CommandContext{}, all_command_bindings());
+  std::vector<std::string> bound = dispatcher.registered_names();
+  std::cout << "registered commands: " << bound.size() << " of " << table.size() << "\n";
+  for (const auto& spec : table) {
+    bool is_bound = std::find(bound.begin(), bound.end(), spec.name) != bound.end();
+    std::cout << "  " << (is_bound ? "[x] " : "[ ] ") << spec.name << "\n";
+  }
+  EXPECT_GE(bound.size(), 5u);
+}
+
+}  // namespace
+}  // namespace lf

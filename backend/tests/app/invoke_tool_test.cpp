@@ -1,0 +1,45 @@
+// The command-line tool runs commands through the same dispatcher as the window.
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace lf {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(InvokeToolTest, UnknownNameExitsOneWithTheShellText) {
+  ProcessOutput output = testing::run_invoke({"load_book"});
+  EXPECT_EQ(output.exit_code, 1);
+  EXPECT_EQ(output.stdout_text, "Command load_book not found\n");
+}
+
+TEST(InvokeToolTest, PrintsTheRecordAndCreatesTheDataFolders) {
+  testing::TempDir home;
+  ProcessOutput output = testing::run_invoke(
+      {"get_data_directory_info"}, {{"HOME", home.path().string()}, {"XDG_DATA_HOME", home.path().string()}});
+  ASSERT_EQ(output.exit_code, 0) << output.stdout_text << output.stderr_text;
+  Json info;
+  ASSERT_TRUE(parse_json(output.stdout_text, info));
+  EXPECT_EQ(info.size(), 8u);
+  EXPECT_EQ(info.begin().key(), "currentDataDir");
+  EXPECT_EQ(info["currentDataDir"], (home.path() / "Lanternfly").string());
+  for (const char* folder : {"books", "exports", "projects"}) {
+    EXPECT_TRUE(fs::is_directory(home.path() / "Lanternfly" / folder)) << folder;
+  }
+}
+
+TEST(InvokeToolTest, ArgumentFailuresExitOne) {
+  testing::TempDir home;
+  ProcessOutput output = testing::run_invoke({"set_data_directory_command", R"({"directory":"/tmp/x"})"},
+                                             {{"HOME", home.path().string()}, {"XDG_DATA_HOME", home.path().string()}});
+  EXPECT_EQ(output.exit_code, 1);
+  EXPECT_EQ(output.stdout_text,
+            "invalid args `migrateExisting` for command `set_data_directory_command`: command "
+            "set_data_directory_command missing required key migrateExisting\n");
+  EXPECT_EQ(testing::run_invoke({"get_app_paths", "{not json"}).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace lf
