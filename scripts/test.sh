@@ -5,9 +5,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 
-status=0
-echo "== back end (CTest) =="
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
-echo "== front end (Vitest) =="
-npx vitest run || status=1
-exit "$status"
+# The suites run under a virtual display and a private D-Bus session, where a throwaway, unlocked
+# keyring provides the Secret Service; nothing touches the user's own desktop or keyring.
+export LANTERNFLY_TEST_HOME
+LANTERNFLY_TEST_HOME="$(mktemp -d)"
+trap 'rm -rf "$LANTERNFLY_TEST_HOME"' EXIT
+exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash scripts/test-suites.sh

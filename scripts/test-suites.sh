@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs every test suite; expects a display and a session bus (see test.sh). Exits non-zero when any
+# suite fails, after running all of them.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+# An unlocked keyring in a private home, so the Secret Service answers without a prompt.
+keyring_home="${LANTERNFLY_TEST_HOME:-$(mktemp -d)}/keyring"
+mkdir -p "$keyring_home"
+printf 'lanternfly-test' | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/data" \
+  gnome-keyring-daemon --unlock --components=secrets >/dev/null
+
+status=0
+run_suite() {
+  local name="$1"; shift
+  echo "== $name =="
+  "$@" || { echo "!! $name failed"; status=1; }
+}
+
+run_suite "back end (CTest)" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+run_suite "front end (Vitest)" npx vitest run
+
+exit "$status"
