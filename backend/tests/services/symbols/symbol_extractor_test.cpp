@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace lf {
 namespace {
 
@@ -184,6 +186,41 @@ TEST(SymbolExtractorTest, FindsLineRanges) {
   };
   for (const RangeCase& c : cases) {
     EXPECT_EQ(extract_symbols(c.text), c.expected) << c.label;
+  }
+}
+
+// The end of a brace body by plain counting from the line holding the first "{", as the rule reads.
+std::uint32_t counted_end(const std::vector<std::string>& lines, std::size_t start) {
+  for (std::size_t i = start; i < std::min(lines.size(), start + 15); ++i) {
+    if (lines[i].find('{') == std::string::npos) {
+      if (lines[i].find(';') != std::string::npos) return static_cast<std::uint32_t>(i + 1);
+      continue;
+    }
+    long depth = 0;
+    for (std::size_t j = i; j < lines.size(); ++j) {
+      for (char c : lines[j]) {
+        if (c == '{') ++depth;
+        if (c == '}' && --depth == 0) return static_cast<std::uint32_t>(j + 1);
+      }
+    }
+    return static_cast<std::uint32_t>(std::min(lines.size(), start + 81));
+  }
+  return static_cast<std::uint32_t>(start + 1);
+}
+
+TEST(SymbolExtractorTest, BraceBodiesMatchPlainCountingOnRandomTexts) {
+  const char* pieces[] = {"class K {", "struct S {", "fn f() {", "{", "}", "} else {", "}}", "{ x; }", "x;", "", "  y"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> lines;
+    std::string text;
+    for (int i = 0; i < 120; ++i) {
+      lines.push_back(pieces[random() % std::size(pieces)]);
+      text += lines.back() + "\n";
+    }
+    for (const SourceSymbol& symbol : extract_symbols(text)) {
+      ASSERT_EQ(symbol.end_line, counted_end(lines, symbol.start_line - 1)) << "round " << round << " line " << symbol.start_line;
+    }
   }
 }
 
