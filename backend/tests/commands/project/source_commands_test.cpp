@@ -84,6 +84,12 @@ TEST_F(SourceCommandsTest, TheInvokeToolAnswersTheSameRecord) {
   EXPECT_EQ(output.stdout_text, std::string(kListingFixtureRecord) + "\n");
 }
 
+TEST_F(SourceCommandsTest, AnEmptyEntryIgnoresTheWholeTree) {
+  build_listing_fixture(root_.path());
+  Json list = harness_.ok("list_project_files_command", args({{"excludedPaths", Json::array({"./"})}}));
+  EXPECT_EQ(dump_compact(list), R"({"files":[],"fileCount":0,"truncated":false,"entryFiles":[],"warning":null})");
+}
+
 TEST_F(SourceCommandsTest, ListingFailsOnAMissingFolder) {
   Json bad = Json::object();
   bad["sourcePath"] = (root_ / "nope").string();

@@ -224,6 +224,24 @@ TEST(SymbolExtractorTest, BraceBodiesMatchPlainCountingOnRandomTexts) {
   }
 }
 
+TEST(SymbolExtractorTest, ArbitraryTextKeepsTheListInvariants) {
+  const char* pieces[] = {"class ", "struct ", "fn ", "def ", "const ", "=>", "=", "(", ")", "{", "}", ";", ":",
+                          "::", "~", "x", "Name", " ", "\t", "\n", "\r\n", "#", "//", "\xFF", "\xE4\xB8\xAD"};
+  std::mt19937 random(3);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += pieces[random() % std::size(pieces)];
+    std::vector<SourceSymbol> symbols = extract_symbols(text);
+    std::uint32_t previous = 0;
+    for (const SourceSymbol& symbol : symbols) {
+      EXPECT_GT(symbol.start_line, previous);
+      EXPECT_GE(symbol.end_line, symbol.start_line);
+      EXPECT_FALSE(symbol.name.empty());
+      previous = symbol.start_line;
+    }
+  }
+}
+
 TEST(SymbolExtractorTest, RanksTypesAboveFunctionsAboveTheRest) {
   EXPECT_EQ(symbol_rank_score({"S", "struct", 1, 1}), 1001u);
   EXPECT_EQ(symbol_rank_score({"f", "function", 10, 209}), 600u);  // span capped at 100
