@@ -17,12 +17,30 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
 Result<std::string> read_regular_file_bytes(const fs::path& path) {
   // O_NONBLOCK makes opening a FIFO return at once; the kind is then checked on the open handle,
   // so a file swapped for a pipe after any earlier check is refused as well.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  const int fd = file.get();
   if (fd < 0) return AppError::io_errno(errno);
-  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* handle) { ::close(*handle); });
   struct stat info {};
   if (::fstat(fd, &info) != 0) return AppError::io_errno(errno);
   if (S_ISDIR(info.st_mode)) return AppError::io_errno(EISDIR);
