@@ -35,6 +35,8 @@ export interface ModelServer {
   /** Queues answers for a route; when the queue is empty the route's default answer is used. */
   script(route: ModelRoute, ...answers: ScriptedAnswer[]): void;
   setDefault(route: ModelRoute, answer: ScriptedAnswer): void;
+  /** Forgets recorded requests, queued answers and changed defaults. */
+  reset(): void;
   /** Resolves once the given request's connection has closed. */
   connectionClosed(request: RecordedRequest): Promise<void>;
   close(): Promise<void>;
@@ -239,6 +241,13 @@ export async function startModelServer(): Promise<ModelServer> {
     },
     setDefault(route, scripted) {
       defaults[route] = scripted;
+    },
+    reset() {
+      requests.length = 0;
+      for (const route of Object.keys(queues) as ModelRoute[]) {
+        queues[route] = [];
+        defaults[route] = DEFAULT_ANSWERS[route];
+      }
     },
     connectionClosed(request) {
       return closedWaiters.get(request) ?? Promise.resolve();
