@@ -33,11 +33,11 @@ const YUAN_PER_MILLION_OUTPUT = 8;
 const OUTLINE_CALL_YUAN = 0.35;
 const OUTLINE_CALL_MINUTES = 3;
 
-export function estimateOutline<O extends { chapters: C[] }, C extends ChapterLike>(
+export function estimateOutline<O extends { chapters: readonly ChapterLike[] }>(
   outline: O,
   depth: string,
   strategy: string = "unlimited",
-): Omit<O, "chapters"> & EstimatedOutline<C> {
+): Omit<O, "chapters"> & EstimatedOutline<O["chapters"][number]> {
   const input = estimatedChapterInputTokens(depth, strategy) ?? 0;
   const output = chapterMaxOutputTokens(depth, strategy);
   const minutes = Math.max(2, Math.round(output / 1200));
