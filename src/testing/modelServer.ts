@@ -119,14 +119,33 @@ function chatEvents(request: RecordedRequest, answer: Extract<ScriptedAnswer, { 
   return events;
 }
 
+/** The tool the request forces, as Anthropic's JSON mode does; answers then come as its input. */
+function forcedTool(request: RecordedRequest): string | undefined {
+  const choice = request.body?.tool_choice as { type?: unknown; name?: unknown } | undefined;
+  return choice?.type === "tool" && typeof choice.name === "string" ? choice.name : undefined;
+}
+
+function anthropicContent(request: RecordedRequest, text: string): { content: unknown[]; stopReason: string } {
+  const tool = forcedTool(request);
+  if (tool) {
+    try {
+      return { content: [{ type: "tool_use", id: "toolu_stand_in", name: tool, input: JSON.parse(text) }], stopReason: "tool_use" };
+    } catch {
+      // an unparsable scripted answer stays text, as a misbehaving model's would
+    }
+  }
+  return { content: [{ type: "text", text }], stopReason: "end_turn" };
+}
+
 function anthropicMessage(request: RecordedRequest, answer: Extract<ScriptedAnswer, { kind: "text" }>) {
+  const { content, stopReason } = anthropicContent(request, answer.text);
   return {
     id: "msg_stand_in",
     type: "message",
     role: "assistant",
     model: modelOf(request),
-    content: [{ type: "text", text: answer.text }],
-    stop_reason: "end_turn",
+    content,
+    stop_reason: stopReason,
     stop_sequence: null,
     usage: { input_tokens: 10, output_tokens: 10 },
   };

@@ -11,6 +11,11 @@ describe("extractJsonText", () => {
     ["prose around bare JSON", 'Sure! {"a": 1} Hope this helps', '{"a": 1} Hope this helps'],
     ["a list before an object", 'list: [{"a": 1}]', '[{"a": 1}]'],
     ["no JSON at all", "  no json here  ", "no json here"],
+    [
+      "bare JSON whose Markdown strings hold fences stays whole",
+      '{"prefaceMd": "see:\\n```mermaid\\ngraph TD\\n```\\n", "n": 1}',
+      '{"prefaceMd": "see:\\n```mermaid\\ngraph TD\\n```\\n", "n": 1}',
+    ],
   ])("%s", (_name, input, expected) => {
     expect(extractJsonText(input)).toBe(expected);
   });

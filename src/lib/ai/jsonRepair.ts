@@ -9,6 +9,9 @@ const OPENING_FENCE = /^```(?:json)?/i;
 export function extractJsonText(text: string): string {
   let body = (text ?? "").trim();
   if (!body) throw new Error(EMPTY_ANSWER_MESSAGE);
+  // An answer that opens with JSON keeps it whole: fences further on lie inside its strings
+  // (Markdown fields with code blocks), not around it.
+  if (body.startsWith("{") || body.startsWith("[")) return body;
   const fenced = FENCED_BLOCK.exec(body);
   if (fenced) return (fenced[1] ?? "").trim();
   const opening = OPENING_FENCE.exec(body);

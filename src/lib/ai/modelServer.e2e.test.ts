@@ -194,6 +194,20 @@ describe("free text over the transport", () => {
     expect(request.body?.model).toBe("claude-3-7-sonnet-20250219");
   });
 
+  it("a structured answer over Anthropic comes back through its JSON tool", async () => {
+    server.script("messages", { kind: "text", text: '{"bookTitle": "Claude", "chapters": [{"id": "ch-01"}]}' });
+    const result = await generateStructured({
+      model: await model("anthropic", { apiKey: "sk-ant-stand-in-1", model: "claude-3-7-sonnet-20250219" }),
+      schema: Outline,
+      system: "S",
+      prompt: "P",
+    });
+    expect(result).toEqual({ bookTitle: "Claude", chapters: [{ id: "ch-01" }] });
+    expect(server.requests).toHaveLength(1);
+    expect(server.requests[0]!.headers["x-lanternfly-structured"]).toBe("true");
+    expect(server.requests[0]!.body?.max_tokens).toBe(8192);
+  });
+
   it.each([
     ["ollama", "Bearer ollama"],
     ["custom", "Bearer custom-no-key"],
