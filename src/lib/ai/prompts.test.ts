@@ -1,11 +1,12 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   appendPromptVersion,
   extractPromptSection,
   fillTemplate,
   loadPromptTemplate,
+  preparePrompt,
   PROMPT_TEMPLATE_NAMES,
   PROMPT_VERSIONS,
 } from "./prompts";
@@ -215,5 +216,22 @@ describe("loadPromptTemplate", () => {
     ["a network failure", () => Promise.reject(new TypeError("Load failed"))],
   ])("fails on %s", async (_name, fetchImpl) => {
     await expect(loadPromptTemplate("nope", fetchImpl)).rejects.toThrow("Failed to load prompt template: nope");
+  });
+});
+
+describe("preparePrompt", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("loads, extracts, fills both sections with the same values and appends the tag to the system prompt", async () => {
+    vi.stubGlobal("fetch", async (input: string) => new Response(readTemplate(input.replace("/prompts/v1/", "").replace(".md", ""))));
+    const values = { languageDirective: "LANG", reviewSectionHeader: "REVIEW", slicedSourceCode: "L1: const x = '{{bookTitle}}';", bookTitle: "Book" };
+    const { system, prompt } = await preparePrompt("chapter-write", values, PROMPT_VERSIONS.chapter);
+    expect(system.startsWith("你是资深技术作者")).toBe(true);
+    expect(system).toContain("LANG");
+    expect(system).toContain("## REVIEW");
+    expect(system.endsWith("输出 Markdown 正文，不要输出 JSON。\n\nchapter-v2")).toBe(true);
+    expect(prompt).toContain("请撰写《Book》的这一章。");
+    expect(prompt).toContain("L1: const x = '{{bookTitle}}';");
+    expect(prompt).toContain("{{coverageNote}}");
   });
 });
