@@ -7,7 +7,7 @@ import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { z } from "zod";
-import { startModelServer, type ModelServer, type RecordedRequest } from "../../testing/modelServer";
+import { startModelServer, type ModelServer, type RecordedRequest } from "../../testing/modelServer.mjs";
 import { makeTestShell } from "../../testing/testShell";
 import type { LlmConfig } from "../../types/llm";
 import { formatLlmError } from "./errors";

@@ -1,55 +1,19 @@
 // A stand-in language-model server for tests, bound to 127.0.0.1 on an ephemeral port. It speaks
 // just enough of the OpenAI-compatible chat-completions and model-list protocol, the Anthropic
 // Messages protocol and Ollama's tag list; answers are scripted per route and every request is
-// recorded with its headers and body.
+// recorded with its headers and body. Plain JavaScript (types in modelServer.d.mts) so that both
+// Vitest and the node:test window harness can load it.
 
-import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
-import type { AddressInfo } from "node:net";
+import { createServer } from "node:http";
 
-export type ModelRoute = "chat" | "messages" | "models" | "tags";
-
-export type ScriptedAnswer =
-  /** A model answer; streamed as server-sent events when the request asks for a stream. */
-  | { kind: "text"; text: string; chunks?: string[]; chunkDelayMs?: number; delayMs?: number; finishReason?: string }
-  /** Any JSON body with a status (model lists, provider errors). */
-  | { kind: "json"; body: unknown; status?: number; delayMs?: number }
-  /** A bare status with an optional raw body. */
-  | { kind: "status"; status: number; body?: string; delayMs?: number };
-
-export interface RecordedRequest {
-  route: ModelRoute | "unknown";
-  method: string;
-  path: string;
-  headers: Record<string, string>;
-  bodyText: string;
-  /** The parsed body when it is JSON, else undefined. */
-  body: Record<string, unknown> | undefined;
-  /** Set once the client's connection closed before the answer was complete. */
-  abortedByClient: boolean;
-}
-
-export interface ModelServer {
-  /** e.g. "http://127.0.0.1:41234" */
-  readonly origin: string;
-  readonly requests: RecordedRequest[];
-  /** Queues answers for a route; when the queue is empty the route's default answer is used. */
-  script(route: ModelRoute, ...answers: ScriptedAnswer[]): void;
-  setDefault(route: ModelRoute, answer: ScriptedAnswer): void;
-  /** Forgets recorded requests, queued answers and changed defaults. */
-  reset(): void;
-  /** Resolves once the given request's connection has closed. */
-  connectionClosed(request: RecordedRequest): Promise<void>;
-  close(): Promise<void>;
-}
-
-const DEFAULT_ANSWERS: Record<ModelRoute, ScriptedAnswer> = {
+const DEFAULT_ANSWERS = {
   chat: { kind: "text", text: "Hello from the stand-in model." },
   messages: { kind: "text", text: "Hello from the stand-in model." },
   models: { kind: "json", body: { object: "list", data: [{ id: "stand-in-chat", object: "model" }] } },
   tags: { kind: "status", status: 404, body: "not found" },
 };
 
-function routeOf(method: string, path: string): ModelRoute | "unknown" {
+function routeOf(method, path) {
   if (method === "POST" && path.endsWith("/chat/completions")) return "chat";
   if (method === "POST" && path.endsWith("/messages")) return "messages";
   if (method === "GET" && path.endsWith("/models")) return "models";
@@ -57,26 +21,21 @@ function routeOf(method: string, path: string): ModelRoute | "unknown" {
   return "unknown";
 }
 
-function sleep(ms: number | undefined): Promise<void> {
+function sleep(ms) {
   return ms ? new Promise((resolve) => setTimeout(resolve, ms)) : Promise.resolve();
 }
 
-function splitText(text: string): string[] {
+function splitText(text) {
   if (text.length < 3) return [text];
   const third = Math.ceil(text.length / 3);
   return [text.slice(0, third), text.slice(third, 2 * third), text.slice(2 * third)];
 }
 
-function modelOf(request: RecordedRequest): string {
+function modelOf(request) {
   return typeof request.body?.model === "string" ? request.body.model : "stand-in-chat";
 }
 
-async function writeEvents(
-  response: ServerResponse,
-  events: string[],
-  delayMs: number | undefined,
-  isOpen: () => boolean,
-): Promise<void> {
+async function writeEvents(response, events, delayMs, isOpen) {
   response.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-cache", Connection: "keep-alive" });
   for (const event of events) {
     if (!isOpen()) return;
@@ -86,7 +45,7 @@ async function writeEvents(
   response.end();
 }
 
-function chatCompletion(request: RecordedRequest, answer: Extract<ScriptedAnswer, { kind: "text" }>) {
+function chatCompletion(request, answer) {
   return {
     id: "chatcmpl-stand-in",
     object: "chat.completion",
@@ -99,14 +58,15 @@ function chatCompletion(request: RecordedRequest, answer: Extract<ScriptedAnswer
   };
 }
 
-function chatEvents(request: RecordedRequest, answer: Extract<ScriptedAnswer, { kind: "text" }>): string[] {
+function chatEvents(request, answer) {
   const base = { id: "chatcmpl-stand-in", object: "chat.completion.chunk", created: Math.floor(Date.now() / 1000), model: modelOf(request) };
   const pieces = answer.chunks ?? splitText(answer.text);
-  const events = pieces.map((piece, index) =>
-    `data: ${JSON.stringify({
-      ...base,
-      choices: [{ index: 0, delta: index === 0 ? { role: "assistant", content: piece } : { content: piece }, finish_reason: null }],
-    })}\n\n`,
+  const events = pieces.map(
+    (piece, index) =>
+      `data: ${JSON.stringify({
+        ...base,
+        choices: [{ index: 0, delta: index === 0 ? { role: "assistant", content: piece } : { content: piece }, finish_reason: null }],
+      })}\n\n`,
   );
   events.push(
     `data: ${JSON.stringify({
@@ -120,12 +80,12 @@ function chatEvents(request: RecordedRequest, answer: Extract<ScriptedAnswer, { 
 }
 
 /** The tool the request forces, as Anthropic's JSON mode does; answers then come as its input. */
-function forcedTool(request: RecordedRequest): string | undefined {
-  const choice = request.body?.tool_choice as { type?: unknown; name?: unknown } | undefined;
+function forcedTool(request) {
+  const choice = request.body?.tool_choice;
   return choice?.type === "tool" && typeof choice.name === "string" ? choice.name : undefined;
 }
 
-function anthropicContent(request: RecordedRequest, text: string): { content: unknown[]; stopReason: string } {
+function anthropicContent(request, text) {
   const tool = forcedTool(request);
   if (tool) {
     try {
@@ -137,7 +97,7 @@ function anthropicContent(request: RecordedRequest, text: string): { content: un
   return { content: [{ type: "text", text }], stopReason: "end_turn" };
 }
 
-function anthropicMessage(request: RecordedRequest, answer: Extract<ScriptedAnswer, { kind: "text" }>) {
+function anthropicMessage(request, answer) {
   const { content, stopReason } = anthropicContent(request, answer.text);
   return {
     id: "msg_stand_in",
@@ -151,8 +111,8 @@ function anthropicMessage(request: RecordedRequest, answer: Extract<ScriptedAnsw
   };
 }
 
-function anthropicEvents(request: RecordedRequest, answer: Extract<ScriptedAnswer, { kind: "text" }>): string[] {
-  const event = (name: string, data: unknown) => `event: ${name}\ndata: ${JSON.stringify(data)}\n\n`;
+function anthropicEvents(request, answer) {
+  const event = (name, data) => `event: ${name}\ndata: ${JSON.stringify(data)}\n\n`;
   const pieces = answer.chunks ?? splitText(answer.text);
   return [
     event("message_start", {
@@ -169,42 +129,46 @@ function anthropicEvents(request: RecordedRequest, answer: Extract<ScriptedAnswe
   ];
 }
 
-function readBody(request: IncomingMessage): Promise<string> {
+function readBody(request) {
   return new Promise((resolve, reject) => {
-    const chunks: Buffer[] = [];
-    request.on("data", (chunk: Buffer) => chunks.push(chunk));
+    const chunks = [];
+    request.on("data", (chunk) => chunks.push(chunk));
     request.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
     request.on("error", reject);
   });
 }
 
-function flatHeaders(request: IncomingMessage): Record<string, string> {
-  const headers: Record<string, string> = {};
+function flatHeaders(request) {
+  const headers = {};
   for (const [name, value] of Object.entries(request.headers)) {
     if (value !== undefined) headers[name] = Array.isArray(value) ? value.join(", ") : value;
   }
   return headers;
 }
 
-export async function startModelServer(): Promise<ModelServer> {
-  const queues: Record<ModelRoute, ScriptedAnswer[]> = { chat: [], messages: [], models: [], tags: [] };
-  const defaults: Record<ModelRoute, ScriptedAnswer> = { ...DEFAULT_ANSWERS };
-  const requests: RecordedRequest[] = [];
-  const closedWaiters = new Map<RecordedRequest, Promise<void>>();
+function parseJsonObject(text) {
+  try {
+    const parsed = JSON.parse(text);
+    return parsed && typeof parsed === "object" ? parsed : undefined;
+  } catch {
+    return undefined;
+  }
+}
 
-  async function answer(incoming: IncomingMessage, response: ServerResponse): Promise<void> {
+/** Starts the server; see modelServer.d.mts for the interface. */
+export async function startModelServer() {
+  const queues = { chat: [], messages: [], models: [], tags: [] };
+  const defaults = { ...DEFAULT_ANSWERS };
+  const requests = [];
+  const closedWaiters = new Map();
+
+  async function answer(incoming, response) {
     const method = incoming.method ?? "GET";
     const path = new URL(incoming.url ?? "/", "http://127.0.0.1").pathname;
     const bodyText = await readBody(incoming);
-    let body: Record<string, unknown> | undefined;
-    try {
-      const parsed: unknown = JSON.parse(bodyText);
-      body = parsed && typeof parsed === "object" ? (parsed as Record<string, unknown>) : undefined;
-    } catch {
-      body = undefined;
-    }
+    const body = parseJsonObject(bodyText);
     const route = routeOf(method, path);
-    const record: RecordedRequest = { route, method, path, headers: flatHeaders(incoming), bodyText, body, abortedByClient: false };
+    const record = { route, method, path, headers: flatHeaders(incoming), bodyText, body, abortedByClient: false };
     requests.push(record);
     let open = true;
     closedWaiters.set(
@@ -243,14 +207,14 @@ export async function startModelServer(): Promise<ModelServer> {
     response.writeHead(200, { "Content-Type": "application/json" }).end(JSON.stringify(chatCompletion(record, scripted)));
   }
 
-  const server: Server = createServer((incoming, response) => {
-    answer(incoming, response).catch((error: unknown) => {
+  const server = createServer((incoming, response) => {
+    answer(incoming, response).catch((error) => {
       if (!response.headersSent) response.writeHead(500, { "Content-Type": "text/plain" });
       response.end(String(error));
     });
   });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address() as AddressInfo;
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
 
   return {
     origin: `http://127.0.0.1:${port}`,
@@ -263,7 +227,7 @@ export async function startModelServer(): Promise<ModelServer> {
     },
     reset() {
       requests.length = 0;
-      for (const route of Object.keys(queues) as ModelRoute[]) {
+      for (const route of Object.keys(queues)) {
         queues[route] = [];
         defaults[route] = DEFAULT_ANSWERS[route];
       }
