@@ -1,0 +1,1 @@
+#include "services/knowledge/knowledge_index.h"
