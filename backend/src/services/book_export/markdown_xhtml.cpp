@@ -135,6 +135,8 @@ class XhtmlWriter {
   }
 
   static bool is_header_row(cmark_node* row) { return cmark_gfm_extensions_get_table_row_is_header(row) != 0; }
+  // The extension names a header row "table_header" and every other row "table_row".
+  static bool is_row(cmark_node* node) { return has_type(node, "table_row") || has_type(node, "table_header"); }
 
   void enter(cmark_iter* iter, cmark_node* node) {
     switch (cmark_node_get_type(node)) {
@@ -253,7 +255,7 @@ class XhtmlWriter {
     }
     if (has_type(node, "table")) {
       out_ += "<table>\n";
-    } else if (has_type(node, "table_row")) {
+    } else if (is_row(node)) {
       cmark_node* previous = cmark_node_previous(node);
       cmark_node* next = cmark_node_next(node);
       if (is_header_row(node)) {
@@ -315,7 +317,7 @@ class XhtmlWriter {
     }
     if (has_type(node, "table")) {
       out_ += "</table>\n";
-    } else if (has_type(node, "table_row")) {
+    } else if (is_row(node)) {
       out_ += "</tr>\n";
       cmark_node* next = cmark_node_next(node);
       if (is_header_row(node)) {
