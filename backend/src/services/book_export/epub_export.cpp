@@ -81,18 +81,9 @@ Json to_json(const ExportResult& result) {
 }
 
 std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
+  // The attribute escaping replaces exactly these four; it also drops the characters XML forbids,
+  // which would make the page unreadable.
+  return xml_attribute(text);
 }
 
 std::map<std::string, std::string> decode_diagram_images(const BookExportInput* input) {
@@ -114,8 +105,7 @@ std::string render_epub_page(std::string_view title, std::string_view fragment, 
   page += "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"" + xml_attribute(language) + "\">\n";
   page += "<head>\n";
   page += "  <meta http-equiv=\"Content-Type\" content=\"application/xhtml+xml; charset=utf-8\" />\n";
-  // escape_html, then the characters XML forbids dropped.
-  page += "  <title>" + xml_text(std::string_view(escape_html(title))) + "</title>\n";
+  page += "  <title>" + escape_html(title) + "</title>\n";
   page += "  <link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet.css\" />\n";
   page += "</head>\n<body>\n  ";
   page += kWatermark;

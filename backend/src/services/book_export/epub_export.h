@@ -21,7 +21,8 @@ Json to_json(const ExportResult& result);
 // The stylesheet every exported page links.
 extern const std::string_view kExportStylesheet;
 
-// "&", "<", ">" and the double quote as references; nothing else is replaced.
+// "&", "<", ">" and the double quote as references; nothing else is replaced (characters XML
+// does not allow are dropped).
 std::string escape_html(std::string_view text);
 
 // Diagram id -> PNG bytes for every asset whose id is a diagram-marker id and whose Base64 decodes
