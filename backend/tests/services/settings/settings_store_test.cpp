@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/test_support.h"
 
 namespace lf {
@@ -228,6 +230,32 @@ TEST(SettingsStoreTest, ValuesOfOtherShapesPassThroughUntouched) {
   Result<SettingsStore*> opened = other.open();
   ASSERT_TRUE(opened.ok());
   EXPECT_FALSE((*opened)->get("deepseek_api_key")) << "a number is no secret to move";
+}
+
+TEST(SettingsStoreTest, ConcurrentCommandsLeaveOneConsistentState) {
+  Fixture fixture;
+  SettingsStore& store = fixture.store();
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < 8; ++thread) {
+    threads.emplace_back([&store, thread] {
+      for (int round = 0; round < 40; ++round) {
+        std::string value = "value-" + std::to_string(thread) + "-" + std::to_string(round);
+        EXPECT_TRUE(store.set("deepseek_api_key", value).ok());
+        EXPECT_TRUE(store.set("llm_config", config_with_keys(value, "")).ok());
+        EXPECT_TRUE(store.set("export_directory", "/" + value).ok());
+        EXPECT_TRUE(store.get("llm_config").has_value());
+        if (round % 8 == 0) EXPECT_TRUE(store.save().ok());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_TRUE(store.save().ok());
+  Json saved = fixture.on_disk();
+  EXPECT_EQ(saved["llm_config"], config_with_keys("", ""));
+  EXPECT_FALSE(saved.contains("deepseek_api_key"));
+  Json entry;
+  ASSERT_TRUE(fixture.entry("llm_config") && parse_json(*fixture.entry("llm_config"), entry));
+  EXPECT_EQ(entry.size(), 1u);
 }
 
 }  // namespace
