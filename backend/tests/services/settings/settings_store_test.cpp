@@ -244,7 +244,9 @@ TEST(SettingsStoreTest, ConcurrentCommandsLeaveOneConsistentState) {
         EXPECT_TRUE(store.set("llm_config", config_with_keys(value, "")).ok());
         EXPECT_TRUE(store.set("export_directory", "/" + value).ok());
         EXPECT_TRUE(store.get("llm_config").has_value());
-        if (round % 8 == 0) EXPECT_TRUE(store.save().ok());
+        if (round % 8 == 0) {
+          EXPECT_TRUE(store.save().ok());
+        }
       }
     });
   }
