@@ -180,7 +180,11 @@ TEST(SettingsStoreTest, LlmConfigKeepsItsKeysInOneCredentialEntry) {
 TEST(SettingsStoreTest, LlmConfigKeysLeftInTheClearMoveOnFirstReadAndMergeWithTheEntry) {
   Fixture fixture;
   ASSERT_TRUE(fixture.credentials.write("llm_config", R"({"openai":"oa-old","other":"ot-key"})").ok());
-  write_text(fixture.file, Json{{"llm_config", config_with_keys("ds-clear", "oa-clear")}}.dump());
+  // The older file lists its members in no particular order.
+  Json unordered = config_with_keys("ds-clear", "oa-clear");
+  unordered["providers"]["deepseek"].erase("apiKey");
+  unordered["providers"]["deepseek"]["apiKey"] = "ds-clear";
+  write_text(fixture.file, Json{{"llm_config", unordered}}.dump());
   SettingsStore& store = fixture.store();
   std::optional<Json> read = store.get("llm_config");
   ASSERT_TRUE(read);
@@ -189,6 +193,8 @@ TEST(SettingsStoreTest, LlmConfigKeysLeftInTheClearMoveOnFirstReadAndMergeWithTh
   EXPECT_FALSE((*read)["providers"].contains("other")) << "entry keys of absent providers are ignored";
 
   EXPECT_EQ(fixture.on_disk()["llm_config"], config_with_keys("", "")) << "the file is saved without the keys";
+  EXPECT_NE(read_text(fixture.file).find("{\n        \"apiKey\": \"\",\n        \"baseUrl\""), std::string::npos)
+      << "members are written in ascending byte order";
   Json entry;
   ASSERT_TRUE(parse_json(*fixture.entry("llm_config"), entry));
   EXPECT_EQ(entry.size(), 3u);
