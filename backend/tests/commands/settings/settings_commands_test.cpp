@@ -233,7 +233,7 @@ TEST(SettingsCommandsTest, ClearApiKeyEmptiesTheActiveEntryAndDropsTheOlderKey) 
   EXPECT_EQ(commands.ok("clear_api_key"), Json(nullptr));
   EXPECT_FALSE(entry(commands, "deepseek_api_key"));
   Json answer = commands.ok("get_llm_config");
-  EXPECT_EQ(answer["providers"]["openai"]["apiKey"], "");
+  EXPECT_TRUE(answer["providers"]["openai"]["apiKey"] == "") << "the active entry's key is emptied";
   EXPECT_TRUE(same_secret(answer["providers"]["deepseek"]["apiKey"].get<std::string>(), "sk-12345678"))
       << "only the active entry is emptied";
   Json keys;
