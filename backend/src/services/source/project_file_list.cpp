@@ -34,7 +34,8 @@ std::string replace_placeholders(std::string pattern, const std::string& value) 
 }  // namespace
 
 Result<ProjectFileList> list_project_files(const std::string& source_path,
-                                           const std::vector<std::string>& excluded_paths) {
+                                           const std::vector<std::string>& excluded_paths,
+                                           const ListingLimits& limits) {
   fs::path root(source_path);
   if (!directory_exists(root)) return AppError::message("Not a directory: " + source_path);
   IgnoreNameSet names = load_ignore_names(excluded_paths, root);
@@ -49,16 +50,16 @@ Result<ProjectFileList> list_project_files(const std::string& source_path,
     // Folders are entered by the walker; a link to a folder is neither counted nor entered.
     if (kind == FollowedKind::Directory) return WalkStep::Continue;
     ++list.file_count;
-    if (list.file_count > kListingWalkLimit) {
+    if (list.file_count > limits.walk) {
       stopped = true;
       return WalkStep::Stop;
     }
     if (!is_listable_file(entry.path)) return WalkStep::Continue;
     std::string relative = join_relative_parts(entry.relative_parts);
-    if (is_entry_file(relative) && list.entry_files.size() < kListingEntryFileLimit) {
+    if (is_entry_file(relative) && list.entry_files.size() < limits.entry_files) {
       list.entry_files.push_back(relative);
     }
-    if (list.files.size() >= kListingPathLimit) {
+    if (list.files.size() >= limits.paths) {
       list.truncated = true;
     } else {
       list.files.push_back(std::move(relative));
@@ -71,10 +72,10 @@ Result<ProjectFileList> list_project_files(const std::string& source_path,
   list.entry_files.erase(std::unique(list.entry_files.begin(), list.entry_files.end()), list.entry_files.end());
   if (stopped) {
     list.warning = replace_placeholders("目录过大，列表在遍历 {} 个文件后停止。请打开更小的子目录或配置排除路径。",
-                                        std::to_string(kListingWalkLimit));
+                                        std::to_string(limits.walk));
   } else if (list.truncated) {
     list.warning = replace_placeholders("可浏览的源码文件超过 {} 个，侧栏仅加载前 {} 条。",
-                                        std::to_string(kListingPathLimit));
+                                        std::to_string(limits.paths));
   }
   return list;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/file_descriptor.h"
 #include "core/text.h"
 #include "services/source/source_paths.h"
 
@@ -17,12 +18,16 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+}  // namespace
+
 Result<std::string> read_regular_file_bytes(const fs::path& path) {
   // O_NONBLOCK makes opening a FIFO return at once; the kind is then checked on the open handle,
   // so a file swapped for a pipe after any earlier check is refused as well.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  const int fd = file.get();
   if (fd < 0) return AppError::io_errno(errno);
-  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* handle) { ::close(*handle); });
   struct stat info {};
   if (::fstat(fd, &info) != 0) return AppError::io_errno(errno);
   if (S_ISDIR(info.st_mode)) return AppError::io_errno(EISDIR);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/text.h"
@@ -244,22 +245,52 @@ std::size_t end_by_indentation(const std::vector<std::string_view>& lines, std::
   return end;
 }
 
+// Where brace counts return to zero. Counting from the start of a line, a body ends at the first
+// "}" that brings the count back to 0; with D the running count of "{" minus "}" over the whole
+// text, that is the first "}" on or after the line whose D afterwards equals D at the line's start.
+// Indexing every "}" by that value answers each body in O(log n), so nested or unclosed bodies
+// do not make the scan quadratic.
+class BraceIndex {
+ public:
+  explicit BraceIndex(const std::vector<std::string_view>& lines) {
+    line_start_depth_.reserve(lines.size());
+    long depth = 0;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      line_start_depth_.push_back(depth);
+      for (char c : lines[line]) {
+        if (c == '{') {
+          ++depth;
+        } else if (c == '}') {
+          --depth;
+          closings_[depth].push_back(line);
+        }
+      }
+    }
+  }
+
+  // The line of the "}" that closes a count started at the beginning of `line`, if any.
+  std::optional<std::size_t> closing_line(std::size_t line) const {
+    auto found = closings_.find(line_start_depth_[line]);
+    if (found == closings_.end()) return std::nullopt;
+    auto at = std::lower_bound(found->second.begin(), found->second.end(), line);
+    if (at == found->second.end()) return std::nullopt;
+    return *at;
+  }
+
+ private:
+  std::vector<long> line_start_depth_;
+  std::unordered_map<long, std::vector<std::size_t>> closings_;
+};
+
 // 0-based index of the last line of the symbol starting at `start` (0-based).
-std::size_t find_end_line(const std::vector<std::string_view>& lines, std::size_t start, std::string_view kind) {
+std::size_t find_end_line(const std::vector<std::string_view>& lines, std::size_t start, std::string_view kind,
+                          std::optional<BraceIndex>& braces) {
   std::size_t look_end = std::min(lines.size(), start + kLookAheadLines);
   for (std::size_t i = start; i < look_end; ++i) {
     std::string_view t = trim(lines[i]);
     if (contains(t, "{")) {
-      long depth = 0;
-      for (std::size_t j = i; j < lines.size(); ++j) {
-        for (char c : lines[j]) {
-          if (c == '{') {
-            ++depth;
-          } else if (c == '}') {
-            if (--depth == 0) return j;
-          }
-        }
-      }
+      if (!braces) braces.emplace(lines);
+      if (std::optional<std::size_t> end = braces->closing_line(i)) return *end;
       // The body never closes: cover what remains, up to 80 lines past the start.
       return std::min(lines.size(), start + 1 + kUnclosedBodyLines) - 1;
     }
@@ -293,6 +324,7 @@ std::optional<std::string> identifier_after_prefix(std::string_view text) {
 std::vector<SourceSymbol> extract_symbols(std::string_view text) {
   std::vector<std::string_view> lines = split_lines(text);
   std::vector<SourceSymbol> symbols;
+  std::optional<BraceIndex> braces;  // built on the first body that opens with "{"
   std::size_t index = 0;
   while (index < lines.size()) {
     std::string_view t = trim(lines[index]);
@@ -301,7 +333,7 @@ std::vector<SourceSymbol> extract_symbols(std::string_view text) {
       ++index;
       continue;
     }
-    std::size_t end = find_end_line(lines, index, found->kind);
+    std::size_t end = find_end_line(lines, index, found->kind, braces);
     symbols.push_back({std::move(found->name), std::string(found->kind), static_cast<std::uint32_t>(index + 1),
                        static_cast<std::uint32_t>(end + 1)});
     // Members of classes and structs are symbols of their own; other bodies are skipped.
