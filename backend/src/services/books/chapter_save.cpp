@@ -6,10 +6,12 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
-#include "services/knowledge/fact_citations.h"
+#include "services/facts/fact_markers.h"
+#include "services/facts/fact_snapping.h"
 #include "services/knowledge/knowledge_index.h"
 #include "services/source/source_resolution.h"
 #include "services/source/source_text.h"
+#include "services/symbols/symbol_extractor.h"
 #include "services/storage/book_folder.h"
 #include "services/storage/chapter_files.h"
 
@@ -26,22 +28,16 @@ Json to_json(const SaveChapterResult& result) {
 
 std::string snap_chapter_citations(std::string_view content, const fs::path& source) {
   std::string text(content);
-  for (const FactCitation& citation : chapter_citations(content)) {
+  for (const FactMarker& citation : parse_fact_markers(content)) {
     // Only regular files whose real location lies inside the tree resolve.
     Result<ResolvedSourceFile> resolved = resolve_source_file(source, citation.path);
     if (!resolved) continue;
     // Plain UTF-8 here: a file in another encoding keeps its citation as written.
     Result<std::string> bytes = read_regular_file_bytes(resolved->file);
     if (!bytes || !is_valid_utf8(*bytes)) continue;
-    std::size_t lines = count_lines(*bytes);
-
-    std::uint32_t start = std::max<std::uint32_t>(citation.start_line, 1);
-    std::uint32_t end = citation.end_line;
-    if (lines > 0 && end > lines && end - lines <= 10) end = static_cast<std::uint32_t>(lines);
-    if (std::optional<SourceSymbol> declaration = nearest_declaration(start, end, extract_symbols(*bytes))) {
-      start = declaration->start_line;
-      end = declaration->end_line;
-    }
+    LineRange range = snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes),
+                                      extract_symbols(*bytes));
+    std::uint32_t start = range.start_line, end = range.end_line;
     // A citation found through the name search is rewritten with the file's real project path, so
     // the knowledge index and the reader find the file.
     bool moved = start != citation.start_line || end != citation.end_line;

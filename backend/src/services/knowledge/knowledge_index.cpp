@@ -10,7 +10,7 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
-#include "services/knowledge/fact_citations.h"
+#include "services/facts/fact_markers.h"
 #include "services/knowledge/knowledge_files.h"
 #include "services/source/language_ids.h"
 #include "services/source/source_resolution.h"
@@ -60,7 +60,7 @@ std::vector<FactMapEntry> collect_facts(const std::vector<LoadedChapter>& chapte
   for (const LoadedChapter& chapter : chapters) {
     std::vector<std::string_view> blocks = paragraph_blocks(chapter.content);
     std::size_t k = 0;
-    for (const FactCitation& citation : chapter_citations(chapter.content)) {
+    for (const FactMarker& citation : parse_fact_markers(chapter.content)) {
       FactMapEntry fact;
       fact.id = chapter.id + "-fact-" + std::to_string(++k);
       fact.chapter_id = chapter.id;

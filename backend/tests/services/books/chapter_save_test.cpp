@@ -115,9 +115,7 @@ std::string numbered_lines(int first, int last, const std::string& text) {
   return out;
 }
 
-// Snapping needs the fact-marker parser and the snapping function of the citations module; this
-// test is enabled once they land.
-TEST(ChapterSaveTest, DISABLED_CitationsMoveOntoNearbyDeclarationsOfFilesInsideTheTree) {
+TEST(ChapterSaveTest, CitationsMoveOntoNearbyDeclarationsOfFilesInsideTheTree) {
   IsolatedHome home;
   CommandHarness commands;
   TempDir source, outside;

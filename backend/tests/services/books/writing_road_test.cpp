@@ -303,8 +303,7 @@ std::string normalized(const fs::path& file, const fs::path& source) {
   return replace_all(text, "_" + today() + ".md", "_<date>.md");
 }
 
-// Enabled once the fact-marker parser and the snapping function of the citations module land.
-TEST(WritingRoadTest, DISABLED_OutlineChaptersDoneAndMergeGiveTheExpectedFiles) {
+TEST(WritingRoadTest, OutlineChaptersDoneAndMergeGiveTheExpectedFiles) {
   IsolatedHome home;
   CommandHarness commands;
   TempDir source;

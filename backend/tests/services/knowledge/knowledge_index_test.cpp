@@ -153,7 +153,7 @@ TEST(KnowledgeIndexTest, MissingBooksAndUnreadableChaptersFailTheBuild) {
 namespace lf {
 namespace {
 
-// Facts need the fact-marker parser of the citations module; these tests are enabled once it lands.
+// Fact citations of chapter text, their paragraph blocks and the symbols they link to.
 class KnowledgeFactsTest : public ::testing::Test {
  protected:
   // Writes the chapters (file name, content) and source files, rebuilds, and answers the facts.
@@ -173,7 +173,7 @@ class KnowledgeFactsTest : public ::testing::Test {
   fs::path book_;
 };
 
-TEST_F(KnowledgeFactsTest, DISABLED_FactsNameTheFirstParagraphBlockHoldingTheirMarker) {
+TEST_F(KnowledgeFactsTest, FactsNameTheFirstParagraphBlockHoldingTheirMarker) {
   std::string long_text(250, 'e');
   Json facts = build({{"01-a.md", "Intro [FACT:a.rs:1-1]\n\n[FACT:a.rs:2-3]\n\n"
                                   "Twice [FACT:a.rs:4-4] and [FACT:a.rs:4-4] and [FACT:b.rs:1-1]\n\n\n\n"
@@ -201,7 +201,7 @@ TEST_F(KnowledgeFactsTest, DISABLED_FactsNameTheFirstParagraphBlockHoldingTheirM
   EXPECT_EQ(facts[9]["contextSnippet"], "\u00e9" + std::string(199, 'e'));
 }
 
-TEST_F(KnowledgeFactsTest, DISABLED_LinksJoinEachSymbolWithTheFactsOverlappingIt) {
+TEST_F(KnowledgeFactsTest, LinksJoinEachSymbolWithTheFactsOverlappingIt) {
   std::string source_text = "struct Outer {\n";  // lines 1..22: Outer 1-22 holds inner 12-20
   for (int line = 2; line <= 11; ++line) source_text += "    // filler\n";
   source_text += "    fn inner() {\n";
