@@ -11,6 +11,7 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "services/source/source_paths.h"
 #include "services/storage/chapter_files.h"
 
 namespace lf {
@@ -20,15 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kIndexFile = "index.json";
-
-bool lies_inside(const fs::path& path, const fs::path& root) {
-  auto part = path.begin();
-  for (auto root_part = root.begin(); root_part != root.end(); ++root_part, ++part) {
-    if (root_part->empty()) continue;  // a trailing separator
-    if (part == path.end() || *part != *root_part) return false;
-  }
-  return true;
-}
 
 // Creates `.lanternfly/books` under the canonical root without following any link found there.
 Result<fs::path> prepare_publish_folder(const fs::path& source_root) {
@@ -49,7 +41,7 @@ Result<fs::path> prepare_publish_folder(const fs::path& source_root) {
   }
   fs::path canonical = fs::canonical(folder, error);
   if (error) return AppError::io(error);
-  if (!lies_inside(canonical, root)) return AppError::io(path_to_text(canonical) + " lies outside the source folder");
+  if (!lies_inside_lexically(canonical, root)) return AppError::io(path_to_text(canonical) + " lies outside the source folder");
   return canonical;
 }
 

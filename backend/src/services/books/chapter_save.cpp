@@ -6,7 +6,12 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "services/facts/fact_markers.h"
+#include "services/facts/fact_snapping.h"
 #include "services/knowledge/knowledge_index.h"
+#include "services/source/source_resolution.h"
+#include "services/source/source_text.h"
+#include "services/symbols/symbol_extractor.h"
 #include "services/storage/book_folder.h"
 #include "services/storage/chapter_files.h"
 
@@ -21,8 +26,29 @@ Json to_json(const SaveChapterResult& result) {
   return out;
 }
 
-std::string snap_chapter_citations(std::string_view content, const fs::path& /*source*/) {
-  return std::string(content);
+std::string snap_chapter_citations(std::string_view content, const fs::path& source) {
+  std::string text(content);
+  for (const FactMarker& citation : parse_fact_markers(content)) {
+    // Only regular files whose real location lies inside the tree resolve.
+    Result<ResolvedSourceFile> resolved = resolve_source_file(source, citation.path);
+    if (!resolved) continue;
+    // Plain UTF-8 here: a file in another encoding keeps its citation as written.
+    Result<std::string> bytes = read_regular_file_bytes(resolved->file);
+    if (!bytes || !is_valid_utf8(*bytes)) continue;
+    LineRange range = snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes),
+                                      extract_symbols(*bytes));
+    std::uint32_t start = range.start_line, end = range.end_line;
+    // A citation found through the name search is rewritten with the file's real project path, so
+    // the knowledge index and the reader find the file.
+    bool moved = start != citation.start_line || end != citation.end_line;
+    if (!moved && resolved->relative_path == citation.path) continue;
+    std::string replacement =
+        "[FACT:" + resolved->relative_path + ":" + std::to_string(start) + "-" + std::to_string(end) + "]";
+    if (replacement != citation.raw && text.find(citation.raw) != std::string::npos) {
+      text = replace_all(text, citation.raw, replacement);
+    }
+  }
+  return text;
 }
 
 namespace {

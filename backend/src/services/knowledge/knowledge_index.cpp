@@ -10,6 +10,7 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "services/facts/fact_markers.h"
 #include "services/knowledge/knowledge_files.h"
 #include "services/source/language_ids.h"
 #include "services/source/source_resolution.h"
@@ -33,17 +34,6 @@ Json to_json(const KnowledgeIndexSummary& summary) {
 
 namespace {
 
-// One fact citation of a chapter as the fact-marker parser reads it.
-struct Citation {
-  std::string path;  // normalised as written
-  std::string raw;   // the marker text as the parser rebuilds it
-  std::uint32_t start_line = 0;
-  std::uint32_t end_line = 0;
-};
-
-// The single place where the index reads citations out of chapter text.
-std::vector<Citation> chapter_citations(std::string_view /*content*/) { return {}; }
-
 // The paragraph blocks of a chapter: pieces between "\n\n" (scanned left to right without
 // overlap), trimmed, empty pieces dropped.
 std::vector<std::string_view> paragraph_blocks(std::string_view content) {
@@ -59,17 +49,6 @@ std::vector<std::string_view> paragraph_blocks(std::string_view content) {
   return blocks;
 }
 
-std::string remove_all(std::string_view text, std::string_view needle) {
-  std::string out;
-  std::size_t start = 0;
-  for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, start)) {
-    out.append(text.substr(start, at - start));
-    start = at + needle.size();
-  }
-  out.append(text.substr(start));
-  return out;
-}
-
 std::string first_code_points(std::string_view text, std::size_t count) {
   std::size_t pos = 0;
   for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) next_code_point(text, pos);
@@ -81,7 +60,7 @@ std::vector<FactMapEntry> collect_facts(const std::vector<LoadedChapter>& chapte
   for (const LoadedChapter& chapter : chapters) {
     std::vector<std::string_view> blocks = paragraph_blocks(chapter.content);
     std::size_t k = 0;
-    for (const Citation& citation : chapter_citations(chapter.content)) {
+    for (const FactMarker& citation : parse_fact_markers(chapter.content)) {
       FactMapEntry fact;
       fact.id = chapter.id + "-fact-" + std::to_string(++k);
       fact.chapter_id = chapter.id;
@@ -92,7 +71,7 @@ std::vector<FactMapEntry> collect_facts(const std::vector<LoadedChapter>& chapte
       for (std::size_t b = 0; b < blocks.size(); ++b) {
         if (blocks[b].find(citation.raw) == std::string_view::npos) continue;
         fact.paragraph_id = chapter.id + "#block-" + std::to_string(b + 1);
-        std::string snippet(trim(remove_all(blocks[b], citation.raw)));
+        std::string snippet(trim(replace_all(blocks[b], citation.raw, "")));
         if (!snippet.empty()) fact.context_snippet = first_code_points(snippet, 200);
         break;
       }

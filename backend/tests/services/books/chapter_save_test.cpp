@@ -105,3 +105,49 @@ TEST(ChapterSaveTest, RecordFailuresAfterTheChapterIsWrittenAreReturned) {
 
 }  // namespace
 }  // namespace lf
+
+namespace lf {
+namespace {
+
+std::string numbered_lines(int first, int last, const std::string& text) {
+  std::string out;
+  for (int line = first; line <= last; ++line) out += text + "\n";
+  return out;
+}
+
+TEST(ChapterSaveTest, CitationsMoveOntoNearbyDeclarationsOfFilesInsideTheTree) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir source, outside;
+  write_text(source / "hundred.txt", numbered_lines(1, 100, "x"));
+  write_text(source / "decl.rs", numbered_lines(1, 9, "// c") + "struct Outer {\n" + numbered_lines(11, 13, "    // c") +
+                                     "    fn inner() {\n" + numbered_lines(15, 18, "        work();") + "    }\n" +
+                                     numbered_lines(20, 21, "    // c") + "}\n");
+  write_text(source / "ties.rs", numbered_lines(1, 9, "// c") + "fn a() {\n" + numbered_lines(11, 13, "    a();") +
+                                     "}\n// between\nfn b() {\n" + numbered_lines(17, 19, "    b();") + "}\n");
+  write_text(source / "docs" / "deep.txt", "one\ntwo\nthree\n");
+  write_text(outside / "linked.rs", "fn far() {}\n");
+  fs::create_symlink(outside / "linked.rs", source / "linked.rs");
+  write_text(source / "latin1.rs", "fn caf\xE9() {}\n");
+  write_text(source / "a" / "dup.rs", "fn d() {}\n");
+  write_text(source / "b" / "dup.rs", "fn d() {}\n");
+
+  std::string written =
+      "A [FACT:hundred.txt:0-3] B [FACT:hundred.txt:95-108] C [FACT:hundred.txt:95-111]\n"
+      "D [FACT:decl.rs:12-20] E [FACT:ties.rs:15] F [FACT:ties.rs:15]\n"
+      "G [FACT:deep.txt:2-3] H [FACT:linked.rs:0-1] I [FACT:latin1.rs:0-1] J [FACT:dup.rs:0-1] K [fact:ties.rs:15]";
+  fs::path book = make_book(commands, {{"id", "b"}, {"sourcePath", source.path().string()}});
+  commands.ok("save_chapter_command", save_args(book, "c1", 1, "T", written));
+  EXPECT_EQ(read_text(book / "chapters" / "01-t.md"),
+            "A [FACT:hundred.txt:1-3] B [FACT:hundred.txt:95-100] C [FACT:hundred.txt:95-111]\n"
+            "D [FACT:decl.rs:14-19] E [FACT:ties.rs:10-14] F [FACT:ties.rs:10-14]\n"
+            "G [FACT:docs/deep.txt:2-3] H [FACT:linked.rs:0-1] I [FACT:latin1.rs:0-1] J [FACT:dup.rs:0-1] "
+            "K [fact:ties.rs:15]");
+
+  fs::path unsourced = make_book(commands, {{"id", "u"}});
+  commands.ok("save_chapter_command", save_args(unsourced, "c1", 1, "T", written));
+  EXPECT_EQ(read_text(unsourced / "chapters" / "01-t.md"), written);
+}
+
+}  // namespace
+}  // namespace lf

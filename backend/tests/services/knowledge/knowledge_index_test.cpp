@@ -149,3 +149,85 @@ TEST(KnowledgeIndexTest, MissingBooksAndUnreadableChaptersFailTheBuild) {
 
 }  // namespace
 }  // namespace lf
+
+namespace lf {
+namespace {
+
+// Fact citations of chapter text, their paragraph blocks and the symbols they link to.
+class KnowledgeFactsTest : public ::testing::Test {
+ protected:
+  // Writes the chapters (file name, content) and source files, rebuilds, and answers the facts.
+  Json build(const std::vector<std::pair<std::string, std::string>>& chapters,
+             const std::vector<std::pair<std::string, std::string>>& files) {
+    book_ = make_book(commands_, source_.path().string(), Json::array());
+    for (const auto& [name, content] : chapters) write_text(book_ / "chapters" / name, content);
+    for (const auto& [name, content] : files) write_text(source_ / name, content);
+    commands_.ok("rebuild_knowledge_index_command", {{"bookPath", book_.string()}});
+    return Json::parse(knowledge(book_, "fact-map.json"))["facts"];
+  }
+  Json links() { return Json::parse(knowledge(book_, "book-links.json"))["links"]; }
+
+  IsolatedHome home_;
+  CommandHarness commands_;
+  TempDir source_;
+  fs::path book_;
+};
+
+TEST_F(KnowledgeFactsTest, FactsNameTheFirstParagraphBlockHoldingTheirMarker) {
+  std::string long_text(250, 'e');
+  Json facts = build({{"01-a.md", "Intro [FACT:a.rs:1-1]\n\n[FACT:a.rs:2-3]\n\n"
+                                  "Twice [FACT:a.rs:4-4] and [FACT:a.rs:4-4] and [FACT:b.rs:1-1]\n\n\n\n"
+                                  "Block four [fact:a.rs:5-5]\n\nAgain [FACT:a.rs:2-3]"},
+                      {"02-b.md", "One [FACT:./a.rs:1-1]\r\n\r\nTwo [FACT:a.rs#L9-L12]"},
+                      {"03-c.md", "\u00e9" + long_text + " [FACT:a.rs:1-1]"}},
+                     {});
+  auto block_of = [&](std::size_t index) {
+    const Json& fact = facts.at(index);
+    std::string block = fact.contains("paragraphId") ? fact["paragraphId"].get<std::string>() : "-";
+    std::string snippet = fact.contains("contextSnippet") ? fact["contextSnippet"].get<std::string>() : "-";
+    return fact["id"].get<std::string>() + " " + block + " " + snippet;
+  };
+  ASSERT_EQ(facts.size(), 10u);
+  EXPECT_EQ(block_of(0), "c1-fact-1 c1#block-1 Intro");
+  EXPECT_EQ(block_of(1), "c1-fact-2 c1#block-2 -");
+  EXPECT_EQ(block_of(2), "c1-fact-3 c1#block-3 Twice  and  and [FACT:b.rs:1-1]");
+  EXPECT_EQ(block_of(3), "c1-fact-4 c1#block-3 Twice  and  and [FACT:b.rs:1-1]");
+  EXPECT_EQ(block_of(4), "c1-fact-5 c1#block-3 Twice [FACT:a.rs:4-4] and [FACT:a.rs:4-4] and");
+  EXPECT_EQ(block_of(5), "c1-fact-6 - -");
+  EXPECT_EQ(block_of(6), "c1-fact-7 c1#block-2 -");
+  EXPECT_EQ(block_of(7), "02-b-fact-1 02-b#block-1 One \r\n\r\nTwo [FACT:a.rs#L9-L12]");
+  EXPECT_EQ(block_of(8), "02-b-fact-2 02-b#block-1 One [FACT:./a.rs:1-1]\r\n\r\nTwo");
+  EXPECT_EQ(facts[7]["filePath"], "a.rs");
+  EXPECT_EQ(facts[9]["contextSnippet"], "\u00e9" + std::string(199, 'e'));
+}
+
+TEST_F(KnowledgeFactsTest, LinksJoinEachSymbolWithTheFactsOverlappingIt) {
+  std::string source_text = "struct Outer {\n";  // lines 1..22: Outer 1-22 holds inner 12-20
+  for (int line = 2; line <= 11; ++line) source_text += "    // filler\n";
+  source_text += "    fn inner() {\n";
+  for (int line = 13; line <= 19; ++line) source_text += "        work();\n";
+  source_text += "    }\n    // 21\n}\nfn after() {}\nfn next() {}\n";
+  std::string chapter;
+  for (int k = 1; k <= 9; ++k) chapter += "[FACT:x.rs:" + std::string(k == 2 ? "10-12" : "23-23") + "]\n\n";
+  chapter += "[FACT:x.rs:16-16]\n\n[FACT:x.rs:21-22]\n\n[FACT:x.rs:23-24]";
+  build({{"01-a.md", chapter}}, {{"x.rs", source_text}});
+  Json links = this->links();
+  std::vector<std::string> summary;
+  for (const Json& link : links) {
+    std::string line = link["name"].get<std::string>() + " " + std::to_string(link["startLine"].get<int>()) + "-" +
+                       std::to_string(link["endLine"].get<int>()) + ":";
+    for (const Json& id : link["factIds"]) line += " " + id.get<std::string>();
+    summary.push_back(line);
+  }
+  EXPECT_EQ(summary, (std::vector<std::string>{
+                         "Outer 1-22: c1-fact-10 c1-fact-11 c1-fact-2",
+                         "inner 12-20: c1-fact-10 c1-fact-2",
+                         "after 23-23: c1-fact-1 c1-fact-12 c1-fact-3 c1-fact-4 c1-fact-5 c1-fact-6 "
+                         "c1-fact-7 c1-fact-8 c1-fact-9",
+                         "next 24-24: c1-fact-12",
+                     }));
+  EXPECT_EQ(links[0]["chapterIds"], Json::array({"c1"}));
+}
+
+}  // namespace
+}  // namespace lf
