@@ -137,7 +137,8 @@ Result<ExportResult> write_epub(const std::filesystem::path& book, const std::op
 
   const std::string language = book_language_from_meta(book);
   EpubPackage package("urn:uuid:" + uuid_v4(), language);
-  package.set_title(material.title);
+  // A package title must not be empty; a book without one is called as its file is.
+  package.set_title(is_blank(material.title) ? std::string("book") : material.title);
   package.add_author("Lanternfly");
   package.set_stylesheet(std::string(kExportStylesheet));
   for (const auto& [id, bytes] : images) package.add_resource("images/" + id + ".png", bytes, "image/png");

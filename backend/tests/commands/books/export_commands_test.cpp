@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <future>
 #include <regex>
 
 #include "core/fs.h"
@@ -218,9 +219,22 @@ TEST_F(ExportCommands, EveryRoadGivesAPackageEpubcheckAccepts) {
   write_text(chapter_book / "chapters" / "02-two.md", "| h |\n|---|\n\n```\n<code>\n```");
   const fs::path from_chapters = export_book({{"bookPath", chapter_book.string()}, {"exportInput", nullptr}});
 
-  for (const fs::path& file : {from_input, from_merged, from_chapters}) {
+  // No title anywhere: the package is still titled, and its one table-of-contents entry is the book.
+  const fs::path untitled_book = folder_ / "untitled";
+  write_text(untitled_book / "meta.json", R"({"title": " "})");
+  const fs::path untitled = export_book(
+      {{"bookPath", untitled_book.string()},
+       {"exportInput", {{"sections", {{{"title", ""}, {"markdown", "a"}}, {{"title", ""}, {"markdown", "b"}}}},
+                        {"mermaidAssets", Json::array()}}}});
+
+  // One JVM per package, side by side: each takes seconds to start.
+  std::vector<std::pair<fs::path, std::future<std::optional<std::string>>>> checks;
+  for (const fs::path& file : {from_input, from_merged, from_chapters, untitled}) {
     ASSERT_FALSE(file.empty());
-    std::optional<std::string> verdict = epubcheck(file);
+    checks.emplace_back(file, std::async(std::launch::async, [file] { return epubcheck(file); }));
+  }
+  for (auto& [file, check] : checks) {
+    std::optional<std::string> verdict = check.get();
     ASSERT_TRUE(verdict.has_value()) << "epubcheck could not run";
     EXPECT_EQ(*verdict, "") << file;
   }
