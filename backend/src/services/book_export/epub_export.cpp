@@ -91,7 +91,7 @@ std::map<std::string, std::string> decode_diagram_images(const BookExportInput* 
   if (!input) return images;
   for (const MermaidExportAsset& asset : input->mermaid_assets) {
     // An id outside the marker's alphabet could name a path outside images/; no marker can use it.
-    if (!RE2::FullMatch(asset.id, "[a-zA-Z0-9_-]+")) continue;
+    if (!is_diagram_id(asset.id)) continue;
     if (auto bytes = decode_base64_strict(asset.png_base64)) images[asset.id] = std::move(*bytes);
   }
   return images;

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cstdint>
@@ -106,6 +107,12 @@ std::string reference_text(std::string_view path, std::uint32_t first, std::uint
 
 }  // namespace
 
+bool is_diagram_id(std::string_view id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
 std::optional<std::string> format_fact_reference(std::string_view citation) {
   auto reference = read_fact_citation(citation);
   if (!reference) return std::nullopt;
@@ -167,7 +174,7 @@ std::string render_section_html(std::string_view markdown, const MermaidImages& 
         return false;
       }
       std::string id(source.substr(prefix.size(), source.size() - prefix.size() - suffix.size()));
-      return images.images.count(id) > 0 && RE2::FullMatch(id, "[a-zA-Z0-9_-]+");
+      return is_diagram_id(id) && images.images.count(id) > 0;
     };
   } else {
     policy.accepts_image = [](std::string_view source) {

@@ -18,6 +18,9 @@ struct MermaidImages {
   const std::map<std::string, std::string>& images;
 };
 
+// Whether a text is a diagram id as a diagram marker writes it: ASCII letters, digits, "_", "-".
+bool is_diagram_id(std::string_view id);
+
 // "[INFERENCE]" becomes this bold label.
 inline constexpr std::string_view kInferenceLabel = "**〔推断〕**";
 

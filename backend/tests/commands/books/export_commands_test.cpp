@@ -10,6 +10,7 @@
 
 #include "core/fs.h"
 #include "core/process.h"
+#include "services/book_export/export_destination.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -256,6 +257,28 @@ TEST_F(ExportCommands, EpubFailuresLeaveNoFile) {
   EXPECT_EQ(commands_.error("export_book_epub_command", {{"bookPath", book().string()}, {"customExportDir", file}}),
             "导出目录无效：" + file);
   EXPECT_FALSE(fs::exists(out()));
+}
+
+TEST_F(ExportCommands, AFailedWriteLeavesNoPartialFile) {
+  // The name the export will take, for the next few seconds, is held by folders: the finished
+  // archive cannot be renamed into place.
+  write_text(book() / "meta.json", R"({"title": "Blocked"})");
+  write_text(book() / "full-book.md", "# Text");
+  const auto now = std::chrono::system_clock::now();
+  std::vector<std::string> blockers;
+  for (int second = -1; second <= 5; ++second) {
+    blockers.push_back(export_file_name("Blocked", "epub", now + std::chrono::seconds(second)));
+    fs::create_directories(out() / blockers.back());
+  }
+  const std::string error =
+      commands_.error("export_book_epub_command", {{"bookPath", book().string()}, {"customExportDir", out().string()}});
+  EXPECT_EQ(error.rfind("IO error: ", 0), 0u) << error;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(out())) {
+    EXPECT_TRUE(entry.is_directory()) << entry.path();
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left.size(), blockers.size());
 }
 
 TEST_F(ExportCommands, EpubGoesToTheConfiguredFolderWhenNoneIsGiven) {
