@@ -142,11 +142,7 @@ class XhtmlWriter {
     switch (cmark_node_get_type(node)) {
       case CMARK_NODE_DOCUMENT: return;
       case CMARK_NODE_BLOCK_QUOTE:
-        // A block quote holds blocks only; an empty one is left out.
-        if (!cmark_node_first_child(node)) {
-          cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);  // consumes the quote's exit
-          return;
-        }
+        quote_starts_.push_back(out_.size());
         out_ += "<blockquote>\n";
         return;
       case CMARK_NODE_LIST:
@@ -211,7 +207,7 @@ class XhtmlWriter {
       case CMARK_NODE_STRONG: open_inline("strong"); return;
       case CMARK_NODE_LINK: {
         const char* url = cmark_node_get_url(node);
-        bool kept = url && is_external_link(url) && link_depth_ == 0;
+        bool kept = url && is_external_link(url) && link_depth_ == 0 && !(filter_ && filter_->inside_link());
         links_.push_back(kept);
         if (!kept) return;
         out_ += "<a href=\"";
@@ -290,7 +286,18 @@ class XhtmlWriter {
 
   void exit(cmark_node* node) {
     switch (cmark_node_get_type(node)) {
-      case CMARK_NODE_BLOCK_QUOTE: out_ += "</blockquote>\n"; return;
+      case CMARK_NODE_BLOCK_QUOTE: {
+        // XHTML 1.1 wants at least one block in a quote; one left empty (nothing written, or
+        // only raw HTML that was filtered away) is dropped.
+        std::size_t start = quote_starts_.back();
+        quote_starts_.pop_back();
+        if (out_.find_first_not_of(" \t\r\n", start + std::strlen("<blockquote>\n")) == std::string::npos) {
+          out_.resize(start);
+        } else {
+          out_ += "</blockquote>\n";
+        }
+        return;
+      }
       case CMARK_NODE_LIST:
         out_ += cmark_node_get_list_type(node) == CMARK_ORDERED_LIST ? "</ol>\n" : "</ul>\n";
         return;
@@ -339,6 +346,7 @@ class XhtmlWriter {
   int inline_depth_ = 0;
   int link_depth_ = 0;
   std::vector<bool> links_;
+  std::vector<std::size_t> quote_starts_;  // where each open block quote's start tag begins
 };
 
 }  // namespace

@@ -47,6 +47,9 @@ class RawHtmlFilter {
   // same container is then dropped too.
   bool suppressing() const { return suppress_depth_ > 0; }
 
+  // True inside a raw link, where a Markdown link must not open another.
+  bool inside_link() const { return raw_link_depth_ > 0; }
+
   void finish();
 
  private:

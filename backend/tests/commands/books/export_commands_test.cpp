@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <future>
+#include <random>
 #include <regex>
 
 #include "core/fs.h"
 #include "core/process.h"
 #include "services/book_export/export_destination.h"
+#include "services/book_export/hostile_markdown.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -228,9 +230,22 @@ TEST_F(ExportCommands, EveryRoadGivesAPackageEpubcheckAccepts) {
        {"exportInput", {{"sections", {{{"title", ""}, {"markdown", "a"}}, {{"title", ""}, {"markdown", "b"}}}},
                         {"mermaidAssets", Json::array()}}}});
 
+  // Random hostile chapters: the filtered pages must also be valid XHTML 1.1, not only well-formed.
+  Json random_sections = Json::array();
+  std::mt19937 random(7);
+  for (int index = 0; index < 200; ++index) {
+    random_sections.push_back({{"title", "S" + std::to_string(index)},
+                               {"markdown", testing::random_hostile_markdown(random, 60)}});
+  }
+  Json random_answer = commands_.ok(
+      "export_book_epub_command",
+      {{"bookPath", book().string()}, {"customExportDir", (folder_ / "random").string()},
+       {"exportInput", {{"sections", random_sections}, {"mermaidAssets", {{{"id", "d"}, {"pngBase64", kPngBase64}}}}}}});
+  const fs::path from_random = random_answer.value("exportPath", std::string());
+
   // One JVM per package, side by side: each takes seconds to start.
   std::vector<std::pair<fs::path, std::future<std::optional<std::string>>>> checks;
-  for (const fs::path& file : {from_input, from_merged, from_chapters, untitled}) {
+  for (const fs::path& file : {from_input, from_merged, from_chapters, untitled, from_random}) {
     ASSERT_FALSE(file.empty());
     checks.emplace_back(file, std::async(std::launch::async, [file] { return epubcheck(file); }));
   }

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
-#include <vector>
 
+#include "services/book_export/hostile_markdown.h"
 #include "services/book_export/section_html.h"
 
 namespace lf {
@@ -52,6 +53,7 @@ std::string xml_problem(const std::string& xml) {
     if (tag.find(" on") != std::string::npos || tag.find("javascript:") != std::string::npos) {
       return "handler or script URL in <" + tag + ">";
     }
+    if (name == "a" && std::find(open.begin(), open.end(), "a") != open.end()) return "nested <a>";
     if (tag.back() != '/') open.push_back(name);
   }
   return open.empty() ? "" : "unclosed <" + open.back() + ">";
@@ -66,22 +68,10 @@ TEST(SectionHtmlFuzz, TheCheckCatchesWhatBreaksAPage) {
 }
 
 TEST(SectionHtmlFuzz, RandomHostileSectionsStayWellFormed) {
-  const std::vector<std::string> pieces = {
-      "text ", "\n", "\n\n", "*", "**", "_", "~~", "`", "```\n", "> ", "- ", "1. ", "# ", "| a | b |\n|---|---|\n",
-      "| c |", "<br>", "<br/>", "&nbsp;", "&copy;", "&bogus;", "&#0;", "&#x110000;", "&", "<", ">", "\"", "'",
-      "<b>", "</b>", "<i>", "</p>", "<p>", "<div>", "</div>", "<span class=\"x\" onclick=\"a()\">", "</span>",
-      "<script>", "alert(1)", "</script>", "<style>", "</style>", "<img src=x onerror=alert(1)>",
-      "<a href=\"javascript:x\">", "<a href=\"https://e.x/?a=1&b=2\">", "</a>", "[l](javascript:x)",
-      "[l](https://e.x)", "![i](images/d.png)", "![i](x.png)", "<!--", "-->", "<![CDATA[", "]]>", "<?x ?>",
-      "[FACT: src/a_b.rs:1-2]", "[fact: <x>.rs#L3]", "[INFERENCE]", "[[MERMAID:d]]", "[[MERMAID:e]]",
-      "<table><tr><td>", "</td></tr></table>", "<svg><g>", "</svg>", "<math>", "<textarea>", "\x01", "\t"};
   const std::map<std::string, std::string> images = {{"d", "png"}};
   std::mt19937 random(20261216);
-  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(1, 40);
   for (int round = 0; round < 3000; ++round) {
-    std::string markdown;
-    for (int count = length(random); count > 0; --count) markdown += pieces[pick(random)];
+    const std::string markdown = testing::random_hostile_markdown(random, 40);
     for (auto form : {MermaidImages::Form::ImageFiles, MermaidImages::Form::Embedded}) {
       const std::string html = render_section_html(markdown, MermaidImages{form, images});
       const std::string problem = xml_problem(html);

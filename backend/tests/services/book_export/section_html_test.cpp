@@ -124,6 +124,8 @@ TEST(SectionHtml, OnlyTablesAndStrikethroughAreEnabled) {
       {"3. three\n4. four", "<ol>\n<li>three\n</li>\n<li>four\n</li>\n</ol>\n"},
       {"> quote", "<blockquote>\n<p>quote</p>\n</blockquote>\n"},
       {">", ""},
+      {"> <script>x</script>\n\nafter", "<p>after</p>\n"},
+      {"> > <!-- only a comment -->", ""},
       {"# T\n\n---", "<h1>T</h1>\n<hr />\n"},
       {"```rust extra\nfn a() -> B<C> {}\n```", "<pre><code class=\"language-rust\">fn a() -&gt; B&lt;C&gt; {}\n</code></pre>\n"},
   };
@@ -168,6 +170,9 @@ TEST(SectionHtml, RawHtmlIsFilteredIntoWellFormedSafeXhtml) {
       {"a <div>b</div> <mark>c</mark> <u>d</u>", "<p>a b c d</p>\n"},
       // Unclosed and stray tags are balanced within their container.
       {"<b>open", "<p><b>open</b></p>\n"},
+      // Links never nest, whichever side opened the outer one.
+      {"<a href=\"https://a.x\">[in](https://b.x)</a>", "<p><a href=\"https://a.x\">in</a></p>\n"},
+      {"[<a href=\"https://a.x\">in</a>](https://b.x)", "<p><a href=\"https://b.x\">in</a></p>\n"},
       {"stray</b> end", "<p>stray end</p>\n"},
       {"*a<b>x*</b> done", "<p><em>a<b>x</b></em> done</p>\n"},
       // A line that begins with a comment or declaration is an HTML block of its own.
