@@ -1,7 +1,5 @@
 #include "services/book_export/export_input.h"
 
-#include <system_error>
-
 #include "core/fs.h"
 #include "core/json_file.h"
 #include "core/text.h"

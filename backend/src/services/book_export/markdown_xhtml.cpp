@@ -43,8 +43,17 @@ const Extensions& extensions() {
   return found;
 }
 
+// cmark-gfm adds the extensions' special characters to a table shared by every parser when a
+// parse finishes, and takes them out again afterwards; parses running side by side would see each
+// other's changes. Parsing is therefore one at a time; walking the finished tree is not.
+std::mutex& parse_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 std::unique_ptr<cmark_node, NodeDeleter> parse(std::string_view markdown) {
   const Extensions& found = extensions();
+  std::lock_guard lock(parse_mutex());
   std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_VALIDATE_UTF8));
   if (found.table) cmark_parser_attach_syntax_extension(parser.get(), found.table);
   if (found.strikethrough) cmark_parser_attach_syntax_extension(parser.get(), found.strikethrough);

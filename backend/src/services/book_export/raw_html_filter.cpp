@@ -1,7 +1,6 @@
 #include "services/book_export/raw_html_filter.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <optional>
 

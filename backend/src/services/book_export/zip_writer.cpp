@@ -17,10 +17,7 @@ struct ArchiveDeleter {
 using SourceHandle = std::unique_ptr<zip_source_t, SourceDeleter>;
 using ArchiveHandle = std::unique_ptr<zip_t, ArchiveDeleter>;
 
-std::string describe(zip_error_t* error) {
-  std::string text = zip_error_strerror(error);
-  return text;
-}
+std::string describe(zip_error_t* error) { return zip_error_strerror(error); }
 
 AppError failure(const std::string& what, const std::string& cause) {
   return AppError::message(what + ": " + cause);
