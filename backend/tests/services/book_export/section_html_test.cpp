@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace lf {
 namespace {
@@ -187,6 +190,29 @@ TEST(SectionHtml, RawHtmlIsFilteredIntoWellFormedSafeXhtml) {
       {"<b title=\"&#1;\">t</b>", "<p><b title=\"\uFFFD\">t</b></p>\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(render(c.markdown), c.html) << c.markdown;
+}
+
+}  // namespace
+}  // namespace lf
+
+namespace lf {
+namespace {
+
+TEST(SectionHtml, RendersTheSameOnManyThreadsAtOnce) {
+  const std::string markdown = "| a | b |\n|---|---|\n| ~~x~~ | y |\n\n~~gone~~ [FACT: a.rs:1]";
+  const std::string expected = render(markdown);
+  ASSERT_NE(expected.find("<del>gone</del>"), std::string::npos);
+  std::vector<std::thread> threads;
+  std::atomic<int> differing{0};
+  for (int thread = 0; thread < 8; ++thread) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 300; ++round) {
+        if (render(markdown) != expected) ++differing;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(differing.load(), 0);
 }
 
 }  // namespace
