@@ -27,7 +27,7 @@ const std::vector<Grant> kGrants{
     {"dialog", {"open", "message", "confirm"}},
     {"opener", {"open_url", "open_path"}},
     {"store", {"get", "set", "delete", "save"}},
-    {"http", {"fetch_send", "fetch_read_body", "fetch_cancel"}},
+    {"http", {"fetch", "fetch_send", "fetch_read_body", "fetch_cancel"}},
 };
 
 template <std::size_t N>

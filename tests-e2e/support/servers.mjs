@@ -1,0 +1,89 @@
+// The loopback stand-in server of the end-to-end tests. It listens on 127.0.0.1 only and records
+// what it saw, so tests can tell whether a request arrived and whether a connection was closed.
+
+import { createServer } from "node:http";
+
+export async function startLoopbackServer() {
+  const events = [];
+  const waiting = new Map(); // name -> resolve functions of releases not yet asked for
+  const released = new Set();
+  const release = (name) => {
+    released.add(name);
+    for (const resolve of waiting.get(name) ?? []) resolve();
+    waiting.delete(name);
+  };
+  const whenReleased = (name) =>
+    released.has(name)
+      ? Promise.resolve()
+      : new Promise((resolve) => waiting.set(name, [...(waiting.get(name) ?? []), resolve]));
+
+  const server = createServer(async (request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    const record = (kind, extra = {}) => events.push({ kind, path: url.pathname, ...extra });
+    record("request", { method: request.method, headers: request.headers });
+    response.on("close", () => record(response.writableFinished ? "finished" : "closed-early"));
+
+    if (url.pathname === "/foreign") {
+      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      response.end("<!doctype html><html><head><title>Foreign</title></head><body><h1>foreign page</h1></body></html>");
+    } else if (url.pathname === "/release") {
+      release(url.searchParams.get("name"));
+      response.writeHead(200, { "Content-Type": "text/plain" });
+      response.end("released");
+    } else if (url.pathname === "/stream") {
+      // The second chunk is held back until the page asks for it, so the first one can only have
+      // reached the page while the response was still open.
+      response.writeHead(200, { "Content-Type": "text/plain", "X-Stand-In": "stream" });
+      response.write("first chunk;");
+      await whenReleased(url.searchParams.get("name"));
+      response.end("second chunk");
+    } else if (url.pathname === "/hang") {
+      response.writeHead(200, { "Content-Type": "text/plain" });
+      response.write("started;");
+    } else if (url.pathname === "/echo") {
+      let body = "";
+      request.setEncoding("utf8");
+      request.on("data", (chunk) => (body += chunk));
+      request.on("end", () => {
+        response.writeHead(201, "Made", { "Content-Type": "application/json" });
+        response.end(JSON.stringify({ method: request.method, body, header: request.headers["x-test"] ?? null }));
+      });
+    } else if (url.pathname === "/v1/chat/completions") {
+      // An OpenAI-compatible model answering in server-sent events, one word at a time; the last
+      // word waits for the test's release so the page must have read the earlier ones first.
+      const words = ["Lantern", "fly ", "reads ", "code"];
+      response.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-cache" });
+      const send = (data) => response.write(`data: ${JSON.stringify(data)}\n\n`);
+      const chunk = (delta, finish = null) => ({
+        id: "chatcmpl-1",
+        object: "chat.completion.chunk",
+        created: 1,
+        model: "stand-in",
+        choices: [{ index: 0, delta, finish_reason: finish }],
+      });
+      send(chunk({ role: "assistant", content: "" }));
+      for (const [index, word] of words.entries()) {
+        if (index === words.length - 1) await whenReleased(url.searchParams.get("name") ?? "sse");
+        send(chunk({ content: word }));
+      }
+      send(chunk({}, "stop"));
+      response.end("data: [DONE]\n\n");
+    } else {
+      response.writeHead(404, { "Content-Type": "text/plain" });
+      response.end("not found");
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return {
+    origin,
+    events,
+    release,
+    hits: (path) => events.filter((event) => event.kind === "request" && event.path === path).length,
+    stop: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}
