@@ -121,7 +121,11 @@ constexpr std::string_view kBridgeBody = R"lfjs(
     if (signal?.aborted) throw abortReason(signal);
     const headers = [];
     request.headers.forEach((value, name) => headers.push([name, value]));
-    const id = await plugin("http", "fetch", { method: request.method, url: request.url, headers, body });
+    const id = await plugin("http", "fetch", { method: request.method, url: request.url, headers, body }).catch(
+      (error) => {
+        throw new TypeError(String(error));
+      },
+    );
     let finished = false;
     const cancel = () => {
       if (!finished) plugin("http", "fetch_cancel", { id }).catch(() => undefined);
@@ -145,6 +149,10 @@ constexpr std::string_view kBridgeBody = R"lfjs(
     }
     const stream = new ReadableStream({
       pull(controller) {
+        if (signal?.aborted) {
+          controller.error(abortReason(signal));
+          return undefined;
+        }
         return new Promise((resolve, reject) => {
           failPending = reject;
           plugin("http", "fetch_read_body", { id }).then(resolve, (error) => reject(new TypeError(String(error))));
@@ -163,7 +171,7 @@ constexpr std::string_view kBridgeBody = R"lfjs(
             failPending = null;
             finished = true;
             signal?.removeEventListener("abort", onAbort);
-            controller.error(error);
+            controller.error(signal?.aborted ? abortReason(signal) : error);
           },
         );
       },
