@@ -60,7 +60,13 @@ describe("application window", { timeout: 120_000 }, () => {
     assert.equal(heading, "Lanternfly");
     // The GTK window's own title, as the X server knows it.
     const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8", timeout: 5000 });
-    assert.match(tree, /"Lanternfly": \("lanternfly" "Lanternfly"\)\s+1280x800\+/);
+    const line = tree.split("\n").find((entry) => /"Lanternfly": \("lanternfly" "Lanternfly"\)\s+1280x800\+/.test(entry));
+    assert.ok(line, tree);
+    const hints = execFileSync("xprop", ["-id", line.trim().split(/\s+/)[0], "WM_NORMAL_HINTS"], {
+      encoding: "utf8",
+      timeout: 5000,
+    });
+    assert.match(hints, /minimum size: 960 by 640/);
   });
 
   test("answers commands through the bridge", async () => {

@@ -24,9 +24,10 @@ async function freePort() {
   });
 }
 
-export async function launchApp() {
+// `home` reuses the folders of an earlier launch (kept with `keepHome`), to see what persists.
+export async function launchApp({ home = undefined, keepHome = false } = {}) {
   if (!existsSync(appBinary)) throw new Error(`the application is not built: ${appBinary}`);
-  const home = mkdtempSync(join(tmpdir(), "lanternfly-e2e-"));
+  home ??= mkdtempSync(join(tmpdir(), "lanternfly-e2e-"));
   const env = {
     ...process.env,
     HOME: home,
@@ -62,7 +63,7 @@ export async function launchApp() {
     try {
       process.kill(-driver.pid, "SIGKILL");
     } catch {}
-    rmSync(home, { recursive: true, force: true });
+    if (!keepHome) rmSync(home, { recursive: true, force: true });
   };
 
   try {

@@ -308,7 +308,9 @@ ShellWindow* ShellApp::make_window(const std::string& label, const WindowOptions
 
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), &handlers->target);
   g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), &handlers->target);
-  g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), &handlers->target);
+  // A page's window.close() reaches the shell as this signal; pages may not close windows, so only
+  // the driver's Close Window is honoured (the user closes windows through the window manager).
+  if (automation_) g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), &handlers->target);
   g_signal_connect_data(window->window, "destroy", G_CALLBACK(on_window_destroy), handlers,
                         [](gpointer data, GClosure*) { delete static_cast<WindowHandlers*>(data); },
                         G_CONNECT_DEFAULT);
