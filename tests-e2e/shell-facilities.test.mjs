@@ -271,7 +271,7 @@ describe("shell facilities", { timeout: 150_000 }, () => {
     assert.deepEqual([...listed.value].sort(), ["main", "other", "rep-x"]);
   });
 
-  test("the key-value store keeps values in a JSON file of the shell's data folder", async () => {
+  test("the key-value store keeps values in a JSON file of the application's configuration folder", async () => {
     const result = await inPage(
       app.session,
       `async () => {
@@ -293,7 +293,7 @@ describe("shell facilities", { timeout: 150_000 }, () => {
       removedAbsent: false,
       badName: "invalid store file name: ../escape.json",
     });
-    const file = join(app.env.XDG_DATA_HOME, "com.lanternfly.app", "settings.json");
+    const file = join(app.env.XDG_CONFIG_HOME, "com.lanternfly.app", "settings.json");
     assert.deepEqual(JSON.parse(readFileSync(file, "utf8")), {
       export_directory: "/tmp/exports",
       llm_config: { providers: { a: 2, b: 1 } },

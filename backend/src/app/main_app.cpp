@@ -88,8 +88,10 @@ lf::Status setup_main_window(lf::shell::ShellApp& app) {
   return {};
 }
 
-std::filesystem::path shell_data_folder(const std::string& identifier) {
-  return std::filesystem::path(g_get_user_data_dir()) / identifier;
+// The key-value stores (settings.json among them) live in the per-application configuration
+// folder, $XDG_CONFIG_HOME/com.lanternfly.app; the web view's own storage is under $XDG_DATA_HOME.
+std::filesystem::path store_folder(const std::string& identifier) {
+  return std::filesystem::path(g_get_user_config_dir()) / identifier;
 }
 
 }  // namespace
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
       .setup(setup_main_window)
       .facility(lf::shell::make_opener_facility())
       .facility(lf::shell::make_dialog_facility())
-      .facility(lf::shell::make_store_facility(shell_data_folder(identity.identifier)))
+      .facility(lf::shell::make_store_facility(store_folder(identity.identifier)))
       .facility(lf::shell::make_http_facility(*services.context().runtime))
       .facility(std::make_unique<lf::shell::EmptyFacility>("updater"))
       .facility(lf::shell::make_window_facility())
