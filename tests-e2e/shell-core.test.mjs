@@ -8,23 +8,12 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchApp, repoRoot } from "./support/app.mjs";
 import { startLoopbackServer } from "./support/servers.mjs";
+import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 
 const APP_PAGE = "lanternfly://app/index.html";
 const CTRL = "\uE009";
 
-// Runs `body` (an async function expression's text, given `shell` = window.__LANTERNFLY__) in the
-// page and returns {value} or {error, type}.
-function inPage(session, body, ...args) {
-  return session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const shell = window.__LANTERNFLY__;
-     (${body})(...Array.prototype.slice.call(arguments, 0, -1)).then(
-       (value) => done({ value: value === undefined ? null : value }),
-       (error) => done({ error: error instanceof Error ? error.message : error, type: typeof error }));`,
-    ...args,
-  );
-}
 
 describe("application window", { timeout: 120_000 }, () => {
   let app;
@@ -170,6 +159,13 @@ describe("application window", { timeout: 120_000 }, () => {
     const mail = await inPage(app.session, "() => shell.opener.openUrl('mailto:someone@example.invalid')");
     assert.deepEqual(mail, { value: null });
     await waitFor(() => app.openedUrls().includes("mailto:someone@example.invalid"), { what: "the mailto address" });
+  });
+
+  test("alert shows a native message without blocking the page", async () => {
+    const returned = await app.session.execute(`const result = alert("Book saved"); return result === undefined;`);
+    assert.equal(returned, true);
+    assert.equal(await waitFor(() => app.session.alertText(), { what: "the message" }), "Book saved");
+    await app.session.acceptAlert();
   });
 
   test("confirm answers the user's choice; cancelling leaves the action undone", async () => {

@@ -7,21 +7,12 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchApp } from "./support/app.mjs";
 import { startLoopbackServer } from "./support/servers.mjs";
+import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { bundleAiSdk } from "./support/ai-sdk-bundle.mjs";
 
 const APP_PAGE = "lanternfly://app/index.html";
 
-function inPage(session, body, ...args) {
-  return session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const shell = window.__LANTERNFLY__;
-     (${body})(...Array.prototype.slice.call(arguments, 0, -1)).then(
-       (value) => done({ value: value === undefined ? null : value }),
-       (error) => done({ error: error instanceof Error ? error.name + ": " + error.message : error }));`,
-    ...args,
-  );
-}
 
 const windowOptions = (view) => ({
   url: `${APP_PAGE}?view=${view}`,
