@@ -10,6 +10,7 @@ import { startLoopbackServer } from "./support/servers.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { bundleAiSdk } from "./support/ai-sdk-bundle.mjs";
+import { startModelServer } from "../src/testing/modelServer.mjs";
 
 const APP_PAGE = "lanternfly://app/index.html";
 
@@ -135,26 +136,32 @@ describe("shell facilities", { timeout: 150_000 }, () => {
   });
 
   test("the AI SDK reads a stand-in model's server-sent events chunk by chunk", async () => {
-    const bundle = await bundleAiSdk();
-    await app.session.execute(bundle);
-    const result = await inPage(
-      app.session,
-      `async (origin) => {
-         const provider = window.__testAi.createOpenAI({ baseURL: origin + "/v1", apiKey: "test-key", fetch: shell.http.fetch });
-         const run = window.__testAi.streamText({ model: provider.chat("stand-in"), prompt: "Say hello" });
-         const parts = [];
-         for await (const part of run.textStream) {
-           parts.push(part);
-           // The last word is held back until three have arrived: they came as a stream.
-           if (parts.join("") === "Lanternfly reads ") await shell.http.fetch(origin + "/release?name=sse").then((r) => r.text());
-         }
-         return parts;
-       }`,
-      server.origin,
-    );
-    assert.deepEqual(result.value, ["Lantern", "fly ", "reads ", "code"]);
-    const request = server.events.find((event) => event.path === "/v1/chat/completions");
-    assert.equal(request.headers.authorization, "Bearer test-key");
+    const model = await startModelServer();
+    try {
+      model.script("chat", { kind: "text", text: "Lanternfly reads code", chunks: ["Lantern", "fly ", "reads ", "code"],
+                             chunkDelayMs: 400 });
+      await app.session.execute(await bundleAiSdk());
+      const result = await inPage(
+        app.session,
+        `async (origin) => {
+           const provider = window.__testAi.createOpenAI({ baseURL: origin + "/v1", apiKey: "test-key", fetch: shell.http.fetch });
+           const run = window.__testAi.streamText({ model: provider.chat("stand-in-chat"), prompt: "Say hello" });
+           const parts = [];
+           for await (const text of run.textStream) parts.push({ text, at: performance.now() });
+           return parts;
+         }`,
+        model.origin,
+      );
+      const parts = result.value;
+      assert.deepEqual(parts.map((part) => part.text), ["Lantern", "fly ", "reads ", "code"]);
+      // The stand-in pauses 400 ms between chunks: a body delivered only at its end would bring
+      // every part at the same moment.
+      assert.ok(parts[3].at - parts[0].at > 800, JSON.stringify(parts));
+      assert.equal(model.requests[0].headers.authorization, "Bearer test-key");
+      assert.equal(model.requests[0].body.stream, true);
+    } finally {
+      await model.close();
+    }
   });
 
   test("creates windows by label and refuses a label that exists", async () => {

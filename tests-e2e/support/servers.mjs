@@ -48,26 +48,6 @@ export async function startLoopbackServer() {
         response.writeHead(201, "Made", { "Content-Type": "application/json" });
         response.end(JSON.stringify({ method: request.method, body, header: request.headers["x-test"] ?? null }));
       });
-    } else if (url.pathname === "/v1/chat/completions") {
-      // An OpenAI-compatible model answering in server-sent events, one word at a time; the last
-      // word waits for the test's release so the page must have read the earlier ones first.
-      const words = ["Lantern", "fly ", "reads ", "code"];
-      response.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-cache" });
-      const send = (data) => response.write(`data: ${JSON.stringify(data)}\n\n`);
-      const chunk = (delta, finish = null) => ({
-        id: "chatcmpl-1",
-        object: "chat.completion.chunk",
-        created: 1,
-        model: "stand-in",
-        choices: [{ index: 0, delta, finish_reason: finish }],
-      });
-      send(chunk({ role: "assistant", content: "" }));
-      for (const [index, word] of words.entries()) {
-        if (index === words.length - 1) await whenReleased(url.searchParams.get("name") ?? "sse");
-        send(chunk({ content: word }));
-      }
-      send(chunk({}, "stop"));
-      response.end("data: [DONE]\n\n");
     } else {
       response.writeHead(404, { "Content-Type": "text/plain" });
       response.end("not found");
