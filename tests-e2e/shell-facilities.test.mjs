@@ -108,6 +108,17 @@ describe("shell facilities", { timeout: 150_000 }, () => {
       ok: true,
       json: { method: "POST", body: '{"text":"héllo"}', header: "yes" },
     });
+    const bytes = await inPage(
+      app.session,
+      `async (origin) => {
+         const sent = new Uint8Array(256 * 4).map((_, i) => i % 256);
+         const response = await shell.http.fetch(origin + "/echo-bytes", { method: "POST", body: sent });
+         const received = new Uint8Array(await response.arrayBuffer());
+         return received.length === sent.length && received.every((value, i) => value === sent[i]);
+       }`,
+      server.origin,
+    );
+    assert.deepEqual(bytes, { value: true });
     const refused = await inPage(app.session, "() => shell.http.fetch('file:///etc/passwd')");
     assert.match(refused.error, /only reaches http and https/);
     const unreachable = await inPage(app.session, "() => shell.http.fetch('http://127.0.0.1:9/')");

@@ -40,6 +40,13 @@ export async function startLoopbackServer() {
     } else if (url.pathname === "/hang") {
       response.writeHead(200, { "Content-Type": "text/plain" });
       response.write("started;");
+    } else if (url.pathname === "/echo-bytes") {
+      const chunks = [];
+      request.on("data", (chunk) => chunks.push(chunk));
+      request.on("end", () => {
+        response.writeHead(200, { "Content-Type": "application/octet-stream" });
+        response.end(Buffer.concat(chunks));
+      });
     } else if (url.pathname === "/echo") {
       let body = "";
       request.setEncoding("utf8");
