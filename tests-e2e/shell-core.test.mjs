@@ -161,11 +161,15 @@ describe("application window", { timeout: 120_000 }, () => {
     await waitFor(() => app.openedUrls().includes("mailto:someone@example.invalid"), { what: "the mailto address" });
   });
 
-  test("alert shows a native message without blocking the page", async () => {
-    const returned = await app.session.execute(`const result = alert("Book saved"); return result === undefined;`);
-    assert.equal(returned, true);
+  test("alert shows its text in a native message", async () => {
+    // Raised after the driver's script has returned, so the message cannot interrupt that script.
+    await app.session.execute(
+      `window.__afterAlert = false;
+       setTimeout(() => { alert("Book saved"); window.__afterAlert = true; }, 100);`,
+    );
     assert.equal(await waitFor(() => app.session.alertText(), { what: "the message" }), "Book saved");
     await app.session.acceptAlert();
+    assert.equal(await app.session.execute("return window.__afterAlert"), true);
   });
 
   test("confirm answers the user's choice; cancelling leaves the action undone", async () => {
@@ -175,7 +179,7 @@ describe("application window", { timeout: 120_000 }, () => {
     ]) {
       await app.session.execute(
         `window.__action = "pending";
-         confirm("Delete the book?").then((ok) => { window.__action = ok ? "done" : "undone"; });`,
+         setTimeout(() => confirm("Delete the book?").then((ok) => { window.__action = ok ? "done" : "undone"; }), 100);`,
       );
       assert.equal(await waitFor(() => app.session.alertText(), { what: "the confirmation" }), "Delete the book?");
       await (answer === "dismiss" ? app.session.dismissAlert() : app.session.acceptAlert());

@@ -12,8 +12,6 @@ test("local storage persists across runs in the shell's data folder", { timeout:
   const home = first.home;
   try {
     await first.session.execute("localStorage.setItem('lanternfly-theme', 'light')");
-    // WebKit writes local storage asynchronously; give it a moment before the process ends.
-    await new Promise((resolve) => setTimeout(resolve, 500));
     await first.stop();
     first = undefined;
     const folder = join(home, "data", "com.lanternfly.app");

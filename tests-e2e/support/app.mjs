@@ -1,7 +1,7 @@
 // Starts the built application under WebKitWebDriver in automation mode, with a fresh home and
 // XDG folders and a recording stand-in for xdg-open first on PATH, and stops all of it again.
 
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -51,8 +51,25 @@ export async function launchApp({ home = undefined, keepHome = false } = {}) {
   driver.stdout.on("data", (chunk) => (log += chunk));
   driver.stderr.on("data", (chunk) => (log += chunk));
   const base = `http://127.0.0.1:${port}`;
+  // Processes of the driver's group other than the driver: the application and WebKit's helpers.
+  const others = () => {
+    try {
+      return execFileSync("pgrep", ["-g", String(driver.pid)], { encoding: "utf8", timeout: 2000 })
+        .split("\n")
+        .filter((pid) => pid && Number(pid) !== driver.pid);
+    } catch {
+      return [];
+    }
+  };
   const stop = async (session) => {
-    if (session) await session.close().catch(() => undefined);
+    if (session) {
+      await session.close().catch(() => undefined);
+      // Ending the session closes the window; the application then ends by itself and WebKit
+      // writes out its storage. Only what is still running after a while is killed.
+      await waitFor(() => others().length === 0, { timeoutMs: 5000, what: "the application to end" }).catch(
+        () => undefined,
+      );
+    }
     try {
       process.kill(-driver.pid, "SIGTERM");
     } catch {}
