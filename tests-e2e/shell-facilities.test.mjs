@@ -280,32 +280,42 @@ describe("shell facilities", { timeout: 150_000 }, () => {
     assert.deepEqual([...listed.value].sort(), ["main", "other", "rep-x"]);
   });
 
-  test("the key-value store keeps values in a JSON file of the application's configuration folder", async () => {
+  test("the key-value store keeps JSON files in the configuration folder; settings.json is the back end's", async () => {
+    const exports = join(app.home, "exports");
     const result = await inPage(
       app.session,
-      `async () => {
-         await shell.store.set("settings.json", "export_directory", "/tmp/exports");
-         await shell.store.set("settings.json", "llm_config", { providers: { b: 1, a: 2 } });
-         const removedAbsent = await shell.store.delete("settings.json", "never-set");
-         await shell.store.set("settings.json", "gone", true);
-         const removed = await shell.store.delete("settings.json", "gone");
-         await shell.store.save("settings.json");
+      `async (exports) => {
+         await shell.store.set("ui.json", "layout", { panels: ["tree", "reader"], width: 440 });
+         await shell.store.set("ui.json", "gone", true);
+         const removed = await shell.store.delete("ui.json", "gone");
+         const removedAbsent = await shell.store.delete("ui.json", "never-set");
+         await shell.store.save("ui.json");
          const badName = await shell.store.get("../escape.json", "x").then(() => "allowed", String);
-         return { value: await shell.store.get("settings.json", "export_directory"),
-                  absent: (await shell.store.get("settings.json", "gone")) === undefined, removed, removedAbsent, badName };
+
+         // The page and the back end's commands see one settings store.
+         await shell.store.set("settings.json", "export_directory", "/tmp/set-by-page");
+         const seenByCommand = (await shell.invoke("get_export_settings")).exportDirectory;
+         await shell.invoke("set_export_directory", { directory: exports });
+         const seenByPage = await shell.store.get("settings.json", "export_directory");
+         return { layout: await shell.store.get("ui.json", "layout"),
+                  absent: (await shell.store.get("ui.json", "gone")) === undefined,
+                  removed, removedAbsent, badName, seenByCommand, seenByPage };
        }`,
+      exports,
     );
     assert.deepEqual(result.value, {
-      value: "/tmp/exports",
+      layout: { panels: ["tree", "reader"], width: 440 },
       absent: true,
       removed: true,
       removedAbsent: false,
       badName: "invalid store file name: ../escape.json",
+      seenByCommand: "/tmp/set-by-page",
+      seenByPage: exports,
     });
-    const file = join(app.env.XDG_CONFIG_HOME, "com.lanternfly.app", "settings.json");
-    assert.deepEqual(JSON.parse(readFileSync(file, "utf8")), {
-      export_directory: "/tmp/exports",
-      llm_config: { providers: { a: 2, b: 1 } },
+    const folder = join(app.env.XDG_CONFIG_HOME, "com.lanternfly.app");
+    assert.deepEqual(JSON.parse(readFileSync(join(folder, "ui.json"), "utf8")), {
+      layout: { panels: ["tree", "reader"], width: 440 },
     });
+    assert.equal(JSON.parse(readFileSync(join(folder, "settings.json"), "utf8")).export_directory, exports);
   });
 });

@@ -27,6 +27,7 @@
 #include "platform/shell/embedded_assets.h"
 #include "platform/shell/facilities.h"
 #include "platform/shell/shell_app.h"
+#include "services/settings/settings_store.h"
 
 namespace {
 
@@ -88,12 +89,6 @@ lf::Status setup_main_window(lf::shell::ShellApp& app) {
   return {};
 }
 
-// The key-value stores (settings.json among them) live in the per-application configuration
-// folder, $XDG_CONFIG_HOME/com.lanternfly.app; the web view's own storage is under $XDG_DATA_HOME.
-std::filesystem::path store_folder(const std::string& identifier) {
-  return std::filesystem::path(g_get_user_config_dir()) / identifier;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,9 +103,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The page's key-value stores sit next to the settings file, in the configuration folder.
+  lf::Result<std::filesystem::path> settings_file = lf::settings_file_path();
+  if (!settings_file) {
+    std::fprintf(stderr, "lanternfly: %s\n", lf::app_error_display(settings_file.error()).c_str());
+    return 1;
+  }
+
   lf::OsServices services;
   lf::Dispatcher dispatcher(services.context(), lf::all_command_bindings());
-  const lf::shell::PackageIdentity identity;
 
   lf::shell::ShellBuilder builder;
   builder.automation(automation)
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
       .setup(setup_main_window)
       .facility(lf::shell::make_opener_facility())
       .facility(lf::shell::make_dialog_facility())
-      .facility(lf::shell::make_store_facility(store_folder(identity.identifier)))
+      .facility(lf::shell::make_store_facility(settings_file->parent_path(), *services.context().settings))
       .facility(lf::shell::make_http_facility(*services.context().runtime))
       .facility(std::make_unique<lf::shell::EmptyFacility>("updater"))
       .facility(lf::shell::make_window_facility())

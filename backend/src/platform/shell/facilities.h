@@ -7,6 +7,7 @@
 
 namespace lf {
 class Runtime;
+class SharedSettingsStore;
 }
 
 namespace lf::shell {
@@ -17,8 +18,9 @@ std::unique_ptr<Facility> make_opener_facility();
 // "dialog": message, confirm (answered when the user chooses) and open (the folder picker).
 std::unique_ptr<Facility> make_dialog_facility();
 
-// "store": key-value stores kept as JSON files in `folder`, one per file name.
-std::unique_ptr<Facility> make_store_facility(std::filesystem::path folder);
+// "store": key-value stores kept as JSON files in `folder`, one per file name; "settings.json" is
+// the back end's shared settings store.
+std::unique_ptr<Facility> make_store_facility(std::filesystem::path folder, SharedSettingsStore& settings);
 
 // "http": fetch for the page, run with libcurl on `runtime`'s blocking threads.
 std::unique_ptr<Facility> make_http_facility(Runtime& runtime);

@@ -1,39 +1,63 @@
 #include "services/settings/key_value_store.h"
 
-#include <cstdio>
-#include <utility>
+#include <system_error>
 
 #include "core/fs.h"
-#include "core/json_file.h"
+#include "core/text.h"
 
 namespace lf {
 
-Result<std::shared_ptr<KeyValueStore>> KeyValueStore::open(std::filesystem::path file,
-                                                           std::chrono::milliseconds autosave_delay) {
-  std::map<std::string, Json> values;
-  if (status_readable(file)) {
-    TRY_ASSIGN(Json content, read_json_file(file));
-    if (!content.is_object()) {
-      return AppError::store("the store file " + file.string() + " does not hold a JSON object");
-    }
-    for (auto& [key, value] : content.items()) values.emplace(key, value);
-  }
-  return std::shared_ptr<KeyValueStore>(new KeyValueStore(std::move(file), autosave_delay, std::move(values)));
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+AppError store_error(const std::string& what, const std::filesystem::path& path, const AppError& cause) {
+  return AppError::store(what + " " + path_to_text(path) + ": " + cause.detail);
 }
 
-KeyValueStore::KeyValueStore(std::filesystem::path file, std::chrono::milliseconds delay,
-                             std::map<std::string, Json> values)
-    : file_(std::move(file)), delay_(delay), values_(values.begin(), values.end()) {
-  saver_ = std::thread([this] { autosave_loop(); });
+}  // namespace
+
+Result<std::unique_ptr<KeyValueStore>> KeyValueStore::open(std::filesystem::path file,
+                                                           std::chrono::milliseconds auto_save_delay) {
+  std::map<std::string, Json, std::less<>> values;
+  std::error_code status_error;
+  std::filesystem::file_status status = std::filesystem::status(file, status_error);
+  bool absent = status.type() == std::filesystem::file_type::not_found;
+  if (!absent) {
+    if (status_error) return store_error("cannot read", file, AppError::io(status_error));
+    Result<std::string> bytes = read_file_bytes(file);
+    if (!bytes) return store_error("cannot read", file, bytes.error());
+    std::string_view text = *bytes;
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    if (!is_blank(text)) {
+      Json root;
+      JsonParseFailure failure;
+      if (!parse_json(text, root, &failure)) {
+        return AppError::store("cannot parse " + path_to_text(file) + ": " + failure.description + " (line " +
+                               std::to_string(failure.line) + " col " + std::to_string(failure.column) + ")");
+      }
+      if (!root.is_object()) return AppError::store(path_to_text(file) + " does not hold a JSON object");
+      for (auto& [key, value] : root.items()) values.insert_or_assign(key, value);
+    }
+  }
+  return std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(file), auto_save_delay, std::move(values)));
 }
+
+KeyValueStore::KeyValueStore(std::filesystem::path file, std::chrono::milliseconds auto_save_delay,
+                             std::map<std::string, Json, std::less<>> values)
+    : file_(std::move(file)), auto_save_delay_(auto_save_delay), values_(std::move(values)) {}
 
 KeyValueStore::~KeyValueStore() {
+  bool pending = false;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    pending = dirty_;
   }
-  changed_.notify_all();
-  saver_.join();
+  timer_wake_.notify_all();
+  if (timer_.joinable()) timer_.join();
+  // Nobody is left to report a failure to; the change was kept in memory as long as it could be.
+  if (pending) (void)save();
 }
 
 std::optional<Json> KeyValueStore::get(std::string_view key) const {
@@ -43,69 +67,75 @@ std::optional<Json> KeyValueStore::get(std::string_view key) const {
   return found->second;
 }
 
-void KeyValueStore::set(const std::string& key, Json value) {
+bool KeyValueStore::contains(std::string_view key) const {
   std::lock_guard lock(mutex_);
-  values_[key] = std::move(value);
-  arm_save();
+  return values_.find(key) != values_.end();
 }
 
-bool KeyValueStore::remove(std::string_view key) {
+std::vector<std::string> KeyValueStore::keys() const {
   std::lock_guard lock(mutex_);
-  auto found = values_.find(key);
-  if (found == values_.end()) return false;
-  values_.erase(found);
-  arm_save();
-  return true;
+  std::vector<std::string> names;
+  names.reserve(values_.size());
+  for (const auto& entry : values_) names.push_back(entry.first);
+  return names;
 }
 
-Status KeyValueStore::save() {
+void KeyValueStore::set(std::string_view key, Json value) {
   std::lock_guard lock(mutex_);
-  save_due_.reset();
-  return write_locked();
+  values_.insert_or_assign(std::string(key), std::move(value));
+  arm_save_locked();
 }
 
-void KeyValueStore::arm_save() {
-  save_due_ = std::chrono::steady_clock::now() + delay_;
-  changed_.notify_all();
+void KeyValueStore::remove(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  if (auto found = values_.find(key); found != values_.end()) values_.erase(found);
+  arm_save_locked();
 }
 
-Status KeyValueStore::write_locked() {
-  Json content = Json::object();
-  for (const auto& [key, value] : values_) content[key] = value;
-  if (file_.has_parent_path()) TRY(create_dir_all(file_.parent_path()));
-  return write_json_pretty(file_, content);
+void KeyValueStore::arm_save_locked() {
+  dirty_ = true;
+  save_due_ = std::chrono::steady_clock::now() + auto_save_delay_;
+  if (!timer_.joinable()) timer_ = std::thread([this] { run_timer(); });
+  timer_wake_.notify_all();
 }
 
-void KeyValueStore::autosave_loop() {
+void KeyValueStore::run_timer() {
   std::unique_lock lock(mutex_);
-  while (true) {
-    if (save_due_) {
-      if (stopping_ || std::chrono::steady_clock::now() >= *save_due_) {
-        save_due_.reset();
-        if (Status saved = write_locked(); !saved) {
-          std::fprintf(stderr, "lanternfly: saving %s failed: %s\n", file_.string().c_str(),
-                       app_error_display(saved.error()).c_str());
-        }
-        continue;
-      }
-      changed_.wait_until(lock, *save_due_);
+  while (!stopping_) {
+    if (!save_due_) {
+      timer_wake_.wait(lock);
+    } else if (std::chrono::steady_clock::now() >= *save_due_) {
+      save_due_.reset();
+      lock.unlock();
+      // A failed automatic save keeps the change in memory; the next save writes it.
+      (void)save();
+      lock.lock();
     } else {
-      // A pending change is written before the store goes away.
-      if (stopping_) return;
-      changed_.wait(lock);
+      timer_wake_.wait_until(lock, *save_due_);
     }
   }
 }
 
-Result<std::shared_ptr<KeyValueStore>> shared_key_value_store(const std::filesystem::path& file) {
-  static std::mutex registry_mutex;
-  static std::map<std::filesystem::path, std::shared_ptr<KeyValueStore>> registry;
-  std::lock_guard lock(registry_mutex);
-  const std::filesystem::path key = file.lexically_normal();
-  if (auto found = registry.find(key); found != registry.end()) return found->second;
-  TRY_ASSIGN(std::shared_ptr<KeyValueStore> store, KeyValueStore::open(key, kAutosaveDelay));
-  registry.emplace(key, store);
-  return store;
+Status KeyValueStore::save() {
+  std::lock_guard writing(save_mutex_);
+  Json snapshot = Json::object();
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : values_) snapshot[key] = value;
+    save_due_.reset();
+    dirty_ = false;
+  }
+  Status written = create_dir_all(file_.parent_path());
+  if (!written) {
+    written = store_error("cannot create", file_.parent_path(), written.error());
+  } else if (Status replaced = write_file_atomic(file_, dump_pretty(snapshot)); !replaced) {
+    written = store_error("cannot write", file_, replaced.error());
+  }
+  if (!written) {
+    std::lock_guard lock(mutex_);
+    dirty_ = true;
+  }
+  return written;
 }
 
 }  // namespace lf
