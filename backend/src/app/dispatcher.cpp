@@ -208,7 +208,7 @@ Dispatcher::Dispatcher(CommandContext context, const CommandBindings& bindings) 
         std::abort();
       }
     }
-    entries_.emplace(binding.name, Entry{spec, binding.body, binding.record_readers});
+    entries_.emplace(binding.name, std::make_shared<const Entry>(Entry{spec, binding.body, binding.record_readers}));
   }
 }
 
@@ -223,35 +223,36 @@ std::vector<std::string> Dispatcher::registered_names() const {
 bool Dispatcher::invoke_handler(IncomingCommand command) {
   auto found = entries_.find(command.name);
   if (found == entries_.end()) return false;
-  const Entry& entry = found->second;
+  std::shared_ptr<const Entry> entry = found->second;
   AnswerOnce respond(command.name, std::move(command.respond));
 
-  if (entry.spec->mode == CommandMode::Sync || !context_.runtime) {
-    run(entry, command, respond);
+  if (entry->spec->mode == CommandMode::Sync || !context_.runtime) {
+    run(entry, context_, command, respond);
     return true;
   }
   auto moved = std::make_shared<IncomingCommand>(std::move(command));
-  context_.runtime->spawn([this, &entry, moved, respond] { run(entry, *moved, respond); });
+  context_.runtime->spawn([entry, context = context_, moved, respond] { run(entry, context, *moved, respond); });
   return true;
 }
 
-void Dispatcher::run(const Entry& entry, IncomingCommand& command, std::function<void(CommandAnswer)> respond) {
-  Result<CommandArgs> args = decode_command_args(*entry.spec, entry.record_readers, command.payload);
+void Dispatcher::run(const std::shared_ptr<const Entry>& entry, CommandContext context, IncomingCommand& command,
+                     std::function<void(CommandAnswer)> respond) {
+  Result<CommandArgs> args = decode_command_args(*entry->spec, entry->record_readers, command.payload);
   if (!args) {
     respond(failure(args.error()));
     return;
   }
-  if (entry.spec->mode != CommandMode::Blocking || !context_.runtime) {
-    respond(run_body(entry.body, context_, *args, entry.spec->name));
+  if (entry->spec->mode != CommandMode::Blocking || !context.runtime) {
+    respond(run_body(entry->body, context, *args, entry->spec->name));
     return;
   }
   // Blocking work: hand the body to the blocking pool and wait for it on this worker.
   auto promise = std::make_shared<std::promise<Result<Json>>>();
   std::future<Result<Json>> done = promise->get_future();
   auto shared_args = std::make_shared<CommandArgs>(std::move(args).value());
-  context_.runtime->spawn_blocking([this, &entry, promise, shared_args] {
+  context.runtime->spawn_blocking([entry, context, promise, shared_args]() mutable {
     try {
-      promise->set_value(entry.body(context_, *shared_args));
+      promise->set_value(entry->body(context, *shared_args));
     } catch (...) {
       promise->set_exception(std::current_exception());
     }
@@ -260,9 +261,9 @@ void Dispatcher::run(const Entry& entry, IncomingCommand& command, std::function
     Result<Json> result = done.get();
     respond(result ? CommandAnswer{true, std::move(result).value()} : failure(result.error()));
   } catch (const std::exception& error) {
-    respond(failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, error.what()))));
+    respond(failure(AppError::message(fill_placeholder(entry->spec->abnormal_end_text, error.what()))));
   } catch (...) {
-    respond(failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, "unknown failure"))));
+    respond(failure(AppError::message(fill_placeholder(entry->spec->abnormal_end_text, "unknown failure"))));
   }
 }
 

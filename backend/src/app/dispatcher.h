@@ -45,10 +45,13 @@ class Dispatcher {
     CommandBody body;
     std::vector<std::pair<std::string, RecordReader>> record_readers;
   };
-  void run(const Entry& entry, IncomingCommand& command, std::function<void(CommandAnswer)> respond);
+  // Tasks keep their entry and a copy of the context alive by themselves, so a task that is still
+  // finishing when the dispatcher goes away touches nothing of it.
+  static void run(const std::shared_ptr<const Entry>& entry, CommandContext context, IncomingCommand& command,
+                  std::function<void(CommandAnswer)> respond);
 
   CommandContext context_;
-  std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;
 };
 
 // Decodes `payload` by the spec's argument list; the error is the full "invalid args …" text.
