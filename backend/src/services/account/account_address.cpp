@@ -41,10 +41,10 @@ bool local_api_switch_on(const std::optional<std::string_view>& value) {
   return *value == "1" || equals_ascii_ignoring_case(*value, "true");
 }
 
-std::string resolve_api_base(AccountStore& store, const AccountClientOptions& options) {
+std::string resolve_api_base(SharedSettingsStore& settings, const AccountClientOptions& options) {
   if (local_api_switch_on(read_local_api_variable())) return local_account_api_base(options.local_port);
 
-  std::optional<std::string> stored = store.get_string(kAccountApiBaseKey);
+  std::optional<std::string> stored = store_get_string(settings, kAccountApiBaseKey);
   if (!stored) return builtin_account_api_base();
 
   std::string_view base = trim(*stored);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "services/account/account_client_options.h"
-#include "services/account/account_store.h"
+#include "services/settings/account_store.h"
 
 namespace lf {
 
@@ -23,6 +23,6 @@ bool local_api_switch_on(const std::optional<std::string_view>& value);
 // else the stored address (trimmed, trailing "/" removed), else the built-in address. A stored
 // address naming the local development service is ignored: that service is reached only through
 // the switch. Never fails.
-std::string resolve_api_base(AccountStore& store, const AccountClientOptions& options);
+std::string resolve_api_base(SharedSettingsStore& settings, const AccountClientOptions& options);
 
 }  // namespace lf

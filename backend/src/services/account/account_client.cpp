@@ -41,7 +41,7 @@ std::string insecure_account_address_text(std::string_view url) {
          "。密码和令牌不能以明文 http:// 发往其他机器，请改用 https:// 地址（http:// 只用于本机 127.0.0.1、localhost 或 [::1]）。";
 }
 
-std::string AccountClient::api_base() const { return resolve_api_base(store_, options_); }
+std::string AccountClient::api_base() const { return resolve_api_base(settings_, options_); }
 
 AccountClient::Road AccountClient::road_for(std::string_view url) const {
   return parse_local_http_url(url) ? Road::Local : Road::Https;
@@ -64,12 +64,12 @@ Result<Json> AccountClient::send_local(HttpMethod method, const std::string& url
 Result<Json> AccountClient::request_local(HttpMethod method, const std::string& url, const std::optional<Json>& body,
                                           WithSession session) const {
   std::optional<std::string> token;
-  if (session == WithSession::Yes) token = store_.get_string(kAccountAccessTokenKey);
+  if (session == WithSession::Yes) token = store_get_string(settings_, kAccountAccessTokenKey);
   Result<Json> first = send_local(method, url, token, body);
   if (session == WithSession::No || first.ok()) return first;
   if (app_error_display(first.error()).find("HTTP 401") == std::string::npos) return first;
   if (!refresh_access_token()) return first;
-  return send_local(method, url, store_.get_string(kAccountAccessTokenKey), body);
+  return send_local(method, url, store_get_string(settings_, kAccountAccessTokenKey), body);
 }
 
 Result<Json> AccountClient::request_https(HttpMethod method, const std::string& url, const std::optional<Json>& body,
@@ -82,7 +82,7 @@ Result<Json> AccountClient::request_https(HttpMethod method, const std::string& 
   send.total_timeout = options_.http_total_timeout;
   send.connect_timeout = options_.http_connect_timeout;
   send.trusted_ca_file = options_.trusted_ca_file;
-  if (session == WithSession::Yes) send.bearer_token = store_.get_string(kAccountAccessTokenKey);
+  if (session == WithSession::Yes) send.bearer_token = store_get_string(settings_, kAccountAccessTokenKey);
   if (send.bearer_token && !safe_in_request_head(*send.bearer_token)) return AppError::message(bearer_refusal_text());
 
   Result<HttpReply> first = http_send(send);
@@ -90,7 +90,7 @@ Result<Json> AccountClient::request_https(HttpMethod method, const std::string& 
   if (session == WithSession::No || first->status != 401) return read_api_response(*first, url);
   if (!refresh_access_token()) return read_api_response(*first, url);
 
-  send.bearer_token = store_.get_string(kAccountAccessTokenKey);
+  send.bearer_token = store_get_string(settings_, kAccountAccessTokenKey);
   if (send.bearer_token && !safe_in_request_head(*send.bearer_token)) return AppError::message(bearer_refusal_text());
   Result<HttpReply> second = http_send(send);
   if (!second) return AppError::message(second.error().detail);
@@ -98,7 +98,7 @@ Result<Json> AccountClient::request_https(HttpMethod method, const std::string& 
 }
 
 Status AccountClient::refresh_access_token() const {
-  std::optional<std::string> refresh_token = store_.get_string(kAccountRefreshTokenKey);
+  std::optional<std::string> refresh_token = store_get_string(settings_, kAccountRefreshTokenKey);
   if (!refresh_token) return AppError::message("未登录");
 
   std::string url = api_base() + std::string(kRefreshPath);
@@ -118,7 +118,7 @@ Status AccountClient::refresh_access_token() const {
   }();
   if (!reply) return std::move(reply).error();
 
-  return store_session_tokens(store_, *reply);
+  return store_session_tokens(settings_, *reply);
 }
 
 }  // namespace lf

@@ -7,7 +7,7 @@
 #include "core/json.h"
 #include "core/result.h"
 #include "services/account/account_client_options.h"
-#include "services/account/account_store.h"
+#include "services/settings/account_store.h"
 
 namespace lf {
 
@@ -23,8 +23,8 @@ enum class WithSession { No, Yes };
 // the tokens a refresh stores.
 class AccountClient {
  public:
-  AccountClient(AccountStore& store, Runtime* runtime, const AccountClientOptions& options)
-      : store_(store), runtime_(runtime), options_(options) {}
+  AccountClient(SharedSettingsStore& settings, Runtime* runtime, const AccountClientOptions& options)
+      : settings_(settings), runtime_(runtime), options_(options) {}
 
   // Sends method + path (beginning "/v1/") with an optional JSON body (compact, members in byte
   // order). With the session, the stored access token goes as the bearer token, and an answer 401
@@ -40,7 +40,7 @@ class AccountClient {
   // The base address requests go to at this moment.
   std::string api_base() const;
 
-  AccountStore& store() const { return store_; }
+  SharedSettingsStore& settings() const { return settings_; }
 
  private:
   enum class Road { Local, Https };
@@ -52,7 +52,7 @@ class AccountClient {
   Result<Json> request_https(HttpMethod method, const std::string& url, const std::optional<Json>& body,
                              WithSession session) const;
 
-  AccountStore& store_;
+  SharedSettingsStore& settings_;
   Runtime* runtime_;
   const AccountClientOptions& options_;
 };

@@ -29,7 +29,7 @@ AccountState account_get_state(const AccountClient& client) {
     state.connect_error = app_error_display(meta.error());
   }
 
-  if (!client.store().get_string(kAccountAccessTokenKey)) return state;
+  if (!store_get_string(client.settings(), kAccountAccessTokenKey)) return state;
   state.logged_in = true;
   Result<Json> user = client.request(HttpMethod::Get, "/v1/me", std::nullopt, WithSession::Yes);
   if (user) state.user = std::move(user).value();
