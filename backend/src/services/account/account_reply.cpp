@@ -188,7 +188,8 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
       if (pos >= content_type.size()) pos = std::string_view::npos;
     } else {
       std::size_t end = content_type.find(';', pos);
-      std::string_view raw = trim_ascii(content_type.substr(pos, end == std::string_view::npos ? end : end - pos));
+      std::string_view raw = content_type.substr(pos, end == std::string_view::npos ? end : end - pos);
+      while (!raw.empty() && is_ascii_white_space(raw.back())) raw.remove_suffix(1);
       if (!is_token(raw)) return std::nullopt;
       value = std::string(raw);
       pos = end;
