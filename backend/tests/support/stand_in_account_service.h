@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,5 +103,10 @@ class StandInAccountService {
   std::vector<RecordedRequest> requests_;
   std::map<std::string, std::deque<ScriptedReply>> script_;
 };
+
+// Names the transport in parameterised test names and messages.
+inline void PrintTo(StandInAccountService::Transport transport, std::ostream* out) {
+  *out << (transport == StandInAccountService::Transport::Https ? "HTTPS" : "plain HTTP");
+}
 
 }  // namespace lf::testing
