@@ -67,7 +67,10 @@ Result<Json> AccountClient::request_local(HttpMethod method, const std::string& 
   if (session == WithSession::Yes) token = store_get_string(settings_, kAccountAccessTokenKey);
   Result<Json> first = send_local(method, url, token, body);
   if (session == WithSession::No || first.ok()) return first;
-  if (app_error_display(first.error()).find("HTTP 401") == std::string::npos) return first;
+  // The transport's status error begins "HTTP 401 " for a 401 answer. Looking for the text only at
+  // the start keeps a service message that merely mentions it (a 500 "HTTP 401 from upstream") from
+  // triggering a refresh and a second, unwanted send of the request.
+  if (app_error_display(first.error()).rfind("HTTP 401 ", 0) != 0) return first;
   if (!refresh_access_token()) return first;
   return send_local(method, url, store_get_string(settings_, kAccountAccessTokenKey), body);
 }
