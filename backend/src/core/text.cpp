@@ -90,6 +90,39 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// Bytes of the longest start of a valid sequence at `pos` (at least 1): the "maximal subpart"
+// that the WHATWG decoder replaces by one U+FFFD. "E2 82 41" gives 2, so it reads as U+FFFD "A".
+std::size_t maximal_subpart_length(std::string_view s, std::size_t pos) {
+  auto lead = static_cast<unsigned char>(s[pos]);
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t taken = 1;
+  while (taken < length && pos + taken < s.size()) {
+    auto b = static_cast<unsigned char>(s[pos + taken]);
+    bool fits = taken == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+    if (!fits) break;
+    ++taken;
+  }
+  return taken;
+}
+
+}  // namespace
+
 std::string utf8_lossy(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
@@ -97,9 +130,8 @@ std::string utf8_lossy(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
     std::size_t length = valid_sequence_length(bytes, pos, nullptr);
     if (length == 0) {
-      // One replacement per maximal invalid run start, as the WHATWG decoder does per byte.
       append_utf8(out, 0xFFFD);
-      ++pos;
+      pos += maximal_subpart_length(bytes, pos);
     } else {
       out.append(bytes.substr(pos, length));
       pos += length;

@@ -29,7 +29,7 @@ std::size_t count_lines(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
 
-// Bytes taken as UTF-8 with every invalid sequence replaced by U+FFFD.
+// Bytes taken as UTF-8, each maximal invalid subpart replaced by one U+FFFD (the WHATWG decoder).
 std::string utf8_lossy(std::string_view bytes);
 
 // A path as text: its bytes as UTF-8, invalid sequences replaced by U+FFFD.

@@ -63,6 +63,11 @@ TEST(Utf8Test, ValidatesAndReplacesMalformedInput) {
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));    // surrogate
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));        // overlong
   EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\uFFFDb");
+  // One replacement per maximal subpart of a sequence, as the WHATWG decoder does.
+  EXPECT_EQ(utf8_lossy("\xE2\x82" "A"), "\uFFFDA");
+  EXPECT_EQ(utf8_lossy("\xE0\x80" "A"), "\uFFFD\uFFFDA");  // E0 80 starts no valid sequence
+  EXPECT_EQ(utf8_lossy("\xF0\x9F\x98"), "\uFFFD");
+  EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\uFFFD\uFFFD");
   EXPECT_EQ(path_to_text(std::filesystem::path("/tmp/\xFE.txt")), "/tmp/\uFFFD.txt");
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+// The code workspace's views of source files: a whole file with its symbols, a line range, and
+// which of an outline's key files exist.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+#include "services/symbols/symbol_extractor.h"
+
+namespace lf {
+
+struct SourceFileView {
+  std::string path;  // project-relative as resolved
+  std::uint32_t total_lines = 0;
+  std::string content;   // the decoded text, line breaks as in the file
+  std::string language;  // language id
+  std::vector<SourceSymbol> symbols;
+};
+Json to_json(const SourceFileView& view);
+
+struct SourceSnippet {
+  std::string path;
+  std::uint32_t start_line = 0;  // the argument unchanged
+  std::uint32_t end_line = 0;    // the argument, limited to the file's line count
+  std::string content;           // the lines joined with "\n", no final break
+  std::string language;
+};
+Json to_json(const SourceSnippet& snippet);
+
+struct KeyFileValidation {
+  std::vector<std::string> valid;
+  std::vector<std::string> invalid;
+};
+Json to_json(const KeyFileValidation& validation);
+
+Result<SourceFileView> read_source_file(const std::string& source_path, const std::string& file_path);
+Result<SourceSnippet> read_source_snippet(const std::string& source_path, const std::string& file_path,
+                                          std::uint32_t start_line, std::uint32_t end_line);
+// No search by name: a key file counts only at the path it names.
+Result<KeyFileValidation> validate_key_files(const std::string& source_path, const std::vector<std::string>& key_files);
+
+}  // namespace lf

@@ -1,0 +1,371 @@
+#include "services/symbols/symbol_extractor.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/text.h"
+
+namespace lf {
+
+Json to_json(const SourceSymbol& symbol) {
+  Json json = Json::object();
+  json["name"] = symbol.name;
+  json["kind"] = symbol.kind;
+  json["startLine"] = symbol.start_line;
+  json["endLine"] = symbol.end_line;
+  return json;
+}
+
+Result<SourceSymbol> read_source_symbol(const Json& value) {
+  if (!value.is_object()) return AppError::json("a symbol must be an object");
+  SourceSymbol symbol;
+  auto text = [&](const char* key, std::string& out) -> Status {
+    auto found = value.find(key);
+    if (found == value.end() || !found->is_string()) return AppError::json(std::string("missing field `") + key + "`");
+    out = found->get<std::string>();
+    return {};
+  };
+  auto line = [&](const char* key, std::uint32_t& out) -> Status {
+    auto found = value.find(key);
+    if (found == value.end() || !found->is_number_unsigned() || found->get<std::uint64_t>() > UINT32_MAX) {
+      return AppError::json(std::string("missing or invalid field `") + key + "`");
+    }
+    out = static_cast<std::uint32_t>(found->get<std::uint64_t>());
+    return {};
+  };
+  TRY(text("name", symbol.name));
+  TRY(text("kind", symbol.kind));
+  TRY(line("startLine", symbol.start_line));
+  TRY(line("endLine", symbol.end_line));
+  return symbol;
+}
+
+namespace {
+
+const std::unordered_set<std::string_view>& keyword_table() {
+  static const std::unordered_set<std::string_view> keywords = {
+      "if",       "else",      "for",      "while",     "do",        "switch",   "case",      "default",
+      "break",    "continue",  "return",   "goto",      "void",      "int",      "char",      "bool",
+      "float",    "double",    "short",    "long",      "auto",      "unsigned", "signed",    "size_t",
+      "ssize_t",  "uint8_t",   "uint16_t", "uint32_t",  "uint64_t",  "int8_t",   "int16_t",   "int32_t",
+      "int64_t",  "const",     "constexpr", "static",   "inline",    "extern",   "volatile",  "mutable",
+      "virtual",  "override",  "final",    "explicit",  "noexcept",  "public",   "private",   "protected",
+      "struct",   "class",     "enum",     "union",     "typename",  "template", "namespace", "using",
+      "typedef",  "true",      "false",    "nullptr",   "null",      "nil",      "NULL",      "sizeof",
+      "alignof",  "decltype",  "typeof",   "static_assert", "import", "export",  "from",      "package",
+      "require",
+  };
+  return keywords;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The text after the first occurrence of `separator` up to its next occurrence or the end.
+std::optional<std::string_view> piece_after(std::string_view line, std::string_view separator) {
+  std::size_t at = line.find(separator);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t start = at + separator.size();
+  std::size_t next = line.find(separator, start);
+  return next == std::string_view::npos ? line.substr(start) : line.substr(start, next - start);
+}
+
+// A name that is not a keyword, with the text after it (leading white space removed).
+struct Name {
+  std::string text;
+  std::string_view rest;
+};
+
+std::optional<Name> name_with_rest(std::string_view source) {
+  std::string_view trimmed = trim(source);
+  std::optional<std::string> name = identifier_after_prefix(trimmed);
+  if (!name || is_symbol_keyword(*name)) return std::nullopt;
+  return Name{*name, trim_start(trimmed.substr(name->size()))};
+}
+
+std::optional<std::string> name_from(std::string_view source) {
+  std::optional<Name> name = name_with_rest(source);
+  if (!name) return std::nullopt;
+  return std::move(name->text);
+}
+
+std::optional<std::string> name_from_piece(std::string_view line, std::string_view separator) {
+  std::optional<std::string_view> piece = piece_after(line, separator);
+  if (!piece) return std::nullopt;
+  return name_from(*piece);
+}
+
+std::string_view strip_repeated(std::string_view text, std::string_view prefix) {
+  while (starts_with(text, prefix)) text.remove_prefix(prefix.size());
+  return text;
+}
+
+// The head of a C-style function or method definition: a return type or a qualified name before
+// the opening parenthesis, so that plain calls are not taken for definitions.
+std::optional<std::string> c_style_definition_name(std::string_view line) {
+  if (!contains(line, "(") || starts_with(line, "#")) return std::nullopt;
+  for (std::string_view statement : {"return ", "throw ", "delete ", "new "}) {
+    if (starts_with(line, statement)) return std::nullopt;
+  }
+  std::string_view head = trim(line.substr(0, line.find('(')));
+  if (head.empty()) return std::nullopt;
+  if (std::size_t angle = head.rfind('>'); angle != std::string_view::npos) head = trim(head.substr(angle + 1));
+  if (contains(head, ".") || contains(head, "->") || contains(head, "=")) return std::nullopt;
+
+  // The last white-space-separated part of the head (the head is trimmed, so it is not empty).
+  std::size_t token_start = 0;
+  for (std::size_t pos = 0; pos < head.size();) {
+    if (is_unicode_white_space(next_code_point(head, pos))) token_start = pos;
+  }
+  std::string_view token = head.substr(token_start);
+  if (token.empty()) return std::nullopt;
+  std::size_t token_length = token.size();
+
+  while (starts_with(token, "*")) token.remove_prefix(1);
+  while (starts_with(token, "&")) token.remove_prefix(1);
+  std::size_t length = 0;
+  while (length < token.size() && (is_ascii_alnum(token[length]) || token[length] == '_' || token[length] == ':' ||
+                                   token[length] == '~')) {
+    ++length;
+  }
+  std::string name(token.substr(0, length));
+  if (name.empty() || is_symbol_keyword(name)) return std::nullopt;
+  if (contains(name, "::") || head.size() > token_length || starts_with(name, "~")) return name;
+  return std::nullopt;
+}
+
+struct Recognized {
+  std::string name;
+  std::string_view kind;
+};
+
+std::optional<Recognized> recognize(std::string_view t) {
+  // Functions introduced by fn.
+  for (std::string_view prefix : {"pub async fn ", "pub fn ", "async fn ", "fn "}) {
+    if (auto name = name_from_piece(t, prefix)) return Recognized{*name, "function"};
+  }
+  // Python.
+  if (starts_with(t, "async def ")) {
+    if (auto name = name_from(t.substr(10))) return Recognized{*name, "function"};
+  }
+  if (starts_with(t, "def ")) {
+    if (auto name = name_from(t.substr(4))) return Recognized{*name, "function"};
+  }
+  if (starts_with(t, "class ")) {
+    if (auto name = name_from(t.substr(6))) return Recognized{*name, "class"};
+  }
+  // Go, with or without a receiver.
+  if (starts_with(t, "func ")) {
+    std::string_view rest = trim(t.substr(5));
+    if (starts_with(rest, "(")) {
+      if (auto piece = piece_after(rest, ")")) {
+        if (auto name = name_from(*piece)) return Recognized{*name, "function"};
+      }
+    } else if (auto name = name_from(rest)) {
+      return Recognized{*name, "function"};
+    }
+  }
+  // JavaScript and TypeScript functions.
+  for (std::string_view prefix : {"export async function ", "export default async function ", "export default function ",
+                                  "export function ", "async function ", "function "}) {
+    if (auto name = name_from_piece(t, prefix)) return Recognized{*name, "function"};
+  }
+  // Arrow functions bound to a name.
+  if (contains(t, "=>")) {
+    std::string_view target = trim(t.substr(0, t.find('=')));
+    target = strip_repeated(target, "export ");
+    target = strip_repeated(target, "const ");
+    target = strip_repeated(target, "let ");
+    target = strip_repeated(target, "var ");
+    if (auto name = name_from(target)) return Recognized{*name, "function"};
+  }
+  if (contains(t, "class ") && !contains(t, "enum class ")) {
+    if (auto name = name_from_piece(t, "class ")) return Recognized{*name, "class"};
+  }
+  if (contains(t, "struct ")) {
+    if (auto piece = piece_after(t, "struct ")) {
+      if (auto name = name_with_rest(*piece)) {
+        std::string_view rest = name->rest;
+        if (rest.empty() || starts_with(rest, ":") || starts_with(rest, ";") || starts_with(rest, "{")) {
+          return Recognized{name->text, "struct"};
+        }
+      }
+    }
+  }
+  for (std::string_view prefix : {"interface ", "pub trait ", "trait "}) {
+    if (auto name = name_from_piece(t, prefix)) return Recognized{*name, "interface"};
+  }
+  // Type aliases: the name must be followed by ":" or "=".
+  for (std::string_view prefix : {"type ", "pub type ", "using "}) {
+    std::optional<std::string_view> piece = piece_after(t, prefix);
+    if (!piece) continue;
+    std::string_view trimmed = trim(*piece);
+    std::optional<std::string> name = identifier_after_prefix(trimmed);
+    if (!name) break;
+    if (is_symbol_keyword(*name)) continue;
+    std::string_view rest = trim_start(trimmed.substr(name->size()));
+    if (starts_with(rest, ":") || starts_with(rest, "=")) return Recognized{*name, "type"};
+  }
+  if (auto name = name_from_piece(t, "enum class ")) return Recognized{*name, "enum"};
+  if (auto name = name_from_piece(t, "enum ")) return Recognized{*name, "enum"};
+  if (contains(t, "const ")) {
+    if (auto piece = piece_after(t, "const ")) {
+      if (auto name = name_with_rest(*piece)) {
+        if (starts_with(name->rest, ":") || starts_with(name->rest, "=")) return Recognized{name->text, "const"};
+      }
+    }
+  }
+  if (auto name = c_style_definition_name(t)) return Recognized{*name, "function"};
+  return std::nullopt;
+}
+
+bool skipped_line(std::string_view t) {
+  if (t.empty() || starts_with(t, "//") || starts_with(t, "/*") || starts_with(t, "*")) return true;
+  return starts_with(t, "#") && !starts_with(t, "#define");
+}
+
+constexpr std::size_t kLookAheadLines = 15;
+constexpr std::size_t kUnclosedBodyLines = 80;
+
+std::size_t indent_of(std::string_view line) { return line.size() - trim_start(line).size(); }
+
+// The last line of a body found by indentation: the last non-blank line deeper than the start.
+std::size_t end_by_indentation(const std::vector<std::string_view>& lines, std::size_t start) {
+  std::size_t start_indent = indent_of(lines[start]);
+  std::size_t end = start;
+  for (std::size_t i = start + 1; i < lines.size(); ++i) {
+    if (is_blank(lines[i])) continue;
+    if (indent_of(lines[i]) <= start_indent) break;
+    end = i;
+  }
+  return end;
+}
+
+// Where brace counts return to zero. Counting from the start of a line, a body ends at the first
+// "}" that brings the count back to 0; with D the running count of "{" minus "}" over the whole
+// text, that is the first "}" on or after the line whose D afterwards equals D at the line's start.
+// Indexing every "}" by that value answers each body in O(log n), so nested or unclosed bodies
+// do not make the scan quadratic.
+class BraceIndex {
+ public:
+  explicit BraceIndex(const std::vector<std::string_view>& lines) {
+    line_start_depth_.reserve(lines.size());
+    long depth = 0;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      line_start_depth_.push_back(depth);
+      for (char c : lines[line]) {
+        if (c == '{') {
+          ++depth;
+        } else if (c == '}') {
+          --depth;
+          closings_[depth].push_back(line);
+        }
+      }
+    }
+  }
+
+  // The line of the "}" that closes a count started at the beginning of `line`, if any.
+  std::optional<std::size_t> closing_line(std::size_t line) const {
+    auto found = closings_.find(line_start_depth_[line]);
+    if (found == closings_.end()) return std::nullopt;
+    auto at = std::lower_bound(found->second.begin(), found->second.end(), line);
+    if (at == found->second.end()) return std::nullopt;
+    return *at;
+  }
+
+ private:
+  std::vector<long> line_start_depth_;
+  std::unordered_map<long, std::vector<std::size_t>> closings_;
+};
+
+// 0-based index of the last line of the symbol starting at `start` (0-based).
+std::size_t find_end_line(const std::vector<std::string_view>& lines, std::size_t start, std::string_view kind,
+                          std::optional<BraceIndex>& braces) {
+  std::size_t look_end = std::min(lines.size(), start + kLookAheadLines);
+  for (std::size_t i = start; i < look_end; ++i) {
+    std::string_view t = trim(lines[i]);
+    if (contains(t, "{")) {
+      if (!braces) braces.emplace(lines);
+      if (std::optional<std::size_t> end = braces->closing_line(i)) return *end;
+      // The body never closes: cover what remains, up to 80 lines past the start.
+      return std::min(lines.size(), start + 1 + kUnclosedBodyLines) - 1;
+    }
+    if (contains(t, ";")) return i;
+  }
+  if (kind == "class" || kind == "function") return end_by_indentation(lines, start);
+  return start;
+}
+
+}  // namespace
+
+bool is_symbol_keyword(std::string_view word) {
+  while (starts_with(word, "~")) word.remove_prefix(1);
+  return keyword_table().count(word) > 0;
+}
+
+std::size_t symbol_keyword_count() { return keyword_table().size(); }
+
+std::optional<std::string> identifier_after_prefix(std::string_view text) {
+  std::string_view trimmed = trim(text);
+  std::size_t length = 0;
+  while (length < trimmed.size()) {
+    char c = trimmed[length];
+    if (!is_ascii_alnum(c) && c != '_' && c != '$' && c != ':' && c != '~') break;
+    ++length;
+  }
+  if (length == 0) return std::nullopt;
+  return std::string(trimmed.substr(0, length));
+}
+
+std::vector<SourceSymbol> extract_symbols(std::string_view text) {
+  std::vector<std::string_view> lines = split_lines(text);
+  std::vector<SourceSymbol> symbols;
+  std::optional<BraceIndex> braces;  // built on the first body that opens with "{"
+  std::size_t index = 0;
+  while (index < lines.size()) {
+    std::string_view t = trim(lines[index]);
+    std::optional<Recognized> found = skipped_line(t) ? std::nullopt : recognize(t);
+    if (!found) {
+      ++index;
+      continue;
+    }
+    std::size_t end = find_end_line(lines, index, found->kind, braces);
+    symbols.push_back({std::move(found->name), std::string(found->kind), static_cast<std::uint32_t>(index + 1),
+                       static_cast<std::uint32_t>(end + 1)});
+    // Members of classes and structs are symbols of their own; other bodies are skipped.
+    bool scan_inside = found->kind == "class" || found->kind == "struct";
+    index = scan_inside ? index + 1 : std::max(end, index) + 1;
+  }
+  return symbols;
+}
+
+std::uint32_t symbol_rank_score(const SourceSymbol& symbol) {
+  static const std::array<std::string_view, 5> type_like = {"type", "enum", "class", "struct", "interface"};
+  std::uint32_t weight = 100;
+  if (std::find(type_like.begin(), type_like.end(), symbol.kind) != type_like.end()) {
+    weight = 1000;
+  } else if (symbol.kind == "function") {
+    weight = 500;
+  }
+  std::uint32_t span = symbol.end_line < symbol.start_line ? 1 : symbol.end_line - symbol.start_line + 1;
+  return weight + std::min<std::uint32_t>(span, 100);
+}
+
+std::vector<SourceSymbol> rank_symbols(std::vector<SourceSymbol> symbols) {
+  std::stable_sort(symbols.begin(), symbols.end(), [](const SourceSymbol& a, const SourceSymbol& b) {
+    return symbol_rank_score(a) > symbol_rank_score(b);
+  });
+  return symbols;
+}
+
+void write_symbol_list(const std::vector<SourceSymbol>& symbols, Json& object) {
+  Json list = Json::array();
+  for (const SourceSymbol& symbol : symbols) list.push_back(to_json(symbol));
+  object["symbols"] = std::move(list);
+}
+
+}  // namespace lf

@@ -1,0 +1,48 @@
+#pragma once
+
+// Declarations in the text of one source file, found line by line without a grammar: functions,
+// classes, structs, interfaces and traits, type aliases, enums and constants, each with the range
+// of lines it covers. The base of citations, slices, the knowledge index and the code workspace.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+struct SourceSymbol {
+  std::string name;  // as written: letters, digits, "_", "$", ":", "~" ("Foo::bar", "~Foo", "Config:")
+  std::string kind;  // "function", "class", "struct", "interface", "type", "enum" or "const"
+  std::uint32_t start_line = 0;  // 1-based, line rule
+  std::uint32_t end_line = 0;    // never below start_line
+  bool operator==(const SourceSymbol&) const = default;
+};
+Json to_json(const SourceSymbol& symbol);
+Result<SourceSymbol> read_source_symbol(const Json& value);
+
+// Words never taken as a name (after leading "~" are removed): 73 keywords and built-in types.
+bool is_symbol_keyword(std::string_view word);
+std::size_t symbol_keyword_count();
+
+// The symbols of one file's text, ordered by start line; no two share a start line. Never fails.
+std::vector<SourceSymbol> extract_symbols(std::string_view text);
+
+// Trim, then the longest leading run of ASCII letters, digits, "_", "$", ":" and "~"; none when empty.
+std::optional<std::string> identifier_after_prefix(std::string_view text);
+
+// Weight of the kind (1000 for type-like kinds, 500 for functions, 100 otherwise) plus the line
+// span capped at 100.
+std::uint32_t symbol_rank_score(const SourceSymbol& symbol);
+
+// The symbols ordered by rank score, highest first; equal scores keep their list order.
+std::vector<SourceSymbol> rank_symbols(std::vector<SourceSymbol> symbols);
+
+// Writes the member "symbols" of `object`: the list with keys name, kind, startLine, endLine.
+void write_symbol_list(const std::vector<SourceSymbol>& symbols, Json& object);
+
+}  // namespace lf

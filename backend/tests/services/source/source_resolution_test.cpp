@@ -1,0 +1,106 @@
+#include "services/source/source_resolution.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/test_support.h"
+
+namespace lf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SourceResolutionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::write_text(root_ / "src/app/main.rs", "fn main() {}\n");
+    testing::write_text(root_ / "src/util.rs", "x\n");
+    testing::write_text(root_ / "a/dup.txt", "1");
+    testing::write_text(root_ / "b/dup.txt", "2");
+    testing::write_text(root_ / "node_modules/pkg/hidden.js", "h");
+    testing::write_text(root_ / "target/debug/built.rs", "b");
+    testing::write_text(outside_ / "outside.txt", "secret");
+  }
+  std::string resolved(const std::string& written) {
+    Result<ResolvedSourceFile> result = resolve_source_file(root_.path(), written);
+    if (!result) return "error: " + app_error_display(result.error());
+    return result->relative_path + " @ " + result->file.lexically_relative(root_.path()).string();
+  }
+  testing::TempDir root_, outside_;
+};
+
+TEST_F(SourceResolutionTest, ResolvesWrittenPaths) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"src/util.rs", "src/util.rs @ src/util.rs"},
+      {"./src/util.rs", "src/util.rs @ src/util.rs"},
+      {"././src/util.rs", "src/util.rs @ src/util.rs"},
+      {"src\\util.rs", "src/util.rs @ src/util.rs"},
+      {"  src/util.rs \n", "src/util.rs @ src/util.rs"},
+      {"wrong/folder/MAIN.RS", "src/app/main.rs @ src/app/main.rs"},  // found by name, any case
+      {"node_modules/pkg/hidden.js", "node_modules/pkg/hidden.js @ node_modules/pkg/hidden.js"},
+      {"hidden.js", "error: File not found: hidden.js"},  // the name search skips node_modules
+      {"built.rs", "error: File not found: built.rs"},    // and target
+      {"missing.rs", "error: File not found: missing.rs"},
+      {"", "error: File not found: "},
+  };
+  for (const auto& [written, expected] : cases) EXPECT_EQ(resolved(written), expected) << written;
+}
+
+TEST_F(SourceResolutionTest, AnAbsolutePathInsideAnswersItsRelativeForm) {
+  EXPECT_EQ(resolved((root_ / "src/util.rs").string()), "src/util.rs @ src/util.rs");
+}
+
+TEST_F(SourceResolutionTest, ReportsAmbiguousNamesWithEveryMatch) {
+  std::string message = resolved("dup.txt");
+  EXPECT_TRUE(message.rfind("error: Ambiguous file path: dup.txt (matches: ", 0) == 0) << message;
+  EXPECT_NE(message.find((root_ / "a/dup.txt").string()), std::string::npos) << message;
+  EXPECT_NE(message.find((root_ / "b/dup.txt").string()), std::string::npos) << message;
+  EXPECT_NE(message.find(", "), std::string::npos);
+}
+
+TEST_F(SourceResolutionTest, NeverLeavesTheTree) {
+  std::string outside_name = outside_.path().filename().string();
+  EXPECT_EQ(resolved("../" + outside_name + "/outside.txt"), "error: File not found: ../" + outside_name + "/outside.txt");
+  EXPECT_EQ(resolved((outside_ / "outside.txt").string()),
+            "error: File not found: " + (outside_ / "outside.txt").string());
+
+  // A link in the tree to a file outside: neither the direct path nor the name search takes it.
+  fs::create_symlink(outside_ / "outside.txt", root_ / "src/leak.txt");
+  EXPECT_EQ(resolved("src/leak.txt"), "error: File not found: src/leak.txt");
+  // A linked folder pointing out of the tree is not searched.
+  fs::create_symlink(outside_.path(), root_ / "linked-out");
+  EXPECT_EQ(resolved("outside.txt"), "error: File not found: outside.txt");
+  EXPECT_EQ(resolved("linked-out/outside.txt"), "error: File not found: linked-out/outside.txt");
+}
+
+TEST_F(SourceResolutionTest, InTreeLinksWorkAndLoopsEnd) {
+  fs::create_symlink(root_ / "src/util.rs", root_ / "alias.rs");
+  EXPECT_EQ(resolved("alias.rs"), "alias.rs @ alias.rs");
+  // A link back to an ancestor and a second link to the same folder: the search ends and finds
+  // each file once.
+  fs::create_symlink(root_.path(), root_ / "src/app/loop");
+  fs::create_symlink(root_ / "src", root_ / "src-again");
+  // Which of the two names of the folder is met first depends on the file system's order.
+  std::string found = resolved("x/util.rs");
+  EXPECT_TRUE(found == "src/util.rs @ src/util.rs" || found == "src-again/util.rs @ src-again/util.rs") << found;
+}
+
+TEST_F(SourceResolutionTest, OnlyRegularFilesAreFound) {
+  ASSERT_EQ(::mkfifo((root_ / "main.c").c_str(), 0600), 0);
+  EXPECT_EQ(resolved("main.c"), "error: File not found: main.c");
+  EXPECT_EQ(resolved("other/main.c"), "error: File not found: other/main.c");
+}
+
+TEST_F(SourceResolutionTest, AnUnreadableFolderFailsTheSearch) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  fs::create_directories(root_ / "locked");
+  fs::permissions(root_ / "locked", fs::perms::none);
+  std::string message = resolved("nothing.rs");
+  fs::permissions(root_ / "locked", fs::perms::owner_all);
+  EXPECT_EQ(message, "error: Failed to read directory " + (root_ / "locked").string() +
+                         ": Permission denied (os error 13)");
+}
+
+}  // namespace
+}  // namespace lf

@@ -1,0 +1,273 @@
+// The symbol extractor: one table of single lines → (name, kind), then whole texts for line ranges,
+// the scanning of bodies, and ranking.
+
+#include "services/symbols/symbol_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace lf {
+namespace {
+
+struct LineCase {
+  std::string line;
+  std::string name;  // empty: no symbol
+  std::string kind;
+};
+
+TEST(SymbolExtractorTest, RecognisesDeclarationsLineByLine) {
+  const LineCase cases[] = {
+      // fn, in prefix order; a keyword name makes the rule fail and nothing later accepts it.
+      {"pub fn parse(input: &str) -> Result<T, E> {", "parse", "function"},
+      {"pub async fn serve(addr: Addr) {", "serve", "function"},
+      {"async fn fetch() {", "fetch", "function"},
+      {"fn helper<T>(x: T) -> T;", "helper", "function"},
+      {"pub(crate) fn scoped() {", "scoped", "function"},
+      {"fn if(", "", ""},
+      // Python.
+      {"async def handler(request):", "handler", "function"},
+      {"def run(self):", "run", "function"},
+      {"class Config:", "Config:", "class"},  // the colon belongs to the name
+      {"class Widget(Base):", "Widget", "class"},
+      // Go, with and without a receiver.
+      {"func main() {", "main", "function"},
+      {"func (s *Server) Start() error {", "Start", "function"},
+      // JavaScript and TypeScript.
+      {"export async function load(id) {", "load", "function"},
+      {"export default function App() {", "App", "function"},
+      {"export default async function page() {", "page", "function"},
+      {"function render(node) {", "render", "function"},
+      {"const handler = async (req) => {", "handler", "function"},
+      {"export const selectUser = (state) => state.user;", "selectUser", "function"},
+      {"let add = (a, b) => a + b;", "add", "function"},
+      {"items.map((x) => x * 2);", "items", "function"},  // the text before the first "=" starts with a name
+      {"export class Store {", "Store", "class"},
+      {"public abstract class Repository<T> {", "Repository", "class"},
+      {"enum class Color { Red, Green };", "Color", "enum"},  // "enum class" is not a class
+      // Structs.
+      {"struct Point { x: i32, y: i32 }", "Point", "struct"},
+      {"pub struct Config;", "Config", "struct"},
+      {"struct Derived : public Base {", "Derived", "struct"},
+      {"typedef struct node {", "node", "struct"},
+      {"typedef struct node node_t;", "", ""},
+      {"struct stat *st = malloc(size);", "", ""},
+      // Interfaces and traits.
+      {"export interface Props {", "Props", "interface"},
+      {"pub trait Reader {", "Reader", "interface"},
+      {"trait Shape {", "Shape", "interface"},
+      // Type aliases need ":" or "=" after the name.
+      {"type Id = string;", "Id", "type"},
+      {"export type Handler = (e: Event) => void;", "type", "function"},  // the arrow rule comes first
+      {"pub type Result<T> = std::result::Result<T, Error>;", "", ""},  // "<" follows the name
+      {"type Alias = u32;", "Alias", "type"},
+      {"using Callback = std::function<void()>;", "Callback", "type"},
+      {"using namespace std;", "", ""},
+      {"type Node struct {", "", ""},
+      // Enums.
+      {"pub enum Kind {", "Kind", "enum"},
+      {"enum Mode : uint8_t {", "Mode", "enum"},
+      // Constants: the rest after the name must start with ":" or "=".
+      {"export const MAX_SIZE = 1024;", "MAX_SIZE", "const"},
+      {"const MAX : u32 = 10;", "MAX", "const"},
+      {"const MAX: u32 = 10;", "", ""},
+      {"pub const LIMIT: usize = 3;", "", ""},
+      {"static const int kSize = 4;", "", ""},  // the name taken is "int", a keyword
+      // C-style definitions.
+      {"void Widget::paint(QPainter *p) const {", "Widget::paint", "function"},
+      {"Widget::~Widget() {", "Widget::~Widget", "function"},
+      {"Widget::Widget(QObject *parent)", "Widget::Widget", "function"},
+      {"static int *make_buffer(size_t n) {", "make_buffer", "function"},
+      {"const std::string& Name::get() const {", "Name::get", "function"},
+      {"std::vector<int> load(", "", ""},  // only the bare name is left after the last ">"
+      {"std::vector<int> Loader::load(", "Loader::load", "function"},
+      {"return make_pair(a, b);", "", ""},
+      {"x = compute(y);", "", ""},
+      {"obj.method();", "", ""},
+      {"ptr->call();", "", ""},
+      {"printf(\"%d\", x);", "", ""},
+      {"if (ready) {", "", ""},
+      {"} else if (x) {", "", ""},
+      {"new Widget(parent);", "", ""},
+      // Skipped lines; #define lines are tried but rule 16 never accepts them.
+      {"#include <stdio.h>", "", ""},
+      {"#define MAX(a, b) ((a) > (b) ? (a) : (b))", "", ""},
+      {"// fn commented() {", "", ""},
+      {"/* class Hidden { */", "", ""},
+      {"* def in_block_comment():", "", ""},
+      {"", "", ""},
+  };
+  for (const LineCase& c : cases) {
+    std::vector<SourceSymbol> symbols = extract_symbols(c.line);
+    if (c.name.empty()) {
+      EXPECT_TRUE(symbols.empty()) << c.line << " gave " << (symbols.empty() ? "" : symbols[0].name);
+      continue;
+    }
+    ASSERT_EQ(symbols.size(), 1u) << c.line;
+    EXPECT_EQ(symbols[0].name, c.name) << c.line;
+    EXPECT_EQ(symbols[0].kind, c.kind) << c.line;
+    EXPECT_EQ(symbols[0].start_line, 1u) << c.line;
+  }
+}
+
+TEST(SymbolExtractorTest, KeywordTableHasSeventyThreeWordsAndIgnoresLeadingTildes) {
+  EXPECT_EQ(symbol_keyword_count(), 73u);
+  EXPECT_TRUE(is_symbol_keyword("~namespace"));
+  EXPECT_TRUE(is_symbol_keyword("NULL"));
+  EXPECT_FALSE(is_symbol_keyword("Null"));
+}
+
+TEST(SymbolExtractorTest, IdentifierAfterPrefix) {
+  EXPECT_EQ(identifier_after_prefix("  Foo::bar(x)"), "Foo::bar");
+  EXPECT_EQ(identifier_after_prefix("$store = 1"), "$store");
+  EXPECT_EQ(identifier_after_prefix("9lives"), "9lives");
+  EXPECT_EQ(identifier_after_prefix("Config:"), "Config:");
+  EXPECT_EQ(identifier_after_prefix("(x)"), std::nullopt);
+  EXPECT_EQ(identifier_after_prefix("   "), std::nullopt);
+}
+
+std::string numbered(std::size_t count, const std::string& line) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += line + "\n";
+  return text;
+}
+
+struct RangeCase {
+  std::string label;
+  std::string text;
+  std::vector<SourceSymbol> expected;
+};
+
+TEST(SymbolExtractorTest, FindsLineRanges) {
+  const RangeCase cases[] = {
+      {"brace body closing on line 42; its inner lines are not scanned",
+       numbered(9, "// lead") + "pub fn parse(input: &str) -> Result<T, E> {\n" +
+           numbered(31, "    fn inner() {}") + "}\n",
+       {{"parse", "function", 10, 42}}},
+      {"a method declaration without a body starts and ends on its line",
+       "    fn get(&self, key: &str) -> Option<String>;\nfn next() {}\n",
+       {{"get", "function", 1, 1}, {"next", "function", 2, 2}}},
+      {"a trait's body is skipped: its method declarations are not listed",
+       "pub trait Store {\n    fn get(&self, key: &str) -> Option<String>;\n    fn put(&mut self);\n}\n",
+       {{"Store", "interface", 1, 4}}},
+      {"declaration ending in a semicolon within the look-ahead",
+       "fn declared(\n    a: u32,\n) -> u32;\nfn next() {}\n",
+       {{"declared", "function", 1, 3}, {"next", "function", 4, 4}}},
+      {"indentation: blank lines inside the body do not end it",
+       "def run(self):\n    x = 1\n\n    y = 2\n\n\ndef after():\n    pass\n",
+       {{"run", "function", 1, 4}, {"after", "function", 7, 8}}},
+      {"indentation with no deeper line ends on the start line",
+       "def empty():\nprint(1)\n",
+       {{"empty", "function", 1, 1}}},
+      {"braces win over indentation (a dict literal inside a Python class)",
+       "class Config:\n    DEFAULTS = {\n        'a': 1,\n    }\n    name = 'x'\n",
+       {{"Config:", "class", 1, 4}}},
+      {"members inside a class are found",
+       "class Foo {\n  bar() {\n    return 1;\n  }\n  void baz(int x) {\n  }\n}\n",
+       {{"Foo", "class", 1, 7}, {"baz", "function", 5, 6}}},
+      {"brace more than 15 lines ahead is not seen: a non-class kind ends on its line",
+       "enum Big\n" + numbered(15, "") + "{ A }\n",
+       {{"Big", "enum", 1, 1}}},
+      {"\"} else {\" returns to depth 0 by adding, which does not end the body",
+       "fn choose(x: bool) {\n    if x {\n    } else {\n    }\n}\n",
+       {{"choose", "function", 1, 5}}},
+      {"braces inside strings count",
+       "fn braces() {\n    let s = \"{\";\n}\nfn tail() {}\n",
+       {{"braces", "function", 1, 4}}},
+      {"CR LF breaks give the same ranges",
+       "fn a() {\r\n  1\r\n}\r\nfn b() {}\r\n",
+       {{"a", "function", 1, 3}, {"b", "function", 4, 4}}},
+      {"unclosed body in a 50-line file ends at the last line",
+       numbered(4, "// x") + "fn open() {\n" + numbered(45, "  x"),
+       {{"open", "function", 5, 50}}},
+      {"unclosed body in a 500-line file ends 80 lines after the start",
+       numbered(4, "// x") + "fn open() {\n" + numbered(495, "  x"),
+       {{"open", "function", 5, 85}}},
+  };
+  for (const RangeCase& c : cases) {
+    EXPECT_EQ(extract_symbols(c.text), c.expected) << c.label;
+  }
+}
+
+// The end of a brace body by plain counting from the line holding the first "{", as the rule reads.
+std::uint32_t counted_end(const std::vector<std::string>& lines, std::size_t start) {
+  for (std::size_t i = start; i < std::min(lines.size(), start + 15); ++i) {
+    if (lines[i].find('{') == std::string::npos) {
+      if (lines[i].find(';') != std::string::npos) return static_cast<std::uint32_t>(i + 1);
+      continue;
+    }
+    long depth = 0;
+    for (std::size_t j = i; j < lines.size(); ++j) {
+      for (char c : lines[j]) {
+        if (c == '{') ++depth;
+        if (c == '}' && --depth == 0) return static_cast<std::uint32_t>(j + 1);
+      }
+    }
+    return static_cast<std::uint32_t>(std::min(lines.size(), start + 81));
+  }
+  return static_cast<std::uint32_t>(start + 1);
+}
+
+TEST(SymbolExtractorTest, BraceBodiesMatchPlainCountingOnRandomTexts) {
+  const char* pieces[] = {"class K {", "struct S {", "fn f() {", "{", "}", "} else {", "}}", "{ x; }", "x;", "", "  y"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> lines;
+    std::string text;
+    for (int i = 0; i < 120; ++i) {
+      lines.push_back(pieces[random() % std::size(pieces)]);
+      text += lines.back() + "\n";
+    }
+    for (const SourceSymbol& symbol : extract_symbols(text)) {
+      ASSERT_EQ(symbol.end_line, counted_end(lines, symbol.start_line - 1)) << "round " << round << " line " << symbol.start_line;
+    }
+  }
+}
+
+TEST(SymbolExtractorTest, ArbitraryTextKeepsTheListInvariants) {
+  const char* pieces[] = {"class ", "struct ", "fn ", "def ", "const ", "=>", "=", "(", ")", "{", "}", ";", ":",
+                          "::", "~", "x", "Name", " ", "\t", "\n", "\r\n", "#", "//", "\xFF", "\xE4\xB8\xAD"};
+  std::mt19937 random(3);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += pieces[random() % std::size(pieces)];
+    std::vector<SourceSymbol> symbols = extract_symbols(text);
+    std::uint32_t previous = 0;
+    for (const SourceSymbol& symbol : symbols) {
+      EXPECT_GT(symbol.start_line, previous);
+      EXPECT_GE(symbol.end_line, symbol.start_line);
+      EXPECT_FALSE(symbol.name.empty());
+      previous = symbol.start_line;
+    }
+  }
+}
+
+TEST(SymbolExtractorTest, RanksTypesAboveFunctionsAboveTheRest) {
+  EXPECT_EQ(symbol_rank_score({"S", "struct", 1, 1}), 1001u);
+  EXPECT_EQ(symbol_rank_score({"f", "function", 10, 209}), 600u);  // span capped at 100
+  EXPECT_EQ(symbol_rank_score({"C", "const", 3, 3}), 101u);
+  EXPECT_EQ(symbol_rank_score({"odd", "function", 5, 2}), 501u);  // an end below the start spans 1
+
+  std::vector<SourceSymbol> ranked = rank_symbols({{"a", "function", 1, 2},
+                                                   {"b", "const", 3, 3},
+                                                   {"c", "function", 4, 5},
+                                                   {"d", "enum", 6, 6}});
+  std::vector<std::string> names;
+  for (const SourceSymbol& symbol : ranked) names.push_back(symbol.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"d", "a", "c", "b"}));  // equal scores keep list order
+}
+
+TEST(SymbolExtractorTest, WritesTheSymbolListInFieldOrder) {
+  Json object = Json::object();
+  object["path"] = "a.rs";
+  write_symbol_list({{"main", "function", 1, 3}}, object);
+  EXPECT_EQ(dump_compact(object),
+            R"({"path":"a.rs","symbols":[{"name":"main","kind":"function","startLine":1,"endLine":3}]})");
+  Result<SourceSymbol> read = read_source_symbol(object["symbols"][0]);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, (SourceSymbol{"main", "function", 1, 3}));
+  EXPECT_FALSE(read_source_symbol(Json::parse(R"({"name":"x","kind":"function","startLine":-1,"endLine":1})")).ok());
+}
+
+}  // namespace
+}  // namespace lf
