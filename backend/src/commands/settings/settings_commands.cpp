@@ -7,17 +7,20 @@ namespace lf {
 
 namespace {
 
-Result<SettingsStore*> open_settings(CommandContext& context) {
+Result<SharedSettingsStore*> shared_settings(CommandContext& context) {
   if (!context.settings) return AppError::store("the settings store is not available");
-  return context.settings->open();
+  return context.settings;
+}
+
+Result<SettingsStore*> open_settings(CommandContext& context) {
+  TRY_ASSIGN(SharedSettingsStore* settings, shared_settings(context));
+  return settings->open();
 }
 
 Result<Json> done(Status status) {
   if (!status) return std::move(status).error();
   return no_result();
 }
-
-SharedSettingsStore* shared_settings(CommandContext& context) { return context.settings; }
 
 }  // namespace
 
@@ -56,18 +59,15 @@ void bind_settings_commands(CommandBindings& bindings) {
   });
 
   bindings.bind("get_export_settings", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
-    SharedSettingsStore* settings = shared_settings(context);
-    if (!settings) return AppError::store("the settings store is not available");
+    TRY_ASSIGN(SharedSettingsStore* settings, shared_settings(context));
     return to_json(export_settings(*settings));
   });
   bindings.bind("set_export_directory", [](CommandContext& context, const CommandArgs& args) -> Result<Json> {
-    SharedSettingsStore* settings = shared_settings(context);
-    if (!settings) return AppError::store("the settings store is not available");
+    TRY_ASSIGN(SharedSettingsStore* settings, shared_settings(context));
     return done(set_export_directory(*settings, args.get<std::string>("directory")));
   });
   bindings.bind("clear_export_directory", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
-    SharedSettingsStore* settings = shared_settings(context);
-    if (!settings) return AppError::store("the settings store is not available");
+    TRY_ASSIGN(SharedSettingsStore* settings, shared_settings(context));
     return done(clear_export_directory(*settings));
   });
 }

@@ -146,7 +146,7 @@ std::optional<Json> SettingsStore::get_llm_config() {
     for (const auto& [id, key] : in_clear) merged[id] = key;
     if (write_provider_keys(credentials_, merged)) {
       keys = std::move(merged);
-      file_->set(kLlmConfigKey, stripped);
+      file_->set(kLlmConfigKey, sort_keys(stripped));
       (void)file_->save();
       stored = std::move(stripped);
     }
@@ -165,7 +165,8 @@ Status SettingsStore::set_llm_config(Json value) {
   std::lock_guard lock(secret_mutex_);
   ProviderKeys keys = strip_provider_keys(value);
   TRY(write_provider_keys(credentials_, keys));
-  file_->set(kLlmConfigKey, std::move(value));
+  // The stored configuration keeps its members in ascending byte order at every depth.
+  file_->set(kLlmConfigKey, sort_keys(value));
   return {};
 }
 

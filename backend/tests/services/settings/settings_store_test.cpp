@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/test_support.h"
 
 namespace lf {
@@ -178,7 +180,11 @@ TEST(SettingsStoreTest, LlmConfigKeepsItsKeysInOneCredentialEntry) {
 TEST(SettingsStoreTest, LlmConfigKeysLeftInTheClearMoveOnFirstReadAndMergeWithTheEntry) {
   Fixture fixture;
   ASSERT_TRUE(fixture.credentials.write("llm_config", R"({"openai":"oa-old","other":"ot-key"})").ok());
-  write_text(fixture.file, Json{{"llm_config", config_with_keys("ds-clear", "oa-clear")}}.dump());
+  // The older file lists its members in no particular order.
+  Json unordered = config_with_keys("ds-clear", "oa-clear");
+  unordered["providers"]["deepseek"].erase("apiKey");
+  unordered["providers"]["deepseek"]["apiKey"] = "ds-clear";
+  write_text(fixture.file, Json{{"llm_config", unordered}}.dump());
   SettingsStore& store = fixture.store();
   std::optional<Json> read = store.get("llm_config");
   ASSERT_TRUE(read);
@@ -187,6 +193,8 @@ TEST(SettingsStoreTest, LlmConfigKeysLeftInTheClearMoveOnFirstReadAndMergeWithTh
   EXPECT_FALSE((*read)["providers"].contains("other")) << "entry keys of absent providers are ignored";
 
   EXPECT_EQ(fixture.on_disk()["llm_config"], config_with_keys("", "")) << "the file is saved without the keys";
+  EXPECT_NE(read_text(fixture.file).find("{\n        \"apiKey\": \"\",\n        \"baseUrl\""), std::string::npos)
+      << "members are written in ascending byte order";
   Json entry;
   ASSERT_TRUE(parse_json(*fixture.entry("llm_config"), entry));
   EXPECT_EQ(entry.size(), 3u);
@@ -228,6 +236,34 @@ TEST(SettingsStoreTest, ValuesOfOtherShapesPassThroughUntouched) {
   Result<SettingsStore*> opened = other.open();
   ASSERT_TRUE(opened.ok());
   EXPECT_FALSE((*opened)->get("deepseek_api_key")) << "a number is no secret to move";
+}
+
+TEST(SettingsStoreTest, ConcurrentCommandsLeaveOneConsistentState) {
+  Fixture fixture;
+  SettingsStore& store = fixture.store();
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < 8; ++thread) {
+    threads.emplace_back([&store, thread] {
+      for (int round = 0; round < 40; ++round) {
+        std::string value = "value-" + std::to_string(thread) + "-" + std::to_string(round);
+        EXPECT_TRUE(store.set("deepseek_api_key", value).ok());
+        EXPECT_TRUE(store.set("llm_config", config_with_keys(value, "")).ok());
+        EXPECT_TRUE(store.set("export_directory", "/" + value).ok());
+        EXPECT_TRUE(store.get("llm_config").has_value());
+        if (round % 8 == 0) {
+          EXPECT_TRUE(store.save().ok());
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_TRUE(store.save().ok());
+  Json saved = fixture.on_disk();
+  EXPECT_EQ(saved["llm_config"], config_with_keys("", ""));
+  EXPECT_FALSE(saved.contains("deepseek_api_key"));
+  Json entry;
+  ASSERT_TRUE(fixture.entry("llm_config") && parse_json(*fixture.entry("llm_config"), entry));
+  EXPECT_EQ(entry.size(), 1u);
 }
 
 }  // namespace
