@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 
+#include "core/file_descriptor.h"
 #include "core/text.h"
 #include "core/thread_pool.h"
 #include "services/account/account_reply.h"
@@ -18,21 +19,6 @@
 namespace lf {
 
 namespace {
-
-// Owns one socket descriptor; closed on every road out of the exchange.
-class SocketHandle {
- public:
-  explicit SocketHandle(int fd) : fd_(fd) {}
-  ~SocketHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SocketHandle(const SocketHandle&) = delete;
-  SocketHandle& operator=(const SocketHandle&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -222,7 +208,7 @@ Result<Json> local_http_exchange(std::string_view method, std::string_view url,
   }
   request += "\r\n";
 
-  SocketHandle socket(::socket(target->ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  FileDescriptor socket(::socket(target->ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (socket.get() < 0) return AppError::message(connect_failure(url, describe_os_error(errno)));
   Status connected;
   if (target->ipv6) {

@@ -68,7 +68,8 @@ TEST(AccountReplyTest, BodyTextFollowsByteOrderMarkThenCharsetThenUtf8) {
   const Case cases[] = {
       {"\xC4\xE3\xBA\xC3", "application/json; charset=gbk", "你好"},
       {"\xC4\xE3\xBA\xC3", "application/json; charset=\"GB2312\"", "你好"},
-      {"\xC4\xE3\xBA\xC3", "text/plain;charset= gbk", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Not a well-formed parameter: UTF-8, one U+FFFD per maximal invalid subpart (C4, E3 BA, C3).
+      {"\xC4\xE3\xBA\xC3", "text/plain;charset= gbk", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"caf\xE9", "text/plain; charset=latin1", "café"},
       {"caf\xE9", "text/plain; charset=no-such-charset", "caf\xEF\xBF\xBD"},
       {"caf\xE9", "", "caf\xEF\xBF\xBD"},
