@@ -20,8 +20,7 @@ Result<AccountClient> account_client(CommandContext& context) {
 // The element list of `account_report_stats`: any JSON values, handed on in the received order.
 Result<Json> read_usage_events(const Json& value) {
   if (!value.is_array()) {
-    return AppError::message(std::string("invalid type: ") + (value.is_object() ? "map" : value.is_null() ? "null" : value.type_name()) +
-                             ", expected a sequence");
+    return AppError::message("invalid type: " + describe_json_value(value) + ", expected a sequence");
   }
   return sort_keys(value);
 }

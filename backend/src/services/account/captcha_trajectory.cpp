@@ -7,22 +7,8 @@ namespace lf {
 
 namespace {
 
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + value.dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
 AppError invalid_type(const Json& value, std::string_view expected) {
-  return AppError::message("invalid type: " + describe(value) + ", expected " + std::string(expected));
+  return AppError::message("invalid type: " + describe_json_value(value) + ", expected " + std::string(expected));
 }
 
 Result<double> read_coordinate(const Json& value) {
