@@ -255,8 +255,12 @@ int run_with_input(const std::vector<std::string>& argv, const std::vector<std::
 
 }  // namespace
 
-PrivateSessionBus::PrivateSessionBus() {
+PrivateSessionBus::PrivateSessionBus(const std::vector<std::pair<std::string, std::string>>& services) {
   fs::create_directories(folder_ / "services");
+  for (const auto& [name, command] : services) {
+    write_text(folder_ / "services" / (name + ".service"),
+               "[D-BUS Service]\nName=" + name + "\nExec=" + command + "\n");
+  }
   write_text(folder_ / "bus.conf",
              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -281,8 +285,11 @@ PrivateSessionBus::PrivateSessionBus() {
   pid_ = std::stoi(std::string(lines[1]));
 }
 
-PrivateSessionBus::~PrivateSessionBus() {
+PrivateSessionBus::~PrivateSessionBus() { stop(); }
+
+void PrivateSessionBus::stop() {
   if (pid_ > 0) ::kill(pid_, SIGTERM);
+  pid_ = 0;
 }
 
 bool PrivateSessionBus::start_keyring(const fs::path& home) {

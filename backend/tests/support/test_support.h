@@ -144,7 +144,8 @@ std::optional<std::string> secret_tool_lookup(const std::vector<std::string>& at
 // daemon with it.
 class PrivateSessionBus {
  public:
-  PrivateSessionBus();
+  // `services`: bus names the bus may activate, each with the command line that it starts.
+  explicit PrivateSessionBus(const std::vector<std::pair<std::string, std::string>>& services = {});
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -152,6 +153,7 @@ class PrivateSessionBus {
   bool started() const { return !address_.empty(); }
   const std::string& address() const { return address_; }
   bool start_keyring(const std::filesystem::path& home);
+  void stop();
 
  private:
   TempDir folder_;

@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <cstdint>
 #include <future>
 
 namespace lf {
@@ -86,9 +87,10 @@ Status SecretServiceCredentialStore::run(std::function<Status(void*)> work) {
   if (done.wait_for(wait_limit_) == std::future_status::ready) return done.get();
   // A prompt nobody answers: give up on this call rather than hold the caller.
   g_cancellable_cancel(call->cancellable);
-  return AppError::store("the credential store did not answer within " +
-                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait_limit_).count()) +
-                         " seconds (is the keyring waiting to be unlocked?)");
+  std::int64_t limit = wait_limit_.count();
+  std::string limit_text = limit % 1000 == 0 ? std::to_string(limit / 1000) + " s" : std::to_string(limit) + " ms";
+  return AppError::store("the credential store did not answer within " + limit_text +
+                         " (is the keyring waiting to be unlocked?)");
 }
 
 Result<std::optional<std::string>> SecretServiceCredentialStore::read(std::string_view key) {

@@ -2,10 +2,6 @@
 
 #include "core/text.h"
 
-#ifndef LANTERNFLY_DEEPSEEK_BASE_URL
-#define LANTERNFLY_DEEPSEEK_BASE_URL "https://api.deepseek.com/v1"
-#endif
-
 namespace lf {
 
 namespace {

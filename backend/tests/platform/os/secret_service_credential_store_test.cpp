@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/hash.h"
+
 #include "support/test_support.h"
 
 namespace lf {
@@ -149,6 +154,32 @@ TEST(SecretServiceCredentialStoreTest, WithoutASessionBusSetApiKeyFailsAndWrites
   EXPECT_EQ(set.exit_code, 1);
   EXPECT_EQ(set.stdout_text.rfind("Store error: ", 0), 0u) << set.stdout_text;
   EXPECT_TRUE(fs::is_empty(home.path())) << "nothing was written to disk";
+}
+
+TEST(SecretServiceCredentialStoreTest, ACallThatGetsNoAnswerEndsAtTheWaitLimit) {
+  // The bus starts a program for the Secret Service's name that never takes it, so every call
+  // waits, as it would behind an unlock prompt that nobody answers.
+  PrivateSessionBus bus({std::pair<std::string, std::string>("org.freedesktop.secrets", "/bin/sleep 5")});
+  if (!bus.started()) {
+    if (!testing::require_in_ci("dbus-daemon could not be started")) GTEST_SKIP();
+  }
+  // The check runs in a fresh process, whose first session bus connection goes to this bus.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+        SecretServiceCredentialStore store("com.lanternfly.app.test-" + uuid_v4(), std::chrono::milliseconds(300));
+        const std::string expected =
+            "Store error: the credential store did not answer within 300 ms (is the keyring waiting to be unlocked?)";
+        Status written = store.write("deepseek_api_key", "never-stored");
+        Result<std::optional<std::string>> read = store.read("deepseek_api_key");
+        bool ended = !written.ok() && app_error_display(written.error()) == expected && !read.ok() &&
+                     app_error_display(read.error()) == expected;
+        bus.stop();
+        std::fprintf(stderr, "%s\n", ended ? "ended at the limit" : "did not end as expected");
+        std::_Exit(ended ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "ended at the limit");
 }
 
 }  // namespace
