@@ -273,6 +273,20 @@ TEST_F(AccountHttpsRoadTest, HeadersOfTheHttpsRoad) {
   EXPECT_EQ(requests[1].body, R"({"a":{"b":3,"y":2},"z":1})");
 }
 
+TEST_F(AccountHttpsRoadTest, RepeatWithoutReplyGivesTheClientsOwnText) {
+  StandInAccountService service{Transport::Https};
+  options.trusted_ca_file = testing::test_certificate_authority().ca_file();
+  use_base(service.base_url());
+  ASSERT_TRUE(store_set_and_save(settings, "account_access_token", "access-1").ok());
+  ASSERT_TRUE(store_set_and_save(settings, "account_refresh_token", "refresh-1").ok());
+  service.script("GET /v1/me", {ScriptedReply::json(401, Json::object()), ScriptedReply::close_without_reply()});
+  service.script("POST /v1/auth/refresh", {ScriptedReply::json(200, {{"access_token", "access-2"}})});
+  std::string text = error_text(client.request(HttpMethod::Get, "/v1/me", std::nullopt, WithSession::Yes));
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.find("连不上账号服务"), std::string::npos) << "the repeat's failure is the client's text alone: " << text;
+  EXPECT_EQ(service.requests_to("GET /v1/me").size(), 2u);
+}
+
 TEST_F(AccountHttpsRoadTest, TokenThatWouldSplitTheRequestHeadIsNotSent) {
   StandInAccountService service{Transport::Https};
   options.trusted_ca_file = testing::test_certificate_authority().ca_file();
