@@ -19,12 +19,16 @@ namespace lf {
 
 class Runtime;
 class FileManager;
+class SharedSettingsStore;
+class CredentialStore;
 
 // Services shared by every command. The dispatcher hands the same context to each body; members
 // are the few long-lived handles of the process (there is no other shared in-memory state).
 struct CommandContext {
   Runtime* runtime = nullptr;
   FileManager* file_manager = nullptr;
+  SharedSettingsStore* settings = nullptr;  // the one settings store, opened on first use
+  CredentialStore* credentials = nullptr;   // the platform's store of keys and tokens
 };
 
 // Argument types of the command table and the C++ type each decodes into.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/file_descriptor.h"
 #include "core/text.h"
 #include "services/source/source_paths.h"
 
@@ -19,26 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 Result<std::string> read_regular_file_bytes(const fs::path& path) {
   // O_NONBLOCK makes opening a FIFO return at once; the kind is then checked on the open handle,
   // so a file swapped for a pipe after any earlier check is refused as well.
-  OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   const int fd = file.get();
   if (fd < 0) return AppError::io_errno(errno);
   struct stat info {};
