@@ -176,7 +176,11 @@ Result<CloneResult> run_git_clone(std::string_view address, const std::optional<
   argv.push_back(destination.destination_path);
 
   bool removable_on_failure = is_absent_or_empty_folder(destination_path);
-  Result<ProcessOutput> output = run_process({argv, std::nullopt, {{"GIT_TERMINAL_PROMPT", "0"}}});
+  // No prompt may wait for an answer nobody sees: git's own prompts are switched off, and without a
+  // controlling terminal ssh cannot ask on one either.
+  ProcessSpec spec{argv, std::nullopt, {{"GIT_TERMINAL_PROMPT", "0"}}};
+  spec.new_session = true;
+  Result<ProcessOutput> output = run_process(spec);
   if (!output) return AppError::message("执行 git clone 失败: " + output.error().detail);
   if (!output->success()) {
     if (removable_on_failure) {
