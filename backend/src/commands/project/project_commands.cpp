@@ -1,4 +1,5 @@
 #include "commands/command_api.h"
+#include "commands/project/source_command_groups.h"
 #include "services/source/project_file_list.h"
 #include "services/source/source_file_access.h"
 
@@ -31,6 +32,8 @@ void bind_project_commands(CommandBindings& bindings) {
     return answer(validate_key_files(args.get<std::string>("sourcePath"),
                                      args.get<std::vector<std::string>>("keyFiles")));
   });
+  bind_chapter_source_commands(bindings);
+  bind_git_clone_commands(bindings);
 }
 
 }  // namespace lf
