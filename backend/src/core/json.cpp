@@ -38,10 +38,6 @@ std::string strip_reader_prefix(const std::string& what) {
   return text;
 }
 
-}  // namespace
-
-namespace {
-
 // Line and column (both 1-based) of the byte at `offset`.
 void place_failure(std::string_view text, std::size_t offset, JsonParseFailure& failure) {
   std::size_t line = 1, line_start = 0;
