@@ -30,8 +30,4 @@ std::string dump_compact(const Json& value);
 // The pretty form every file of the data directory uses: two-space indentation, no final newline.
 std::string dump_pretty(const Json& value);
 
-// How a reader's complaint names a value it did not expect: "null", "boolean `true`",
-// "integer `5`", "floating point `1.5`", "string \"x\"", "sequence" or "map".
-std::string describe_json_value(const Json& value);
-
 }  // namespace lf
