@@ -11,14 +11,16 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/book" "$work/out"
 
 python3 - "$work" <<'PY'
-import base64, json, struct, sys, zlib
+import base64, json, random, struct, sys, zlib
 
 work = sys.argv[1]
+random.seed(30)
 
 def png(width, height):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    rows = b"".join(b"\x00" + bytes((x * 7 + y * 3) % 256 for x in range(width * 3)) for y in range(height))
+    # Noise compresses badly, so each image is about as large as a detailed diagram.
+    rows = b"".join(b"\x00" + random.randbytes(width * 3) for _ in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
@@ -32,7 +34,7 @@ for number in range(1, 31):
     body += "```rust\n" + "fn poll(&mut self) -> Poll<()> { todo!() }\n" * 20 + "```\n\n"
     body += f"[[MERMAID:diagram-{number}]]\n\n" + paragraph * 10
     sections.append({"title": f"第 {number} 章 Chapter {number}", "markdown": body})
-    assets.append({"id": f"diagram-{number}", "pngBase64": base64.b64encode(png(400, 300)).decode()})
+    assets.append({"id": f"diagram-{number}", "pngBase64": base64.b64encode(png(160, 120)).decode()})
 args = {"bookPath": f"{work}/book", "customExportDir": f"{work}/out",
         "exportInput": {"sections": sections, "mermaidAssets": assets}}
 with open(f"{work}/args.json", "w") as handle:
