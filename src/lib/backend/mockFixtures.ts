@@ -17,7 +17,7 @@ export const FIXTURE_PROGRAM = [
   "fn greet(name: &str) {",
   '    println!("Hello, {}!", name);',
   "}",
-  "",
+  "// Fixture program for the in-page mock.",
 ].join("\n");
 
 export const FIXTURE_SYMBOLS = [

@@ -123,9 +123,9 @@ function buildProjectMap(texts: SampleTexts, files: { path: string; content: str
       return { term: term.term, chapterId, chapterTitle: texts.chapters[chapterIndex]?.title ?? "" };
     }),
     keyFunctions: [
-      { name: "track", kind: "function", filePath: SAMPLE_REACTIVE_PATH, startLine: 15, endLine: 33, chapterIds: ["ch-vue3-1"], factCount: 1 },
-      { name: "createVNode", kind: "function", filePath: SAMPLE_VNODE_PATH, startLine: 26, endLine: 36, chapterIds: ["ch-vue3-2"], factCount: 1 },
-      { name: "patchKeyedChildren", kind: "function", filePath: SAMPLE_RENDERER_PATH, startLine: 66, endLine: 82, chapterIds: ["ch-vue3-3"], factCount: 1 },
+      { name: "track", kind: "function", filePath: SAMPLE_REACTIVE_PATH, startLine: 16, endLine: 33, chapterIds: ["ch-vue3-1"], factCount: 1 },
+      { name: "createVNode", kind: "function", filePath: SAMPLE_VNODE_PATH, startLine: 27, endLine: 36, chapterIds: ["ch-vue3-2"], factCount: 1 },
+      { name: "patchKeyedChildren", kind: "function", filePath: SAMPLE_RENDERER_PATH, startLine: 67, endLine: 82, chapterIds: ["ch-vue3-3"], factCount: 1 },
     ].map((entry, index) => ({ ...entry, significance: map.keyFunctionSignificance[index] ?? "" })),
     diagrams: {
       architectureLayers: [
