@@ -1,0 +1,167 @@
+// The named events through which windows and components talk. Shell events reach every window
+// (the raising one included); window events stay inside the page that raised them.
+
+import type { BookSummary } from "../../types";
+import { getShell } from "../shell/shellBridge";
+import { MAIN_WINDOW_LABEL } from "./labels";
+
+export const READER_NAVIGATE_EVENT = "lanternfly:reader-navigate";
+export const CODE_NAVIGATE_EVENT = "lanternfly:code-navigate";
+export const REQUEST_RUN_FULL_BOOK_EVENT = "lanternfly:pipeline:request-run-full-book";
+export const OPEN_SETTINGS_EVENT = "lanternfly:open-settings";
+export const ACCOUNT_CHANGED_EVENT = "lanternfly:account-changed";
+export const BOOKS_CHANGED_EVENT = "lanternfly-books-changed";
+
+export type SettingsTab = "model" | "account" | "storage" | "feedback";
+
+export interface ReaderNavigatePayload {
+  bookId: string;
+  sectionId: string;
+}
+
+export interface CodeNavigatePayload {
+  bookId: string;
+  sourcePath: string;
+  filePath: string;
+  startLine?: number;
+  endLine?: number;
+}
+
+export interface RunFullBookRequest {
+  bookSummary: BookSummary;
+}
+
+export interface OpenSettingsPayload {
+  tab: SettingsTab;
+}
+
+type Unsubscribe = () => void;
+
+function raiseWindowEvent(name: string, detail?: unknown): void {
+  window.dispatchEvent(new CustomEvent(name, { detail }));
+}
+
+function onWindowEvent<T>(name: string, handler: (detail: T) => void): Unsubscribe {
+  const listener = (event: Event) => handler((event as CustomEvent<T>).detail);
+  window.addEventListener(name, listener);
+  return () => window.removeEventListener(name, listener);
+}
+
+/** Subscribes to a shell event; the returned function also ends a subscription still being set up. */
+function onShellEvent<T>(name: string, handler: (payload: T) => void): Unsubscribe {
+  const shell = getShell();
+  if (!shell) return () => undefined;
+  let stopped = false;
+  let stop: Unsubscribe | undefined;
+  shell.event
+    .listen(name, (payload) => {
+      if (!stopped) handler(payload as T);
+    })
+    .then(
+      (unlisten) => {
+        if (stopped) unlisten();
+        else stop = unlisten;
+      },
+      (error: unknown) => console.warn(`Failed to listen for ${name}:`, error),
+    );
+  return () => {
+    stopped = true;
+    stop?.();
+  };
+}
+
+/** Both the window event and, inside the shell, the shell event of the same name. */
+function onWindowAndShellEvent<T>(name: string, handler: (payload: T) => void): Unsubscribe {
+  const stopWindow = onWindowEvent<T>(name, handler);
+  const stopShell = onShellEvent<T>(name, handler);
+  return () => {
+    stopWindow();
+    stopShell();
+  };
+}
+
+export async function emitReaderNavigate(payload: ReaderNavigatePayload): Promise<void> {
+  await getShell()?.event.emit(READER_NAVIGATE_EVENT, payload);
+}
+
+export async function emitCodeNavigate(payload: CodeNavigatePayload): Promise<void> {
+  await getShell()?.event.emit(CODE_NAVIGATE_EVENT, payload);
+}
+
+/** Navigation requests; given a book id, those for other books are ignored. */
+export function onReaderNavigate(handler: (payload: ReaderNavigatePayload) => void, bookId?: string): Unsubscribe {
+  return onShellEvent<ReaderNavigatePayload>(READER_NAVIGATE_EVENT, (payload) => {
+    if (bookId === undefined || payload?.bookId === bookId) handler(payload);
+  });
+}
+
+export function onCodeNavigate(handler: (payload: CodeNavigatePayload) => void, bookId?: string): Unsubscribe {
+  return onShellEvent<CodeNavigatePayload>(CODE_NAVIGATE_EVENT, (payload) => {
+    if (bookId === undefined || payload?.bookId === bookId) handler(payload);
+  });
+}
+
+export async function requestRunFullBook(bookSummary: BookSummary): Promise<void> {
+  const payload: RunFullBookRequest = { bookSummary };
+  raiseWindowEvent(REQUEST_RUN_FULL_BOOK_EVENT, payload);
+  try {
+    await getShell()?.event.emit(REQUEST_RUN_FULL_BOOK_EVENT, payload);
+  } catch (error) {
+    console.warn("Failed to broadcast the full-book run request:", error);
+  }
+}
+
+/** Run requests from this window and from every other one; may arrive twice for one request. */
+export function onRequestRunFullBook(handler: (payload: RunFullBookRequest) => void): Unsubscribe {
+  return onWindowAndShellEvent(REQUEST_RUN_FULL_BOOK_EVENT, handler);
+}
+
+async function ignoreFailure(step: Promise<void> | undefined): Promise<void> {
+  try {
+    await step;
+  } catch {
+    // The main window may be gone or refuse focus; the settings event was already sent.
+  }
+}
+
+export async function broadcastOpenSettings(options: { tab?: SettingsTab } = {}): Promise<void> {
+  const payload: OpenSettingsPayload = { tab: options.tab ?? "account" };
+  try {
+    raiseWindowEvent(OPEN_SETTINGS_EVENT, payload);
+    const shell = getShell();
+    if (!shell) return;
+    await shell.event.emit(OPEN_SETTINGS_EVENT, payload);
+    const labels = await shell.window.list();
+    if (!labels.includes(MAIN_WINDOW_LABEL)) return;
+    await ignoreFailure(shell.window.unminimize(MAIN_WINDOW_LABEL));
+    await ignoreFailure(shell.window.show(MAIN_WINDOW_LABEL));
+    await ignoreFailure(shell.window.focus(MAIN_WINDOW_LABEL));
+  } catch (error) {
+    console.warn("Failed to broadcast open-settings or focus main window:", error);
+  }
+}
+
+export function onOpenSettings(handler: (payload: OpenSettingsPayload) => void): Unsubscribe {
+  return onWindowAndShellEvent<OpenSettingsPayload>(OPEN_SETTINGS_EVENT, (payload) => handler({ tab: payload?.tab ?? "account" }));
+}
+
+export async function broadcastAccountChanged(): Promise<void> {
+  try {
+    raiseWindowEvent(ACCOUNT_CHANGED_EVENT);
+    await getShell()?.event.emit(ACCOUNT_CHANGED_EVENT);
+  } catch {
+    // Views re-read the account state on their next start anyway.
+  }
+}
+
+export function onAccountChanged(handler: () => void): Unsubscribe {
+  return onWindowAndShellEvent(ACCOUNT_CHANGED_EVENT, () => handler());
+}
+
+export function notifyBooksChanged(): void {
+  raiseWindowEvent(BOOKS_CHANGED_EVENT);
+}
+
+export function onBooksChanged(handler: () => void): Unsubscribe {
+  return onWindowEvent(BOOKS_CHANGED_EVENT, () => handler());
+}
