@@ -1,0 +1,1 @@
+export const esES: Record<string, string> = {};

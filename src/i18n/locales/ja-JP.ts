@@ -1,0 +1,1 @@
+export const jaJP: Record<string, string> = {};

@@ -1,0 +1,1 @@
+export const koKR: Record<string, string> = {};

@@ -1,0 +1,1 @@
+export const ruRU: Record<string, string> = {};
