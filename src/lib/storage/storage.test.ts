@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { RecentProject } from "../../types";
 import * as keys from "./keys";
 import * as prefs from "./preferences";
 import { readLearningProgress, readReadingPosition, readReadSections, writeLearningProgress } from "./bookProgress";
@@ -37,7 +38,7 @@ describe("preferences", () => {
   });
 
   it("recent projects: one entry per path ignoring case, newest first, at most 12, malformed entries dropped", () => {
-    let list = Array.from({ length: 12 }, (_, index) => ({ path: `/p/${index}`, name: `p${index}`, lastOpenedAt: "t", kind: "local" as const }));
+    let list: RecentProject[] = Array.from({ length: 12 }, (_, index) => ({ path: `/p/${index}`, name: `p${index}`, lastOpenedAt: "t", kind: "local" }));
     list = prefs.addRecentProject(list, { path: "/P/3", name: "p3", lastOpenedAt: "t2", kind: "local" });
     expect(list).toHaveLength(12);
     expect(list[0]!.path).toBe("/P/3");
