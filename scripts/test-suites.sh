@@ -19,5 +19,6 @@ run_suite() {
 
 run_suite "back end (CTest)" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 run_suite "front end (Vitest)" npx vitest run
+run_suite "front end in Chromium (browser mode)" node tests-e2e/browser/check-in-chromium.mjs
 
 exit "$status"
