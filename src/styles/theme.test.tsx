@@ -95,3 +95,20 @@ describe("stylesheet tokens", () => {
     expect(value(dark, "--mermaid-bg")).toBe("#161b22");
   });
 });
+
+describe("icons", () => {
+  it("draws every icon as a stroked line icon of the asked size", async () => {
+    const { Icon, BrandMark } = await import("./icons");
+    const names = ["home", "folder", "code", "book", "gear", "check", "collapse", "expand"] as const;
+    for (const name of names) {
+      const view = render(<Icon name={name} size={24} />);
+      const svg = view.container.querySelector("svg")!;
+      expect([svg.getAttribute("viewBox"), svg.getAttribute("width"), svg.getAttribute("fill"), svg.getAttribute("stroke")]).toEqual(["0 0 24 24", "24", "none", "currentColor"]);
+      expect(svg.children.length).toBeGreaterThan(0);
+      view.unmount();
+    }
+    const brand = render(<BrandMark />).container.querySelector("svg")!;
+    expect(brand.getAttribute("width")).toBe("20");
+    expect(brand.innerHTML).toContain("#fde047");
+  });
+});
