@@ -1,6 +1,7 @@
 // The named events through which windows and components talk. Shell events reach every window
 // (the raising one included); window events stay inside the page that raised them.
 
+import { z } from "zod";
 import type { BookSummary } from "../../types";
 import { getShell } from "../shell/shellBridge";
 import { MAIN_WINDOW_LABEL } from "./labels";
@@ -36,6 +37,27 @@ export interface OpenSettingsPayload {
 }
 
 type Unsubscribe = () => void;
+
+// Payloads arrive from other windows, possibly from an older or newer page: each is checked before
+// a handler sees it, and one that does not fit is dropped with a warning.
+const readerNavigateSchema = z.object({ bookId: z.string(), sectionId: z.string() });
+const codeNavigateSchema = z.object({
+  bookId: z.string(),
+  sourcePath: z.string(),
+  filePath: z.string(),
+  startLine: z.number().int().positive().optional(),
+  endLine: z.number().int().positive().optional(),
+});
+const runFullBookSchema = z.object({ bookSummary: z.object({ id: z.string(), bookPath: z.string() }).passthrough() });
+const settingsTabSchema = z.enum(["model", "account", "storage", "feedback"]);
+
+function checked<T>(name: string, schema: z.ZodType<T>, handler: (payload: T) => void): (payload: unknown) => void {
+  return (payload) => {
+    const result = schema.safeParse(payload);
+    if (result.success) handler(result.data);
+    else console.warn(`Ignoring a malformed ${name} event:`, result.error.message);
+  };
+}
 
 function raiseWindowEvent(name: string, detail?: unknown): void {
   window.dispatchEvent(new CustomEvent(name, { detail }));
@@ -90,15 +112,21 @@ export async function emitCodeNavigate(payload: CodeNavigatePayload): Promise<vo
 
 /** Navigation requests; given a book id, those for other books are ignored. */
 export function onReaderNavigate(handler: (payload: ReaderNavigatePayload) => void, bookId?: string): Unsubscribe {
-  return onShellEvent<ReaderNavigatePayload>(READER_NAVIGATE_EVENT, (payload) => {
-    if (bookId === undefined || payload?.bookId === bookId) handler(payload);
-  });
+  return onShellEvent(
+    READER_NAVIGATE_EVENT,
+    checked(READER_NAVIGATE_EVENT, readerNavigateSchema, (payload) => {
+      if (bookId === undefined || payload.bookId === bookId) handler(payload);
+    }),
+  );
 }
 
 export function onCodeNavigate(handler: (payload: CodeNavigatePayload) => void, bookId?: string): Unsubscribe {
-  return onShellEvent<CodeNavigatePayload>(CODE_NAVIGATE_EVENT, (payload) => {
-    if (bookId === undefined || payload?.bookId === bookId) handler(payload);
-  });
+  return onShellEvent(
+    CODE_NAVIGATE_EVENT,
+    checked(CODE_NAVIGATE_EVENT, codeNavigateSchema, (payload) => {
+      if (bookId === undefined || payload.bookId === bookId) handler(payload);
+    }),
+  );
 }
 
 export async function requestRunFullBook(bookSummary: BookSummary): Promise<void> {
@@ -113,7 +141,10 @@ export async function requestRunFullBook(bookSummary: BookSummary): Promise<void
 
 /** Run requests from this window and from every other one; may arrive twice for one request. */
 export function onRequestRunFullBook(handler: (payload: RunFullBookRequest) => void): Unsubscribe {
-  return onWindowAndShellEvent(REQUEST_RUN_FULL_BOOK_EVENT, handler);
+  return onWindowAndShellEvent(
+    REQUEST_RUN_FULL_BOOK_EVENT,
+    checked(REQUEST_RUN_FULL_BOOK_EVENT, runFullBookSchema, (payload) => handler(payload as unknown as RunFullBookRequest)),
+  );
 }
 
 async function ignoreFailure(step: Promise<void> | undefined): Promise<void> {
@@ -141,8 +172,12 @@ export async function broadcastOpenSettings(options: { tab?: SettingsTab } = {})
   }
 }
 
+/** A missing or unknown tab opens the account tab. */
 export function onOpenSettings(handler: (payload: OpenSettingsPayload) => void): Unsubscribe {
-  return onWindowAndShellEvent<OpenSettingsPayload>(OPEN_SETTINGS_EVENT, (payload) => handler({ tab: payload?.tab ?? "account" }));
+  return onWindowAndShellEvent<unknown>(OPEN_SETTINGS_EVENT, (payload) => {
+    const tab = settingsTabSchema.safeParse((payload as { tab?: unknown } | undefined)?.tab);
+    handler({ tab: tab.success ? tab.data : "account" });
+  });
 }
 
 export async function broadcastAccountChanged(): Promise<void> {

@@ -198,6 +198,28 @@ describe("events", () => {
     expect(seen).toEqual(["mine"]);
   });
 
+  it("malformed navigate payloads from another window are dropped with a warning", async () => {
+    const shell = installFakeShell();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const seen: unknown[] = [];
+    const stop = windows.onCodeNavigate((payload) => seen.push(payload));
+    await Promise.resolve();
+    await shell.bridge.event.emit("lanternfly:code-navigate", { bookId: "b", filePath: 3 });
+    await shell.bridge.event.emit("lanternfly:code-navigate", { bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 2 });
+    stop();
+    expect(seen).toEqual([{ bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 2 }]);
+    expect(warn).toHaveBeenCalledTimes(1);
+  });
+
+  it("an unknown settings tab opens the account tab", async () => {
+    const tabs: string[] = [];
+    const stop = windows.onOpenSettings((payload) => tabs.push(payload.tab));
+    window.dispatchEvent(new CustomEvent("lanternfly:open-settings", { detail: { tab: "billing" } }));
+    window.dispatchEvent(new CustomEvent("lanternfly:open-settings", { detail: { tab: "storage" } }));
+    stop();
+    expect(tabs).toEqual(["account", "storage"]);
+  });
+
   it("navigate events do nothing outside the shell", async () => {
     const seen: unknown[] = [];
     const stop = windows.onCodeNavigate((payload) => seen.push(payload));
@@ -211,7 +233,7 @@ describe("events", () => {
     const seen: string[] = [];
     const stop = windows.onRequestRunFullBook((payload) => seen.push(payload.bookSummary.id));
     await Promise.resolve();
-    await windows.requestRunFullBook({ id: "b" } as never);
+    await windows.requestRunFullBook({ id: "b", bookPath: "/books/b" } as never);
     stop();
     expect(seen).toEqual(["b", "b"]);
   });
@@ -222,7 +244,7 @@ describe("events", () => {
     shell.bridge.event.emit = () => Promise.reject(new Error("gone"));
     const seen: unknown[] = [];
     const stop = windows.onRequestRunFullBook((payload) => seen.push(payload));
-    await expect(windows.requestRunFullBook({ id: "b" } as never)).resolves.toBeUndefined();
+    await expect(windows.requestRunFullBook({ id: "b", bookPath: "/books/b" } as never)).resolves.toBeUndefined();
     stop();
     expect(seen).toHaveLength(1);
     expect(warn).toHaveBeenCalled();
