@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace lf {
 namespace {
 
@@ -24,8 +26,8 @@ std::optional<Point> read_point(std::string_view text, JsonParseFailure& failure
 
 TEST(StrictJsonTest, ReadsRecordsAndKeepsNumberLiterals) {
   JsonParseFailure failure;
-  std::optional<Point> point = read_point("{\"line\": 4294967295, \"name\": \"a\\u00e9\\ud83d\\ude00\", \"x\": [1.5e3]}",
-                                          failure);
+  std::optional<Point> point =
+      read_point("{\"line\": 4294967295, \"name\": \"a\\u00e9\\ud83d\\ude00\", \"x\": [1.5e3]}", failure);
   ASSERT_TRUE(point) << failure.description;
   EXPECT_EQ(point->name, "a\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(point->line, 4294967295u);
@@ -69,8 +71,34 @@ TEST(StrictJsonTest, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
   EXPECT_FALSE(parse_json_strict(std::string(100000, '['), root, &failure));
   EXPECT_EQ(failure.description, "recursion limit exceeded");
   EXPECT_TRUE(parse_json_strict(std::string(100, '[') + std::string(100, ']'), root, &failure));
-  EXPECT_EQ(json_read_error({"trailing characters", 3, 4}),
-            AppError::json("trailing characters at line 3 column 4"));
+  EXPECT_EQ(json_read_error({"trailing characters", 3, 4}), AppError::json("trailing characters at line 3 column 4"));
+}
+
+// Seeded random documents built from JSON fragments: the strict reader accepts exactly what the
+// general reader accepts, apart from keys given twice, which only it refuses, and numbers beyond a
+// double, which only it keeps (as literals).
+TEST(StrictJsonTest, AcceptsTheSameDocumentsAsTheGeneralReader) {
+  const char* fragments[] = {"{",           "}",       "[",   "]",    ",",  ":",   "\"a\"", "\"b\"",
+                             "\"\\u00e9\"", "\"\\q\"", "1",   "-0",   "01", "1.5", "1e",    "2E+3",
+                             "-",           "true",    "nul", "null", " ",  "\n",  "\"",    "\\"};
+  std::mt19937 random(20261216);
+  int accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    std::size_t count = 1 + random() % 8;
+    for (std::size_t i = 0; i < count; ++i) text += fragments[random() % std::size(fragments)];
+    Json general;
+    JsonNode strict;
+    JsonParseFailure failure;
+    JsonParseFailure general_failure;
+    bool general_ok = parse_json(text, general, &general_failure);
+    bool strict_ok = parse_json_strict(text, strict, &failure);
+    if (general_ok && !strict_ok && failure.description.rfind("duplicate field", 0) == 0) continue;
+    if (!general_ok && strict_ok && general_failure.description.rfind("number overflow", 0) == 0) continue;
+    EXPECT_EQ(strict_ok, general_ok) << text;
+    accepted += strict_ok;
+  }
+  EXPECT_GT(accepted, 100);
 }
 
 struct Reading {

@@ -80,12 +80,13 @@ Status RecordingFileManager::open_folder(const fs::path& folder) {
 namespace {
 
 CommandContext harness_context(Runtime& runtime, RecordingFileManager& file_manager, SharedSettingsStore& settings,
-                               CredentialStore& credentials) {
+                               CredentialStore& credentials, const AccountClientOptions& account_client) {
   CommandContext context;
   context.runtime = &runtime;
   context.file_manager = &file_manager;
   context.settings = &settings;
   context.credentials = &credentials;
+  context.account_client = &account_client;
   return context;
 }
 
@@ -99,7 +100,8 @@ std::unique_ptr<SecretServiceCredentialStore> make_secret_service(Credentials cr
 CommandHarness::CommandHarness(Credentials credentials)
     : secret_service_(make_secret_service(credentials)),
       settings_(secret_service_ ? static_cast<CredentialStore&>(*secret_service_) : memory_credentials),
-      dispatcher_(harness_context(runtime_, file_manager, settings_, this->credentials()), all_command_bindings()) {}
+      dispatcher_(harness_context(runtime_, file_manager, settings_, this->credentials(), account_client),
+                  all_command_bindings()) {}
 
 CommandHarness::~CommandHarness() {
   if (!secret_service_) return;

@@ -14,6 +14,7 @@
 #include "core/process.h"
 #include "core/thread_pool.h"
 #include "platform/os/secret_service_credential_store.h"
+#include "services/account/account_client_options.h"
 #include "services/desktop/file_manager.h"
 #include "services/settings/credential_store.h"
 #include "services/settings/settings_store.h"
@@ -101,6 +102,8 @@ class CommandHarness {
   SharedSettingsStore& settings() { return settings_; }
   RecordingFileManager file_manager;
   MemoryCredentialStore memory_credentials;
+  // How the account commands reach the service; tests point them at a stand-in.
+  AccountClientOptions account_client;
 
  private:
   std::unique_ptr<SecretServiceCredentialStore> secret_service_;

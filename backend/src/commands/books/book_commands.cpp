@@ -41,12 +41,12 @@ void bind_book_commands(CommandBindings& bindings) {
                                     args.get<std::vector<std::string>>("readingPath")));
   });
   bindings.bind("rebuild_knowledge_index_command", [](CommandContext&, const CommandArgs& args) {
-    return answer(build_knowledge_index(args.get<std::string>("bookPath"),
-                                        args.get_optional<std::string>("sourcePath")));
+    return answer(
+        build_knowledge_index(args.get<std::string>("bookPath"), args.get_optional<std::string>("sourcePath")));
   });
   bindings.bind("ensure_knowledge_index_command", [](CommandContext&, const CommandArgs& args) {
-    return answer(ensure_knowledge_index(args.get<std::string>("bookPath"),
-                                         args.get_optional<std::string>("sourcePath")));
+    return answer(
+        ensure_knowledge_index(args.get<std::string>("bookPath"), args.get_optional<std::string>("sourcePath")));
   });
   bind_book_reading_commands(bindings);
 }

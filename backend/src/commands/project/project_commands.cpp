@@ -33,6 +33,7 @@ void bind_project_commands(CommandBindings& bindings) {
                                      args.get<std::vector<std::string>>("keyFiles")));
   });
   bind_chapter_source_commands(bindings);
+  bind_git_clone_commands(bindings);
 }
 
 }  // namespace lf

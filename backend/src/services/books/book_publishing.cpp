@@ -41,7 +41,8 @@ Result<fs::path> prepare_publish_folder(const fs::path& source_root) {
   }
   fs::path canonical = fs::canonical(folder, error);
   if (error) return AppError::io(error);
-  if (!lies_inside_lexically(canonical, root)) return AppError::io(path_to_text(canonical) + " lies outside the source folder");
+  if (!lies_inside_lexically(canonical, root))
+    return AppError::io(path_to_text(canonical) + " lies outside the source folder");
   return canonical;
 }
 

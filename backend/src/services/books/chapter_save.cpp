@@ -11,9 +11,9 @@
 #include "services/knowledge/knowledge_index.h"
 #include "services/source/source_resolution.h"
 #include "services/source/source_text.h"
-#include "services/symbols/symbol_extractor.h"
 #include "services/storage/book_folder.h"
 #include "services/storage/chapter_files.h"
+#include "services/symbols/symbol_extractor.h"
 
 namespace lf {
 
@@ -35,8 +35,8 @@ std::string snap_chapter_citations(std::string_view content, const fs::path& sou
     // Plain UTF-8 here: a file in another encoding keeps its citation as written.
     Result<std::string> bytes = read_regular_file_bytes(resolved->file);
     if (!bytes || !is_valid_utf8(*bytes)) continue;
-    LineRange range = snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes),
-                                      extract_symbols(*bytes));
+    LineRange range =
+        snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes), extract_symbols(*bytes));
     std::uint32_t start = range.start_line, end = range.end_line;
     // A citation found through the name search is rewritten with the file's real project path, so
     // the knowledge index and the reader find the file.

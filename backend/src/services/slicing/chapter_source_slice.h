@@ -43,10 +43,11 @@ Json to_json(const ChapterSourceSlice& slice);
 // Each line as "L{number}: {line}", numbered from `first_number`, joined with "\n" (no final break).
 std::string number_source_lines(std::span<const std::string_view> lines, std::uint64_t first_number);
 
-// Slices the key files (project-relative; "\" read as "/") of the tree at `source_folder` within
-// `budget` bytes. The budget is tested per file before its block is appended, so `content` exceeds
-// it by the "\n\n" separators at most. Key files that are missing, not regular files or outside
-// the tree are skipped without a trace. Fails only with "Not a directory: {}".
+// Slices the key files (project-relative; "\" read as "/") of the tree at `source_path` within
+// `budget` bytes. The budget is tested per file before its block is appended; what `content` may
+// hold beyond it is the "\n\n" separators and the short notes naming the files left out. Key
+// files that are missing, not regular files or outside the tree are skipped without a trace.
+// Fails only with "Not a directory: {}".
 Result<ChapterSourceSlice> slice_chapter_sources(const std::string& source_path, const std::vector<std::string>& key_files,
                                                  std::uint64_t budget);
 

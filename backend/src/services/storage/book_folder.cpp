@@ -36,8 +36,8 @@ Status require_book_folder(const fs::path& book) {
 }
 
 Status check_book_id(std::string_view id) {
-  bool single_name = !id.empty() && id != "." && id != ".." && id.find_first_of(std::string_view("/\\\0", 3)) ==
-                                                                    std::string_view::npos;
+  bool single_name = !id.empty() && id != "." && id != ".." &&
+                     id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
   if (single_name) return {};
   return AppError::message("meta.id must be a single folder name: " + dump_compact(Json(std::string(id))));
 }

@@ -106,10 +106,9 @@ Result<std::vector<LoadedChapter>> load_book_chapters(const fs::path& book) {
     if (error) break;
     entries.push_back(*it);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const fs::directory_entry& a, const fs::directory_entry& b) {
-              return a.path().filename().native() < b.path().filename().native();
-            });
+  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+    return a.path().filename().native() < b.path().filename().native();
+  });
 
   Result<Json> outline_file = read_json_file(book / kOutlineFile);
   const Json* outline = outline_file ? &*outline_file : nullptr;

@@ -13,7 +13,7 @@ namespace lf {
 
 // One chapter file of a book, matched to its outline entry by order.
 struct LoadedChapter {
-  std::string id;     // the outline chapter's id, else the file's stem
+  std::string id;  // the outline chapter's id, else the file's stem
   std::uint32_t order = 0;
   std::string title;  // the outline chapter's title, else the file's stem
   std::string file_name;

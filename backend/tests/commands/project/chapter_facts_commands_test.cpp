@@ -74,15 +74,15 @@ TEST_F(ChapterFactsTest, InvalidEntriesShowTheMarkerAsParsed) {
 
   Json answer = validate(
       "[fact:empty.rs:0-2] [FACT:dup.rs:1] [FACT:../" + outside.filename().string() +
-      ":1] [FACT:link.rs:1] [FACT:pipe.rs:1]");
+      ":1] [FACT:link.rs:1] [FACT:pipe.rs:1] [FACT:" + outside.string() + ":1]");
   fs::remove(outside);
   EXPECT_TRUE(answer["valid"].empty());
-  ASSERT_EQ(answer["invalid"].size(), 5u);
+  ASSERT_EQ(answer["invalid"].size(), 6u);
   // Start 0 is checked as line 1 but shown as written; an empty file has 0 lines.
   EXPECT_EQ(dump_compact(answer["invalid"][0]),
             R"J({"marker":{"path":"empty.rs","startLine":0,"endLine":2,"raw":"[FACT:empty.rs:0-2]"},)J"
             R"J("reason":"行号超出范围 (文件共 0 行)"})J");
-  for (std::size_t i = 1; i < 5; ++i) {
+  for (std::size_t i = 1; i < 6; ++i) {
     EXPECT_EQ(answer["invalid"][i]["reason"], "文件不存在") << answer["invalid"][i]["marker"]["raw"];
   }
 }

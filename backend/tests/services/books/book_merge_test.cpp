@@ -23,21 +23,26 @@ std::string today() {
 // A book of `source` with the given metadata and outline, created through the outline command.
 fs::path make_book(CommandHarness& commands, const fs::path& source, Json meta, Json chapters = Json::array()) {
   meta["sourcePath"] = source.string();
-  Json args = {{"sourcePath", source.string()}, {"meta", meta}, {"outline", {{"chapters", std::move(chapters)}}},
+  Json args = {{"sourcePath", source.string()},
+               {"meta", meta},
+               {"outline", {{"chapters", std::move(chapters)}}},
                {"glossary", Json::object()}};
   return commands.ok("save_book_outline_command", args)["bookPath"].get<std::string>();
 }
 
 void save_chapter(CommandHarness& commands, const fs::path& book, std::uint32_t order, const std::string& title,
                   const std::string& content) {
-  commands.ok("save_chapter_command", {{"bookPath", book.string()}, {"chapterId", "c" + std::to_string(order)},
-                                       {"order", order}, {"title", title}, {"content", content}});
+  commands.ok("save_chapter_command", {{"bookPath", book.string()},
+                                       {"chapterId", "c" + std::to_string(order)},
+                                       {"order", order},
+                                       {"title", title},
+                                       {"content", content}});
 }
 
 Json merge_args(const fs::path& book, const std::string& preface = "", const std::string& prerequisites = "",
                 Json reading_path = Json::array()) {
   return {{"bookPath", book.string()}, {"prefaceMd", preface}, {"prerequisitesAppendixMd", prerequisites},
-          {"glossaryAppendixMd", ""}, {"aboutProjectMd", ""}, {"readingPath", std::move(reading_path)}};
+          {"glossaryAppendixMd", ""},  {"aboutProjectMd", ""}, {"readingPath", std::move(reading_path)}};
 }
 
 TEST(BookMergeTest, MergedTextJoinsNonEmptyPartsWithChapterBreaks) {
@@ -61,8 +66,8 @@ TEST(BookMergeTest, MergeWritesTheBookPublishesACopyAndStoresTheReadingPath) {
                             Json::parse(R"([{"id": "c1", "order": 1, "title": "Setup"}])"));
   save_chapter(commands, book, 1, "Setup", "Body\n");
 
-  Json answer = commands.ok("merge_full_book_command",
-                            merge_args(book, "  Intro  ", "", Json::array({"preface", "c1"})));
+  Json answer =
+      commands.ok("merge_full_book_command", merge_args(book, "  Intro  ", "", Json::array({"preface", "c1"})));
   EXPECT_EQ(answer.dump(), Json({{"fullBookPath", (book / "full-book.md").string()}, {"chapterCount", 1}}).dump());
   std::string merged = "Intro\n\n<!-- chapter-break -->\n\n## 第 1 章 Setup\n\nBody\n";
   EXPECT_EQ(read_text(book / "full-book.md"), merged);
@@ -200,8 +205,9 @@ TEST(BookMergeTest, AnIndexThatIsNotAnArrayIsLeftUntouched) {
     std::string content, reason;
   } cases[] = {
       {R"({"entries": []})", "it does not hold a JSON array"},
-      {"[{broken", "Failed to parse JSON file " + index.string() + ": syntax error while parsing object key - invalid "
-                   "literal; last read: '[{b'; expected string literal (line 1 col 3)"},
+      {"[{broken", "Failed to parse JSON file " + index.string() +
+                       ": syntax error while parsing object key - invalid "
+                       "literal; last read: '[{b'; expected string literal (line 1 col 3)"},
   };
   for (const Case& test : cases) {
     write_text(index, test.content);
@@ -229,7 +235,8 @@ TEST(BookMergeTest, MissingSourceSkipsPublishingAndRecordErrorsAreReturned) {
             "Expected a JSON object in " + (book / "outline.json").string());
   EXPECT_EQ(read_text(book / "full-book.md"), "again");
   write_text(book / "chapters" / "01-x.md", "\xFF");
-  EXPECT_EQ(commands.error("merge_full_book_command", merge_args(book)), "IO error: stream did not contain valid UTF-8");
+  EXPECT_EQ(commands.error("merge_full_book_command", merge_args(book)),
+            "IO error: stream did not contain valid UTF-8");
 }
 
 }  // namespace

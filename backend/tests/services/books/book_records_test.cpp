@@ -17,15 +17,19 @@ using testing::TempDir;
 using testing::write_text;
 
 Json outline_args(const std::string& source, Json meta, Json outline = Json::object()) {
-  return {{"sourcePath", source}, {"meta", std::move(meta)}, {"outline", std::move(outline)}, {"glossary", {{"terms", Json::array()}}}};
+  return {{"sourcePath", source},
+          {"meta", std::move(meta)},
+          {"outline", std::move(outline)},
+          {"glossary", {{"terms", Json::array()}}}};
 }
 
 TEST(BookRecordsTest, OutlineSaveWritesSortedRecordsAndAnswersTheBookFolder) {
   IsolatedHome home;
   CommandHarness commands;
-  Json answer = commands.ok("save_book_outline_command",
-                            outline_args("/src/tree", Json::parse(R"({"id":"b1","zeta":1,"alpha":{"y":1,"x":2},"ratio":0.0})"),
-                                         Json::parse(R"({"chapters":[{"order":1,"id":"c1"}],"bookTitle":"T"})")));
+  Json answer =
+      commands.ok("save_book_outline_command",
+                  outline_args("/src/tree", Json::parse(R"({"id":"b1","zeta":1,"alpha":{"y":1,"x":2},"ratio":0.0})"),
+                               Json::parse(R"({"chapters":[{"order":1,"id":"c1"}],"bookTitle":"T"})")));
   fs::path book = home.default_data_dir() / "books" / sha256_hex("/src/tree") / "b1";
   EXPECT_EQ(answer.dump(), Json({{"bookId", "b1"}, {"bookPath", book.string()}}).dump());
 
@@ -38,12 +42,14 @@ TEST(BookRecordsTest, OutlineSaveWritesSortedRecordsAndAnswersTheBookFolder) {
   EXPECT_NE(meta_text.find("\"ratio\": 0.0,"), std::string::npos);
   EXPECT_NE(meta_text.find("\"zeta\": 1\n"), std::string::npos);
 
-  EXPECT_EQ(read_text(book / "outline.json"),
-            "{\n  \"bookTitle\": \"T\",\n  \"chapters\": [\n    {\n      \"id\": \"c1\",\n      \"order\": 1\n    }\n  ]\n}");
+  EXPECT_EQ(
+      read_text(book / "outline.json"),
+      "{\n  \"bookTitle\": \"T\",\n  \"chapters\": [\n    {\n      \"id\": \"c1\",\n      \"order\": 1\n    }\n  ]\n}");
   EXPECT_EQ(read_text(book / "glossary.json"), "{\n  \"terms\": []\n}");
   EXPECT_EQ(read_text(book / "state.json"),
             "{\n  \"bookId\": \"b1\",\n  \"completedChapterIds\": [],\n  \"failedChapterIds\": [],\n"
-            "  \"phase\": \"architecture\",\n  \"updatedAt\": " + meta["updatedAt"].dump() + "\n}");
+            "  \"phase\": \"architecture\",\n  \"updatedAt\": " +
+                meta["updatedAt"].dump() + "\n}");
   for (const char* folder : {"chapters", "assets", "exports", "notes"}) EXPECT_TRUE(fs::is_directory(book / folder));
 }
 
@@ -67,7 +73,8 @@ TEST(BookRecordsTest, ResavingKeepsTimestampsAndChaptersButResetsTheState) {
   EXPECT_EQ(state["updatedAt"], "2025-03-01T00:00:00Z");
   EXPECT_EQ(read_text(book / "chapters" / "01-a.md"), "text");
 
-  fs::path sibling = commands.ok("save_book_outline_command", outline_args("/src", {{"id", "b2"}}))["bookPath"].get<std::string>();
+  fs::path sibling =
+      commands.ok("save_book_outline_command", outline_args("/src", {{"id", "b2"}}))["bookPath"].get<std::string>();
   EXPECT_EQ(sibling.parent_path(), book.parent_path());
   EXPECT_NE(sibling, book);
 }
@@ -98,10 +105,12 @@ TEST(BookRecordsTest, LoadBookAnswersRecordsChaptersAndDefaults) {
   IsolatedHome home;
   CommandHarness commands;
   TempDir other;
-  fs::path book = commands.ok("save_book_outline_command",
-                              outline_args("/src", {{"id", "b"}, {"updatedAt", "u"}, {"createdAt", "c"}},
-                                           Json::parse(R"({"chapters":[{"id":"c1","order":1,"title":"One"}]})")))
-                      ["bookPath"].get<std::string>();
+  fs::path book =
+      commands
+          .ok("save_book_outline_command",
+              outline_args("/src", {{"id", "b"}, {"updatedAt", "u"}, {"createdAt", "c"}},
+                           Json::parse(R"({"chapters":[{"id":"c1","order":1,"title":"One"}]})")))["bookPath"]
+          .get<std::string>();
   write_text(book / "chapters" / "01-one.md", "# One\n");
   fs::remove(book / "state.json");
 
@@ -112,7 +121,8 @@ TEST(BookRecordsTest, LoadBookAnswersRecordsChaptersAndDefaults) {
     "glossary": {"terms": []},
     "state": {},
     "chapters": [{"id": "c1", "order": 1, "title": "One", "fileName": "01-one.md", "content": "# One\n"}],
-    "fullBookContent": null})").dump());
+    "fullBookContent": null})")
+                               .dump());
 
   write_text(book / "full-book.md", "merged");
   write_text(book / "state.json", "{broken");
@@ -133,12 +143,14 @@ TEST(BookRecordsTest, GenerationPhasesSetTheBookStatus) {
   IsolatedHome home;
   CommandHarness commands;
   Json two_chapters = Json::parse(R"({"chapters":[{"id":"c1","order":1},{"id":"c2","order":2}]})");
-  fs::path book = commands.ok("save_book_outline_command",
-                              outline_args("/src", {{"id", "b"}, {"updatedAt", "old"}}, two_chapters))["bookPath"]
+  fs::path book = commands
+                      .ok("save_book_outline_command",
+                          outline_args("/src", {{"id", "b"}, {"updatedAt", "old"}}, two_chapters))["bookPath"]
                       .get<std::string>();
   auto status_after = [&](const Json& state) {
     write_text(book / "meta.json", R"({"id": "b", "updatedAt": "old", "keep": {"b": 1, "a": 2}})");
-    EXPECT_TRUE(commands.ok("update_generation_state_command", {{"bookPath", book.string()}, {"state", state}}).is_null());
+    EXPECT_TRUE(
+        commands.ok("update_generation_state_command", {{"bookPath", book.string()}, {"state", state}}).is_null());
     EXPECT_EQ(read_text(book / "state.json"), dump_pretty(sort_keys(state)));
     Json meta = Json::parse(read_text(book / "meta.json"));
     if (meta["updatedAt"] == "old") return std::string("unchanged");
@@ -174,7 +186,8 @@ TEST(BookRecordsTest, GenerationStateFailuresLeaveEarlierWritesInPlace) {
                            {{"bookPath", (other / "missing").string()}, {"state", {{"phase", "done"}}}}),
             "IO error: No such file or directory (os error 2)");
   write_text(other / "meta.json", "[1]");
-  EXPECT_EQ(commands.error("update_generation_state_command", {{"bookPath", other.path().string()}, {"state", {{"phase", "writing"}}}}),
+  EXPECT_EQ(commands.error("update_generation_state_command",
+                           {{"bookPath", other.path().string()}, {"state", {{"phase", "writing"}}}}),
             "Expected a JSON object in " + (other / "meta.json").string());
   EXPECT_EQ(read_text(other / "state.json"), "{\n  \"phase\": \"writing\"\n}");
 }

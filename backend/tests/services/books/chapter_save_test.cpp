@@ -19,8 +19,8 @@ fs::path make_book(CommandHarness& commands, const Json& meta) {
   Json outline = Json::parse(R"({"chapters": [
     {"id": "c1", "order": 1, "title": "One"}, {"id": "c1", "order": 9}, {"id": "c2", "order": 2, "title": "Two"}]})");
   return commands
-      .ok("save_book_outline_command", {{"sourcePath", "/src"}, {"meta", meta}, {"outline", outline}, {"glossary", {}}})
-          ["bookPath"]
+      .ok("save_book_outline_command",
+          {{"sourcePath", "/src"}, {"meta", meta}, {"outline", outline}, {"glossary", {}}})["bookPath"]
       .get<std::string>();
 }
 
@@ -54,7 +54,8 @@ TEST(ChapterSaveTest, SavingWritesTheFileAndUpdatesOutlineMetadataStateAndIndex)
 
   EXPECT_EQ(read_text(book / "state.json"),
             "{\n  \"completedChapterIds\": [\n    \"c0\",\n    \"c1\"\n  ],\n  \"currentChapterId\": \"c1\",\n"
-            "  \"phase\": \"writing\",\n  \"updatedAt\": " + meta["updatedAt"].dump() + "\n}");
+            "  \"phase\": \"writing\",\n  \"updatedAt\": " +
+                meta["updatedAt"].dump() + "\n}");
   EXPECT_TRUE(fs::is_regular_file(book / "knowledge" / "fact-map.json"));
 
   // Saved again under a new title: a second file, the id still once, both files counted.
@@ -120,8 +121,9 @@ TEST(ChapterSaveTest, CitationsMoveOntoNearbyDeclarationsOfFilesInsideTheTree) {
   CommandHarness commands;
   TempDir source, outside;
   write_text(source / "hundred.txt", numbered_lines(1, 100, "x"));
-  write_text(source / "decl.rs", numbered_lines(1, 9, "// c") + "struct Outer {\n" + numbered_lines(11, 13, "    // c") +
-                                     "    fn inner() {\n" + numbered_lines(15, 18, "        work();") + "    }\n" +
+  write_text(source / "decl.rs", numbered_lines(1, 9, "// c") + "struct Outer {\n" +
+                                     numbered_lines(11, 13, "    // c") + "    fn inner() {\n" +
+                                     numbered_lines(15, 18, "        work();") + "    }\n" +
                                      numbered_lines(20, 21, "    // c") + "}\n");
   write_text(source / "ties.rs", numbered_lines(1, 9, "// c") + "fn a() {\n" + numbered_lines(11, 13, "    a();") +
                                      "}\n// between\nfn b() {\n" + numbered_lines(17, 19, "    b();") + "}\n");

@@ -311,8 +311,9 @@ TEST(WritingRoadTest, OutlineChaptersDoneAndMergeGiveTheExpectedFiles) {
   write_text(source / "src" / "config.rs", kConfigRs);
   write_text(source / "README.md", kReadme);
 
-  Json meta = {{"id", "b1"},          {"title", "Demo Guide"}, {"projectName", "demo"}, {"sourcePath", source.path().string()},
-               {"sourceHash", "h1"},  {"version", 1},          {"chapterCount", 2}};
+  Json meta = {
+      {"id", "b1"},         {"title", "Demo Guide"}, {"projectName", "demo"}, {"sourcePath", source.path().string()},
+      {"sourceHash", "h1"}, {"version", 1},          {"chapterCount", 2}};
   Json outline = Json::parse(R"({"bookTitle": "Demo Guide", "chapters": [
     {"id": "c1", "order": 1, "title": "Setup", "keyFiles": ["src/main.rs", "./src/config.rs"]},
     {"id": "c2", "order": 2, "title": "Running", "keyFiles": ["src\\main.rs"]}]})");
@@ -320,23 +321,27 @@ TEST(WritingRoadTest, OutlineChaptersDoneAndMergeGiveTheExpectedFiles) {
                       .ok("save_book_outline_command", {{"sourcePath", source.path().string()},
                                                         {"meta", meta},
                                                         {"outline", outline},
-                                                        {"glossary", {{"terms", Json::array()}}}})
-                          ["bookPath"]
+                                                        {"glossary", {{"terms", Json::array()}}}})["bookPath"]
                       .get<std::string>();
 
-  commands.ok("save_chapter_command", {{"bookPath", book.string()}, {"chapterId", "c1"}, {"order", 1},
-                                       {"title", "Setup"}, {"content", kChapterOne}});
-  commands.ok("save_chapter_command", {{"bookPath", book.string()}, {"chapterId", "c2"}, {"order", 2},
-                                       {"title", "Running"}, {"content", kChapterTwo}});
+  commands.ok(
+      "save_chapter_command",
+      {{"bookPath", book.string()}, {"chapterId", "c1"}, {"order", 1}, {"title", "Setup"}, {"content", kChapterOne}});
+  commands.ok(
+      "save_chapter_command",
+      {{"bookPath", book.string()}, {"chapterId", "c2"}, {"order", 2}, {"title", "Running"}, {"content", kChapterTwo}});
   EXPECT_EQ(read_text(book / "chapters" / "01-setup.md"), kExpectedChapterOne);
   EXPECT_EQ(read_text(book / "chapters" / "02-running.md"), kExpectedChapterTwo);
 
-  Json state = {{"bookId", "b1"}, {"phase", "done"}, {"completedChapterIds", {"c1", "c2"}}, {"failedChapterIds", Json::array()}};
+  Json state = {
+      {"bookId", "b1"}, {"phase", "done"}, {"completedChapterIds", {"c1", "c2"}}, {"failedChapterIds", Json::array()}};
   commands.ok("update_generation_state_command", {{"bookPath", book.string()}, {"state", state}});
-  Json merged = commands.ok("merge_full_book_command",
-                            {{"bookPath", book.string()}, {"prefaceMd", "  Intro  "}, {"prerequisitesAppendixMd", ""},
-                             {"glossaryAppendixMd", "Terms\n"}, {"aboutProjectMd", "About"},
-                             {"readingPath", {"preface", "c1", "c2", "glossary", "about"}}});
+  Json merged = commands.ok("merge_full_book_command", {{"bookPath", book.string()},
+                                                        {"prefaceMd", "  Intro  "},
+                                                        {"prerequisitesAppendixMd", ""},
+                                                        {"glossaryAppendixMd", "Terms\n"},
+                                                        {"aboutProjectMd", "About"},
+                                                        {"readingPath", {"preface", "c1", "c2", "glossary", "about"}}});
   EXPECT_EQ(merged.dump(), Json({{"fullBookPath", (book / "full-book.md").string()}, {"chapterCount", 2}}).dump());
 
   EXPECT_EQ(normalized(book / "meta.json", source.path()), kExpectedMeta);

@@ -33,12 +33,13 @@ TEST(KnowledgeFilesTest, PathKeysAreTrimmedForwardSlashedWithoutLeadingDotSlash)
 TEST(KnowledgeFilesTest, FactMapLoadsWithBomAndTrailingBlankLinesAndWritesOptionalKeysOnlyWhenPresent) {
   TempDir folder;
   fs::path file = folder / "fact-map.json";
-  write_text(file, "\xEF\xBB\xBF{\"facts\": [\n"
-                   " {\"id\": \"c-fact-1\", \"chapterId\": \"c\", \"chapterTitle\": \"C\", \"filePath\": \"a.rs\",\n"
-                   "  \"startLine\": 3, \"endLine\": 1, \"paragraphId\": null, \"handAdded\": true},\n"
-                   " {\"id\": \"c-fact-2\", \"chapterId\": \"c\", \"chapterTitle\": \"C\", \"filePath\": \"b.rs\",\n"
-                   "  \"startLine\": 0, \"endLine\": 4294967295, \"paragraphId\": \"c#block-2\", \"contextSnippet\": \"s\"}\n"
-                   "]}\n\n\n");
+  write_text(file,
+             "\xEF\xBB\xBF{\"facts\": [\n"
+             " {\"id\": \"c-fact-1\", \"chapterId\": \"c\", \"chapterTitle\": \"C\", \"filePath\": \"a.rs\",\n"
+             "  \"startLine\": 3, \"endLine\": 1, \"paragraphId\": null, \"handAdded\": true},\n"
+             " {\"id\": \"c-fact-2\", \"chapterId\": \"c\", \"chapterTitle\": \"C\", \"filePath\": \"b.rs\",\n"
+             "  \"startLine\": 0, \"endLine\": 4294967295, \"paragraphId\": \"c#block-2\", \"contextSnippet\": \"s\"}\n"
+             "]}\n\n\n");
   Result<std::vector<FactMapEntry>> facts = load_fact_map(file);
   ASSERT_TRUE(facts.ok()) << app_error_display(facts.error());
   ASSERT_EQ(facts->size(), 2u);

@@ -23,9 +23,10 @@ fs::path make_book(CommandHarness& commands, const std::optional<std::string>& s
   if (source) meta["sourcePath"] = *source;
   Json outline = {{"chapters", Json::array({{{"id", "c1"}, {"order", 1}, {"keyFiles", key_files}}, "odd entry"})}};
   return commands
-      .ok("save_book_outline_command",
-          {{"sourcePath", source.value_or("/nowhere")}, {"meta", meta}, {"outline", outline}, {"glossary", {}}})
-          ["bookPath"]
+      .ok("save_book_outline_command", {{"sourcePath", source.value_or("/nowhere")},
+                                        {"meta", meta},
+                                        {"outline", outline},
+                                        {"glossary", {}}})["bookPath"]
       .get<std::string>();
 }
 
@@ -97,15 +98,16 @@ TEST(KnowledgeIndexTest, WithoutAnySourceFolderFilesAreKnownByPathOnly) {
   write_text(source / "lib.rs", kRustFile);
   fs::path book = make_book(commands, std::nullopt, {"lib.rs"});
   write_text(book / "meta.json", R"({"id": "b", "sourceHash": "abc"})");
-  EXPECT_EQ(commands.ok("rebuild_knowledge_index_command", {{"bookPath", book.string()}, {"sourcePath", nullptr}}).dump(),
-            R"({"factCount":0,"symbolCount":0,"fileCount":1,"rebuilt":true})");
+  EXPECT_EQ(
+      commands.ok("rebuild_knowledge_index_command", {{"bookPath", book.string()}, {"sourcePath", nullptr}}).dump(),
+      R"({"factCount":0,"symbolCount":0,"fileCount":1,"rebuilt":true})");
   EXPECT_EQ(Json::parse(knowledge(book, "file-index.json"))["files"][0].dump(),
             R"({"path":"lib.rs","lineCount":0,"language":"text"})");
   EXPECT_EQ(Json::parse(knowledge(book, "meta.json"))["sourceHash"], "abc");
 
   // The source folder given to the command wins over the book's own (here: none).
-  EXPECT_EQ(commands.ok("rebuild_knowledge_index_command", {{"bookPath", book.string()}, {"sourcePath", source.path().string()}})
-                ["symbolCount"],
+  EXPECT_EQ(commands.ok("rebuild_knowledge_index_command",
+                        {{"bookPath", book.string()}, {"sourcePath", source.path().string()}})["symbolCount"],
             2);
 }
 
@@ -175,9 +177,10 @@ class KnowledgeFactsTest : public ::testing::Test {
 
 TEST_F(KnowledgeFactsTest, FactsNameTheFirstParagraphBlockHoldingTheirMarker) {
   std::string long_text(250, 'e');
-  Json facts = build({{"01-a.md", "Intro [FACT:a.rs:1-1]\n\n[FACT:a.rs:2-3]\n\n"
-                                  "Twice [FACT:a.rs:4-4] and [FACT:a.rs:4-4] and [FACT:b.rs:1-1]\n\n\n\n"
-                                  "Block four [fact:a.rs:5-5]\n\nAgain [FACT:a.rs:2-3]"},
+  Json facts = build({{"01-a.md",
+                       "Intro [FACT:a.rs:1-1]\n\n[FACT:a.rs:2-3]\n\n"
+                       "Twice [FACT:a.rs:4-4] and [FACT:a.rs:4-4] and [FACT:b.rs:1-1]\n\n\n\n"
+                       "Block four [fact:a.rs:5-5]\n\nAgain [FACT:a.rs:2-3]"},
                       {"02-b.md", "One [FACT:./a.rs:1-1]\r\n\r\nTwo [FACT:a.rs#L9-L12]"},
                       {"03-c.md", "\u00e9" + long_text + " [FACT:a.rs:1-1]"}},
                      {});

@@ -74,11 +74,11 @@ TEST(ChapterFilesTest, OrderIsTheUnsignedNumberBeforeTheFirstDash) {
   std::vector<std::pair<std::string, std::uint32_t>> orders;
   for (const LoadedChapter& chapter : *loaded) orders.emplace_back(chapter.file_name, chapter.order);
   EXPECT_EQ(orders, (std::vector<std::pair<std::string, std::uint32_t>>{{"-3-z.md", 0},
-                                                                         {"1.md", 0},
-                                                                         {"4294967296-big.md", 0},
-                                                                         {"07-x.md", 7},
-                                                                         {"+8-y.md", 8},
-                                                                         {"4294967295-max.md", 4294967295u}}));
+                                                                        {"1.md", 0},
+                                                                        {"4294967296-big.md", 0},
+                                                                        {"07-x.md", 7},
+                                                                        {"+8-y.md", 8},
+                                                                        {"4294967295-max.md", 4294967295u}}));
 }
 
 TEST(ChapterFilesTest, MissingFolderIsEmptyAndInvalidUtf8FailsTheLoad) {
