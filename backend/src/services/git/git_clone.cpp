@@ -79,11 +79,12 @@ Result<CloneDestination> find_destination(std::string_view address, const std::o
   } else {
     TRY_ASSIGN(parent, default_clone_root());
   }
-  fs::path candidate = parent / name;
+  // The answer is the path as text with "/" for "\"; test that very path, the one git will get.
+  fs::path candidate = path_text(parent / name);
   for (std::uint64_t suffix = 1; !is_free(candidate); ++suffix) {
-    candidate = parent / (name + "_" + std::to_string(suffix));
+    candidate = path_text(parent / (name + "_" + std::to_string(suffix)));
   }
-  return CloneDestination{name, path_text(candidate)};
+  return CloneDestination{name, candidate.string()};
 }
 
 }  // namespace
@@ -114,7 +115,8 @@ std::string repository_name(std::string_view address) {
   std::string_view text = trim(address);
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
   if (text.size() > 3 && text.ends_with(".git")) text.remove_suffix(4);
-  std::size_t separator = text.find_last_of("/:");
+  // "\" separates too: the answered path turns it into "/", and a name must stay one folder.
+  std::size_t separator = text.find_last_of("/:\\");
   std::string name(trim(separator == std::string_view::npos ? text : text.substr(separator + 1)));
   if (name.empty() || name == "." || name == "..") return "cloned-repo";
   return name;

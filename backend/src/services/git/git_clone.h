@@ -34,7 +34,7 @@ struct CloneResult {
 Json to_json(const CloneResult& result);
 
 // The repository name an address gives: trailing "/" and then one ".git" removed, the text after
-// the last "/" or ":", trimmed. An empty name, "." and ".." give "cloned-repo" (a clone must
+// the last "/", ":" or "\", trimmed. An empty name, "." and ".." give "cloned-repo" (a clone must
 // never land in the parent folder itself or above it).
 std::string repository_name(std::string_view address);
 

@@ -175,6 +175,8 @@ TEST_F(GitCloneTest, DestinationsFollowTheRepositoryName) {
       {"https://example.com/owner/ spaced name ", "spaced name"},
       {".git", "cloned-repo"},  // the suffix goes even when nothing is left
       {"x.git", "x"},
+      {"https://example.com/x\\..\\..\\up", "up"},  // a backslash never lets the folder climb out
+      {"C:\\repos\\tool.git", "tool"},
   };
   for (const NameCase& item : cases) {
     Json answer = harness_.ok("resolve_clone_destination_command",
