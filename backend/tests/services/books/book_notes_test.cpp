@@ -127,10 +127,11 @@ TEST_F(BookNotesTest, UnreadableNotesAndInvalidArgumentsAreRefused) {
   missing_color.erase("color");
   Json numeric_quote = note("n", "c");
   numeric_quote["quote"] = 3;
-  for (const Json& sent : {missing_color, numeric_quote}) {
-    std::string error = commands.error("save_book_note_command", {{"bookPath", book.string()}, {"note", sent}});
-    EXPECT_NE(error.find("note"), std::string::npos) << error;
-  }
+  const std::string prefix = "invalid args `note` for command `save_book_note_command`: ";
+  EXPECT_EQ(commands.error("save_book_note_command", {{"bookPath", book.string()}, {"note", missing_color}}),
+            prefix + "missing field `color`");
+  EXPECT_EQ(commands.error("save_book_note_command", {{"bookPath", book.string()}, {"note", numeric_quote}}),
+            prefix + "invalid type: integer `3`, expected a string");
   EXPECT_EQ(read_text(notes_file()), "[\"\xFF\"]");
 }
 

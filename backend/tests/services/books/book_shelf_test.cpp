@@ -75,9 +75,14 @@ TEST(BookShelfTest, DeletingTheLastBookOfAProjectRemovesItsProjectFolder) {
   fs::path first = create_book(commands, "/src/a", {{"id", "b1"}});
   fs::path second = create_book(commands, "/src/a", {{"id", "b2"}});
   write_text(first / "chapters" / "01-a.md", "text");
+  // Links inside a book are removed, never followed.
+  TempDir outside;
+  write_text(outside / "keep.txt", "keep");
+  fs::create_directory_symlink(outside.path(), first / "assets" / "linked");
 
   EXPECT_TRUE(commands.ok("delete_book_command", {{"bookPath", first.string()}}).is_null());
   EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(read_text(outside / "keep.txt"), "keep");
   EXPECT_TRUE(fs::is_directory(second));
   EXPECT_TRUE(commands.ok("delete_book_command", {{"bookPath", second.string() + "/"}}).is_null());
   EXPECT_FALSE(fs::exists(second.parent_path()));

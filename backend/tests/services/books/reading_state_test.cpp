@@ -43,11 +43,20 @@ TEST_F(ReadingStateTest, SavesTheFourKeysSortedAndLoadsThemBack) {
 }
 
 TEST_F(ReadingStateTest, RefusesBadRecordsAndMissingBookFolders) {
-  for (const Json& state : {Json{{"currentSectionId", nullptr}, {"scrollOffset", 1}, {"readSectionIds", Json::array()}},
-                            Json{{"currentSectionId", "c"}, {"scrollOffset", "1"}, {"readSectionIds", Json::array()}},
-                            Json{{"currentSectionId", "c"}, {"scrollOffset", 1}}}) {
-    std::string error = commands.error("save_reading_state_command", {{"bookPath", book.path().string()}, {"state", state}});
-    EXPECT_NE(error.find("state"), std::string::npos) << error;
+  const std::string invalid = "invalid args `state` for command `save_reading_state_command`: ";
+  struct Refusal {
+    Json state;
+    std::string cause;
+  } refusals[] = {
+      {{{"currentSectionId", nullptr}, {"scrollOffset", 1}, {"readSectionIds", Json::array()}},
+       "invalid type: null, expected a string"},
+      {{{"currentSectionId", "c"}, {"scrollOffset", "1"}, {"readSectionIds", Json::array()}},
+       "invalid type: string \"1\", expected f64"},
+      {{{"currentSectionId", "c"}, {"scrollOffset", 1}}, "missing field `readSectionIds`"},
+  };
+  for (const Refusal& test : refusals) {
+    EXPECT_EQ(commands.error("save_reading_state_command", {{"bookPath", book.path().string()}, {"state", test.state}}),
+              invalid + test.cause);
   }
   EXPECT_FALSE(fs::exists(file()));
 

@@ -87,18 +87,30 @@ TEST_F(FourLayerStoreTest, OnlyTheFirstOfTwoRecordsWithOneKeyIsReplaced) {
 }
 
 TEST_F(FourLayerStoreTest, InvalidRecordsAreRefusedBeforeAnythingIsWritten) {
-  Json no_update = record("f", "s", "x");
-  no_update.erase("updatedAt");
-  Json negative = record("f", "s", "x");
-  negative["snippetStartLine"] = -1;
-  Json fraction = record("f", "s", "x");
-  fraction["snippetEndLine"] = 1.5;
-  Json bad_line = record("f", "s", "x");
-  bad_line["lineByLine"] = {{{"sourceLine", "x"}}};
-  Json bad_line_number = record("f", "s", "x");
-  bad_line_number["lineByLine"] = {{{"lineNumber", 4294967296ull}, {"sourceLine", "x"}, {"explanation", "y"}}};
-  for (const Json& sent : {no_update, negative, fraction, bad_line, bad_line_number}) {
-    EXPECT_NE(save_error(sent).find("record"), std::string::npos) << sent.dump();
+  auto with = [](const char* key, Json value) {
+    Json sent = record("f", "s", "x");
+    if (value.is_null()) {
+      sent.erase(key);
+    } else {
+      sent[key] = std::move(value);
+    }
+    return sent;
+  };
+  struct Case {
+    Json sent;
+    std::string cause;
+  } cases[] = {
+      {with("updatedAt", nullptr), "missing field `updatedAt`"},
+      {with("snippetStartLine", -1), "invalid value: integer `-1`, expected u32"},
+      {with("snippetEndLine", 1.5), "invalid type: floating point `1.5`, expected u32"},
+      {with("summary", 3), "invalid type: integer `3`, expected a string"},
+      {with("lineByLine", {{{"sourceLine", "x"}}}), "missing field `explanation`"},
+      {with("lineByLine", {{{"lineNumber", 4294967296ull}, {"sourceLine", "x"}, {"explanation", "y"}}}),
+       "invalid value: integer `4294967296`, expected u32"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(save_error(test.sent),
+              "invalid args `record` for command `save_four_layer_explain_command`: " + test.cause);
   }
   EXPECT_FALSE(fs::exists(book));
 }
