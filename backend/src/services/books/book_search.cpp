@@ -31,6 +31,8 @@ Result<std::vector<BookSearchHit>> search_book(std::string_view book_path, std::
 
   std::vector<BookSearchHit> hits;
   for (const LoadedChapter& chapter : chapters) {
+    // Chapters come in ascending order: once 50 hits lie in lower orders, no later hit can rank.
+    if (hits.size() >= kBookSearchHitLimit && hits.back().chapter_order < chapter.order) break;
     std::uint32_t number = 0;
     for (std::string_view line : split_lines(chapter.content)) {
       ++number;

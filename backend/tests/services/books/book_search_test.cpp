@@ -69,6 +69,7 @@ TEST(BookSearchTest, SnippetsAreCutByCharactersAndHitsStopAtFifty) {
   write_text(book / "chapters" / "03-c.md", many);
   write_text(book / "chapters" / "02-b.md", many);
   write_text(book / "chapters" / "03-a.md", "x\nmatch\n");
+  write_text(book / "chapters" / "04-d.md", many);
   hits = search(commands, book.path(), "MATCH");
   ASSERT_EQ(hits.size(), 50u);
   EXPECT_EQ(hits[39]["chapterId"], "02-b");
@@ -80,6 +81,7 @@ TEST(BookSearchTest, SnippetsAreCutByCharactersAndHitsStopAtFifty) {
   EXPECT_EQ(hits[41]["lineNumber"], 2);
   EXPECT_EQ(hits[42]["chapterId"], "03-c");
   EXPECT_EQ(hits[42]["lineNumber"], 2);
+  EXPECT_EQ(hits[49]["chapterId"], "03-c");
 }
 
 }  // namespace
