@@ -7,8 +7,8 @@
 
 #include "core/fs.h"
 #include "core/json_fields.h"
+#include "core/json_file.h"
 #include "core/text.h"
-#include "services/knowledge/knowledge_files.h"
 #include "services/storage/book_folder.h"
 
 namespace lf {
@@ -52,20 +52,18 @@ std::optional<BookSummary> read_summary(const fs::path& book) {
   fs::path meta_file = book / kMetaFile;
   if (!status_readable(meta_file)) return std::nullopt;
   std::string shown = path_to_text(meta_file);
-  Result<std::string> bytes = read_file_bytes(meta_file);
-  if (bytes && !is_valid_utf8(*bytes)) bytes = AppError::io("stream did not contain valid UTF-8");
-  if (!bytes) {
-    skip_with_line("Failed to read " + shown + ": " + bytes.error().detail);
+  Result<std::string> text = read_json_file_text(meta_file);
+  if (!text) {
+    skip_with_line("Failed to read " + shown + ": " + text.error().detail);
     return std::nullopt;
   }
-  std::string_view text = trim(strip_utf8_bom(*bytes));
-  if (text.empty()) {
+  if (text->empty()) {
     skip_with_line("Skipping empty meta.json at " + shown);
     return std::nullopt;
   }
   Json meta;
   JsonParseFailure failure;
-  if (!parse_json(text, meta, &failure)) {
+  if (!parse_json(*text, meta, &failure)) {
     skip_with_line("Failed to parse meta.json at " + shown + ": " + failure.description + " at line " +
                    std::to_string(failure.line) + " column " + std::to_string(failure.column));
     return std::nullopt;
