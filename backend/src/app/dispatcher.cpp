@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "core/json_read.h"
 #include "core/thread_pool.h"
 
 namespace lf {
@@ -15,28 +16,6 @@ namespace lf {
 std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
 namespace {
-
-// How a mismatching JSON value is named in decode failures, e.g. "integer `-1`", "string \"3\"".
-std::string describe_value(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + value.dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-std::string invalid_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + describe_value(value) + ", expected " + std::string(expected);
-}
-std::string invalid_value(const Json& value, std::string_view expected) {
-  return "invalid value: " + describe_value(value) + ", expected " + std::string(expected);
-}
 
 Result<std::any> decode_integer(const Json& value, std::string_view expected, bool allow_negative,
                                 std::uint64_t max_unsigned) {
