@@ -55,12 +55,15 @@ def file_size(rng, index):
     return rng.randint(60_000, 400_000)
 
 
-def folder_for(rng):
-    depth = rng.choice([1, 2, 2, 3, 3, 3, 4, 4, 5, 6, 8])
-    parts = [rng.choice(TOP_FOLDERS)]
-    for level in range(1, depth):
-        parts.append(f"{rng.choice(WORDS)}{rng.randint(0, 24 // level)}")
-    return os.path.join(*parts)
+def folder_list(rng, count):
+    """A random tree of folders, about a dozen files to a folder as in real projects."""
+    folders = list(TOP_FOLDERS)
+    while len(folders) < count:
+        parent = rng.choice(folders)
+        if parent.count("/") >= 8:
+            continue
+        folders.append(f"{parent}/{rng.choice(WORDS)}{len(folders)}")
+    return folders
 
 
 def main():
@@ -80,12 +83,13 @@ def main():
         out.write("# Benchmark tree\n")
 
     ignored = args.files // 50  # a dependency folder the walk must not enter
+    folders = folder_list(rng, max(len(TOP_FOLDERS), args.files // 12))
     for index in range(args.files):
         if index < ignored:
             folder = os.path.join("node_modules", f"pkg{index % 97}", "dist")
             extension = "js"
         else:
-            folder = folder_for(rng)
+            folder = rng.choice(folders)
             extension = rng.choices(names, weights)[0]
         path = os.path.join(args.root, folder, f"{rng.choice(WORDS)}_{index}.{extension}")
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <thread>
 #include <unordered_map>
@@ -14,7 +13,7 @@
 #include "core/text.h"
 #include "core/time.h"
 #include "services/scanner/line_count.h"
-#include "services/scanner/ordered_line_counter.h"
+#include "services/scanner/ordered_work.h"
 #include "services/scanner/scan_descriptions.h"
 #include "services/source/file_classification.h"
 #include "services/source/ignore_rules.h"
@@ -32,9 +31,9 @@ constexpr std::uint32_t kCoreModuleFiles = 3;
 constexpr std::size_t kMostCandidates = 32;
 constexpr std::size_t kMostEntryFiles = 10;
 constexpr unsigned kMostCountingThreads = 8;
-// Files queued for counting before the walk waits for the oldest; bounds the memory of a walk
-// that runs ahead of the disk.
-constexpr std::size_t kMostQueuedFiles = 4096;
+// Entries queued for examination before the walk waits for the oldest; bounds the memory of a
+// walk that runs ahead of the disk.
+constexpr std::size_t kMostQueuedEntries = 4096;
 
 // Top-level names that never become core modules.
 const std::unordered_set<std::string>& non_module_dir_names() {
@@ -87,13 +86,57 @@ class CandidateList {
   std::vector<SummaryCandidate> candidates_;
 };
 
-// A source file whose lines are being counted, in walk order.
-struct PendingFile {
-  std::string relative;
+// One entry of the walk that is not a folder, examined on a counting thread: its status, whether
+// it is counted, its classes and its lines. Nothing here depends on other entries.
+struct ExaminedEntry {
   fs::path path;
+  std::vector<fs::path> relative_parts;
+
+  bool counted = false;  // false: vanished, a dangling link, rejected by the walk filter, or a link to a folder
+  std::string relative;
+  std::string module;  // first component of the relative path
+  std::uint64_t size = 0;
+  std::optional<std::uint64_t> modified_seconds;
   bool through_link = false;
-  LanguageTally* language = nullptr;
+  std::optional<std::string> language;
+  bool candidate = false;  // a source file that was read to count its lines
+  Result<std::uint64_t> lines = std::uint64_t{0};
 };
+
+struct ReadBuffer {
+  std::vector<char> bytes = std::vector<char>(kLineCountBlockSize);
+};
+
+void examine(const fs::path& root, const IgnoreNameSet& names, ExaminedEntry& entry, ReadBuffer& buffer) {
+  // One status per entry: its own, and the target's only when it is a link. An entry that
+  // vanished, or a link whose target is missing or unreadable, is skipped.
+  struct stat info {};
+  if (::lstat(entry.path.c_str(), &info) != 0) return;
+  entry.through_link = S_ISLNK(info.st_mode);
+  if (entry.through_link && ::stat(entry.path.c_str(), &info) != 0) return;
+  FollowedKind kind = S_ISREG(info.st_mode)   ? FollowedKind::Regular
+                      : S_ISDIR(info.st_mode) ? FollowedKind::Directory
+                                              : FollowedKind::Other;
+  if (!keep_walked_entry(entry.path, entry.relative_parts, kind, names)) return;
+  if (kind == FollowedKind::Directory) return;  // a link to a folder is neither counted nor entered
+
+  entry.counted = true;
+  entry.relative = join_relative_parts(entry.relative_parts);
+  entry.module = path_to_text(entry.relative_parts.front());
+  entry.size = static_cast<std::uint64_t>(info.st_size);
+  if (info.st_mtim.tv_sec >= 0) entry.modified_seconds = static_cast<std::uint64_t>(info.st_mtim.tv_sec);
+  entry.language = language_for_path(entry.path);
+  if (!entry.language || !is_source_file(entry.path)) return;
+  if (entry.size > kLargestCountedFileSize) {
+    entry.lines = estimated_lines(entry.size);
+    return;
+  }
+  // Only a regular file inside the tree is opened: a pipe named like a source file would block
+  // the scan, and a link must not carry a file from elsewhere into the summaries.
+  if (kind != FollowedKind::Regular || (entry.through_link && !lies_inside_after_links(entry.path, root))) return;
+  entry.candidate = true;
+  if (entry.size > 0) entry.lines = count_file_lines(entry.path, buffer.bytes);
+}
 
 unsigned counting_threads(const ScanOptions& options) {
   if (options.counting_threads > 0) return options.counting_threads;
@@ -101,17 +144,22 @@ unsigned counting_threads(const ScanOptions& options) {
   return std::clamp(processors, 1u, kMostCountingThreads);
 }
 
-// One walk of the tree. The walk decides everything in its own order; only line counting runs on
-// other threads, and its results are taken back in walk order, so the result is the same as a
-// walk that counted each file itself.
+// One walk of the tree. The walk thread lists folders and queues every other entry; the counting
+// threads examine the entries (status, classes, lines), and the walk thread takes them back in
+// walk order to tally them, so the result is the same as a walk that examined each entry itself.
 class TreeScan {
  public:
   TreeScan(fs::path root, const IgnoreNameSet& names, const ScanOptions& options)
-      : root_(std::move(root)), names_(names), options_(options), counter_(counting_threads(options)) {}
+      : root_(std::move(root)),
+        names_(names),
+        options_(options),
+        work_(counting_threads(options), [this](ExaminedEntry& entry, ReadBuffer& buffer) {
+          examine(root_, names_, entry, buffer);
+        }) {}
 
   Status run() {
     walk_tree(root_, WalkOrder::ByName, [this](const WalkEntry& entry) { return visit(entry); });
-    while (failure_.ok() && !pending_.empty()) take(counter_.take_next());
+    while (!finished() && work_.queued() > 0) tally(work_.take_next());
     return failure_;
   }
 
@@ -154,86 +202,55 @@ class TreeScan {
   }
 
  private:
+  bool finished() const { return stopped_ || !failure_.ok(); }
+
   WalkStep visit(const WalkEntry& entry) {
     if (entry.is_folder) {
       return is_ignored_relative(entry.relative_parts, names_) ? WalkStep::SkipFolder : WalkStep::Continue;
     }
-    // One status per entry: its own, and the target's only when it is a link. An entry that
-    // vanished, or a link whose target is missing or unreadable, is skipped.
-    struct stat info {};
-    if (::lstat(entry.path.c_str(), &info) != 0) return WalkStep::Continue;
-    const bool link = S_ISLNK(info.st_mode);
-    if (link && ::stat(entry.path.c_str(), &info) != 0) return WalkStep::Continue;
-    FollowedKind kind = S_ISREG(info.st_mode)   ? FollowedKind::Regular
-                        : S_ISDIR(info.st_mode) ? FollowedKind::Directory
-                                                : FollowedKind::Other;
-    if (!keep_walked_entry(entry.path, entry.relative_parts, kind, names_)) return WalkStep::Continue;
-    if (kind == FollowedKind::Directory) return WalkStep::Continue;  // a link to a folder is never entered
+    ExaminedEntry examined;
+    examined.path = entry.path;
+    examined.relative_parts = entry.relative_parts;
+    work_.queue(std::move(examined));
+    while (std::optional<ExaminedEntry> examined = work_.take_ready()) tally(std::move(*examined));
+    if (work_.queued() > kMostQueuedEntries) tally(work_.take_next());
+    return finished() ? WalkStep::Stop : WalkStep::Continue;
+  }
 
+  // Takes one examined entry into the result, in walk order.
+  void tally(ExaminedEntry entry) {
+    if (finished() || !entry.counted) return;
     if (file_count_ == options_.most_files) {
-      stopped_ = true;
-      return WalkStep::Stop;
+      stopped_ = true;  // the file met is not counted
+      return;
     }
-    std::string relative = join_relative_parts(entry.relative_parts);
     ++file_count_;
     if (source_files_.size() >= options_.most_paths) {
       source_files_truncated_ = true;
     } else {
-      source_files_.push_back(relative);
+      source_files_.push_back(entry.relative);
     }
+    hash_.update(entry.relative);
+    feed_little_endian(hash_, entry.size);
+    if (entry.modified_seconds) feed_little_endian(hash_, *entry.modified_seconds);
+    ++module_counts_[entry.module];
+    if (is_entry_file(entry.relative)) entry_files_.push_back(entry.relative);
 
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    hash_.update(relative);
-    feed_little_endian(hash_, size);
-    if (info.st_mtim.tv_sec >= 0) feed_little_endian(hash_, static_cast<std::uint64_t>(info.st_mtim.tv_sec));
-
-    ++module_counts_[path_to_text(entry.relative_parts.front())];
-    if (is_entry_file(relative)) entry_files_.push_back(relative);
-
-    LanguageTally* language = nullptr;
-    if (std::optional<std::string> name = language_for_path(entry.path)) {
-      language = &languages_[*name];
-      ++language->files;
-    }
-    if (language && is_source_file(entry.path)) {
-      // Only a regular file inside the tree is opened: a pipe named like a source file would block
-      // the scan, and a link must not carry a file from elsewhere into the summaries.
-      bool readable = kind == FollowedKind::Regular && (!link || lies_inside_after_links(entry.path, root_));
-      if (size > kLargestCountedFileSize) {
-        add_lines(language, estimated_lines(size));
-      } else if (readable) {
-        pending_.push_back({std::move(relative), entry.path, link, language});
-        if (size == 0) {
-          counter_.queue_known(0);
-        } else {
-          counter_.queue(entry.path);
-        }
-      }
-    }
-
-    while (std::optional<Result<std::uint64_t>> lines = counter_.take_ready()) take(std::move(*lines));
-    if (pending_.size() > kMostQueuedFiles) take(counter_.take_next());
-    return failure_.ok() ? WalkStep::Continue : WalkStep::Stop;
-  }
-
-  void add_lines(LanguageTally* language, std::uint64_t lines) {
-    total_lines_ += lines;
-    language->lines += lines;
-  }
-
-  // The counted lines of the oldest pending file.
-  void take(Result<std::uint64_t> lines) {
-    PendingFile file = std::move(pending_.front());
-    pending_.pop_front();
-    if (!failure_.ok()) return;
-    if (!lines) {
-      failure_ = AppError::message(std::move(lines).error().detail);
+    if (!entry.lines) {
+      failure_ = AppError::message(std::move(entry.lines).error().detail);
       return;
     }
-    add_lines(file.language, *lines);
-    if (!candidates_.would_keep(*lines)) return;
-    Result<std::string> text = file.through_link ? read_tree_text_file(root_, file.path) : read_text_file(file.path);
-    if (text) candidates_.add({std::move(file.relative), *lines, std::move(*text)});
+    const std::uint64_t lines = *entry.lines;
+    total_lines_ += lines;
+    if (entry.language) {
+      LanguageTally& language = languages_[*entry.language];
+      ++language.files;
+      language.lines += lines;
+    }
+    if (!entry.candidate || !candidates_.would_keep(lines)) return;
+    Result<std::string> text =
+        entry.through_link ? read_tree_text_file(root_, entry.path) : read_text_file(entry.path);
+    if (text) candidates_.add({std::move(entry.relative), lines, std::move(*text)});
   }
 
   fs::path root_;
@@ -243,17 +260,15 @@ class TreeScan {
   std::uint32_t file_count_ = 0;
   std::uint64_t total_lines_ = 0;
   bool stopped_ = false;
+  Status failure_;
   std::vector<std::string> source_files_;
   bool source_files_truncated_ = false;
-  std::map<std::string, LanguageTally> languages_;  // node addresses stay put while pending files point at them
+  std::map<std::string, LanguageTally> languages_;
   std::unordered_map<std::string, std::uint32_t> module_counts_;
   std::vector<std::string> entry_files_;
   CandidateList candidates_;
   Sha256 hash_;
-
-  std::deque<PendingFile> pending_;  // in walk order, one per result the counter owes
-  Status failure_;
-  OrderedLineCounter counter_;  // last, so its threads stop before anything they could touch goes
+  OrderedWork<ExaminedEntry, ReadBuffer> work_;  // last: its threads stop before the members they read go
 };
 
 }  // namespace
