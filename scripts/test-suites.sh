@@ -19,5 +19,6 @@ run_suite() {
 
 run_suite "back end (CTest)" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 run_suite "front end (Vitest)" npx vitest run
+run_suite "application window (WebDriver)" node --test --test-concurrency=1 --test-timeout=180000 tests-e2e/*.test.mjs
 
 exit "$status"

@@ -19,12 +19,18 @@ namespace lf {
 
 class Runtime;
 class FileManager;
+class SharedSettingsStore;
+class CredentialStore;
+struct AccountClientOptions;
 
 // Services shared by every command. The dispatcher hands the same context to each body; members
 // are the few long-lived handles of the process (there is no other shared in-memory state).
 struct CommandContext {
   Runtime* runtime = nullptr;
   FileManager* file_manager = nullptr;
+  SharedSettingsStore* settings = nullptr;  // the one settings store, opened on first use
+  CredentialStore* credentials = nullptr;   // the platform's store of keys and tokens
+  const AccountClientOptions* account_client = nullptr;  // null: the product's defaults
 };
 
 // Argument types of the command table and the C++ type each decodes into.

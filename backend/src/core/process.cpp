@@ -37,6 +37,18 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { posix_spawnattr_init(&attributes_); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
 std::vector<std::string> child_environment(const ProcessSpec& spec) {
   std::vector<std::string> entries;
   for (char** entry = environ; entry && *entry; ++entry) {
@@ -68,8 +80,14 @@ Result<pid_t> spawn(const ProcessSpec& spec, SpawnActions& actions) {
   std::vector<std::string> envp = child_environment(spec);
   std::vector<char*> argv_pointers = pointers(argv);
   std::vector<char*> envp_pointers = pointers(envp);
+  SpawnAttributes attributes;
+  if (spec.new_session) {
+    int flags_rc = posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID);
+    if (flags_rc != 0) return AppError::io_errno(flags_rc);
+  }
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0].c_str(), actions.get(), nullptr, argv_pointers.data(), envp_pointers.data());
+  int rc = posix_spawnp(&pid, argv[0].c_str(), actions.get(), attributes.get(), argv_pointers.data(),
+                        envp_pointers.data());
   if (rc != 0) return AppError::io_errno(rc);
   return pid;
 }

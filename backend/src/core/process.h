@@ -16,6 +16,9 @@ struct ProcessSpec {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH when it holds no "/"
   std::optional<std::filesystem::path> working_directory;
   std::vector<std::pair<std::string, std::string>> environment;  // set or replaced for the child
+  // Start the child in a session of its own, without a controlling terminal, so that nothing it
+  // runs (ssh asking for a password or a host key) can wait for an answer on the terminal.
+  bool new_session = false;
 };
 
 struct ProcessOutput {

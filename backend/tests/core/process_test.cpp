@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 
 #include "support/test_support.h"
 
@@ -44,6 +45,28 @@ TEST(RunProcessTest, MissingProgramIsAnIoError) {
   Result<ProcessOutput> output = run_process({{"lanternfly-no-such-program"}, std::nullopt, {}});
   ASSERT_FALSE(output.ok());
   EXPECT_EQ(output.error().kind, AppError::Kind::Io);
+}
+
+// Whether the child ran as the leader of its own session: /proc/self/stat gives its pid first and,
+// after the command name in parentheses, state, parent, process group and session.
+bool leads_own_session(bool new_session) {
+  ProcessSpec spec{{"cat", "/proc/self/stat"}, std::nullopt, {}};
+  spec.new_session = new_session;
+  Result<ProcessOutput> output = run_process(spec);
+  if (!output || !output->success()) return false;
+  std::istringstream head(output->stdout_text);
+  long pid = 0;
+  head >> pid;
+  std::istringstream rest(output->stdout_text.substr(output->stdout_text.rfind(')') + 1));
+  std::string state;
+  long parent = 0, group = 0, session = 0;
+  rest >> state >> parent >> group >> session;
+  return pid > 0 && session == pid;
+}
+
+TEST(RunProcessTest, ANewSessionLeavesTheControllingTerminalBehind) {
+  EXPECT_TRUE(leads_own_session(true));
+  EXPECT_FALSE(leads_own_session(false));
 }
 
 TEST(SpawnDetachedTest, ReportsExitStatusInTheBackground) {

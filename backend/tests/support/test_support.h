@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +13,11 @@
 #include "core/json.h"
 #include "core/process.h"
 #include "core/thread_pool.h"
+#include "platform/os/secret_service_credential_store.h"
+#include "services/account/account_client_options.h"
 #include "services/desktop/file_manager.h"
+#include "services/settings/credential_store.h"
+#include "services/settings/settings_store.h"
 
 namespace lf::testing {
 
@@ -64,11 +71,20 @@ class RecordingFileManager final : public FileManager {
   std::optional<AppError> fail_with;
 };
 
-// The real dispatcher over every bound command, with a private runtime and a recording file
-// manager; `invoke` sends one command as the page would and waits for its answer.
+// Which credential store a harness gives its commands.
+enum class Credentials {
+  Memory,         // entries in memory; nothing reaches the user's keyring
+  SecretService,  // the Secret Service of the session bus, in a part of the keyring of this harness alone
+};
+
+// The real dispatcher over every bound command, with a private runtime, a recording file manager,
+// a settings store at the standard place under the current XDG_CONFIG_HOME (an IsolatedHome's,
+// created before the harness) and the chosen credential store; `invoke` sends one command as the
+// page would and waits for its answer.
 class CommandHarness {
  public:
-  CommandHarness();
+  explicit CommandHarness(Credentials credentials = Credentials::Memory);
+  ~CommandHarness();
   // nullopt when the name is not handled ("Command … not found").
   std::optional<CommandAnswer> invoke(const std::string& name, const Json& args = Json::object());
   // The answer's value on success; fails the test otherwise.
@@ -76,11 +92,73 @@ class CommandHarness {
   // The error text on failure; fails the test otherwise.
   std::string error(const std::string& name, const Json& args = Json::object());
 
+  // With Credentials::SecretService: whether the Secret Service answers. When it does not, this
+  // fails the test under CI (CI=true) and otherwise only says so; the caller then skips.
+  bool secret_service_ready();
+  // The part of the keyring this harness writes to (Credentials::SecretService), for secret-tool.
+  std::string credential_service() const;
+
+  CredentialStore& credentials();
+  SharedSettingsStore& settings() { return settings_; }
   RecordingFileManager file_manager;
+  MemoryCredentialStore memory_credentials;
+  // How the account commands reach the service; tests point them at a stand-in.
+  AccountClientOptions account_client;
 
  private:
+  std::unique_ptr<SecretServiceCredentialStore> secret_service_;
+  SharedSettingsStore settings_;
   Runtime runtime_;
   Dispatcher dispatcher_;
+};
+
+// The settings file under the current XDG_CONFIG_HOME.
+std::filesystem::path settings_file();
+
+// Whether a Secret Service answers through `store` (a write, read and removal of a probe entry).
+bool secret_service_answers(CredentialStore& store);
+
+// Fails the test under CI (CI=true), where every suite must run; elsewhere prints why it skips.
+// Returns false so that the caller can `GTEST_SKIP()`.
+bool require_in_ci(const std::string& what_is_missing);
+
+// Compares two secrets without printing either of them.
+::testing::AssertionResult same_secret(const std::optional<std::string>& actual, const std::string& expected);
+
+// A copy of a language-model configuration with every non-empty `apiKey` replaced by "<key>", so
+// that records holding keys can be compared and printed.
+Json redact_api_keys(Json config);
+
+// A copy of a settings file's content with every secret replaced by "<secret>" (the secret text
+// keys and the keys inside `llm_config`), for comparisons that print on failure.
+Json redact_settings(Json settings);
+
+// The text `secret-tool lookup` finds for the attributes (nullopt when none), on the given bus
+// (the session bus when empty).
+std::optional<std::string> secret_tool_lookup(const std::vector<std::string>& attributes,
+                                              const std::string& bus_address = {});
+
+// A private D-Bus session bus whose configuration activates no service, so nothing provides
+// org.freedesktop.secrets until `start_keyring` runs gnome-keyring-daemon on it (unlocked, with its
+// keyring under `home`). The bus daemon is stopped when the object goes away, and the keyring
+// daemon with it.
+class PrivateSessionBus {
+ public:
+  // `services`: bus names the bus may activate, each with the command line that it starts.
+  explicit PrivateSessionBus(const std::vector<std::pair<std::string, std::string>>& services = {});
+  ~PrivateSessionBus();
+  PrivateSessionBus(const PrivateSessionBus&) = delete;
+  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+  bool started() const { return !address_.empty(); }
+  const std::string& address() const { return address_; }
+  bool start_keyring(const std::filesystem::path& home);
+  void stop();
+
+ private:
+  TempDir folder_;
+  std::string address_;
+  int pid_ = 0;
 };
 
 // Runs the lanternfly-invoke tool with the given environment additions.

@@ -3,6 +3,8 @@
 #include "commands/command_api.h"
 #include "core/thread_pool.h"
 #include "platform/os/desktop_file_manager.h"
+#include "platform/os/secret_service_credential_store.h"
+#include "services/settings/settings_store.h"
 
 namespace lf {
 
@@ -18,11 +20,15 @@ class OsServices {
     CommandContext context;
     context.runtime = &runtime_;
     context.file_manager = &file_manager_;
+    context.settings = &settings_;
+    context.credentials = &credentials_;
     return context;
   }
 
  private:
   DesktopFileManager file_manager_;
+  SecretServiceCredentialStore credentials_;
+  SharedSettingsStore settings_{credentials_};  // settings.json under the XDG configuration folder
   Runtime runtime_;  // last, so that its threads stop before the services they use go away
 };
 

@@ -26,8 +26,6 @@ Json to_json(const DataDirectoryInfo& info) {
   return out;
 }
 
-namespace {
-
 std::optional<fs::path> home_dir() {
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -40,6 +38,8 @@ std::optional<fs::path> home_dir() {
   }
   return std::nullopt;
 }
+
+namespace {
 
 fs::path override_file(const fs::path& default_dir) { return default_dir / kDataDirOverrideFile; }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/json.h"
@@ -23,6 +24,9 @@ struct DataDirectoryInfo {
   std::uint64_t current_books_count = 0;
 };
 Json to_json(const DataDirectoryInfo& info);
+
+// The user's home folder: $HOME, else the user database; nullopt when neither names one.
+std::optional<std::filesystem::path> home_dir();
 
 inline constexpr const char* kDataDirOverrideFile = "data_dir_override.txt";
 

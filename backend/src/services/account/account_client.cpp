@@ -1,0 +1,127 @@
+#include "services/account/account_client.h"
+
+#include "services/account/account_address.h"
+#include "services/account/account_session.h"
+#include "services/account/http_client.h"
+#include "services/account/local_http_transport.h"
+
+namespace lf {
+
+namespace {
+
+constexpr std::string_view kRefreshPath = "/v1/auth/refresh";
+
+std::string method_name(HttpMethod method) { return method == HttpMethod::Get ? "GET" : "POST"; }
+
+bool names_loopback(std::string_view url) {
+  return url.find("127.0.0.1") != std::string_view::npos || url.find("localhost") != std::string_view::npos;
+}
+
+std::string bearer_refusal_text() { return "存储的访问令牌含有换行等控制字符，已拒绝发送。"; }
+
+// Checks the HTTPS road's URL before anything is sent: the client must accept it, and a plain-HTTP
+// address (which never reaches this road for the loopback interface) is refused outright, since
+// passwords and tokens must not cross a network in the clear.
+Status check_https_url(std::string_view url) {
+  Result<std::string> scheme = http_url_scheme(url);
+  if (!scheme) return AppError::message(account_service_unreachable_text(url, scheme.error().detail));
+  if (*scheme == "http") return AppError::message(insecure_account_address_text(url));
+  return {};
+}
+
+}  // namespace
+
+std::string account_service_unreachable_text(std::string_view url, std::string_view detail) {
+  std::string hint = names_loopback(url) ? "请确认本地开发账号服务仍在运行。" : "请检查网络连接或稍后重试。";
+  return "连不上账号服务 " + std::string(url) + "。" + hint + "详情：" + std::string(detail);
+}
+
+std::string insecure_account_address_text(std::string_view url) {
+  return "账号服务地址不安全：" + std::string(url) +
+         "。密码和令牌不能以明文 http:// 发往其他机器，请改用 https:// 地址（http:// 只用于本机 127.0.0.1、localhost 或 [::1]）。";
+}
+
+std::string AccountClient::api_base() const { return resolve_api_base(settings_, options_); }
+
+AccountClient::Road AccountClient::road_for(std::string_view url) const {
+  return parse_local_http_url(url) ? Road::Local : Road::Https;
+}
+
+Result<Json> AccountClient::request(HttpMethod method, std::string_view path, const std::optional<Json>& body,
+                                    WithSession session) const {
+  std::string url = api_base() + std::string(path);
+  if (road_for(url) == Road::Local) return request_local(method, url, body, session);
+  return request_https(method, url, body, session);
+}
+
+Result<Json> AccountClient::send_local(HttpMethod method, const std::string& url,
+                                       const std::optional<std::string>& token,
+                                       const std::optional<Json>& body) const {
+  LocalHttpTimeouts timeouts{options_.local_connect_timeout, options_.local_io_timeout};
+  return local_http_send(runtime_, method_name(method), url, token, body, timeouts);
+}
+
+Result<Json> AccountClient::request_local(HttpMethod method, const std::string& url, const std::optional<Json>& body,
+                                          WithSession session) const {
+  std::optional<std::string> token;
+  if (session == WithSession::Yes) token = store_get_string(settings_, kAccountAccessTokenKey);
+  Result<Json> first = send_local(method, url, token, body);
+  if (session == WithSession::No || first.ok()) return first;
+  // The transport's status error begins "HTTP 401 " for a 401 answer. Looking for the text only at
+  // the start keeps a service message that merely mentions it (a 500 "HTTP 401 from upstream") from
+  // triggering a refresh and a second, unwanted send of the request.
+  if (app_error_display(first.error()).rfind("HTTP 401 ", 0) != 0) return first;
+  if (!refresh_access_token()) return first;
+  return send_local(method, url, store_get_string(settings_, kAccountAccessTokenKey), body);
+}
+
+Result<Json> AccountClient::request_https(HttpMethod method, const std::string& url, const std::optional<Json>& body,
+                                          WithSession session) const {
+  TRY(check_https_url(url));
+  HttpSend send;
+  send.method = method_name(method);
+  send.url = url;
+  if (body) send.json_body = dump_compact(sort_keys(*body));
+  send.total_timeout = options_.http_total_timeout;
+  send.connect_timeout = options_.http_connect_timeout;
+  send.trusted_ca_file = options_.trusted_ca_file;
+  if (session == WithSession::Yes) send.bearer_token = store_get_string(settings_, kAccountAccessTokenKey);
+  if (send.bearer_token && !safe_in_request_head(*send.bearer_token)) return AppError::message(bearer_refusal_text());
+
+  Result<HttpReply> first = http_send(send);
+  if (!first) return AppError::message(account_service_unreachable_text(url, first.error().detail));
+  if (session == WithSession::No || first->status != 401) return read_api_response(*first, url);
+  if (!refresh_access_token()) return read_api_response(*first, url);
+
+  send.bearer_token = store_get_string(settings_, kAccountAccessTokenKey);
+  if (send.bearer_token && !safe_in_request_head(*send.bearer_token)) return AppError::message(bearer_refusal_text());
+  Result<HttpReply> second = http_send(send);
+  if (!second) return AppError::message(second.error().detail);
+  return read_api_response(*second, url);
+}
+
+Status AccountClient::refresh_access_token() const {
+  std::optional<std::string> refresh_token = store_get_string(settings_, kAccountRefreshTokenKey);
+  if (!refresh_token) return AppError::message("未登录");
+
+  std::string url = api_base() + std::string(kRefreshPath);
+  Json body = Json{{"refresh_token", *refresh_token}};
+  Result<Json> reply = [&]() -> Result<Json> {
+    if (road_for(url) == Road::Local) return send_local(HttpMethod::Post, url, std::nullopt, body);
+    TRY(check_https_url(url));
+    HttpSend send;
+    send.method = "POST";
+    send.url = url;
+    send.json_body = dump_compact(body);
+    send.total_timeout = options_.http_total_timeout;
+    send.connect_timeout = options_.http_connect_timeout;
+    send.trusted_ca_file = options_.trusted_ca_file;
+    TRY_ASSIGN(HttpReply answer, http_send(send));
+    return read_api_response(answer, url);
+  }();
+  if (!reply) return std::move(reply).error();
+
+  return store_session_tokens(settings_, *reply);
+}
+
+}  // namespace lf

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+class Runtime;
+
+// Where a plain-HTTP loopback URL points: the request target, which loopback address, the port
+// (80 when the URL names none) and the Host header's value ("127.0.0.1:8787", "[::1]:8787").
+struct LocalHttpTarget {
+  std::string path;
+  bool ipv6 = false;  // the IPv6 loopback address, else the IPv4 one
+  std::uint16_t port = 80;
+  std::string host;
+};
+
+// A target only for "http://" (lower case) URLs whose host is exactly 127.0.0.1, localhost (any
+// letter case) or ::1 (bracketed), with an optional decimal port; no name lookup happens.
+std::optional<LocalHttpTarget> parse_local_http_url(std::string_view url);
+
+// The status and body text of a raw reply read up to the end of the stream. The status is the
+// second word of the first line; 0 when there is none or it is no number from 0 to 65535.
+struct LocalHttpReply {
+  std::uint16_t status = 0;
+  std::string body;
+};
+LocalHttpReply parse_local_http_reply(std::string_view bytes);
+
+struct LocalHttpTimeouts {
+  std::chrono::milliseconds connect{5'000};
+  std::chrono::milliseconds io{15'000};  // each single read or write
+};
+
+// One blocking exchange: one connection, one request ("Connection: close"), the reply read until
+// the service closes, then the reply's value or its status error (the texts of api_error_message).
+Result<Json> local_http_exchange(std::string_view method, std::string_view url,
+                                 const std::optional<std::string>& token, const std::optional<Json>& body,
+                                 const LocalHttpTimeouts& timeouts);
+
+// local_http_exchange on the runtime's pool of blocking threads, awaited by the calling task
+// (inline when there is no runtime). A job that ends abnormally is answered with its description.
+Result<Json> local_http_send(Runtime* runtime, std::string_view method, std::string_view url,
+                             const std::optional<std::string>& token, const std::optional<Json>& body,
+                             const LocalHttpTimeouts& timeouts);
+
+// True when the text can go into a request head as it is: no CR, LF or NUL that could end the
+// line early and smuggle in headers of its own.
+bool safe_in_request_head(std::string_view text);
+
+}  // namespace lf

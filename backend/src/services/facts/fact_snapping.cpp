@@ -1,0 +1,37 @@
+#include "services/facts/fact_snapping.h"
+
+#include <optional>
+
+namespace lf {
+
+namespace {
+
+std::uint64_t distance(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : b - a; }
+
+}  // namespace
+
+LineRange snap_fact_range(std::uint32_t start_line, std::uint32_t end_line, std::size_t total_lines,
+                          const std::vector<SourceSymbol>& symbols) {
+  LineRange range{start_line == 0 ? 1 : start_line, end_line};
+  std::uint64_t total = total_lines;
+  if (total != 0 && total < end_line && end_line <= total + kFactSnapDistance) {
+    range.end_line = static_cast<std::uint32_t>(total);
+  }
+
+  std::optional<std::uint64_t> best_sum;
+  const SourceSymbol* best = nullptr;
+  for (const SourceSymbol& symbol : symbols) {
+    std::uint64_t start_distance = distance(symbol.start_line, range.start_line);
+    std::uint64_t end_distance = distance(symbol.end_line, range.end_line);
+    if (start_distance > kFactSnapDistance || end_distance > kFactSnapDistance) continue;
+    std::uint64_t sum = start_distance + end_distance;
+    if (!best_sum || sum < *best_sum) {
+      best_sum = sum;
+      best = &symbol;
+    }
+  }
+  if (best) range = {best->start_line, best->end_line};
+  return range;
+}
+
+}  // namespace lf

@@ -1,0 +1,35 @@
+#pragma once
+
+// Moving a cited line range onto the declaration it most likely means. Models cite a few lines
+// off, or past the end of a file; a citation that covers a whole function or type reads better
+// and survives small edits. Shared by the chapter fact check and by chapter saving.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "services/symbols/symbol_extractor.h"
+
+namespace lf {
+
+struct LineRange {
+  std::uint32_t start_line = 0;
+  std::uint32_t end_line = 0;
+  bool operator==(const LineRange&) const = default;
+};
+
+// How far (in lines) a cited end may overshoot the file, and a declaration's start and end may
+// lie from the cited ones, and still be taken.
+inline constexpr std::uint32_t kFactSnapDistance = 10;
+
+// The range a citation of `start_line`-`end_line` stands for in a file of `total_lines` lines
+// whose declarations are `symbols` (in extractor order):
+// 1. an end beyond the file by 1 to 10 lines becomes the last line (only when the file has lines);
+// 2. a start of 0 becomes 1;
+// 3. among the declarations whose start and end each lie within 10 lines of that range, the one
+//    with the smallest sum of the two distances gives its own range; the first wins a tie.
+// The answer may still lie beyond the file or be reversed; callers decide what that means.
+LineRange snap_fact_range(std::uint32_t start_line, std::uint32_t end_line, std::size_t total_lines,
+                          const std::vector<SourceSymbol>& symbols);
+
+}  // namespace lf

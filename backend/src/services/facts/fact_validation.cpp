@@ -1,0 +1,47 @@
+#include "services/facts/fact_validation.h"
+
+#include "core/text.h"
+#include "services/facts/fact_snapping.h"
+#include "services/source/source_resolution.h"
+#include "services/source/source_text.h"
+#include "services/symbols/symbol_extractor.h"
+
+namespace lf {
+
+Json to_json(const InvalidFact& fact) {
+  Json json = Json::object();
+  json["marker"] = to_json(fact.marker);
+  json["reason"] = fact.reason;
+  return json;
+}
+
+Json to_json(const FactValidation& validation) {
+  Json json = Json::object();
+  json["valid"] = Json::array();
+  for (const FactMarker& marker : validation.valid) json["valid"].push_back(to_json(marker));
+  json["invalid"] = Json::array();
+  for (const InvalidFact& fact : validation.invalid) json["invalid"].push_back(to_json(fact));
+  return json;
+}
+
+FactValidation validate_chapter_facts(const std::filesystem::path& source_folder, std::string_view markdown) {
+  FactValidation validation;
+  for (FactMarker& marker : parse_fact_markers(markdown)) {
+    Result<ResolvedSourceFile> resolved = resolve_source_file(source_folder, marker.path);
+    if (!resolved) {
+      validation.invalid.push_back({std::move(marker), "文件不存在"});
+      continue;
+    }
+    std::string text = read_tree_text_file(source_folder, resolved->file).value_or(std::string());
+    std::size_t total = count_lines(text);
+    LineRange range = snap_fact_range(marker.start_line, marker.end_line, total, extract_symbols(text));
+    if (range.start_line <= range.end_line && range.end_line <= total) {
+      validation.valid.push_back({resolved->relative_path, marker.raw, range.start_line, range.end_line});
+    } else {
+      validation.invalid.push_back({std::move(marker), "行号超出范围 (文件共 " + std::to_string(total) + " 行)"});
+    }
+  }
+  return validation;
+}
+
+}  // namespace lf

@@ -1,0 +1,59 @@
+#pragma once
+
+// Opening a project by cloning a git repository with the system's `git`: where clones go, which
+// folder a clone of an address would get, and the clone itself.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+struct GitCloneSettings {
+  std::string default_parent_dir;  // the clone root
+  bool git_available = false;
+  std::optional<std::string> git_version;
+};
+Json to_json(const GitCloneSettings& settings);
+
+struct CloneDestination {
+  std::string repo_name;
+  std::string destination_path;
+};
+Json to_json(const CloneDestination& destination);
+
+struct CloneResult {
+  std::string source_path;   // the new clone's folder
+  std::string project_name;  // the repository name, without the "_n" the folder may have got
+};
+Json to_json(const CloneResult& result);
+
+// The repository name an address gives: trailing "/" and then one ".git" removed, the text after
+// the last "/", ":" or "\", trimmed. An empty name, "." and ".." give "cloned-repo" (a clone must
+// never land in the parent folder itself or above it).
+std::string repository_name(std::string_view address);
+
+// `cloned_repos` in the data directory, created on every call.
+Result<std::filesystem::path> default_clone_root();
+
+// The probe and the clone root.
+Result<GitCloneSettings> git_clone_settings();
+
+// The folder a clone of `address` would get below `parent_dir` (the clone root when absent or
+// blank): the repository name, or the name with "_1", "_2", … when something other than an empty
+// folder is there. Fails with "Git 仓库 URL 不能为空。" for a blank address.
+Result<CloneDestination> resolve_clone_destination(std::string_view address, const std::optional<std::string>& parent_dir);
+
+// Clones with `git clone --progress [--depth n] [--branch b --single-branch] -- address destination`,
+// without terminal prompts for credentials. Clones that run at the same time never share a
+// destination. A failed clone removes the destination when it was absent or an empty folder just
+// before git started. Blocks while git runs.
+Result<CloneResult> run_git_clone(std::string_view address, const std::optional<std::string>& target_dir,
+                                  const std::optional<std::string>& branch, std::optional<std::uint32_t> depth);
+
+}  // namespace lf

@@ -1,0 +1,186 @@
+#include "services/account/local_http_transport.h"
+
+#include <gtest/gtest.h>
+
+#include "core/thread_pool.h"
+#include "support/stand_in_account_service.h"
+
+namespace lf {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScriptedReply;
+using testing::StandInAccountService;
+
+std::string error_text(const Result<Json>& result) {
+  EXPECT_FALSE(result.ok()) << "expected a failure";
+  return result ? std::string() : app_error_display(result.error());
+}
+
+TEST(LocalHttpTransportTest, OnlyPlainHttpLoopbackUrlsHaveATarget) {
+  struct Case {
+    std::string url;
+    std::optional<LocalHttpTarget> target;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8787/v1/me", LocalHttpTarget{"/v1/me", false, 8787, "127.0.0.1:8787"}},
+      {"http://[::1]:8787/v1/me", LocalHttpTarget{"/v1/me", true, 8787, "[::1]:8787"}},
+      {"http://LOCALHOST/v1/me", LocalHttpTarget{"/v1/me", false, 80, "LOCALHOST:80"}},
+      {"http://localhost:9000/api/v1/me", LocalHttpTarget{"/api/v1/me", false, 9000, "localhost:9000"}},
+      {"http://127.0.0.1:+8787", LocalHttpTarget{"/", false, 8787, "127.0.0.1:8787"}},
+      {"http://127.0.0.1:0/v1/me?x=1", LocalHttpTarget{"/v1/me?x=1", false, 0, "127.0.0.1:0"}},
+      {"http://[::1]/v1/me", std::nullopt},
+      {"HTTP://127.0.0.1:8787/v1/me", std::nullopt},
+      {"https://127.0.0.1:8787/v1/me", std::nullopt},
+      {"http://127.0.0.1:-1/", std::nullopt},
+      {"http://127.0.0.1:65536/", std::nullopt},
+      {"http://127.0.0.1:80a/", std::nullopt},
+      {"http://127.0.0.1:/", std::nullopt},
+      {"http://127.0.0.1:+/", std::nullopt},
+      {"http://192.168.1.10:8787/", std::nullopt},
+      {"http://127.0.0.2:8787/", std::nullopt},
+      {"http://0:0:0:0:0:0:0:1/", std::nullopt},
+      {"http://localhost.example:8787/", std::nullopt},
+      {"http://user@127.0.0.1:8787/", std::nullopt},
+  };
+  for (const Case& test : cases) {
+    std::optional<LocalHttpTarget> target = parse_local_http_url(test.url);
+    ASSERT_EQ(target.has_value(), test.target.has_value()) << test.url;
+    if (!target) continue;
+    EXPECT_EQ(target->path, test.target->path) << test.url;
+    EXPECT_EQ(target->ipv6, test.target->ipv6) << test.url;
+    EXPECT_EQ(target->port, test.target->port) << test.url;
+    EXPECT_EQ(target->host, test.target->host) << test.url;
+  }
+}
+
+TEST(LocalHttpTransportTest, ReplyStatusComesFromTheFirstLineAlone) {
+  struct Case {
+    std::string raw;
+    std::uint16_t status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", 200, "{}"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n", 200, ""},
+      {"HTTP/1.0 +401\r\n\r\nx\r\n\r\ny", 401, "x\r\n\r\ny"},
+      {"HTTP/1.1 abc OK\r\n\r\n{}", 0, "{}"},
+      {"HTTP/1.1 70000\r\n\r\n", 0, ""},
+      {"HTTP/1.1\r\n\r\n", 0, ""},
+      {"", 0, ""},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 200, "2\r\n{}\r\n0\r\n\r\n"},
+      {"HTTP/1.1 200 OK\r\n\r\n\"caf\xE9\"", 200, "\"caf\xEF\xBF\xBD\""},
+  };
+  for (const Case& test : cases) {
+    LocalHttpReply reply = parse_local_http_reply(test.raw);
+    EXPECT_EQ(reply.status, test.status) << test.raw;
+    EXPECT_EQ(reply.body, test.body) << test.raw;
+  }
+}
+
+class LocalExchangeTest : public ::testing::Test {
+ protected:
+  StandInAccountService service{StandInAccountService::Transport::PlainHttp};
+  Runtime runtime;
+  LocalHttpTimeouts timeouts{2s, 2s};
+
+  std::string url(std::string_view path) const { return service.base_url() + std::string(path); }
+  Result<Json> send(std::string_view method, std::string_view path, const std::optional<std::string>& token,
+                    const std::optional<Json>& body) {
+    return local_http_send(&runtime, method, url(path), token, body, timeouts);
+  }
+};
+
+TEST_F(LocalExchangeTest, RequestBytesAreExactlyTheMinimalHttpRequest) {
+  ASSERT_TRUE(service.listening());
+  service.script("POST /v1/me/bind", {ScriptedReply::json(200, {{"ok", true}})});
+  service.script("POST /v1/auth/logout", {ScriptedReply::json(200, Json::object())});
+  service.script("GET /v1/meta", {ScriptedReply::json(200, Json::object())});
+  const std::string token = "token-of-test";
+  const Json body = Json{{"identifier", "a@b.c"}, {"code", "1234"}};
+
+  Result<Json> bound = send("POST", "/v1/me/bind", token, body);
+  ASSERT_TRUE(bound.ok()) << app_error_display(bound.error());
+  EXPECT_EQ(*bound, (Json{{"ok", true}}));
+  ASSERT_TRUE(send("POST", "/v1/auth/logout", std::nullopt, std::nullopt).ok());
+  ASSERT_TRUE(send("GET", "/v1/meta", std::nullopt, std::nullopt).ok());
+
+  std::vector<testing::RecordedRequest> requests = service.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const std::string host = "127.0.0.1:" + std::to_string(service.port());
+  const std::string expected_body = R"({"code":"1234","identifier":"a@b.c"})";
+  const std::string expected_bind = "POST /v1/me/bind HTTP/1.1\r\nHost: " + host +
+                                    "\r\nConnection: close\r\nAccept: application/json\r\n"
+                                    "Authorization: Bearer " + token +
+                                    "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                    std::to_string(expected_body.size()) + "\r\n\r\n" + expected_body;
+  // The token is a test value, yet compare without printing the request that carries it.
+  EXPECT_TRUE(requests[0].raw == expected_bind) << "request bytes differ; length " << requests[0].raw.size()
+                                                << " vs " << expected_bind.size();
+  EXPECT_EQ(requests[1].raw, "POST /v1/auth/logout HTTP/1.1\r\nHost: " + host +
+                                 "\r\nConnection: close\r\nAccept: application/json\r\n\r\n")
+      << "no body: no Content-Type or Content-Length; no token: no Authorization";
+  EXPECT_EQ(requests[2].raw, "GET /v1/meta HTTP/1.1\r\nHost: " + host +
+                                 "\r\nConnection: close\r\nAccept: application/json\r\n\r\n");
+}
+
+TEST_F(LocalExchangeTest, RepliesBecomeValuesOrStatusErrors) {
+  struct Case {
+    ScriptedReply reply;
+    std::optional<Json> value;  // else the error text's reason
+    std::string reason;
+  };
+  const Case cases[] = {
+      {ScriptedReply::raw_bytes("HTTP/1.1 204 No Content\r\n\r\n"), Json{{"error", ""}}, ""},
+      {ScriptedReply::raw_bytes("HTTP/1.1 200 OK\r\n\r\n{\"b\":1,\"a\":2}"), Json::parse(R"({"a":2,"b":1})"), ""},
+      {ScriptedReply::raw_bytes("HTTP/1.1 200 OK\r\n\r\n\"caf\xE9\""), Json("caf\xEF\xBF\xBD"), ""},
+      {ScriptedReply::json(400, {{"error", " 验证码错误 "}}), std::nullopt, "HTTP 400 {url}：验证码错误"},
+      {ScriptedReply::raw_bytes("HTTP/1.1 OK\r\n\r\n"), std::nullopt, "HTTP 0 {url}：空响应"},
+      {ScriptedReply::close_without_reply(), std::nullopt, "HTTP 0 {url}：空响应"},
+      {ScriptedReply::raw_bytes("HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n"), std::nullopt, "HTTP 302 {url}：空响应"},
+  };
+  for (const Case& test : cases) {
+    service.script("GET /v1/meta", {test.reply});
+    Result<Json> result = send("GET", "/v1/meta", std::nullopt, std::nullopt);
+    if (test.value) {
+      ASSERT_TRUE(result.ok()) << app_error_display(result.error());
+      EXPECT_EQ(result->dump(), test.value->dump());
+    } else {
+      std::string expected = test.reason;
+      expected.replace(expected.find("{url}"), 5, url("/v1/meta"));
+      EXPECT_EQ(error_text(result), expected);
+    }
+  }
+}
+
+TEST_F(LocalExchangeTest, RefusedPortGivesTheLocalServiceText) {
+  std::string closed_url;
+  {
+    StandInAccountService gone{StandInAccountService::Transport::PlainHttp};
+    closed_url = gone.base_url() + "/v1/meta";
+  }
+  Result<Json> result = local_http_send(&runtime, "GET", closed_url, std::nullopt, std::nullopt, timeouts);
+  EXPECT_EQ(error_text(result),
+            "连不上本地账号服务 " + closed_url + "。请确认本地账号服务仍在运行。详情：" + describe_os_error(ECONNREFUSED));
+}
+
+TEST_F(LocalExchangeTest, ServiceThatKeepsTheConnectionOpenFailsAfterTheReadTimeout) {
+  service.script("GET /v1/meta", {ScriptedReply::hold_open("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}")});
+  timeouts.io = 300ms;
+  auto started = std::chrono::steady_clock::now();
+  Result<Json> result = send("GET", "/v1/meta", std::nullopt, std::nullopt);
+  EXPECT_EQ(error_text(result), describe_os_error(EAGAIN)) << "the whole reply arrived, but the end never came";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST_F(LocalExchangeTest, UrlThatIsNotLocalIsRefusedWithoutConnecting) {
+  EXPECT_EQ(error_text(local_http_exchange("GET", "https://svc.example/v1/me", std::nullopt, std::nullopt, timeouts)),
+            "不是本地账号地址：https://svc.example/v1/me");
+  EXPECT_EQ(error_text(send("GET", "/v1/x\r\nX-Injected: 1", std::nullopt, std::nullopt)).rfind("账号请求含有", 0), 0u);
+  EXPECT_EQ(error_text(send("GET", "/v1/me", std::string("a\r\nX-Injected: 1"), std::nullopt)).rfind("账号请求含有", 0), 0u);
+  EXPECT_TRUE(service.requests().empty()) << "nothing reached the service";
+}
+
+}  // namespace
+}  // namespace lf

@@ -1,0 +1,112 @@
+// Starts the built application under WebKitWebDriver in automation mode, with a fresh home and
+// XDG folders and a recording stand-in for xdg-open first on PATH, and stops all of it again.
+
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Session, waitFor } from "./webdriver.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, "../..");
+export const appBinary = process.env.LANTERNFLY_APP ?? join(repoRoot, "build/backend/lanternfly");
+
+async function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// `home` reuses the folders of an earlier launch (kept with `keepHome`), to see what persists.
+export async function launchApp({ home = undefined, keepHome = false } = {}) {
+  if (!existsSync(appBinary)) throw new Error(`the application is not built: ${appBinary}`);
+  home ??= mkdtempSync(join(tmpdir(), "lanternfly-e2e-"));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_STATE_HOME: join(home, "state"),
+    PATH: `${join(here, "../stand-ins")}:${process.env.PATH}`,
+    LANTERNFLY_OPENER_LOG: join(home, "opened.log"),
+  };
+  for (const folder of ["data", "config", "cache", "state"]) mkdirSync(join(home, folder), { recursive: true });
+
+  const port = await freePort();
+  // Its own process group, so the driver and the application it starts are stopped together.
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env,
+    detached: true,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let log = "";
+  driver.stdout.on("data", (chunk) => (log += chunk));
+  driver.stderr.on("data", (chunk) => (log += chunk));
+  const base = `http://127.0.0.1:${port}`;
+  // Processes of the driver's group other than the driver: the application and WebKit's helpers.
+  const others = () => {
+    try {
+      return execFileSync("pgrep", ["-g", String(driver.pid)], { encoding: "utf8", timeout: 2000 })
+        .split("\n")
+        .filter((pid) => pid && Number(pid) !== driver.pid);
+    } catch {
+      return [];
+    }
+  };
+  const stop = async (session) => {
+    if (session) {
+      await session.close().catch(() => undefined);
+      // Ending the session closes the window; the application then ends by itself and WebKit
+      // writes out its storage. Only what is still running after a while is killed.
+      await waitFor(() => others().length === 0, { timeoutMs: 5000, what: "the application to end" }).catch(
+        () => undefined,
+      );
+    }
+    try {
+      process.kill(-driver.pid, "SIGTERM");
+    } catch {}
+    await Promise.race([
+      new Promise((done) => (driver.exitCode !== null ? done() : driver.once("exit", done))),
+      new Promise((done) => setTimeout(done, 3000)),
+    ]);
+    try {
+      process.kill(-driver.pid, "SIGKILL");
+    } catch {}
+    if (!keepHome) rmSync(home, { recursive: true, force: true });
+  };
+
+  try {
+    await waitFor(() => fetch(`${base}/status`, { signal: AbortSignal.timeout(1000) }).then((r) => r.ok), {
+      timeoutMs: 10_000,
+      what: "WebKitWebDriver to listen",
+    });
+    const session = await Session.create(base, {
+      alwaysMatch: {
+        browserName: "lanternfly",
+        "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation"] },
+      },
+    });
+    return {
+      session,
+      home,
+      env,
+      driverLog: () => log,
+      openedUrls: () => {
+        const file = env.LANTERNFLY_OPENER_LOG;
+        return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : [];
+      },
+      stop: () => stop(session),
+    };
+  } catch (error) {
+    await stop();
+    throw new Error(`${error.message}\n--- driver log ---\n${log}`);
+  }
+}
