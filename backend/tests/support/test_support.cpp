@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
 #include <iostream>
 #include <sstream>
 
@@ -304,8 +305,23 @@ bool PrivateSessionBus::start_keyring(const fs::path& home) {
       "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
       "DBUS_SESSION_BUS_ADDRESS=" + address_,
   };
-  return run_with_input({"gnome-keyring-daemon", "--unlock", "--components=secrets"}, environment,
-                        "lanternfly-test") == 0;
+  if (run_with_input({"gnome-keyring-daemon", "--unlock", "--components=secrets"}, environment,
+                     "lanternfly-test") != 0) {
+    return false;
+  }
+  // The daemon takes its bus name after the starter has returned; on a busy machine that can lag,
+  // so wait (boundedly) until the Secret Service answers before the test talks to it.
+  ProcessSpec has_owner{{"gdbus", "call", "--address", address_, "--dest", "org.freedesktop.DBus", "--object-path",
+                         "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                         "org.freedesktop.secrets"},
+                        std::nullopt,
+                        {}};
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    Result<ProcessOutput> answer = run_process(has_owner);
+    if (answer && answer->success() && answer->stdout_text.find("true") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 ProcessOutput run_invoke(const std::vector<std::string>& arguments,
