@@ -170,6 +170,18 @@ std::string_view trim(std::string_view text) { return trim_end(trim_start(text))
 
 bool is_blank(std::string_view text) { return trim_start(text).empty(); }
 
+std::string to_lower_ascii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view other) {
+  return text.size() == other.size() && to_lower_ascii(text) == to_lower_ascii(other);
+}
+
 std::string to_lower_unicode(std::string_view text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   unicode.toLower(icu::Locale::getRoot());

@@ -19,6 +19,11 @@ std::string_view trim_end(std::string_view text);
 // Empty after trimming.
 bool is_blank(std::string_view text);
 
+// ASCII-only case folding for protocol tokens (URL schemes, header names, file suffixes); every
+// other byte stays as it is.
+std::string to_lower_ascii(std::string_view text);
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view other);
+
 // Full Unicode lower-case mapping (ICU root locale), e.g. "İ" becomes "i̇", "ẞ" becomes "ß".
 std::string to_lower_unicode(std::string_view text);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base64.h"
+#include "core/text.h"
 #include "core/thread_pool.h"
 #include "platform/shell/facilities.h"
 #include "platform/shell/rules/page_policy.h"
@@ -96,9 +97,7 @@ class HttpRequest {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     bool has_encoding = false;
     for (const auto& [name, value] : headers) {
-      std::string lower = name;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (lower == "accept-encoding") has_encoding = true;
+      if (equals_ignoring_ascii_case(name, "accept-encoding")) has_encoding = true;
       header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
     }
     // Without Expect the body goes out at once, as a browser sends it.

@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::string_view kLocalApiVariable = "LANTERNFLY_LOCAL_API";
 
-bool equals_ascii_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 std::optional<std::string_view> read_local_api_variable() {
   const char* value = std::getenv(std::string(kLocalApiVariable).c_str());
@@ -38,7 +29,7 @@ std::string local_account_api_base(std::uint16_t port) { return "http://127.0.0.
 
 bool local_api_switch_on(const std::optional<std::string_view>& value) {
   if (!value || !is_valid_utf8(*value)) return false;
-  return *value == "1" || equals_ascii_ignoring_case(*value, "true");
+  return *value == "1" || equals_ignoring_ascii_case(*value, "true");
 }
 
 std::string resolve_api_base(SharedSettingsStore& settings, const AccountClientOptions& options) {

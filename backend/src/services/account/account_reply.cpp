@@ -115,16 +115,9 @@ std::string_view trim_ascii(std::string_view text) {
   return text;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::optional<std::string_view> converter_for_label(std::string_view label) {
-  std::string key = ascii_lower(trim_ascii(label));
+  std::string key = to_lower_ascii(trim_ascii(label));
   for (const EncodingLabel& entry : kEncodingLabels) {
     if (entry.label == key) return entry.converter;
   }
@@ -194,7 +187,7 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
       value = std::string(raw);
       pos = end;
     }
-    if (!charset && ascii_lower(name) == "charset") charset = std::move(value);
+    if (!charset && to_lower_ascii(name) == "charset") charset = std::move(value);
   }
   return charset;
 }

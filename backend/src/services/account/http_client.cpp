@@ -1,4 +1,5 @@
 #include "services/account/http_client.h"
+#include "core/text.h"
 
 #include <curl/curl.h>
 
@@ -64,12 +65,7 @@ std::string_view trim_header_value(std::string_view value) {
 
 bool header_name_is(std::string_view line, std::string_view lower_name) {
   if (line.size() <= lower_name.size() || line[lower_name.size()] != ':') return false;
-  for (std::size_t i = 0; i < lower_name.size(); ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_name[i]) return false;
-  }
-  return true;
+  return equals_ignoring_ascii_case(line.substr(0, lower_name.size()), lower_name);
 }
 
 // Keeps the Content-Type of the final response; an interim (1xx) head starts over.
@@ -104,11 +100,7 @@ Result<std::string> http_url_scheme(std::string_view url) {
   CURLUcode got = curl_url_get(handle.get(), CURLUPART_SCHEME, &raw_scheme, 0);
   CurlText scheme(raw_scheme);
   if (got != CURLUE_OK || !scheme) return AppError::message(curl_url_strerror(got));
-  std::string text(scheme.get());
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+  return to_lower_ascii(scheme.get());
 }
 
 Result<HttpReply> http_send(const HttpSend& request) {

@@ -32,15 +32,6 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-bool equals_ascii_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 std::string connect_failure(std::string_view url, const std::string& detail) {
   return "连不上本地账号服务 " + std::string(url) + "。请确认本地账号服务仍在运行。详情：" + detail;
@@ -156,7 +147,7 @@ std::optional<LocalHttpTarget> parse_local_http_url(std::string_view url) {
   while (!host.empty() && host.front() == '[') host.remove_prefix(1);
   while (!host.empty() && host.back() == ']') host.remove_suffix(1);
 
-  if (host == "127.0.0.1" || equals_ascii_ignoring_case(host, "localhost")) {
+  if (host == "127.0.0.1" || equals_ignoring_ascii_case(host, "localhost")) {
     target.ipv6 = false;
     target.host = std::string(host);
   } else if (host == "::1") {

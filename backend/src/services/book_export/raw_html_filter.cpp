@@ -37,12 +37,6 @@ bool is_heading(std::string_view name) {
   return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 struct Attribute {
@@ -61,7 +55,7 @@ std::vector<Attribute> parse_attributes(std::string_view text) {
       ++i;
       continue;
     }
-    Attribute attribute{lower_ascii(text.substr(start, i - start)), {}};
+    Attribute attribute{to_lower_ascii(text.substr(start, i - start)), {}};
     while (i < text.size() && is_space(text[i])) ++i;
     if (i < text.size() && text[i] == '=') {
       ++i;
@@ -127,7 +121,7 @@ std::optional<char32_t> parse_numeric_reference(std::string_view digits, int bas
 }  // namespace
 
 bool is_external_link(std::string_view target) {
-  std::string lower = lower_ascii(trim(target));
+  std::string lower = to_lower_ascii(trim(target));
   for (std::string_view scheme : {"http://", "https://", "mailto:"}) {
     if (lower.size() > scheme.size() && lower.compare(0, scheme.size(), scheme) == 0) {
       // White space or control characters inside would make the address ambiguous.
@@ -216,7 +210,7 @@ void RawHtmlFilter::feed(std::string_view html, int owner_depth) {
       std::size_t close = name_end > name_start ? rest.find('>', name_end) : std::string_view::npos;
       if (close != std::string_view::npos) {
         flush_text(i);
-        std::string name = lower_ascii(rest.substr(name_start, name_end - name_start));
+        std::string name = to_lower_ascii(rest.substr(name_start, name_end - name_start));
         std::string_view inside = rest.substr(name_end, close - name_end);
         if (closing) {
           end_tag(name, owner_depth);

@@ -1,4 +1,5 @@
 #include "platform/shell/rules/asset_lookup.h"
+#include "core/text.h"
 
 #include <brotli/decode.h>
 
@@ -75,10 +76,7 @@ std::string_view mime_type_for(std::string_view path) {
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = name.find_last_of('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
-  std::string extension(name.substr(dot));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string extension = to_lower_ascii(name.substr(dot));
   for (const auto& [suffix, type] : kTypes) {
     if (extension == suffix) return type;
   }
