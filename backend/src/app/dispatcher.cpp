@@ -17,16 +17,6 @@ std::string command_not_found_text(const std::string& name) { return "Command " 
 
 namespace {
 
-<<<<<<< HEAD
-std::string invalid_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
-}
-std::string invalid_value(const Json& value, std::string_view expected) {
-  return "invalid value: " + describe_json_value(value) + ", expected " + std::string(expected);
-}
-
-=======
->>>>>>> scanner
 Result<std::any> decode_integer(const Json& value, std::string_view expected, bool allow_negative,
                                 std::uint64_t max_unsigned) {
   if (value.is_number_unsigned()) {
