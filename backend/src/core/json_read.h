@@ -14,8 +14,7 @@
 
 namespace lf {
 
-// How a value is named in a refusal: "null", "integer `-1`", "string \"3\"", "sequence", "map", …
-std::string describe_json_value(const Json& value);
+// How a value is named in a refusal: `describe_json_value` (core/json.h).
 std::string invalid_type(const Json& value, std::string_view expected);
 std::string invalid_value(const Json& value, std::string_view expected);
 
