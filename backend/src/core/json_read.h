@@ -14,7 +14,7 @@
 
 namespace lf {
 
-// How a value is named in a refusal: `describe_json_value` (core/json.h).
+// Refusals naming the value as describe_json_value does: "invalid type: map, expected u32".
 std::string invalid_type(const Json& value, std::string_view expected);
 std::string invalid_value(const Json& value, std::string_view expected);
 

@@ -1,5 +1,4 @@
 #include "commands/command_api.h"
-#include "commands/project/scan_commands.h"
 #include "commands/project/source_command_groups.h"
 #include "services/source/project_file_list.h"
 #include "services/source/source_file_access.h"
@@ -18,7 +17,6 @@ Result<Json> answer(Result<Record> record) {
 
 // Commands of the source analysis.
 void bind_project_commands(CommandBindings& bindings) {
-  bind_scan_commands(bindings);
   bindings.bind("list_project_files_command", [](CommandContext&, const CommandArgs& args) {
     auto excluded = args.get_optional<std::vector<std::string>>("excludedPaths").value_or(std::vector<std::string>{});
     return answer(list_project_files(args.get<std::string>("sourcePath"), excluded));
@@ -36,6 +34,7 @@ void bind_project_commands(CommandBindings& bindings) {
   });
   bind_chapter_source_commands(bindings);
   bind_git_clone_commands(bindings);
+  bind_scan_commands(bindings);
 }
 
 }  // namespace lf

@@ -1,4 +1,4 @@
-#include "commands/project/scan_commands.h"
+#include "commands/project/source_command_groups.h"
 
 #include "services/scanner/project_scanner.h"
 

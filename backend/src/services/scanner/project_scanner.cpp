@@ -99,7 +99,7 @@ struct ExaminedEntry {
   std::optional<std::uint64_t> modified_seconds;
   bool through_link = false;
   std::optional<std::string> language;
-  bool candidate = false;  // a source file that was read to count its lines
+  bool candidate = false;  // a regular source file inside the tree of at most 512 KiB: it may be summarised
   Result<std::uint64_t> lines = std::uint64_t{0};
 };
 
