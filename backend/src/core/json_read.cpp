@@ -108,4 +108,22 @@ Status JsonFields::optional_text(std::string_view key, std::optional<std::string
   return {};
 }
 
+Status JsonFields::optional_u32(std::string_view key, std::optional<std::uint32_t>& out) const {
+  out.reset();
+  if (!optional(key)) return {};
+  std::uint32_t number = 0;
+  TRY(u32(key, number));
+  out = number;
+  return {};
+}
+
+Status JsonFields::optional_text_list(std::string_view key, std::optional<std::vector<std::string>>& out) const {
+  out.reset();
+  if (!optional(key)) return {};
+  std::vector<std::string> items;
+  TRY(text_list(key, items));
+  out = std::move(items);
+  return {};
+}
+
 }  // namespace lf

@@ -36,6 +36,29 @@ class JsonFields {
   Status optional_boolean(std::string_view key, bool& out) const;
   Status optional_text(std::string_view key, std::optional<std::string>& out) const;
 
+  // Absent or null: none; otherwise the value must have the type.
+  Status optional_u32(std::string_view key, std::optional<std::uint32_t>& out) const;
+  Status optional_text_list(std::string_view key, std::optional<std::vector<std::string>>& out) const;
+
+  // A nested record object read by `read`.
+  template <typename T>
+  Status record(std::string_view key, T& out, Result<T> (*read)(const Json&)) const {
+    TRY_ASSIGN(const Json* value, required(key));
+    TRY_ASSIGN(out, read(*value));
+    return {};
+  }
+
+  // A list of records that may be absent or null (none then).
+  template <typename T>
+  Status optional_list(std::string_view key, std::optional<std::vector<T>>& out, Result<T> (*read)(const Json&)) const {
+    out.reset();
+    if (!optional(key)) return {};
+    std::vector<T> items;
+    TRY(list(key, items, read));
+    out = std::move(items);
+    return {};
+  }
+
   // A list whose elements are read by `read` (a record reader such as read_language_stat).
   template <typename T>
   Status list(std::string_view key, std::vector<T>& out, Result<T> (*read)(const Json&)) const {

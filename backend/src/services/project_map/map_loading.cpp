@@ -1,0 +1,51 @@
+#include "services/project_map/map_loading.h"
+
+#include "core/fs.h"
+#include "services/project_map/map_from_book.h"
+#include "services/project_map/map_from_scan.h"
+#include "services/project_map/project_map_store.h"
+#include "services/scanner/project_scanner.h"
+#include "services/storage/book_folder.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+Result<ProjectMap> load_book_project_map(const fs::path& book) {
+  TRY(require_book_folder(book));
+  fs::path file = book / kProjectMapFile;
+  if (regular_file_exists(file)) {
+    if (std::optional<ProjectMap> stored = read_project_map(file)) return std::move(*stored);
+  }
+  return build_project_map_from_book(book);
+}
+
+Result<ProjectMap> load_project_map_for_source(const std::string& source_path,
+                                               const std::optional<std::string>& book_path) {
+  if (book_path) {
+    fs::path file = fs::path(*book_path) / kProjectMapFile;
+    if (regular_file_exists(file)) {
+      std::optional<ProjectMap> stored = read_project_map(file);
+      if (stored && !stored->modules.empty()) return std::move(*stored);
+    }
+  }
+  TRY_ASSIGN(fs::path file, project_map_path(source_path));
+  if (regular_file_exists(file)) {
+    if (std::optional<ProjectMap> stored = read_project_map(file)) return std::move(*stored);
+  }
+  return AppError::message(kNoProjectMapMessage);
+}
+
+Status save_project_map(const std::string& source_path, const std::optional<std::string>& book_path,
+                        const ProjectMap& map) {
+  TRY(save_project_map_for_source(source_path, map));
+  if (book_path && directory_exists(*book_path)) TRY(write_project_map(fs::path(*book_path) / kProjectMapFile, map));
+  return {};
+}
+
+Result<ProjectMap> generate_project_map(const std::string& source_path, const std::vector<std::string>& excluded_paths) {
+  TRY_ASSIGN(ProjectScanResult scan, scan_project(source_path, excluded_paths));
+  return build_project_map_from_scan(scan);
+}
+
+}  // namespace lf
