@@ -38,6 +38,19 @@ std::string strip_reader_prefix(const std::string& what) {
   return text;
 }
 
+// Line and column (both 1-based) of the byte at `offset`.
+void place_failure(std::string_view text, std::size_t offset, JsonParseFailure& failure) {
+  std::size_t line = 1, line_start = 0;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  failure.line = line;
+  failure.column = offset - line_start + 1;
+}
+
 }  // namespace
 
 bool parse_json(std::string_view text, Json& out, JsonParseFailure* failure) {
@@ -48,16 +61,18 @@ bool parse_json(std::string_view text, Json& out, JsonParseFailure* failure) {
     if (failure) {
       failure->description = strip_reader_prefix(error.what());
       // `byte` is the 1-based position of the character the reader stopped at.
-      std::size_t stop = error.byte == 0 ? 0 : std::min<std::size_t>(error.byte - 1, text.size());
-      std::size_t line = 1, line_start = 0;
-      for (std::size_t i = 0; i < stop; ++i) {
-        if (text[i] == '\n') {
-          ++line;
-          line_start = i + 1;
-        }
-      }
-      failure->line = line;
-      failure->column = stop - line_start + 1;
+      place_failure(text, error.byte == 0 ? 0 : std::min<std::size_t>(error.byte - 1, text.size()), *failure);
+    }
+    return false;
+  } catch (const Json::out_of_range& error) {
+    // A number too large for a double ("1e999") is refused, not thrown at the caller. The reader
+    // quotes the literal but not its place; the place given is the literal's first occurrence.
+    if (failure) {
+      failure->description = strip_reader_prefix(error.what());
+      std::size_t open = failure->description.find('\'');
+      std::size_t close = failure->description.rfind('\'');
+      std::size_t at = open < close ? text.find(failure->description.substr(open + 1, close - open - 1)) : 0;
+      place_failure(text, at == std::string_view::npos ? 0 : at, *failure);
     }
     return false;
   }

@@ -39,4 +39,7 @@ std::string path_to_text(const std::filesystem::path& path);
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t code_point);
 
+// Every occurrence of `from` (scanned left to right, without overlap) replaced by `to`.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
 }  // namespace lf

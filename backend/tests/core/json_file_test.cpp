@@ -100,3 +100,18 @@ TEST(AppErrorTest, DisplayTextsPerKind) {
 
 }  // namespace
 }  // namespace lf
+
+namespace lf {
+namespace {
+
+TEST(ReadJsonFileTest, NumbersBeyondADoubleAreRefusedNotThrown) {
+  testing::TempDir dir;
+  testing::write_text(dir / "big.json", "{\n  \"a\": 1e999\n}");
+  Result<Json> value = read_json_file(dir / "big.json");
+  ASSERT_FALSE(value.ok());
+  EXPECT_EQ(value.error().detail, "Failed to parse JSON file " + (dir / "big.json").string() +
+                                      ": number overflow parsing '1e999' (line 2 col 8)");
+}
+
+}  // namespace
+}  // namespace lf

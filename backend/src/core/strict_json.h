@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+// A JSON reader for records with fixed fields. Unlike `parse_json` it remembers where every value
+// began, so a bad field is reported with its line and column; it refuses a key given twice; and it
+// keeps number literals as written, so an unsigned field can refuse signs, fractions and exponents
+// instead of silently converting them.
+struct JsonNode {
+  enum class Type { Null, Boolean, Number, String, Array, Object };
+
+  Type type = Type::Null;
+  bool boolean = false;
+  std::string text;  // a string's decoded value, or a number's literal as written
+  std::vector<JsonNode> items;
+  std::vector<std::pair<std::string, JsonNode>> members;
+  std::size_t line = 1;    // 1-based line where the value begins
+  std::size_t column = 1;  // 1-based byte column where the value begins
+
+  const JsonNode* find(std::string_view key) const;
+};
+
+// Parses one complete document; only white space may follow it. Fails on any syntax error, on a
+// key given twice in one object and on nesting deeper than 128 levels.
+bool parse_json_strict(std::string_view text, JsonNode& out, JsonParseFailure* failure);
+
+// The failure as a JSON error of the application: "{description} at line {l} column {c}".
+AppError json_read_error(const JsonParseFailure& failure);
+
+// Reads the fields of one record object. The first problem (the node is not an object, a required
+// field is missing, a value has the wrong type or range) is kept; later reads then return empty
+// values, so a reader can read every field and check `ok()` once at the end.
+class RecordFields {
+ public:
+  RecordFields(const JsonNode& node, std::string_view record_name, JsonParseFailure& failure, bool& failed);
+
+  std::string text(std::string_view key);
+  std::uint32_t u32(std::string_view key);
+  std::vector<std::string> text_list(std::string_view key);
+  // Missing and null both give nothing.
+  std::optional<std::string> optional_text(std::string_view key);
+  std::optional<std::vector<std::string>> optional_text_list(std::string_view key);
+  // The items of a required array (empty after a failure).
+  const std::vector<JsonNode>& array(std::string_view key);
+  // The items of an array that may be missing (empty then); null is refused.
+  const std::vector<JsonNode>& optional_array(std::string_view key);
+
+  bool ok() const { return !failed_; }
+
+ private:
+  const JsonNode* required(std::string_view key);
+  void fail(const JsonNode& at, std::string description);
+
+  const JsonNode& node_;
+  JsonParseFailure& failure_;
+  bool& failed_;
+};
+
+// Checks that `node` is an array, recording the failure otherwise; `expected` names what was wanted.
+bool expect_array(const JsonNode& node, std::string_view expected, JsonParseFailure& failure, bool& failed);
+
+}  // namespace lf

@@ -1,0 +1,68 @@
+#include "services/books/book_merge.h"
+
+#include "core/fs.h"
+#include "core/json_file.h"
+#include "core/text.h"
+#include "services/books/book_publishing.h"
+#include "services/knowledge/knowledge_index.h"
+#include "services/storage/book_folder.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+Json to_json(const FullBookMergeResult& result) {
+  Json out = Json::object();
+  out["fullBookPath"] = result.full_book_path;
+  out["chapterCount"] = result.chapter_count;
+  return out;
+}
+
+std::string merge_book_text(const BookMatter& matter, const std::vector<LoadedChapter>& chapters) {
+  std::vector<std::string> parts;
+  auto add_section = [&](std::string_view markdown, bool with_break) {
+    std::string_view trimmed = trim(markdown);
+    if (trimmed.empty()) return;
+    if (with_break) parts.emplace_back(kChapterBreak);
+    parts.emplace_back(trimmed);
+  };
+  add_section(matter.preface, false);
+  add_section(matter.prerequisites_appendix, true);
+  for (const LoadedChapter& chapter : chapters) {
+    parts.emplace_back(kChapterBreak);
+    parts.push_back("## 第 " + std::to_string(chapter.order) + " 章 " + chapter.title);
+    parts.push_back(chapter.content);
+  }
+  add_section(matter.glossary_appendix, true);
+  add_section(matter.about_project, true);
+
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += "\n\n";
+    text += parts[i];
+  }
+  return text;
+}
+
+Result<FullBookMergeResult> publish_full_book(const fs::path& book, const BookMatter& matter,
+                                              const std::vector<std::string>& reading_path) {
+  TRY_ASSIGN(std::vector<LoadedChapter> chapters, load_book_chapters(book));
+  std::string text = merge_book_text(matter, chapters);
+  fs::path full_book = book / kFullBookFile;
+  TRY(write_file_atomic(full_book, text));
+
+  std::optional<std::string> source = book_source_path(book);
+  if (source && directory_exists(*source)) {
+    Result<Json> meta = read_json_file(book / kMetaFile);
+    (void)publish_book_copy(*source, meta && meta->is_object() ? *meta : Json::object(), text);
+  }
+
+  TRY_ASSIGN(Json outline, read_record_object(book / kOutlineFile));
+  outline["readingPath"] = reading_path;
+  TRY(write_record(book / kOutlineFile, outline));
+
+  (void)build_knowledge_index(book, source);
+  return FullBookMergeResult{path_to_text(full_book), static_cast<std::uint32_t>(chapters.size())};
+}
+
+}  // namespace lf

@@ -1,0 +1,112 @@
+#include "services/books/book_records.h"
+
+#include "core/fs.h"
+#include "core/hash.h"
+#include "core/json_file.h"
+#include "core/text.h"
+#include "core/time.h"
+#include "services/knowledge/knowledge_index.h"
+#include "services/storage/book_folder.h"
+#include "services/storage/chapter_files.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+Json to_json(const SaveOutlineResult& result) {
+  Json out = Json::object();
+  out["bookId"] = result.book_id;
+  out["bookPath"] = result.book_path;
+  return out;
+}
+
+Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json meta, const Json& outline,
+                                            const Json& glossary) {
+  auto id_field = meta.is_object() ? meta.find("id") : meta.end();
+  if (!meta.is_object() || id_field == meta.end() || !id_field->is_string()) {
+    return AppError::message("meta.id is required");
+  }
+  std::string id = id_field->get<std::string>();
+  TRY(check_book_id(id));
+
+  TRY_ASSIGN(fs::path books, books_dir());
+  fs::path book = books / sha256_hex(source_path) / id;
+  TRY(create_dir_all(book));
+  TRY(ensure_book_dirs(book));
+
+  std::string now = now_rfc3339();
+  if (!meta.contains("updatedAt")) meta["updatedAt"] = now;
+  if (!meta.contains("createdAt")) meta["createdAt"] = now;
+
+  // Every outline save starts the writing run afresh.
+  Json state = Json::object();
+  state["bookId"] = id;
+  state["phase"] = "architecture";
+  state["completedChapterIds"] = Json::array();
+  state["failedChapterIds"] = Json::array();
+  state["updatedAt"] = meta["updatedAt"];
+
+  TRY(write_record(book / kMetaFile, meta));
+  TRY(write_record(book / kOutlineFile, outline));
+  TRY(write_record(book / kGlossaryFile, glossary));
+  TRY(write_record(book / kStateFile, state));
+  return SaveOutlineResult{id, path_to_text(book)};
+}
+
+Result<Json> load_book(std::string_view book_path) {
+  fs::path book(book_path);
+  TRY(require_book_folder(book));
+  TRY_ASSIGN(Json meta, read_json_file(book / kMetaFile));
+  TRY_ASSIGN(Json outline, read_json_file(book / kOutlineFile));
+  TRY_ASSIGN(Json glossary, read_json_file(book / kGlossaryFile));
+  Result<Json> state = read_json_file(book / kStateFile);
+  TRY_ASSIGN(std::vector<LoadedChapter> chapters, load_book_chapters(book));
+  Result<std::string> full_book = read_file_bytes(book / kFullBookFile);
+
+  Json out = Json::object();
+  out["bookPath"] = std::string(book_path);
+  out["meta"] = std::move(meta);
+  out["outline"] = std::move(outline);
+  out["glossary"] = std::move(glossary);
+  out["state"] = state ? std::move(state).value() : Json::object();
+  out["chapters"] = write_chapter_list(chapters);
+  out["fullBookContent"] = full_book && is_valid_utf8(*full_book) ? Json(std::move(full_book).value()) : Json(nullptr);
+  return out;
+}
+
+namespace {
+
+// "draft" while the outline lists more chapters than there are chapter files, else "completed".
+std::string finished_status(const fs::path& book) {
+  Result<Json> outline = read_json_file(book / kOutlineFile);
+  Result<std::vector<LoadedChapter>> chapters = load_book_chapters(book);
+  std::size_t loaded = chapters ? chapters->size() : 0;
+  if (outline && outline->is_object()) {
+    auto listed = outline->find("chapters");
+    if (listed != outline->end() && listed->is_array() && !listed->empty() && listed->size() > loaded) return "draft";
+  }
+  return "completed";
+}
+
+}  // namespace
+
+Status update_generation_state(std::string_view book_path, const Json& state) {
+  fs::path book(book_path);
+  TRY(write_record(book / kStateFile, state));
+  auto phase_field = state.is_object() ? state.find("phase") : state.end();
+  if (!state.is_object() || phase_field == state.end() || !phase_field->is_string()) return {};
+  std::string phase = phase_field->get<std::string>();
+
+  bool running = phase == "writing" || phase == "adjacentPolish" || phase == "bookPolish";
+  bool done = phase == "done";
+  if (!running && !done) return {};
+
+  TRY_ASSIGN(Json meta, read_record_object(book / kMetaFile));
+  meta["status"] = running ? std::string("generating") : finished_status(book);
+  meta["updatedAt"] = now_rfc3339();
+  TRY(write_record(book / kMetaFile, meta));
+  if (done) rebuild_index_quietly(book, book_source_path(book));
+  return {};
+}
+
+}  // namespace lf

@@ -1,0 +1,110 @@
+#include "services/books/chapter_save.h"
+
+#include <algorithm>
+
+#include "core/fs.h"
+#include "core/json_file.h"
+#include "core/text.h"
+#include "core/time.h"
+#include "services/facts/fact_markers.h"
+#include "services/facts/fact_snapping.h"
+#include "services/knowledge/knowledge_index.h"
+#include "services/source/source_resolution.h"
+#include "services/source/source_text.h"
+#include "services/storage/book_folder.h"
+#include "services/storage/chapter_files.h"
+#include "services/symbols/symbol_extractor.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+Json to_json(const SaveChapterResult& result) {
+  Json out = Json::object();
+  out["chapterFile"] = result.chapter_file;
+  out["chapterId"] = result.chapter_id;
+  return out;
+}
+
+std::string snap_chapter_citations(std::string_view content, const fs::path& source) {
+  std::string text(content);
+  for (const FactMarker& citation : parse_fact_markers(content)) {
+    // Only regular files whose real location lies inside the tree resolve.
+    Result<ResolvedSourceFile> resolved = resolve_source_file(source, citation.path);
+    if (!resolved) continue;
+    // Plain UTF-8 here: a file in another encoding keeps its citation as written.
+    Result<std::string> bytes = read_regular_file_bytes(resolved->file);
+    if (!bytes || !is_valid_utf8(*bytes)) continue;
+    LineRange range =
+        snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes), extract_symbols(*bytes));
+    std::uint32_t start = range.start_line, end = range.end_line;
+    // A citation found through the name search is rewritten with the file's real project path, so
+    // the knowledge index and the reader find the file.
+    bool moved = start != citation.start_line || end != citation.end_line;
+    if (!moved && resolved->relative_path == citation.path) continue;
+    std::string replacement =
+        "[FACT:" + resolved->relative_path + ":" + std::to_string(start) + "-" + std::to_string(end) + "]";
+    if (replacement != citation.raw && text.find(citation.raw) != std::string::npos) {
+      text = replace_all(text, citation.raw, replacement);
+    }
+  }
+  return text;
+}
+
+namespace {
+
+// state.json as an object: unreadable or null gives {}, another value is refused.
+Result<Json> read_state_or_empty(const fs::path& file) {
+  Result<Json> state = read_json_file(file);
+  if (!state || state->is_null()) return Json::object();
+  if (!state->is_object()) return AppError::message("Expected a JSON object in " + path_to_text(file));
+  return std::move(state).value();
+}
+
+}  // namespace
+
+Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave& chapter) {
+  TRY(require_book_folder(book));
+  if (is_blank(chapter.content)) return AppError::message("章节正文内容不能为空，拒绝保存空内容。");
+  TRY(ensure_book_dirs(book));
+  fs::path file = book / kChaptersFolder / chapter_file_name(chapter.order, chapter.title);
+
+  std::string content = chapter.content;
+  if (std::optional<std::string> source = book_source_path(book)) content = snap_chapter_citations(content, *source);
+  TRY(write_file_atomic(file, content));
+
+  TRY_ASSIGN(Json outline, read_record_object(book / kOutlineFile));
+  if (auto chapters = outline.find("chapters"); chapters != outline.end() && chapters->is_array()) {
+    for (Json& entry : *chapters) {
+      auto id = entry.is_object() ? entry.find("id") : entry.end();
+      if (entry.is_object() && id != entry.end() && id->is_string() && id->get<std::string>() == chapter.chapter_id) {
+        entry["status"] = "completed";
+        break;
+      }
+    }
+  }
+  TRY(write_record(book / kOutlineFile, outline));
+
+  TRY_ASSIGN(Json meta, read_record_object(book / kMetaFile));
+  TRY_ASSIGN(std::vector<LoadedChapter> loaded, load_book_chapters(book));
+  meta["completedChapterCount"] = loaded.size();
+  meta["status"] = "generating";
+  meta["updatedAt"] = now_rfc3339();
+  TRY(write_record(book / kMetaFile, meta));
+
+  TRY_ASSIGN(Json state, read_state_or_empty(book / kStateFile));
+  Json completed = Json::array();
+  if (auto ids = state.find("completedChapterIds"); ids != state.end() && ids->is_array()) completed = *ids;
+  if (std::find(completed.begin(), completed.end(), Json(chapter.chapter_id)) == completed.end()) {
+    completed.push_back(chapter.chapter_id);
+  }
+  state["completedChapterIds"] = std::move(completed);
+  state["phase"] = "writing";
+  state["updatedAt"] = meta["updatedAt"];
+  TRY(write_record(book / kStateFile, state));
+
+  rebuild_index_quietly(book, book_source_path(book));
+  return SaveChapterResult{path_to_text(file), chapter.chapter_id};
+}
+
+}  // namespace lf

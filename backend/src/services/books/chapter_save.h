@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+struct SaveChapterResult {
+  std::string chapter_file;
+  std::string chapter_id;
+};
+Json to_json(const SaveChapterResult& result);
+
+struct ChapterToSave {
+  std::string chapter_id;
+  std::uint32_t order = 0;
+  std::string title;
+  std::string content;
+};
+
+// Writes the chapter file "{order:02}-{slug}.md" (its fact citations moved onto nearby
+// declarations when the book knows its source folder), marks the outline chapter completed,
+// updates the metadata's counters and the generation state, and rebuilds the knowledge index.
+// Refuses a missing book folder and blank content before writing anything.
+Result<SaveChapterResult> save_chapter(const std::filesystem::path& book, const ChapterToSave& chapter);
+
+// Each fact citation of `content` moved onto the range of a declaration within ten lines of the
+// cited range, in the file it names inside `source` (written with the file's resolved
+// project-relative path). Citations whose file cannot be resolved or read stay as written.
+std::string snap_chapter_citations(std::string_view content, const std::filesystem::path& source);
+
+}  // namespace lf

@@ -1,0 +1,272 @@
+#include "services/knowledge/knowledge_files.h"
+
+#include "core/fs.h"
+#include "core/json_file.h"
+#include "core/strict_json.h"
+#include "core/text.h"
+#include "services/storage/book_folder.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+Json to_json(const FactMapEntry& entry) {
+  Json out = Json::object();
+  out["id"] = entry.id;
+  out["chapterId"] = entry.chapter_id;
+  out["chapterTitle"] = entry.chapter_title;
+  out["filePath"] = entry.file_path;
+  out["startLine"] = entry.start_line;
+  out["endLine"] = entry.end_line;
+  if (entry.paragraph_id) out["paragraphId"] = *entry.paragraph_id;
+  if (entry.context_snippet) out["contextSnippet"] = *entry.context_snippet;
+  return out;
+}
+
+Json to_json(const SymbolIndexEntry& entry) {
+  Json out = Json::object();
+  out["filePath"] = entry.file_path;
+  out["name"] = entry.name;
+  out["kind"] = entry.kind;
+  out["startLine"] = entry.start_line;
+  out["endLine"] = entry.end_line;
+  return out;
+}
+
+Json to_json(const FileIndexEntry& entry) {
+  Json out = Json::object();
+  out["path"] = entry.path;
+  out["lineCount"] = entry.line_count;
+  out["language"] = entry.language;
+  return out;
+}
+
+Json to_json(const BookLinkEntry& entry) {
+  Json out = Json::object();
+  out["filePath"] = entry.file_path;
+  out["name"] = entry.name;
+  out["kind"] = entry.kind;
+  out["startLine"] = entry.start_line;
+  out["endLine"] = entry.end_line;
+  out["chapterIds"] = entry.chapter_ids;
+  out["factIds"] = entry.fact_ids;
+  return out;
+}
+
+namespace {
+
+template <typename Entry>
+Json list_record(const char* key, const std::vector<Entry>& entries) {
+  Json items = Json::array();
+  for (const Entry& entry : entries) items.push_back(to_json(entry));
+  Json out = Json::object();
+  out[key] = std::move(items);
+  return out;
+}
+
+}  // namespace
+
+Json to_json(const FactMap& map) { return list_record("facts", map.facts); }
+Json to_json(const SymbolIndex& index) { return list_record("symbols", index.symbols); }
+Json to_json(const FileIndex& index) { return list_record("files", index.files); }
+Json to_json(const BookLinks& links) { return list_record("links", links.links); }
+
+Json to_json(const KnowledgeIndexMeta& meta) {
+  Json out = Json::object();
+  out["version"] = meta.version;
+  out["sourceHash"] = meta.source_hash ? Json(*meta.source_hash) : Json(nullptr);
+  out["lastBuiltAt"] = meta.last_built_at;
+  out["factCount"] = meta.fact_count;
+  out["symbolCount"] = meta.symbol_count;
+  out["fileCount"] = meta.file_count;
+  return out;
+}
+
+std::string normalize_fact_path(std::string_view path) {
+  std::string key(trim(path));
+  for (char& c : key) {
+    if (c == '\\') c = '/';
+  }
+  std::size_t skip = 0;
+  while (key.compare(skip, 2, "./") == 0) skip += 2;
+  return key.substr(skip);
+}
+
+std::string_view strip_utf8_bom(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+namespace {
+
+// Each record reader reads into `failure`/`failed`; the first problem wins.
+struct ReadState {
+  JsonParseFailure failure;
+  bool failed = false;
+};
+
+FactMapEntry read_fact(const JsonNode& node, ReadState& state) {
+  RecordFields fields(node, "FactMapEntry", state.failure, state.failed);
+  FactMapEntry entry;
+  entry.id = fields.text("id");
+  entry.chapter_id = fields.text("chapterId");
+  entry.chapter_title = fields.text("chapterTitle");
+  entry.file_path = fields.text("filePath");
+  entry.start_line = fields.u32("startLine");
+  entry.end_line = fields.u32("endLine");
+  entry.paragraph_id = fields.optional_text("paragraphId");
+  entry.context_snippet = fields.optional_text("contextSnippet");
+  return entry;
+}
+
+SymbolIndexEntry read_symbol(const JsonNode& node, ReadState& state) {
+  RecordFields fields(node, "SymbolIndexEntry", state.failure, state.failed);
+  SymbolIndexEntry entry;
+  entry.file_path = fields.text("filePath");
+  entry.name = fields.text("name");
+  entry.kind = fields.text("kind");
+  entry.start_line = fields.u32("startLine");
+  entry.end_line = fields.u32("endLine");
+  return entry;
+}
+
+FileIndexEntry read_file(const JsonNode& node, ReadState& state) {
+  RecordFields fields(node, "FileIndexEntry", state.failure, state.failed);
+  FileIndexEntry entry;
+  entry.path = fields.text("path");
+  entry.line_count = fields.u32("lineCount");
+  entry.language = fields.text("language");
+  return entry;
+}
+
+BookLinkEntry read_link(const JsonNode& node, ReadState& state) {
+  RecordFields fields(node, "BookLinkEntry", state.failure, state.failed);
+  BookLinkEntry entry;
+  entry.file_path = fields.text("filePath");
+  entry.name = fields.text("name");
+  entry.kind = fields.text("kind");
+  entry.start_line = fields.u32("startLine");
+  entry.end_line = fields.u32("endLine");
+  entry.chapter_ids = fields.text_list("chapterIds");
+  entry.fact_ids = fields.text_list("factIds");
+  return entry;
+}
+
+// Reads a root record { key: [entries] } or gives the failure with its position.
+template <typename Entry, typename ReadEntry>
+std::optional<std::vector<Entry>> read_root(std::string_view text, const char* record, const char* key,
+                                            ReadEntry read_entry, JsonParseFailure& failure) {
+  JsonNode root;
+  if (!parse_json_strict(text, root, &failure)) return std::nullopt;
+  ReadState state;
+  RecordFields fields(root, record, state.failure, state.failed);
+  std::vector<Entry> entries;
+  for (const JsonNode& item : fields.array(key)) {
+    entries.push_back(read_entry(item, state));
+    if (state.failed) break;
+  }
+  if (state.failed) {
+    failure = state.failure;
+    return std::nullopt;
+  }
+  return entries;
+}
+
+std::optional<std::vector<FactMapEntry>> read_fact_map(std::string_view text, JsonParseFailure& failure) {
+  return read_root<FactMapEntry>(text, "FactMap", "facts", read_fact, failure);
+}
+std::optional<std::vector<SymbolIndexEntry>> read_symbol_index(std::string_view text, JsonParseFailure& failure) {
+  return read_root<SymbolIndexEntry>(text, "SymbolIndex", "symbols", read_symbol, failure);
+}
+std::optional<std::vector<FileIndexEntry>> read_file_index(std::string_view text, JsonParseFailure& failure) {
+  return read_root<FileIndexEntry>(text, "FileIndex", "files", read_file, failure);
+}
+std::optional<std::vector<BookLinkEntry>> read_book_links(std::string_view text, JsonParseFailure& failure) {
+  return read_root<BookLinkEntry>(text, "BookLinks", "links", read_link, failure);
+}
+
+template <typename Entry>
+using RootReader = std::optional<std::vector<Entry>> (*)(std::string_view, JsonParseFailure&);
+
+template <typename Entry>
+Result<std::vector<Entry>> load_knowledge_file(const fs::path& file, RootReader<Entry> read) {
+  TRY_ASSIGN(std::string bytes, read_file_bytes(file));
+  if (!is_valid_utf8(bytes)) return AppError::io("stream did not contain valid UTF-8");
+  std::string_view text = trim(strip_utf8_bom(bytes));
+  std::string shown = path_to_text(file);
+  if (text.empty()) return AppError::message("File is empty: " + shown);
+  JsonParseFailure failure;
+  std::optional<std::vector<Entry>> entries = read(text, failure);
+  if (!entries) {
+    return AppError::message("Failed to parse JSON file " + shown + ": " + failure.description + " (line " +
+                             std::to_string(failure.line) + " col " + std::to_string(failure.column) + ")");
+  }
+  return std::move(*entries);
+}
+
+template <typename Record, typename Entry>
+Result<Record> parse_knowledge_text(std::string_view text, RootReader<Entry> read) {
+  JsonParseFailure failure;
+  std::optional<std::vector<Entry>> entries = read(text, failure);
+  if (!entries) return json_read_error(failure);
+  return Record{std::move(*entries)};
+}
+
+Status write_knowledge_file(const fs::path& file, const Json& record) {
+  TRY(create_dir_all(file.parent_path()));
+  return write_json_pretty(file, record);
+}
+
+}  // namespace
+
+Result<FactMap> parse_fact_map(std::string_view text) {
+  return parse_knowledge_text<FactMap, FactMapEntry>(text, read_fact_map);
+}
+Result<SymbolIndex> parse_symbol_index(std::string_view text) {
+  return parse_knowledge_text<SymbolIndex, SymbolIndexEntry>(text, read_symbol_index);
+}
+Result<FileIndex> parse_file_index(std::string_view text) {
+  return parse_knowledge_text<FileIndex, FileIndexEntry>(text, read_file_index);
+}
+Result<BookLinks> parse_book_links(std::string_view text) {
+  return parse_knowledge_text<BookLinks, BookLinkEntry>(text, read_book_links);
+}
+
+Result<std::vector<FactMapEntry>> load_fact_map(const fs::path& file) {
+  return load_knowledge_file<FactMapEntry>(file, read_fact_map);
+}
+Result<std::vector<SymbolIndexEntry>> load_symbol_index(const fs::path& file) {
+  return load_knowledge_file<SymbolIndexEntry>(file, read_symbol_index);
+}
+Result<std::vector<FileIndexEntry>> load_file_index(const fs::path& file) {
+  return load_knowledge_file<FileIndexEntry>(file, read_file_index);
+}
+Result<std::vector<BookLinkEntry>> load_book_links(const fs::path& book) {
+  return load_knowledge_file<BookLinkEntry>(book / kKnowledgeFolder / kBookLinksFile, read_book_links);
+}
+
+Status write_fact_map(const fs::path& file, const std::vector<FactMapEntry>& facts) {
+  return write_knowledge_file(file, to_json(FactMap{facts}));
+}
+Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
+  return write_knowledge_file(file, to_json(SymbolIndex{symbols}));
+}
+Status write_file_index(const fs::path& file, const std::vector<FileIndexEntry>& files) {
+  return write_knowledge_file(file, to_json(FileIndex{files}));
+}
+Status write_book_links(const fs::path& file, const std::vector<BookLinkEntry>& links) {
+  return write_knowledge_file(file, to_json(BookLinks{links}));
+}
+Status write_knowledge_meta(const fs::path& file, const KnowledgeIndexMeta& meta) {
+  return write_knowledge_file(file, to_json(meta));
+}
+
+std::optional<std::string> read_book_source_hash(const fs::path& book) {
+  Result<Json> meta = read_json_file(book / kMetaFile);
+  if (!meta || !meta->is_object()) return std::nullopt;
+  auto hash = meta->find("sourceHash");
+  if (hash == meta->end() || !hash->is_string()) return std::nullopt;
+  return hash->get<std::string>();
+}
+
+}  // namespace lf

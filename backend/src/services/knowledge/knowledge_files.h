@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+// The knowledge folder of a book: derived data rebuilt whole from the chapters' citations, the
+// outline's key files and the cited sources. Every file is written in one piece; nothing is edited
+// in place. Source paths are stored as path keys (`normalize_fact_path`).
+inline constexpr const char* kKnowledgeFolder = "knowledge";
+inline constexpr const char* kFactMapFile = "fact-map.json";
+inline constexpr const char* kSymbolIndexFile = "symbol-index.json";
+inline constexpr const char* kFileIndexFile = "file-index.json";
+inline constexpr const char* kBookLinksFile = "book-links.json";
+inline constexpr const char* kKnowledgeMetaFile = "meta.json";
+
+struct FactMapEntry {
+  std::string id;  // "{chapterId}-fact-{k}"
+  std::string chapter_id;
+  std::string chapter_title;
+  std::string file_path;
+  std::uint32_t start_line = 0;
+  std::uint32_t end_line = 0;
+  std::optional<std::string> paragraph_id;     // "{chapterId}#block-{b}"
+  std::optional<std::string> context_snippet;  // the block without the citation, at most 200 characters
+};
+
+struct SymbolIndexEntry {
+  std::string file_path;
+  std::string name;
+  std::string kind;
+  std::uint32_t start_line = 0;
+  std::uint32_t end_line = 0;
+};
+
+struct FileIndexEntry {
+  std::string path;
+  std::uint32_t line_count = 0;
+  std::string language;
+};
+
+struct BookLinkEntry {
+  std::string file_path;
+  std::string name;
+  std::string kind;
+  std::uint32_t start_line = 0;
+  std::uint32_t end_line = 0;
+  std::vector<std::string> chapter_ids;
+  std::vector<std::string> fact_ids;
+};
+
+struct FactMap {
+  std::vector<FactMapEntry> facts;
+};
+struct SymbolIndex {
+  std::vector<SymbolIndexEntry> symbols;
+};
+struct FileIndex {
+  std::vector<FileIndexEntry> files;
+};
+struct BookLinks {
+  std::vector<BookLinkEntry> links;
+};
+
+struct KnowledgeIndexMeta {
+  std::uint32_t version = 1;
+  std::optional<std::string> source_hash;
+  std::string last_built_at;
+  std::uint32_t fact_count = 0;
+  std::uint32_t symbol_count = 0;
+  std::uint32_t file_count = 0;
+};
+
+Json to_json(const FactMapEntry& entry);
+Json to_json(const SymbolIndexEntry& entry);
+Json to_json(const FileIndexEntry& entry);
+Json to_json(const BookLinkEntry& entry);
+Json to_json(const FactMap& map);
+Json to_json(const SymbolIndex& index);
+Json to_json(const FileIndex& index);
+Json to_json(const BookLinks& links);
+Json to_json(const KnowledgeIndexMeta& meta);
+
+// The key under which the index stores and compares a source path: trimmed, "\" turned into "/",
+// leading "./" removed as often as it repeats. Case, "../" and absolute paths stay.
+std::string normalize_fact_path(std::string_view path);
+
+std::string_view strip_utf8_bom(std::string_view text);
+
+// Strict readers of a whole JSON text: duplicate keys, missing or ill-typed fields and line numbers
+// outside 0..4294967295 are JSON errors with the line and column.
+Result<FactMap> parse_fact_map(std::string_view text);
+Result<SymbolIndex> parse_symbol_index(std::string_view text);
+Result<FileIndex> parse_file_index(std::string_view text);
+Result<BookLinks> parse_book_links(std::string_view text);
+
+// Loaders: an I/O error for a missing or unreadable file, "File is empty: {}" for a blank one,
+// "Failed to parse JSON file {}: {} (line {} col {})" for an invalid one.
+Result<std::vector<FactMapEntry>> load_fact_map(const std::filesystem::path& file);
+Result<std::vector<SymbolIndexEntry>> load_symbol_index(const std::filesystem::path& file);
+Result<std::vector<FileIndexEntry>> load_file_index(const std::filesystem::path& file);
+Result<std::vector<BookLinkEntry>> load_book_links(const std::filesystem::path& book);
+
+// Writers create the file's folder and write the record in field order (atomically).
+Status write_fact_map(const std::filesystem::path& file, const std::vector<FactMapEntry>& facts);
+Status write_symbol_index(const std::filesystem::path& file, const std::vector<SymbolIndexEntry>& symbols);
+Status write_file_index(const std::filesystem::path& file, const std::vector<FileIndexEntry>& files);
+Status write_book_links(const std::filesystem::path& file, const std::vector<BookLinkEntry>& links);
+Status write_knowledge_meta(const std::filesystem::path& file, const KnowledgeIndexMeta& meta);
+
+// The `sourceHash` text of the book's own meta.json; nothing when it cannot be read or is no text.
+std::optional<std::string> read_book_source_hash(const std::filesystem::path& book);
+
+}  // namespace lf

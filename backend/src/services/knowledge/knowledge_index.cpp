@@ -1,0 +1,197 @@
+#include "services/knowledge/knowledge_index.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "core/fs.h"
+#include "core/json_file.h"
+#include "core/text.h"
+#include "core/time.h"
+#include "services/facts/fact_markers.h"
+#include "services/knowledge/knowledge_files.h"
+#include "services/source/language_ids.h"
+#include "services/source/source_resolution.h"
+#include "services/source/source_text.h"
+#include "services/storage/book_folder.h"
+#include "services/storage/chapter_files.h"
+#include "services/symbols/symbol_extractor.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+Json to_json(const KnowledgeIndexSummary& summary) {
+  Json out = Json::object();
+  out["factCount"] = summary.fact_count;
+  out["symbolCount"] = summary.symbol_count;
+  out["fileCount"] = summary.file_count;
+  out["rebuilt"] = summary.rebuilt;
+  return out;
+}
+
+namespace {
+
+// The paragraph blocks of a chapter: pieces between "\n\n" (scanned left to right without
+// overlap), trimmed, empty pieces dropped.
+std::vector<std::string_view> paragraph_blocks(std::string_view content) {
+  std::vector<std::string_view> blocks;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t cut = content.find("\n\n", start);
+    std::string_view piece = trim(content.substr(start, cut == std::string_view::npos ? cut : cut - start));
+    if (!piece.empty()) blocks.push_back(piece);
+    if (cut == std::string_view::npos) break;
+    start = cut + 2;
+  }
+  return blocks;
+}
+
+std::string first_code_points(std::string_view text, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) next_code_point(text, pos);
+  return std::string(text.substr(0, pos));
+}
+
+std::vector<FactMapEntry> collect_facts(const std::vector<LoadedChapter>& chapters) {
+  std::vector<FactMapEntry> facts;
+  for (const LoadedChapter& chapter : chapters) {
+    std::vector<std::string_view> blocks = paragraph_blocks(chapter.content);
+    std::size_t k = 0;
+    for (const FactMarker& citation : parse_fact_markers(chapter.content)) {
+      FactMapEntry fact;
+      fact.id = chapter.id + "-fact-" + std::to_string(++k);
+      fact.chapter_id = chapter.id;
+      fact.chapter_title = chapter.title;
+      fact.file_path = normalize_fact_path(citation.path);
+      fact.start_line = citation.start_line;
+      fact.end_line = citation.end_line;
+      for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (blocks[b].find(citation.raw) == std::string_view::npos) continue;
+        fact.paragraph_id = chapter.id + "#block-" + std::to_string(b + 1);
+        std::string snippet(trim(replace_all(blocks[b], citation.raw, "")));
+        if (!snippet.empty()) fact.context_snippet = first_code_points(snippet, 200);
+        break;
+      }
+      facts.push_back(std::move(fact));
+    }
+  }
+  return facts;
+}
+
+// The path keys of the outline's key files; an unreadable or oddly shaped outline adds nothing.
+void add_outline_key_files(const fs::path& book, std::set<std::string>& paths) {
+  Result<Json> outline = read_json_file(book / kOutlineFile);
+  if (!outline || !outline->is_object()) return;
+  auto chapters = outline->find("chapters");
+  if (chapters == outline->end() || !chapters->is_array()) return;
+  for (const Json& chapter : *chapters) {
+    if (!chapter.is_object()) continue;
+    auto key_files = chapter.find("keyFiles");
+    if (key_files == chapter.end() || !key_files->is_array()) continue;
+    for (const Json& file : *key_files) {
+      if (file.is_string()) paths.insert(normalize_fact_path(file.get<std::string>()));
+    }
+  }
+}
+
+// Indexes one file of the tree. Only regular files whose real location lies inside the source
+// folder are read; anything else is indexed by its path alone.
+void index_file(const std::optional<std::string>& source, const std::string& key, std::vector<FileIndexEntry>& files,
+                std::vector<SymbolIndexEntry>& symbols) {
+  if (!source) {
+    files.push_back({key, 0, "text"});
+    return;
+  }
+  FileIndexEntry entry{key, 0, language_id_for_path(key)};
+  fs::path folder(*source);
+  fs::path joined = folder / key;
+  if (names_tree_file(folder, joined)) {
+    Result<std::string> bytes = read_regular_file_bytes(joined);
+    std::string text = bytes && is_valid_utf8(*bytes) ? std::move(bytes).value() : std::string();
+    entry.line_count = static_cast<std::uint32_t>(count_lines(text));
+    for (const SourceSymbol& symbol : extract_symbols(text)) {
+      symbols.push_back({key, symbol.name, symbol.kind, symbol.start_line, symbol.end_line});
+    }
+  }
+  files.push_back(std::move(entry));
+}
+
+std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& symbols,
+                                        const std::vector<FactMapEntry>& facts) {
+  std::map<std::string, std::vector<const FactMapEntry*>> facts_by_file;
+  for (const FactMapEntry& fact : facts) facts_by_file[fact.file_path].push_back(&fact);
+  std::vector<BookLinkEntry> links;
+  for (const SymbolIndexEntry& symbol : symbols) {
+    auto cited = facts_by_file.find(symbol.file_path);
+    if (cited == facts_by_file.end()) continue;
+    std::set<std::string> chapter_ids;
+    std::vector<std::string> fact_ids;
+    for (const FactMapEntry* fact : cited->second) {
+      if (fact->start_line <= symbol.end_line && symbol.start_line <= fact->end_line) {
+        chapter_ids.insert(fact->chapter_id);
+        fact_ids.push_back(fact->id);
+      }
+    }
+    if (fact_ids.empty()) continue;
+    std::sort(fact_ids.begin(), fact_ids.end());
+    links.push_back({symbol.file_path, symbol.name, symbol.kind, symbol.start_line, symbol.end_line,
+                     std::vector<std::string>(chapter_ids.begin(), chapter_ids.end()), std::move(fact_ids)});
+  }
+  return links;
+}
+
+std::uint32_t count_of(std::size_t size) { return static_cast<std::uint32_t>(size); }
+
+}  // namespace
+
+Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
+  TRY(require_book_folder(book));
+  std::optional<std::string> source_folder = source ? source : book_source_path(book);
+  TRY_ASSIGN(std::vector<LoadedChapter> chapters, load_book_chapters(book));
+
+  std::vector<FactMapEntry> facts = collect_facts(chapters);
+  std::set<std::string> paths;  // ascending byte order, each key once
+  for (const FactMapEntry& fact : facts) paths.insert(fact.file_path);
+  add_outline_key_files(book, paths);
+
+  std::vector<FileIndexEntry> files;
+  std::vector<SymbolIndexEntry> symbols;
+  for (const std::string& key : paths) index_file(source_folder, key, files, symbols);
+  std::stable_sort(symbols.begin(), symbols.end(), [](const SymbolIndexEntry& a, const SymbolIndexEntry& b) {
+    return a.file_path != b.file_path ? a.file_path < b.file_path : a.start_line < b.start_line;
+  });
+  std::vector<BookLinkEntry> links = link_symbols(symbols, facts);
+
+  fs::path folder = book / kKnowledgeFolder;
+  TRY(create_dir_all(folder));
+  TRY(write_fact_map(folder / kFactMapFile, facts));
+  TRY(write_symbol_index(folder / kSymbolIndexFile, symbols));
+  TRY(write_file_index(folder / kFileIndexFile, files));
+  TRY(write_book_links(folder / kBookLinksFile, links));
+  KnowledgeIndexMeta meta;
+  meta.source_hash = read_book_source_hash(book);
+  meta.last_built_at = now_rfc3339();
+  meta.fact_count = count_of(facts.size());
+  meta.symbol_count = count_of(symbols.size());
+  meta.file_count = count_of(files.size());
+  TRY(write_knowledge_meta(folder / kKnowledgeMetaFile, meta));
+  return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
+}
+
+void rebuild_index_quietly(const fs::path& book, const std::optional<std::string>& source) {
+  (void)build_knowledge_index(book, source);
+}
+
+Result<KnowledgeIndexSummary> ensure_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
+  fs::path folder = book / kKnowledgeFolder;
+  if (!regular_file_exists(folder / kFactMapFile)) return build_knowledge_index(book, source);
+  TRY_ASSIGN(std::vector<FactMapEntry> facts, load_fact_map(folder / kFactMapFile));
+  TRY_ASSIGN(std::vector<SymbolIndexEntry> symbols, load_symbol_index(folder / kSymbolIndexFile));
+  TRY_ASSIGN(std::vector<FileIndexEntry> files, load_file_index(folder / kFileIndexFile));
+  return KnowledgeIndexSummary{count_of(facts.size()), count_of(symbols.size()), count_of(files.size()), false};
+}
+
+}  // namespace lf

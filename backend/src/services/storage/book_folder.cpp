@@ -1,0 +1,84 @@
+#include "services/storage/book_folder.h"
+
+#include "core/fs.h"
+#include "core/json_file.h"
+#include "core/strict_json.h"
+#include "core/text.h"
+#include "services/storage/data_dir.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+Result<fs::path> books_dir() {
+  TRY_ASSIGN(fs::path data, resolve_data_dir());
+  fs::path books = data / "books";
+  TRY(create_dir_all(books));
+  return books;
+}
+
+Status ensure_book_dirs(const fs::path& book) {
+  for (const char* folder : {"chapters", "assets", "exports", "notes"}) TRY(create_dir_all(book / folder));
+  return {};
+}
+
+std::optional<std::string> book_source_path(const fs::path& book) {
+  Result<Json> meta = read_json_file(book / kMetaFile);
+  if (!meta || !meta->is_object()) return std::nullopt;
+  auto source = meta->find("sourcePath");
+  if (source == meta->end() || !source->is_string()) return std::nullopt;
+  return source->get<std::string>();
+}
+
+Status require_book_folder(const fs::path& book) {
+  if (directory_exists(book)) return {};
+  return AppError::message("Book path not found: " + path_to_text(book));
+}
+
+Status check_book_id(std::string_view id) {
+  bool single_name = !id.empty() && id != "." && id != ".." &&
+                     id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  if (single_name) return {};
+  return AppError::message("meta.id must be a single folder name: " + dump_compact(Json(std::string(id))));
+}
+
+Result<Json> read_record_object(const fs::path& path) {
+  TRY_ASSIGN(Json record, read_json_file(path));
+  if (record.is_null()) return Json::object();
+  if (!record.is_object()) return AppError::message("Expected a JSON object in " + path_to_text(path));
+  return record;
+}
+
+Status write_record(const fs::path& path, const Json& record) { return write_json_pretty(path, sort_keys(record)); }
+
+namespace {
+
+OutlineSimpleChapter read_outline_chapter(const JsonNode& node, JsonParseFailure& failure, bool& failed) {
+  RecordFields fields(node, "OutlineSimpleChapter", failure, failed);
+  OutlineSimpleChapter chapter;
+  chapter.id = fields.text("id");
+  chapter.order = fields.u32("order");
+  chapter.title = fields.text("title");
+  if (node.find("keyFiles")) chapter.key_files = fields.text_list("keyFiles");
+  chapter.depends_on = fields.optional_text_list("dependsOn");
+  return chapter;
+}
+
+}  // namespace
+
+Result<OutlineSimple> parse_outline_simple(std::string_view text) {
+  JsonNode root;
+  JsonParseFailure failure;
+  if (!parse_json_strict(text, root, &failure)) return json_read_error(failure);
+  bool failed = false;
+  RecordFields fields(root, "OutlineSimple", failure, failed);
+  OutlineSimple outline;
+  for (const JsonNode& item : fields.optional_array("chapters")) {
+    outline.chapters.push_back(read_outline_chapter(item, failure, failed));
+    if (failed) break;
+  }
+  if (failed) return json_read_error(failure);
+  return outline;
+}
+
+}  // namespace lf

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+// A book folder is <data>/books/<sha256 of the source path>/<book id>. It holds the four records
+// the front end owns (meta.json, outline.json, state.json, glossary.json), which the back end keeps
+// as free-form JSON: it reads or sets only the keys it needs and writes every object's keys in
+// ascending byte order.
+inline constexpr const char* kMetaFile = "meta.json";
+inline constexpr const char* kOutlineFile = "outline.json";
+inline constexpr const char* kStateFile = "state.json";
+inline constexpr const char* kGlossaryFile = "glossary.json";
+inline constexpr const char* kChaptersFolder = "chapters";
+inline constexpr const char* kFullBookFile = "full-book.md";
+
+// <data>/books, created when missing.
+Result<std::filesystem::path> books_dir();
+
+// Creates chapters, assets, exports and notes inside the book folder (and the folder itself).
+Status ensure_book_dirs(const std::filesystem::path& book);
+
+// The `sourcePath` text of the book's meta.json; nothing on any error.
+std::optional<std::string> book_source_path(const std::filesystem::path& book);
+
+// "Book path not found: {}" unless the path is an existing folder (links followed).
+Status require_book_folder(const std::filesystem::path& book);
+
+// A book id names one folder: "", ".", "..", and ids holding "/", "\" or NUL are refused.
+Status check_book_id(std::string_view id);
+
+// Reads a record file that the back end sets keys in: an object, or null taken as an empty object.
+// Any other value is refused, naming the file.
+Result<Json> read_record_object(const std::filesystem::path& path);
+
+// Writes a free-form record with every object's keys in ascending byte order.
+Status write_record(const std::filesystem::path& path, const Json& record);
+
+// The typed view of outline.json that the change radar reads.
+struct OutlineSimpleChapter {
+  std::string id;
+  std::uint32_t order = 0;
+  std::string title;
+  std::vector<std::string> key_files;
+  std::optional<std::vector<std::string>> depends_on;
+};
+struct OutlineSimple {
+  std::vector<OutlineSimpleChapter> chapters;
+};
+
+// Strict: a missing required field, a field given twice, a wrong type or an order that is not an
+// unsigned 32-bit integer is a JSON error naming the line and column.
+Result<OutlineSimple> parse_outline_simple(std::string_view text);
+
+}  // namespace lf

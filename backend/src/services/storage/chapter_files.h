@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+// One chapter file of a book, matched to its outline entry by order.
+struct LoadedChapter {
+  std::string id;  // the outline chapter's id, else the file's stem
+  std::uint32_t order = 0;
+  std::string title;  // the outline chapter's title, else the file's stem
+  std::string file_name;
+  std::string content;
+};
+Json to_json(const LoadedChapter& chapter);
+Json write_chapter_list(const std::vector<LoadedChapter>& chapters);
+
+// Lower-case ASCII letters and digits joined by single "-", at most 40 characters; everything
+// else (punctuation, accents, other scripts) is dropped, so a Chinese title gives "".
+std::string slugify_title(std::string_view title);
+
+// "{order:02}-{slug}.md".
+std::string chapter_file_name(std::uint32_t order, std::string_view title);
+
+// Every non-blank "*.md" regular file of the book's chapters folder, ascending by the number before
+// the first "-" of its name (ties by file name). A missing folder gives no chapters; a file that
+// cannot be read as UTF-8 fails the load.
+Result<std::vector<LoadedChapter>> load_book_chapters(const std::filesystem::path& book);
+
+}  // namespace lf

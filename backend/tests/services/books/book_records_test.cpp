@@ -1,0 +1,196 @@
+#include "services/books/book_records.h"
+
+#include <gtest/gtest.h>
+
+#include "core/hash.h"
+#include "core/time.h"
+#include "support/test_support.h"
+
+namespace lf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandHarness;
+using testing::IsolatedHome;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+Json outline_args(const std::string& source, Json meta, Json outline = Json::object()) {
+  return {{"sourcePath", source},
+          {"meta", std::move(meta)},
+          {"outline", std::move(outline)},
+          {"glossary", {{"terms", Json::array()}}}};
+}
+
+TEST(BookRecordsTest, OutlineSaveWritesSortedRecordsAndAnswersTheBookFolder) {
+  IsolatedHome home;
+  CommandHarness commands;
+  Json answer =
+      commands.ok("save_book_outline_command",
+                  outline_args("/src/tree", Json::parse(R"({"id":"b1","zeta":1,"alpha":{"y":1,"x":2},"ratio":0.0})"),
+                               Json::parse(R"({"chapters":[{"order":1,"id":"c1"}],"bookTitle":"T"})")));
+  fs::path book = home.default_data_dir() / "books" / sha256_hex("/src/tree") / "b1";
+  EXPECT_EQ(answer.dump(), Json({{"bookId", "b1"}, {"bookPath", book.string()}}).dump());
+
+  std::string meta_text = read_text(book / "meta.json");
+  EXPECT_EQ(meta_text.rfind("{\n  \"alpha\": {\n    \"x\": 2,\n    \"y\": 1\n  },", 0), 0u) << meta_text;
+  Json meta = Json::parse(meta_text);
+  ASSERT_TRUE(meta["createdAt"].is_string());
+  EXPECT_EQ(meta["createdAt"], meta["updatedAt"]);
+  EXPECT_TRUE(parse_rfc3339(meta["createdAt"].get<std::string>()));
+  EXPECT_NE(meta_text.find("\"ratio\": 0.0,"), std::string::npos);
+  EXPECT_NE(meta_text.find("\"zeta\": 1\n"), std::string::npos);
+
+  EXPECT_EQ(
+      read_text(book / "outline.json"),
+      "{\n  \"bookTitle\": \"T\",\n  \"chapters\": [\n    {\n      \"id\": \"c1\",\n      \"order\": 1\n    }\n  ]\n}");
+  EXPECT_EQ(read_text(book / "glossary.json"), "{\n  \"terms\": []\n}");
+  EXPECT_EQ(read_text(book / "state.json"),
+            "{\n  \"bookId\": \"b1\",\n  \"completedChapterIds\": [],\n  \"failedChapterIds\": [],\n"
+            "  \"phase\": \"architecture\",\n  \"updatedAt\": " +
+                meta["updatedAt"].dump() + "\n}");
+  for (const char* folder : {"chapters", "assets", "exports", "notes"}) EXPECT_TRUE(fs::is_directory(book / folder));
+}
+
+TEST(BookRecordsTest, ResavingKeepsTimestampsAndChaptersButResetsTheState) {
+  IsolatedHome home;
+  CommandHarness commands;
+  Json meta = {{"id", "b1"}, {"createdAt", 5}, {"updatedAt", "2025-03-01T00:00:00Z"}};
+  fs::path book = commands.ok("save_book_outline_command", outline_args("/src", meta))["bookPath"].get<std::string>();
+  write_text(book / "chapters" / "01-a.md", "text");
+  commands.ok("update_generation_state_command",
+              {{"bookPath", book.string()}, {"state", {{"phase", "writing"}, {"completedChapterIds", {"c1"}}}}});
+
+  commands.ok("save_book_outline_command", outline_args("/src", meta));
+  Json saved = Json::parse(read_text(book / "meta.json"));
+  EXPECT_EQ(saved["createdAt"], 5);
+  EXPECT_EQ(saved["updatedAt"], "2025-03-01T00:00:00Z");
+  EXPECT_FALSE(saved.contains("status"));
+  Json state = Json::parse(read_text(book / "state.json"));
+  EXPECT_EQ(state["phase"], "architecture");
+  EXPECT_EQ(state["completedChapterIds"], Json::array());
+  EXPECT_EQ(state["updatedAt"], "2025-03-01T00:00:00Z");
+  EXPECT_EQ(read_text(book / "chapters" / "01-a.md"), "text");
+
+  fs::path sibling =
+      commands.ok("save_book_outline_command", outline_args("/src", {{"id", "b2"}}))["bookPath"].get<std::string>();
+  EXPECT_EQ(sibling.parent_path(), book.parent_path());
+  EXPECT_NE(sibling, book);
+}
+
+TEST(BookRecordsTest, OutlineSaveRefusesMissingIdsAndIdsThatAreNotOneFolderName) {
+  IsolatedHome home;
+  CommandHarness commands;
+  for (Json meta : {Json::array(), Json::object(), Json({{"id", 7}}), Json({{"id", nullptr}})}) {
+    EXPECT_EQ(commands.error("save_book_outline_command", outline_args("/src", meta)), "meta.id is required");
+  }
+  struct Case {
+    std::string id, error;
+  } cases[] = {
+      {"", "meta.id must be a single folder name: \"\""},
+      {".", "meta.id must be a single folder name: \".\""},
+      {"..", "meta.id must be a single folder name: \"..\""},
+      {"../../escape", "meta.id must be a single folder name: \"../../escape\""},
+      {"a\\b", "meta.id must be a single folder name: \"a\\\\b\""},
+      {std::string("a\0b", 3), "meta.id must be a single folder name: \"a\\u0000b\""},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(commands.error("save_book_outline_command", outline_args("/src", {{"id", test.id}})), test.error);
+  }
+  EXPECT_FALSE(fs::exists(home.default_data_dir() / "books" / sha256_hex("/src")));
+}
+
+TEST(BookRecordsTest, LoadBookAnswersRecordsChaptersAndDefaults) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir other;
+  fs::path book =
+      commands
+          .ok("save_book_outline_command",
+              outline_args("/src", {{"id", "b"}, {"updatedAt", "u"}, {"createdAt", "c"}},
+                           Json::parse(R"({"chapters":[{"id":"c1","order":1,"title":"One"}]})")))["bookPath"]
+          .get<std::string>();
+  write_text(book / "chapters" / "01-one.md", "# One\n");
+  fs::remove(book / "state.json");
+
+  Json loaded = commands.ok("load_book_command", {{"bookPath", book.string()}});
+  EXPECT_EQ(loaded.dump(), Json::parse(R"({"bookPath": ")" + book.string() + R"(",
+    "meta": {"createdAt": "c", "id": "b", "updatedAt": "u"},
+    "outline": {"chapters": [{"id": "c1", "order": 1, "title": "One"}]},
+    "glossary": {"terms": []},
+    "state": {},
+    "chapters": [{"id": "c1", "order": 1, "title": "One", "fileName": "01-one.md", "content": "# One\n"}],
+    "fullBookContent": null})")
+                               .dump());
+
+  write_text(book / "full-book.md", "merged");
+  write_text(book / "state.json", "{broken");
+  loaded = commands.ok("load_book_command", {{"bookPath", book.string()}});
+  EXPECT_EQ(loaded["fullBookContent"], "merged");
+  EXPECT_EQ(loaded["state"], Json::object());
+
+  fs::remove(book / "glossary.json");
+  EXPECT_EQ(commands.error("load_book_command", {{"bookPath", book.string()}}),
+            "IO error: No such file or directory (os error 2)");
+  EXPECT_EQ(commands.error("load_book_command", {{"bookPath", (book / "meta.json").string()}}),
+            "Book path not found: " + (book / "meta.json").string());
+  EXPECT_EQ(commands.error("load_book_command", {{"bookPath", (other / "none").string()}}),
+            "Book path not found: " + (other / "none").string());
+}
+
+TEST(BookRecordsTest, GenerationPhasesSetTheBookStatus) {
+  IsolatedHome home;
+  CommandHarness commands;
+  Json two_chapters = Json::parse(R"({"chapters":[{"id":"c1","order":1},{"id":"c2","order":2}]})");
+  fs::path book = commands
+                      .ok("save_book_outline_command",
+                          outline_args("/src", {{"id", "b"}, {"updatedAt", "old"}}, two_chapters))["bookPath"]
+                      .get<std::string>();
+  auto status_after = [&](const Json& state) {
+    write_text(book / "meta.json", R"({"id": "b", "updatedAt": "old", "keep": {"b": 1, "a": 2}})");
+    EXPECT_TRUE(
+        commands.ok("update_generation_state_command", {{"bookPath", book.string()}, {"state", state}}).is_null());
+    EXPECT_EQ(read_text(book / "state.json"), dump_pretty(sort_keys(state)));
+    Json meta = Json::parse(read_text(book / "meta.json"));
+    if (meta["updatedAt"] == "old") return std::string("unchanged");
+    EXPECT_EQ(meta["keep"].dump(), R"({"a":2,"b":1})");
+    EXPECT_TRUE(parse_rfc3339(meta["updatedAt"].get<std::string>()));
+    return meta["status"].get<std::string>();
+  };
+  EXPECT_EQ(status_after({{"phase", "writing"}, {"currentChapterId", "c1"}}), "generating");
+  EXPECT_EQ(status_after({{"phase", "adjacentPolish"}}), "generating");
+  EXPECT_EQ(status_after({{"phase", "bookPolish"}}), "generating");
+  EXPECT_EQ(status_after({{"phase", "Writing"}}), "unchanged");
+  EXPECT_EQ(status_after({{"phase", 3}}), "unchanged");
+  EXPECT_EQ(status_after(Json::array()), "unchanged");
+
+  write_text(book / "chapters" / "01-a.md", "one");
+  write_text(book / "chapters" / "03-blank.md", " \n");
+  EXPECT_EQ(status_after({{"phase", "done"}}), "draft");
+  EXPECT_TRUE(fs::is_regular_file(book / "knowledge" / "fact-map.json"));
+  write_text(book / "chapters" / "02-b.md", "two");
+  EXPECT_EQ(status_after({{"phase", "done"}}), "completed");
+  write_text(book / "outline.json", R"({"chapters": []})");
+  fs::remove_all(book / "chapters");
+  EXPECT_EQ(status_after({{"phase", "done"}}), "completed");
+  fs::remove(book / "outline.json");
+  EXPECT_EQ(status_after({{"phase", "done"}}), "completed");
+}
+
+TEST(BookRecordsTest, GenerationStateFailuresLeaveEarlierWritesInPlace) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir other;
+  EXPECT_EQ(commands.error("update_generation_state_command",
+                           {{"bookPath", (other / "missing").string()}, {"state", {{"phase", "done"}}}}),
+            "IO error: No such file or directory (os error 2)");
+  write_text(other / "meta.json", "[1]");
+  EXPECT_EQ(commands.error("update_generation_state_command",
+                           {{"bookPath", other.path().string()}, {"state", {{"phase", "writing"}}}}),
+            "Expected a JSON object in " + (other / "meta.json").string());
+  EXPECT_EQ(read_text(other / "state.json"), "{\n  \"phase\": \"writing\"\n}");
+}
+
+}  // namespace
+}  // namespace lf

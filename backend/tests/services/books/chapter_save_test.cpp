@@ -1,0 +1,155 @@
+#include "services/books/chapter_save.h"
+
+#include <gtest/gtest.h>
+
+#include "core/time.h"
+#include "support/test_support.h"
+
+namespace lf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandHarness;
+using testing::IsolatedHome;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+fs::path make_book(CommandHarness& commands, const Json& meta) {
+  Json outline = Json::parse(R"({"chapters": [
+    {"id": "c1", "order": 1, "title": "One"}, {"id": "c1", "order": 9}, {"id": "c2", "order": 2, "title": "Two"}]})");
+  return commands
+      .ok("save_book_outline_command",
+          {{"sourcePath", "/src"}, {"meta", meta}, {"outline", outline}, {"glossary", {}}})["bookPath"]
+      .get<std::string>();
+}
+
+Json save_args(const fs::path& book, const std::string& id, std::uint32_t order, const std::string& title,
+               const std::string& content) {
+  return {{"bookPath", book.string()}, {"chapterId", id}, {"order", order}, {"title", title}, {"content", content}};
+}
+
+TEST(ChapterSaveTest, SavingWritesTheFileAndUpdatesOutlineMetadataStateAndIndex) {
+  IsolatedHome home;
+  CommandHarness commands;
+  fs::path book = make_book(commands, {{"id", "b"}, {"chapterCount", 2}});
+  write_text(book / "state.json", R"({"phase": "writing", "currentChapterId": "c1", "completedChapterIds": ["c0"]})");
+
+  Json answer = commands.ok("save_chapter_command", save_args(book, "c1", 1, "One: Start", "# One\n[FACT:a.rs:1-2]"));
+  fs::path file = book / "chapters" / "01-one-start.md";
+  EXPECT_EQ(answer.dump(), Json({{"chapterFile", file.string()}, {"chapterId", "c1"}}).dump());
+  EXPECT_EQ(read_text(file), "# One\n[FACT:a.rs:1-2]");
+
+  Json outline = Json::parse(read_text(book / "outline.json"));
+  EXPECT_EQ(outline["chapters"][0]["status"], "completed");
+  EXPECT_FALSE(outline["chapters"][1].contains("status"));
+  EXPECT_FALSE(outline["chapters"][2].contains("status"));
+
+  Json meta = Json::parse(read_text(book / "meta.json"));
+  EXPECT_EQ(meta["completedChapterCount"], 1);
+  EXPECT_EQ(meta["chapterCount"], 2);
+  EXPECT_EQ(meta["status"], "generating");
+  ASSERT_TRUE(meta["updatedAt"].is_string());
+  EXPECT_TRUE(parse_rfc3339(meta["updatedAt"].get<std::string>()));
+
+  EXPECT_EQ(read_text(book / "state.json"),
+            "{\n  \"completedChapterIds\": [\n    \"c0\",\n    \"c1\"\n  ],\n  \"currentChapterId\": \"c1\",\n"
+            "  \"phase\": \"writing\",\n  \"updatedAt\": " +
+                meta["updatedAt"].dump() + "\n}");
+  EXPECT_TRUE(fs::is_regular_file(book / "knowledge" / "fact-map.json"));
+
+  // Saved again under a new title: a second file, the id still once, both files counted.
+  commands.ok("save_chapter_command", save_args(book, "c1", 1, "One", "# One again"));
+  EXPECT_EQ(read_text(book / "chapters" / "01-one.md"), "# One again");
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(Json::parse(read_text(book / "state.json"))["completedChapterIds"], Json::array({"c0", "c1"}));
+  EXPECT_EQ(Json::parse(read_text(book / "meta.json"))["completedChapterCount"], 2);
+}
+
+TEST(ChapterSaveTest, MissingBookAndBlankContentAreRefusedBeforeAnythingIsWritten) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir other;
+  EXPECT_EQ(commands.error("save_chapter_command", save_args(other / "none", "c1", 1, "T", " ")),
+            "Book path not found: " + (other / "none").string());
+  fs::path book = make_book(commands, {{"id", "b"}});
+  std::string outline = read_text(book / "outline.json");
+  for (const char* blank : {"", " \n\t", "\u3000"}) {
+    EXPECT_EQ(commands.error("save_chapter_command", save_args(book, "c1", 1, "T", blank)),
+              "章节正文内容不能为空，拒绝保存空内容。");
+  }
+  EXPECT_TRUE(fs::is_empty(book / "chapters"));
+  EXPECT_EQ(read_text(book / "outline.json"), outline);
+}
+
+TEST(ChapterSaveTest, RecordFailuresAfterTheChapterIsWrittenAreReturned) {
+  IsolatedHome home;
+  CommandHarness commands;
+  fs::path book = make_book(commands, {{"id", "b"}});
+  fs::remove(book / "outline.json");
+  EXPECT_EQ(commands.error("save_chapter_command", save_args(book, "c1", 1, "T", "text")),
+            "IO error: No such file or directory (os error 2)");
+  EXPECT_EQ(read_text(book / "chapters" / "01-t.md"), "text");
+
+  write_text(book / "outline.json", "null");
+  write_text(book / "state.json", "{broken");
+  commands.ok("save_chapter_command", save_args(book, "c1", 1, "T", "text"));
+  EXPECT_EQ(read_text(book / "outline.json"), "{}");
+  Json state = Json::parse(read_text(book / "state.json"));
+  EXPECT_EQ(state["completedChapterIds"], Json::array({"c1"}));
+  EXPECT_EQ(state["phase"], "writing");
+
+  write_text(book / "state.json", "[\"not an object\"]");
+  EXPECT_EQ(commands.error("save_chapter_command", save_args(book, "c1", 1, "T", "text")),
+            "Expected a JSON object in " + (book / "state.json").string());
+}
+
+}  // namespace
+}  // namespace lf
+
+namespace lf {
+namespace {
+
+std::string numbered_lines(int first, int last, const std::string& text) {
+  std::string out;
+  for (int line = first; line <= last; ++line) out += text + "\n";
+  return out;
+}
+
+TEST(ChapterSaveTest, CitationsMoveOntoNearbyDeclarationsOfFilesInsideTheTree) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir source, outside;
+  write_text(source / "hundred.txt", numbered_lines(1, 100, "x"));
+  write_text(source / "decl.rs", numbered_lines(1, 9, "// c") + "struct Outer {\n" +
+                                     numbered_lines(11, 13, "    // c") + "    fn inner() {\n" +
+                                     numbered_lines(15, 18, "        work();") + "    }\n" +
+                                     numbered_lines(20, 21, "    // c") + "}\n");
+  write_text(source / "ties.rs", numbered_lines(1, 9, "// c") + "fn a() {\n" + numbered_lines(11, 13, "    a();") +
+                                     "}\n// between\nfn b() {\n" + numbered_lines(17, 19, "    b();") + "}\n");
+  write_text(source / "docs" / "deep.txt", "one\ntwo\nthree\n");
+  write_text(outside / "linked.rs", "fn far() {}\n");
+  fs::create_symlink(outside / "linked.rs", source / "linked.rs");
+  write_text(source / "latin1.rs", "fn caf\xE9() {}\n");
+  write_text(source / "a" / "dup.rs", "fn d() {}\n");
+  write_text(source / "b" / "dup.rs", "fn d() {}\n");
+
+  std::string written =
+      "A [FACT:hundred.txt:0-3] B [FACT:hundred.txt:95-108] C [FACT:hundred.txt:95-111]\n"
+      "D [FACT:decl.rs:12-20] E [FACT:ties.rs:15] F [FACT:ties.rs:15]\n"
+      "G [FACT:deep.txt:2-3] H [FACT:linked.rs:0-1] I [FACT:latin1.rs:0-1] J [FACT:dup.rs:0-1] K [fact:ties.rs:15]";
+  fs::path book = make_book(commands, {{"id", "b"}, {"sourcePath", source.path().string()}});
+  commands.ok("save_chapter_command", save_args(book, "c1", 1, "T", written));
+  EXPECT_EQ(read_text(book / "chapters" / "01-t.md"),
+            "A [FACT:hundred.txt:1-3] B [FACT:hundred.txt:95-100] C [FACT:hundred.txt:95-111]\n"
+            "D [FACT:decl.rs:14-19] E [FACT:ties.rs:10-14] F [FACT:ties.rs:10-14]\n"
+            "G [FACT:docs/deep.txt:2-3] H [FACT:linked.rs:0-1] I [FACT:latin1.rs:0-1] J [FACT:dup.rs:0-1] "
+            "K [fact:ties.rs:15]");
+
+  fs::path unsourced = make_book(commands, {{"id", "u"}});
+  commands.ok("save_chapter_command", save_args(unsourced, "c1", 1, "T", written));
+  EXPECT_EQ(read_text(unsourced / "chapters" / "01-t.md"), written);
+}
+
+}  // namespace
+}  // namespace lf

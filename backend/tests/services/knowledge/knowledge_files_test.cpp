@@ -1,0 +1,141 @@
+#include "services/knowledge/knowledge_files.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace lf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+TEST(KnowledgeFilesTest, PathKeysAreTrimmedForwardSlashedWithoutLeadingDotSlash) {
+  struct Case {
+    std::string written, key;
+  } cases[] = {
+      {"  .\\src\\core\\main.rs \n", "src/core/main.rs"},
+      {"./././a.rs", "a.rs"},
+      {"../a.rs", "../a.rs"},
+      {"Src/A.rs", "Src/A.rs"},
+      {"a//b/", "a//b/"},
+      {"/abs/x.c", "/abs/x.c"},
+      {"./././", ""},
+      {"\u3000./x", "x"},
+  };
+  for (const Case& test : cases) EXPECT_EQ(normalize_fact_path(test.written), test.key) << test.written;
+  EXPECT_EQ(strip_utf8_bom("\xEF\xBB\xBFx"), "x");
+  EXPECT_EQ(strip_utf8_bom("\xEF\xBBx"), "\xEF\xBBx");
+}
+
+TEST(KnowledgeFilesTest, FactMapLoadsWithBomAndTrailingBlankLinesAndWritesOptionalKeysOnlyWhenPresent) {
+  TempDir folder;
+  fs::path file = folder / "fact-map.json";
+  write_text(file,
+             "\xEF\xBB\xBF{\"facts\": [\n"
+             " {\"id\": \"c-fact-1\", \"chapterId\": \"c\", \"chapterTitle\": \"C\", \"filePath\": \"a.rs\",\n"
+             "  \"startLine\": 3, \"endLine\": 1, \"paragraphId\": null, \"handAdded\": true},\n"
+             " {\"id\": \"c-fact-2\", \"chapterId\": \"c\", \"chapterTitle\": \"C\", \"filePath\": \"b.rs\",\n"
+             "  \"startLine\": 0, \"endLine\": 4294967295, \"paragraphId\": \"c#block-2\", \"contextSnippet\": \"s\"}\n"
+             "]}\n\n\n");
+  Result<std::vector<FactMapEntry>> facts = load_fact_map(file);
+  ASSERT_TRUE(facts.ok()) << app_error_display(facts.error());
+  ASSERT_EQ(facts->size(), 2u);
+  EXPECT_FALSE((*facts)[0].paragraph_id);
+  EXPECT_EQ((*facts)[1].end_line, 4294967295u);
+
+  ASSERT_TRUE(write_fact_map(folder / "deep" / "fact-map.json", *facts).ok());
+  EXPECT_EQ(read_text(folder / "deep" / "fact-map.json"), R"({
+  "facts": [
+    {
+      "id": "c-fact-1",
+      "chapterId": "c",
+      "chapterTitle": "C",
+      "filePath": "a.rs",
+      "startLine": 3,
+      "endLine": 1
+    },
+    {
+      "id": "c-fact-2",
+      "chapterId": "c",
+      "chapterTitle": "C",
+      "filePath": "b.rs",
+      "startLine": 0,
+      "endLine": 4294967295,
+      "paragraphId": "c#block-2",
+      "contextSnippet": "s"
+    }
+  ]
+})");
+}
+
+TEST(KnowledgeFilesTest, LoadersReportIoEmptyAndParseFailures) {
+  TempDir folder;
+  fs::path file = folder / "symbol-index.json";
+  auto loaded_error = [&](std::string_view content) {
+    write_text(file, content);
+    Result<std::vector<SymbolIndexEntry>> symbols = load_symbol_index(file);
+    return symbols ? std::string("loaded") : app_error_display(symbols.error());
+  };
+  std::string parse_prefix = "Failed to parse JSON file " + file.string() + ": ";
+  const std::string symbol = R"("filePath": "a.rs", "name": "f", "kind": "function", "endLine": 2)";
+  struct Case {
+    std::string content, error;
+  } cases[] = {
+      {" \n\t", "File is empty: " + file.string()},
+      {"[]", parse_prefix + "invalid type: sequence, expected struct SymbolIndex (line 1 col 1)"},
+      {"{\"symbols\": [{" + symbol + ", \"startLine\": 1.5}]}",
+       parse_prefix + "invalid type: floating point `1.5`, expected u32 (line 1 col 95)"},
+      {"{\"symbols\": [{" + symbol + ", \"startLine\": -1}]}",
+       parse_prefix + "invalid value: integer `-1`, expected u32 (line 1 col 95)"},
+      {"{\"symbols\": [{" + symbol + ", \"startLine\": 4294967296}]}",
+       parse_prefix + "invalid value: integer `4294967296`, expected u32 (line 1 col 95)"},
+      {"{\"symbols\": [{" + symbol + ", \"startLine\": 1, \"kind\": \"class\"}]}",
+       parse_prefix + "duplicate field `kind` (line 1 col 98)"},
+      {"{\"symbols\": [{" + symbol + "}]}", parse_prefix + "missing field `startLine` (line 1 col 14)"},
+      {"{\"symbols\": [{" + symbol + ", \"startLine\": 1}]} {}", parse_prefix + "trailing characters (line 1 col 100)"},
+      {"{\"symbols\": [{" + symbol + ", \"startLine\": 1, \"extra\": [1]}]}", "loaded"},
+  };
+  for (const Case& test : cases) EXPECT_EQ(loaded_error(test.content), test.error) << test.content;
+
+  Result<std::vector<SymbolIndexEntry>> missing = load_symbol_index(folder / "none.json");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(app_error_display(missing.error()), "IO error: No such file or directory (os error 2)");
+  write_text(file, "{\"symbols\": [], \"x\": \"caf\xE9\"}");
+  EXPECT_EQ(app_error_display(load_symbol_index(file).error()), "IO error: stream did not contain valid UTF-8");
+}
+
+TEST(KnowledgeFilesTest, ParsersNameTheRecordTheyExpected) {
+  EXPECT_EQ(app_error_display(parse_book_links("{\"links\": [[]]}").error()),
+            "JSON error: invalid type: sequence, expected struct BookLinkEntry at line 1 column 12");
+  EXPECT_EQ(app_error_display(parse_file_index("{\"files\": [{\"path\": \"a\", \"lineCount\": 1}]}").error()),
+            "JSON error: missing field `language` at line 1 column 12");
+  EXPECT_EQ(app_error_display(parse_fact_map("{}").error()), "JSON error: missing field `facts` at line 1 column 1");
+  Result<BookLinks> links = parse_book_links(
+      R"({"links": [{"filePath": "a", "name": "n", "kind": "k", "startLine": 1, "endLine": 2,
+                    "chapterIds": ["c"], "factIds": ["c-fact-10", "c-fact-2"]}]})");
+  ASSERT_TRUE(links.ok());
+  EXPECT_EQ(to_json(*links)["links"][0]["factIds"], Json::parse(R"(["c-fact-10", "c-fact-2"])"));
+}
+
+TEST(KnowledgeFilesTest, MetaAlwaysWritesSourceHashAndReadsItFromTheBook) {
+  TempDir book;
+  EXPECT_FALSE(read_book_source_hash(book.path()));
+  write_text(book / "meta.json", R"({"sourceHash": 7})");
+  EXPECT_FALSE(read_book_source_hash(book.path()));
+  write_text(book / "meta.json", R"({"sourceHash": "abc"})");
+  EXPECT_EQ(read_book_source_hash(book.path()), "abc");
+
+  KnowledgeIndexMeta meta;
+  meta.last_built_at = "2026-01-02T03:04:05+00:00";
+  meta.fact_count = 2;
+  ASSERT_TRUE(write_knowledge_meta(book / "knowledge" / "meta.json", meta).ok());
+  EXPECT_EQ(read_text(book / "knowledge" / "meta.json"),
+            "{\n  \"version\": 1,\n  \"sourceHash\": null,\n  \"lastBuiltAt\": \"2026-01-02T03:04:05+00:00\",\n"
+            "  \"factCount\": 2,\n  \"symbolCount\": 0,\n  \"fileCount\": 0\n}");
+}
+
+}  // namespace
+}  // namespace lf
