@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/hash.h"
+#include "core/text.h"
 #include "core/process.h"
 #include "support/test_support.h"
 
