@@ -47,8 +47,8 @@ namespace {
 constexpr std::size_t kSnippetLimit = 8000;
 
 // Standard output of a git call that started and exited with status 0, as UTF-8 text.
-std::optional<std::string> git_output(const fs::path& folder, const std::vector<std::string>& arguments) {
-  Result<ProcessOutput> output = run_git_in_tree(folder, arguments);
+std::optional<std::string> git_output(const GitInTree& git, const std::vector<std::string>& arguments) {
+  Result<ProcessOutput> output = git.run(arguments);
   if (!output || !output->success()) return std::nullopt;
   return utf8_lossy(output->stdout_text);
 }
@@ -63,10 +63,10 @@ std::vector<std::string> diff_arguments(const std::vector<std::string>& revision
 }
 
 // The working tree's unstaged changes, else the last commit's.
-std::string read_diff_text(const fs::path& folder) {
-  std::string text = git_output(folder, diff_arguments({})).value_or("");
+std::string read_diff_text(const GitInTree& git) {
+  std::string text = git_output(git, diff_arguments({})).value_or("");
   if (is_blank(text)) {
-    if (std::optional<std::string> last_commit = git_output(folder, diff_arguments({"HEAD~1", "HEAD"}))) {
+    if (std::optional<std::string> last_commit = git_output(git, diff_arguments({"HEAD~1", "HEAD"}))) {
       text = std::move(*last_commit);
     }
   }
@@ -148,8 +148,9 @@ Result<ChangeImpactReport> analyze_change_impact(const ChangeImpactRequest& requ
 
   ChangeImpactReport report;
   report.topic = request.topic;
-  report.has_git = git_output(folder, {"status", "--porcelain"}).has_value();
-  std::string diff_text = report.has_git ? read_diff_text(folder) : std::string();
+  GitInTree git(folder);
+  report.has_git = git_output(git, {"status", "--porcelain"}).has_value();
+  std::string diff_text = report.has_git ? read_diff_text(git) : std::string();
 
   ParsedDiff diff = parse_unified_diff(diff_text);
   report.total_changed_files = static_cast<std::uint32_t>(diff.files.size());

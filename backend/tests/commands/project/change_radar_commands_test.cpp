@@ -160,7 +160,7 @@ TEST_F(GitDiffImpactCommand, RepositoryConfigurationRunsNoProgram) {
   fs::create_directories(repo);
   git(repo, {"init", "-q", "-b", "main"});
   write_text(repo / "a.rs", "one\n");
-  write_text(repo / ".gitattributes", "*.rs diff=evil\n");
+  write_text(repo / ".gitattributes", "*.rs diff=evil filter=evil\n");
   commit_all(repo, "first");
   write_text(repo / "a.rs", "two\n");
 
@@ -171,10 +171,15 @@ TEST_F(GitDiffImpactCommand, RepositoryConfigurationRunsNoProgram) {
   git(repo, {"config", "core.fsmonitor", hook.string()});
   git(repo, {"config", "diff.external", hook.string()});
   git(repo, {"config", "diff.evil.textconv", hook.string()});
+  git(repo, {"config", "filter.evil.clean", hook.string()});
+  git(repo, {"config", "filter.evil.required", "true"});
   git(repo, {"config", "color.diff", "always"});
   git(repo, {"config", "diff.noprefix", "true"});
 
-  // The configuration does run the hook for a plain git.
+  // The configuration does run the programs for a plain git.
+  (void)run_process({{"git", "-c", "core.fsmonitor=false", "status"}, repo, {}});  // the clean filter
+  ASSERT_TRUE(fs::exists(marker));
+  fs::remove(marker);
   (void)run_process({{"git", "status"}, repo, {}});
   ASSERT_TRUE(fs::exists(marker));
   fs::remove(marker);
