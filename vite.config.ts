@@ -9,6 +9,9 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     sourcemap: false,
+    // The page is served from inside the executable, not over a network: one large chunk (the
+    // ten-language message catalogue is compiled in) costs nothing at load time.
+    chunkSizeWarningLimit: 2048,
   },
   test: {
     include: ["src/**/*.test.{ts,tsx}"],

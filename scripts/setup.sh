@@ -14,6 +14,8 @@ packages=(
   # test harness: window under Xvfb, WebDriver, Secret Service, browser pages
   xvfb xauth webkit2gtk-driver gnome-keyring libsecret-tools dbus dbus-x11 libglib2.0-bin
   chromium fonts-dejavu-core fonts-noto-cjk python3-selenium zip unzip curl x11-utils
+  # validating exported EPUB packages (run as `java -jar /usr/share/java/epubcheck.jar`)
+  epubcheck
   # opening folders in the desktop's file manager
   xdg-utils
 )

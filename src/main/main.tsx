@@ -1,12 +1,21 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
+import { initInterfaceLanguage } from "../i18n";
+import { applyStoredTheme, ThemeProvider } from "../styles/theme";
+import "../styles/index.css";
+
+// Theme and language are settled before the first render, so no window paints in the wrong one.
+applyStoredTheme();
+void initInterfaceLanguage();
 
 const container = document.getElementById("root");
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <App />
+      <ThemeProvider>
+        <App />
+      </ThemeProvider>
     </StrictMode>,
   );
 }

@@ -32,6 +32,8 @@ export interface ModelServer {
   setDefault(route: ModelRoute, answer: ScriptedAnswer): void;
   /** Forgets recorded requests, queued answers and changed defaults. */
   reset(): void;
+  /** Resolves once at least `count` requests have been recorded; rejects after `timeoutMs` (10 s). */
+  requestsReceived(count: number, timeoutMs?: number): Promise<void>;
   /** Resolves once the given request's connection has closed. */
   connectionClosed(request: RecordedRequest): Promise<void>;
   close(): Promise<void>;

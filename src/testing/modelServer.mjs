@@ -161,6 +161,15 @@ export async function startModelServer() {
   const defaults = { ...DEFAULT_ANSWERS };
   const requests = [];
   const closedWaiters = new Map();
+  // Callers waiting for a number of recorded requests: [count, resolve] pairs.
+  let requestWaiters = [];
+  const wakeRequestWaiters = () => {
+    requestWaiters = requestWaiters.filter(([count, resolve]) => {
+      if (requests.length < count) return true;
+      resolve();
+      return false;
+    });
+  };
 
   async function answer(incoming, response) {
     const method = incoming.method ?? "GET";
@@ -170,6 +179,7 @@ export async function startModelServer() {
     const route = routeOf(method, path);
     const record = { route, method, path, headers: flatHeaders(incoming), bodyText, body, abortedByClient: false };
     requests.push(record);
+    wakeRequestWaiters();
     let open = true;
     closedWaiters.set(
       record,
@@ -231,6 +241,13 @@ export async function startModelServer() {
         queues[route] = [];
         defaults[route] = DEFAULT_ANSWERS[route];
       }
+    },
+    requestsReceived(count, timeoutMs = 10000) {
+      if (requests.length >= count) return Promise.resolve();
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`stand-in model server: ${requests.length} of ${count} requests after ${timeoutMs} ms`)), timeoutMs);
+        requestWaiters.push([count, () => { clearTimeout(timer); resolve(); }]);
+      });
     },
     connectionClosed(request) {
       return closedWaiters.get(request) ?? Promise.resolve();

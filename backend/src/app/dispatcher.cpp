@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "core/json_read.h"
 #include "core/thread_pool.h"
 
 namespace lf {
@@ -15,13 +16,6 @@ namespace lf {
 std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
 namespace {
-
-std::string invalid_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
-}
-std::string invalid_value(const Json& value, std::string_view expected) {
-  return "invalid value: " + describe_json_value(value) + ", expected " + std::string(expected);
-}
 
 Result<std::any> decode_integer(const Json& value, std::string_view expected, bool allow_negative,
                                 std::uint64_t max_unsigned) {

@@ -1,9 +1,13 @@
 // lanternfly-invoke NAME [JSON]: runs one command through the application's dispatcher and runtime,
 // exactly as the page would send it. Prints the JSON answer (exit 0) or the error text (exit 1).
+// JSON given as "-" is read from standard input (arguments larger than one argv string allows, such
+// as an export with its diagram images).
 
 #include <cstdio>
 #include <future>
 #include <iostream>
+#include <iterator>
+#include <string>
 
 #include "app/dispatcher.h"
 #include "platform/os/os_services.h"
@@ -16,8 +20,10 @@ int main(int argc, char** argv) {
   std::string name = argv[1];
   lf::Json arguments = lf::Json::object();
   if (argc == 3) {
+    std::string text = argv[2];
+    if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     lf::JsonParseFailure failure;
-    if (!lf::parse_json(argv[2], arguments, &failure)) {
+    if (!lf::parse_json(text, arguments, &failure)) {
       std::fprintf(stderr, "arguments are not JSON: %s (line %zu col %zu)\n", failure.description.c_str(),
                    failure.line, failure.column);
       return 2;

@@ -99,5 +99,4 @@ std::string dump_compact(const Json& value) {
 std::string dump_pretty(const Json& value) {
   return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
-
 }  // namespace lf

@@ -5,20 +5,30 @@
 
 namespace lf {
 
-Result<Json> read_json_file(const std::filesystem::path& path) {
+Result<std::string> read_json_file_text(const std::filesystem::path& path) {
   TRY_ASSIGN(std::string bytes, read_file_bytes(path));
   if (!is_valid_utf8(bytes)) return AppError::io("stream did not contain valid UTF-8");
   std::string_view text = bytes;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  text = trim(text);
-  std::string shown = path_to_text(path);
-  if (text.empty()) return AppError::message("File is empty: " + shown);
+  return std::string(trim(text));
+}
+
+AppError empty_json_file_error(const std::filesystem::path& path) {
+  return AppError::message("File is empty: " + path_to_text(path));
+}
+
+AppError json_file_parse_error(const std::filesystem::path& path, const JsonParseFailure& failure) {
+  return AppError::message("Failed to parse JSON file " + path_to_text(path) + ": " + failure.description +
+                           " (line " + std::to_string(failure.line) + " col " + std::to_string(failure.column) +
+                           ")");
+}
+
+Result<Json> read_json_file(const std::filesystem::path& path) {
+  TRY_ASSIGN(std::string text, read_json_file_text(path));
+  if (text.empty()) return empty_json_file_error(path);
   Json value;
   JsonParseFailure failure;
-  if (!parse_json(text, value, &failure)) {
-    return AppError::message("Failed to parse JSON file " + shown + ": " + failure.description + " (line " +
-                             std::to_string(failure.line) + " col " + std::to_string(failure.column) + ")");
-  }
+  if (!parse_json(text, value, &failure)) return json_file_parse_error(path, failure);
   return sort_keys(value);
 }
 

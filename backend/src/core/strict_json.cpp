@@ -344,6 +344,41 @@ AppError json_read_error(const JsonParseFailure& failure) {
                         std::to_string(failure.column));
 }
 
+JsonNode node_from_json(const Json& value) {
+  JsonNode node;
+  switch (value.type()) {
+    case Json::value_t::null:
+      node.type = JsonNode::Type::Null;
+      break;
+    case Json::value_t::boolean:
+      node.type = JsonNode::Type::Boolean;
+      node.boolean = value.get<bool>();
+      break;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      node.type = JsonNode::Type::Number;
+      node.text = value.dump();
+      break;
+    case Json::value_t::string:
+      node.type = JsonNode::Type::String;
+      node.text = value.get<std::string>();
+      break;
+    case Json::value_t::array:
+      node.type = JsonNode::Type::Array;
+      for (const Json& item : value) node.items.push_back(node_from_json(item));
+      break;
+    case Json::value_t::object:
+      node.type = JsonNode::Type::Object;
+      for (const auto& [key, member] : value.items()) node.members.emplace_back(key, node_from_json(member));
+      break;
+    default:
+      node.type = JsonNode::Type::Null;
+      break;
+  }
+  return node;
+}
+
 bool expect_array(const JsonNode& node, std::string_view expected, JsonParseFailure& failure, bool& failed) {
   if (node.type == JsonNode::Type::Array) return true;
   record_failure(failure, failed, node,
@@ -401,6 +436,21 @@ std::uint32_t RecordFields::u32(std::string_view key) {
   return static_cast<std::uint32_t>(number);
 }
 
+double RecordFields::number(std::string_view key) {
+  const JsonNode* value = required(key);
+  if (!value) return 0;
+  if (value->type != JsonNode::Type::Number) {
+    fail(*value, "invalid type: " + describe_unexpected(*value) + ", expected f64");
+    return 0;
+  }
+  Json parsed;
+  if (!parse_json(value->text, parsed) || !parsed.is_number()) {
+    fail(*value, "invalid value: " + describe_unexpected(*value) + ", expected f64");
+    return 0;
+  }
+  return parsed.get<double>();
+}
+
 std::vector<std::string> RecordFields::text_list(std::string_view key) {
   const JsonNode* value = required(key);
   if (!value) return {};
@@ -421,6 +471,15 @@ std::optional<std::string> RecordFields::optional_text(std::string_view key) {
   const JsonNode* value = node_.find(key);
   if (!value || value->type == JsonNode::Type::Null) return std::nullopt;
   return text(key);
+}
+
+std::optional<std::uint32_t> RecordFields::optional_u32(std::string_view key) {
+  if (failed_) return std::nullopt;
+  const JsonNode* value = node_.find(key);
+  if (!value || value->type == JsonNode::Type::Null) return std::nullopt;
+  std::uint32_t number = u32(key);
+  if (failed_) return std::nullopt;
+  return number;
 }
 
 std::optional<std::vector<std::string>> RecordFields::optional_text_list(std::string_view key) {

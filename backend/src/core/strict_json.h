@@ -47,9 +47,12 @@ class RecordFields {
 
   std::string text(std::string_view key);
   std::uint32_t u32(std::string_view key);
+  // Any JSON number, integers included, as a 64-bit floating-point value.
+  double number(std::string_view key);
   std::vector<std::string> text_list(std::string_view key);
   // Missing and null both give nothing.
   std::optional<std::string> optional_text(std::string_view key);
+  std::optional<std::uint32_t> optional_u32(std::string_view key);
   std::optional<std::vector<std::string>> optional_text_list(std::string_view key);
   // The items of a required array (empty after a failure).
   const std::vector<JsonNode>& array(std::string_view key);
@@ -66,6 +69,23 @@ class RecordFields {
   JsonParseFailure& failure_;
   bool& failed_;
 };
+
+// The node form of a value already parsed (a command argument), so that one record reader serves
+// files and arguments alike. Positions are all 1:1; numbers keep their shortest written form.
+JsonNode node_from_json(const Json& value);
+
+// Reads a command argument with a node reader `Record read(const JsonNode&, JsonParseFailure&,
+// bool& failed)`. The refusal is a JSON error holding the reader's description alone: an argument
+// has no lines to point at.
+template <typename Record, typename Read>
+Result<Record> read_record_value(const Json& value, Read read) {
+  JsonNode node = node_from_json(value);
+  JsonParseFailure failure;
+  bool failed = false;
+  Record record = read(node, failure, failed);
+  if (failed) return AppError::json(failure.description);
+  return record;
+}
 
 // Checks that `node` is an array, recording the failure otherwise; `expected` names what was wanted.
 bool expect_array(const JsonNode& node, std::string_view expected, JsonParseFailure& failure, bool& failed);

@@ -207,6 +207,12 @@ std::size_t count_lines(std::string_view text) {
   return count;
 }
 
+std::string_view first_code_points(std::string_view text, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) next_code_point(text, pos);
+  return text.substr(0, pos);
+}
+
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(text);
   std::string out;

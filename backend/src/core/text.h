@@ -39,6 +39,9 @@ std::string path_to_text(const std::filesystem::path& path);
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t code_point);
 
+// The first `count` code points of UTF-8 text (the whole text when it is shorter).
+std::string_view first_code_points(std::string_view text, std::size_t count);
+
 // Every occurrence of `from` (scanned left to right, without overlap) replaced by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 

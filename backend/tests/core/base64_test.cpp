@@ -22,5 +22,30 @@ TEST(Base64, KnownVectorsAndRoundTrip) {
   EXPECT_FALSE(base64_decode("Zm 9v"));
 }
 
+TEST(Base64Strict, OnlyCanonicalPaddedTextDecodes) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"", std::string()},
+      {"AAAA", std::string(3, '\0')},
+      {"aGk=", std::string("hi")},
+      {"aA==", std::string("h")},
+      {"+/+/", std::string("\xfb\xff\xbf")},
+      {"aGk", std::nullopt},             // padding missing
+      {"aGl=", std::nullopt},            // spare bits not zero
+      {"aB==", std::nullopt},            // spare bits not zero
+      {"aG\nk=", std::nullopt},          // line break
+      {"aGk= ", std::nullopt},           // white space
+      {"data:image/png;base64,aGk=", std::nullopt},
+      {"a=k=", std::nullopt},
+      {"====", std::nullopt},
+      {"aGk=aGk=", std::nullopt},        // padding inside
+      {"-_-_", std::nullopt},            // URL alphabet
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_base64_strict(c.text), c.bytes) << c.text;
+}
+
 }  // namespace
 }  // namespace lf

@@ -101,5 +101,45 @@ TEST(StrictJsonTest, AcceptsTheSameDocumentsAsTheGeneralReader) {
   EXPECT_GT(accepted, 100);
 }
 
+struct Reading {
+  double offset = 0;
+  std::optional<std::uint32_t> line;
+};
+
+Reading read_reading(const JsonNode& node, JsonParseFailure& failure, bool& failed) {
+  RecordFields fields(node, "Reading", failure, failed);
+  Reading reading;
+  reading.offset = fields.number("offset");
+  reading.line = fields.optional_u32("line");
+  return reading;
+}
+
+TEST(StrictJsonTest, ArgumentsAreReadByTheSameReadersWithoutPositions) {
+  Result<Reading> read = read_record_value<Reading>(Json::parse(R"({"offset": 3, "line": null})"), read_reading);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->offset, 3.0);
+  EXPECT_FALSE(read->line);
+  read = read_record_value<Reading>(Json::parse(R"({"offset": -2.5e1, "line": 4294967295})"), read_reading);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->offset, -25.0);
+  EXPECT_EQ(read->line, 4294967295u);
+
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {R"({"line": 1})", "missing field `offset`"},
+      {R"({"offset": "1"})", "invalid type: string \"1\", expected f64"},
+      {R"({"offset": 1, "line": 1.0})", "invalid type: floating point `1.0`, expected u32"},
+      {R"({"offset": 1, "line": -1})", "invalid value: integer `-1`, expected u32"},
+      {R"({"offset": 1, "line": 4294967296})", "invalid value: integer `4294967296`, expected u32"},
+      {R"([1])", "invalid type: sequence, expected struct Reading"},
+  };
+  for (const Case& test : cases) {
+    Result<Reading> refused = read_record_value<Reading>(Json::parse(test.text), read_reading);
+    ASSERT_FALSE(refused) << test.text;
+    EXPECT_EQ(app_error_display(refused.error()), "JSON error: " + test.error);
+  }
+}
+
 }  // namespace
 }  // namespace lf

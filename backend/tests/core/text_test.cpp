@@ -71,5 +71,12 @@ TEST(Utf8Test, ValidatesAndReplacesMalformedInput) {
   EXPECT_EQ(path_to_text(std::filesystem::path("/tmp/\xFE.txt")), "/tmp/\uFFFD.txt");
 }
 
+TEST(FirstCodePointsTest, CutsByCharactersNotBytes) {
+  EXPECT_EQ(first_code_points("héllo", 2), "hé");
+  EXPECT_EQ(first_code_points("😀😀😀", 2), "😀😀");
+  EXPECT_EQ(first_code_points("ab", 5), "ab");
+  EXPECT_EQ(first_code_points("", 3), "");
+}
+
 }  // namespace
 }  // namespace lf

@@ -124,7 +124,9 @@ describe("generateStructured", () => {
       prompt: "P",
       abortSignal: controller.signal,
     });
-    setTimeout(() => controller.abort(), 50);
+    // Abort only once the request is on the server, however slowly this machine runs.
+    await server.requestsReceived(1);
+    controller.abort();
     await expect(pending).rejects.toThrow(/^结构化 JSON 解析失败。/);
     await server.connectionClosed(server.requests[0]!);
     expect(server.requests).toHaveLength(1);

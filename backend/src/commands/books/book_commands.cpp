@@ -1,3 +1,4 @@
+#include "commands/books/book_command_groups.h"
 #include "commands/command_api.h"
 #include "services/books/book_merge.h"
 #include "services/books/book_records.h"
@@ -47,6 +48,7 @@ void bind_book_commands(CommandBindings& bindings) {
     return answer(
         ensure_knowledge_index(args.get<std::string>("bookPath"), args.get_optional<std::string>("sourcePath")));
   });
+  bind_book_reading_commands(bindings);
 }
 
 }  // namespace lf

@@ -1,8 +1,55 @@
 #include "commands/command_api.h"
+#include "services/book_export/epub_export.h"
+#include "services/book_export/export_destination.h"
+#include "services/book_export/export_input.h"
+#include "services/book_export/pdf_export.h"
 
 namespace lf {
+namespace {
 
-// Commands of the book export.
-void bind_export_commands(CommandBindings& /*bindings*/) {}
+struct ExportArguments {
+  std::filesystem::path book;
+  std::optional<BookExportInput> input;
+  std::optional<std::string> directory;
+};
+
+ExportArguments read_export_arguments(CommandContext& context, const CommandArgs& args) {
+  ExportArguments arguments;
+  arguments.book = args.get<std::string>("bookPath");
+  arguments.input = args.get_optional<BookExportInput>("exportInput");
+  arguments.directory = chosen_export_directory(context.settings, args.get_optional<std::string>("customExportDir"));
+  return arguments;
+}
+
+const BookExportInput* input_of(const ExportArguments& arguments) {
+  return arguments.input ? &*arguments.input : nullptr;
+}
+
+}  // namespace
+
+// Commands of the book export. The EPUB export is declared as blocking work, so its body runs on
+// the blocking pool; the PDF export runs in its task and writes no file.
+void bind_export_commands(CommandBindings& bindings) {
+  const std::vector<std::pair<std::string, RecordReader>> readers = {
+      {"exportInput", record_reader(&read_book_export_input)}};
+
+  bindings.bind(
+      "export_book_epub_command",
+      [](CommandContext& context, const CommandArgs& args) -> Result<Json> {
+        ExportArguments arguments = read_export_arguments(context, args);
+        TRY_ASSIGN(ExportResult result, write_epub(arguments.book, arguments.directory, input_of(arguments)));
+        return to_json(result);
+      },
+      readers);
+
+  bindings.bind(
+      "export_book_pdf_command",
+      [](CommandContext& context, const CommandArgs& args) -> Result<Json> {
+        ExportArguments arguments = read_export_arguments(context, args);
+        TRY(export_book_pdf(arguments.book, arguments.directory, input_of(arguments)));
+        return no_result();
+      },
+      readers);
+}
 
 }  // namespace lf

@@ -34,6 +34,7 @@ void bind_project_commands(CommandBindings& bindings) {
   });
   bind_chapter_source_commands(bindings);
   bind_git_clone_commands(bindings);
+  bind_scan_commands(bindings);
 }
 
 }  // namespace lf

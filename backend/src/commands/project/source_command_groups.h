@@ -12,4 +12,7 @@ void bind_chapter_source_commands(CommandBindings& bindings);
 // get_git_clone_settings_command, resolve_clone_destination_command, clone_git_repository_command.
 void bind_git_clone_commands(CommandBindings& bindings);
 
+// scan_project_command.
+void bind_scan_commands(CommandBindings& bindings);
+
 }  // namespace lf

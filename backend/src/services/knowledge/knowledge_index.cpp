@@ -50,12 +50,6 @@ std::vector<std::string_view> paragraph_blocks(std::string_view content) {
   return blocks;
 }
 
-std::string first_code_points(std::string_view text, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) next_code_point(text, pos);
-  return std::string(text.substr(0, pos));
-}
-
 std::vector<FactMapEntry> collect_facts(const std::vector<LoadedChapter>& chapters) {
   std::vector<FactMapEntry> facts;
   for (const LoadedChapter& chapter : chapters) {
@@ -73,7 +67,7 @@ std::vector<FactMapEntry> collect_facts(const std::vector<LoadedChapter>& chapte
         if (blocks[b].find(citation.raw) == std::string_view::npos) continue;
         fact.paragraph_id = chapter.id + "#block-" + std::to_string(b + 1);
         std::string snippet(trim(replace_all(blocks[b], citation.raw, "")));
-        if (!snippet.empty()) fact.context_snippet = first_code_points(snippet, 200);
+        if (!snippet.empty()) fact.context_snippet = std::string(first_code_points(snippet, 200));
         break;
       }
       facts.push_back(std::move(fact));

@@ -3,6 +3,8 @@
 // Reading a file of a source tree as text, whatever its character encoding.
 
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,12 @@ namespace lf {
 // waited on (a pipe named like a source file would otherwise block the reader forever). Links are
 // followed. Failures are the I/O kind of AppError.
 Result<std::string> read_regular_file_bytes(const std::filesystem::path& path);
+
+// The same refusals, but the content is handed to `consume` one block at a time (each at most
+// `buffer.size()` bytes, read into `buffer`), so that a caller that only tallies bytes holds no
+// more than one block however large the file has grown.
+Status read_regular_file_blocks(const std::filesystem::path& path, std::span<char> buffer,
+                                const std::function<void(std::string_view)>& consume);
 
 // Bytes to UTF-8 text: valid UTF-8 (a leading byte-order mark dropped); UTF-16LE/BE after their
 // byte-order mark; UTF-8 with replacements when it starts with the UTF-8 mark; otherwise GB18030

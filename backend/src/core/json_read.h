@@ -1,0 +1,63 @@
+#pragma once
+
+// Strict reading of fixed-field records from JSON values, with the wording the command
+// arguments use ("missing field `fileCount`", "invalid type: string \"3\", expected u32").
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+// Refusals naming the value as describe_json_value does: "invalid type: map, expected u32".
+std::string invalid_type(const Json& value, std::string_view expected);
+std::string invalid_value(const Json& value, std::string_view expected);
+
+// The fields of one JSON object. Every reader fails with a JSON-kind AppError naming the first
+// problem; keys that no reader asks for are ignored.
+class JsonFields {
+ public:
+  // Refuses a value that is not an object: "invalid type: …, expected struct <record>".
+  static Result<JsonFields> of(const Json& value, std::string_view record);
+
+  Status text(std::string_view key, std::string& out) const;
+  Status u32(std::string_view key, std::uint32_t& out) const;
+  Status u64(std::string_view key, std::uint64_t& out) const;
+  Status boolean(std::string_view key, bool& out) const;
+  Status text_list(std::string_view key, std::vector<std::string>& out) const;
+
+  // Absent keys leave `out` as it is; a null leaves an optional empty.
+  Status optional_u32(std::string_view key, std::uint32_t& out) const;
+  Status optional_boolean(std::string_view key, bool& out) const;
+  Status optional_text(std::string_view key, std::optional<std::string>& out) const;
+
+  // A list whose elements are read by `read` (a record reader such as read_language_stat).
+  template <typename T>
+  Status list(std::string_view key, std::vector<T>& out, Result<T> (*read)(const Json&)) const {
+    TRY_ASSIGN(const Json* items, array(key));
+    out.clear();
+    out.reserve(items->size());
+    for (const Json& item : *items) {
+      TRY_ASSIGN(T record, read(item));
+      out.push_back(std::move(record));
+    }
+    return {};
+  }
+
+ private:
+  explicit JsonFields(const Json& object) : object_(&object) {}
+  Result<const Json*> required(std::string_view key) const;
+  const Json* optional(std::string_view key) const;  // nullptr when absent or null
+  Result<const Json*> array(std::string_view key) const;
+  const Json* object_;
+};
+
+// A whole number that fits `max` ("u32", "u64" name the expected type in refusals).
+Result<std::uint64_t> read_json_unsigned(const Json& value, std::string_view expected, std::uint64_t max);
+
+}  // namespace lf

@@ -1,0 +1,155 @@
+#include "services/books/book_shelf.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/fs.h"
+#include "core/json_fields.h"
+#include "core/json_file.h"
+#include "core/text.h"
+#include "services/storage/book_folder.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+Json to_json(const BookSummary& summary) {
+  Json out = Json::object();
+  out["id"] = summary.id;
+  out["title"] = summary.title;
+  out["projectName"] = summary.project_name;
+  out["sourcePath"] = summary.source_path;
+  out["sourceHash"] = summary.source_hash;
+  out["version"] = summary.version;
+  out["status"] = summary.status;
+  out["chapterCount"] = summary.chapter_count;
+  out["completedChapterCount"] = summary.completed_chapter_count;
+  out["updatedAt"] = summary.updated_at;
+  out["bookPath"] = summary.book_path;
+  out["topic"] = summary.topic ? Json(*summary.topic) : Json(nullptr);
+  out["bookType"] = summary.book_type ? Json(*summary.book_type) : Json(nullptr);
+  return out;
+}
+
+namespace {
+
+void take_text(const Json& meta, const char* key, std::string& field) {
+  if (std::optional<std::string> text = json_text(meta, key)) field = std::move(*text);
+}
+
+// A non-negative integer, cut to its low 32 bits.
+void take_count(const Json& meta, const char* key, std::uint32_t& field) {
+  if (std::optional<std::uint64_t> number = json_whole_number(meta, key)) field = static_cast<std::uint32_t>(*number);
+}
+
+void skip_with_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+// The summary of one book folder, or nothing (with a line on standard error when its metadata
+// exists but cannot be used).
+std::optional<BookSummary> read_summary(const fs::path& book) {
+  fs::path meta_file = book / kMetaFile;
+  if (!status_readable(meta_file)) return std::nullopt;
+  std::string shown = path_to_text(meta_file);
+  Result<std::string> text = read_json_file_text(meta_file);
+  if (!text) {
+    skip_with_line("Failed to read " + shown + ": " + text.error().detail);
+    return std::nullopt;
+  }
+  if (text->empty()) {
+    skip_with_line("Skipping empty meta.json at " + shown);
+    return std::nullopt;
+  }
+  Json meta;
+  JsonParseFailure failure;
+  if (!parse_json(*text, meta, &failure)) {
+    skip_with_line("Failed to parse meta.json at " + shown + ": " + failure.description + " at line " +
+                   std::to_string(failure.line) + " column " + std::to_string(failure.column));
+    return std::nullopt;
+  }
+  return summarize_book_meta(meta, path_to_text(book));
+}
+
+// Sub-folders of a folder in listing order, links not followed; nothing when it cannot be listed.
+std::vector<fs::path> child_folders(const fs::path& folder) {
+  std::vector<fs::path> folders;
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return folders;
+  for (auto end = fs::directory_iterator(); entries != end; entries.increment(error)) {
+    if (error) break;
+    std::error_code kind_error;
+    if (entries->symlink_status(kind_error).type() == fs::file_type::directory) folders.push_back(entries->path());
+  }
+  return folders;
+}
+
+}  // namespace
+
+BookSummary summarize_book_meta(const Json& meta, std::string book_path) {
+  BookSummary summary;
+  summary.book_path = std::move(book_path);
+  if (!meta.is_object()) return summary;
+  take_text(meta, "id", summary.id);
+  take_text(meta, "title", summary.title);
+  take_text(meta, "projectName", summary.project_name);
+  take_text(meta, "sourcePath", summary.source_path);
+  take_text(meta, "sourceHash", summary.source_hash);
+  take_count(meta, "version", summary.version);
+  take_text(meta, "status", summary.status);
+  take_count(meta, "chapterCount", summary.chapter_count);
+  take_count(meta, "completedChapterCount", summary.completed_chapter_count);
+  take_text(meta, "updatedAt", summary.updated_at);
+  summary.topic = json_text(meta, "topic");
+  summary.book_type = json_text(meta, "bookType");
+  return summary;
+}
+
+Result<std::vector<BookSummary>> list_books() {
+  TRY_ASSIGN(fs::path books, books_dir());
+  std::vector<BookSummary> summaries;
+  for (const fs::path& project : child_folders(books)) {
+    for (const fs::path& book : child_folders(project)) {
+      if (std::optional<BookSummary> summary = read_summary(book)) summaries.push_back(std::move(*summary));
+    }
+  }
+  std::stable_sort(summaries.begin(), summaries.end(),
+                   [](const BookSummary& a, const BookSummary& b) { return a.updated_at > b.updated_at; });
+  return summaries;
+}
+
+Status delete_book(std::string_view book_path) {
+  TRY_ASSIGN(fs::path books, books_dir());
+  std::error_code error;
+  fs::path books_canonical = fs::canonical(books, error);
+  if (error) books_canonical = books;
+
+  fs::path book(book_path);
+  if (!regular_file_exists(book / kMetaFile)) {
+    return AppError::message("Not a book directory (missing meta.json): " + std::string(book_path));
+  }
+  fs::path canonical = fs::canonical(book, error);
+  if (error) return AppError::message("Invalid book path: " + AppError::io(error).detail);
+
+  // The resolved folder must be <books>/<project>/<book>: never the books folder itself, a project
+  // folder, or anything a link or ".." leads to elsewhere, whatever meta.json it may hold.
+  fs::path relative = canonical.lexically_relative(books_canonical);
+  bool inside = !relative.empty() && *relative.begin() != "..";
+  if (!inside || relative == ".") {
+    return AppError::message("Book path is outside the application books directory");
+  }
+  if (std::distance(relative.begin(), relative.end()) != 2 || !regular_file_exists(canonical / kMetaFile)) {
+    return AppError::message("Not a book folder of the application books directory: " + std::string(book_path));
+  }
+
+  fs::remove_all(canonical, error);
+  if (error) return AppError::io(error);
+
+  // The project folder goes with its last book; any failure here leaves it in place.
+  fs::path project = canonical.parent_path();
+  if (fs::is_empty(project, error) && !error) fs::remove(project, error);
+  return {};
+}
+
+}  // namespace lf

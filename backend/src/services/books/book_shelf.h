@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+// The book shelves: every book of the data directory's books folder, and deleting one.
+
+// One book as the shelves show it, taken from its meta.json with a default for every key that is
+// missing or of another kind.
+struct BookSummary {
+  std::string id;
+  std::string title = "Untitled";
+  std::string project_name;
+  std::string source_path;
+  std::string source_hash;
+  std::uint32_t version = 1;
+  std::string status = "draft";
+  std::uint32_t chapter_count = 0;
+  std::uint32_t completed_chapter_count = 0;
+  std::string updated_at;
+  std::string book_path;
+  std::optional<std::string> topic;
+  std::optional<std::string> book_type;
+};
+Json to_json(const BookSummary& summary);
+
+// The summary of a parsed meta.json; a value that is not an object gives the defaults.
+BookSummary summarize_book_meta(const Json& meta, std::string book_path);
+
+// Every folder two levels below the books folder (links not followed) that holds a usable
+// meta.json, newest `updatedAt` first (byte order, stable). Unreadable, empty or unparsable
+// metadata skips its folder with one line on standard error.
+Result<std::vector<BookSummary>> list_books();
+
+// Removes one book folder and then its project folder when that is left empty. Only a folder
+// exactly two levels below the books folder (after resolving links and "..") that holds meta.json
+// is ever removed.
+Status delete_book(std::string_view book_path);
+
+}  // namespace lf

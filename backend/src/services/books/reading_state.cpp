@@ -1,0 +1,61 @@
+#include "services/books/reading_state.h"
+
+#include "core/fs.h"
+#include "core/json_file.h"
+#include "core/strict_json.h"
+#include "core/text.h"
+
+namespace lf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReadingStateFile = "reading-state.json";
+
+ReadingState read_state_node(const JsonNode& node, JsonParseFailure& failure, bool& failed) {
+  RecordFields fields(node, "ReadingState", failure, failed);
+  ReadingState state;
+  state.current_section_id = fields.text("currentSectionId");
+  state.scroll_offset = fields.number("scrollOffset");
+  state.read_section_ids = fields.text_list("readSectionIds");
+  state.updated_at = fields.optional_text("updatedAt");
+  return state;
+}
+
+}  // namespace
+
+Json to_json(const ReadingState& state) {
+  Json out = Json::object();
+  out["currentSectionId"] = state.current_section_id;
+  out["scrollOffset"] = state.scroll_offset;
+  out["readSectionIds"] = state.read_section_ids;
+  out["updatedAt"] = state.updated_at ? Json(*state.updated_at) : Json(nullptr);
+  return out;
+}
+
+Result<ReadingState> read_reading_state(const Json& value) {
+  return read_record_value<ReadingState>(value, read_state_node);
+}
+
+Status save_reading_state(const fs::path& book, const ReadingState& state) {
+  return write_json_pretty(book / kReadingStateFile, sort_keys(to_json(state)));
+}
+
+Result<std::optional<ReadingState>> load_reading_state(const fs::path& book) {
+  fs::path file = book / kReadingStateFile;
+  if (!regular_file_exists(file)) return std::optional<ReadingState>();
+  TRY_ASSIGN(std::string text, read_json_file_text(file));
+  JsonNode root;
+  JsonParseFailure failure;
+  bool failed = !parse_json_strict(text, root, &failure);
+  ReadingState state;
+  if (!failed) state = read_state_node(root, failure, failed);
+  if (failed) {
+    return AppError::message("Failed to parse reading-state.json at " + path_to_text(file) + ": " +
+                             json_read_error(failure).detail);
+  }
+  return std::optional<ReadingState>(std::move(state));
+}
+
+}  // namespace lf

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lf {
+
+// Four-layer explanations of code that the front end saves with a book, in
+// <book>/knowledge/four-layer-explains.json ({"explains": [...]}, in the order first saved). The
+// back end keeps the texts exactly as they arrive.
+inline constexpr const char* kFourLayerExplainsFile = "four-layer-explains.json";
+
+struct CodeLineExplanation {
+  std::optional<std::uint32_t> line_number;  // the code workspace shows it and jumps to it
+  std::string source_line;
+  std::string explanation;
+};
+
+struct FourLayerExplainRecord {
+  std::string id;
+  std::string project_id;
+  std::string symbol_name;
+  std::string file_path;
+  std::string architecture_context;
+  std::string responsibility;
+  std::string code_deep_dive;
+  std::string design_rationale;
+  std::optional<std::string> summary;
+  std::optional<std::vector<CodeLineExplanation>> line_by_line;
+  std::optional<std::uint32_t> snippet_start_line;
+  std::optional<std::uint32_t> snippet_end_line;
+  std::string updated_at;
+};
+Json to_json(const CodeLineExplanation& line);
+Json to_json(const FourLayerExplainRecord& record);  // absent optional keys left out
+
+// The `record` argument, by the same rules as the store file's records.
+Result<FourLayerExplainRecord> read_four_layer_record(const Json& value);
+
+// Trimmed, lower-cased file path, "::", trimmed, lower-cased symbol name.
+std::string four_layer_record_key(const FourLayerExplainRecord& record);
+
+// The records of a store file: `Io` when unreadable, "File is empty: {}", or "Failed to parse
+// JSON file {} …" when it does not hold a store.
+Result<std::vector<FourLayerExplainRecord>> parse_four_layer_store(const std::filesystem::path& file);
+
+// The book's records; none when the store file is not a regular file.
+Result<std::vector<FourLayerExplainRecord>> load_four_layer_store(const std::filesystem::path& book);
+
+// Replaces the first record with the same key in place or appends, then writes the store (creating
+// the knowledge folder). A blank store file counts as empty; a store file that cannot be read or
+// parsed is refused with its error and left as it is.
+Status save_four_layer_explain(const std::filesystem::path& book, const FourLayerExplainRecord& record);
+
+}  // namespace lf

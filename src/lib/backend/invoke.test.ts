@@ -1,0 +1,57 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { formatInvokeError, invokeCommand, UNREADABLE_FAILURE_HINT } from "./invoke";
+import { installFakeShell, removeFakeShell } from "../../test/fakeShell";
+
+describe("formatInvokeError", () => {
+  const circular: Record<string, unknown> = {};
+  circular.self = circular;
+  it.each<[string, unknown, string]>([
+    ["a plain string", "Book path not found: /x", "Book path not found: /x"],
+    ["a blank string", "   ", UNREADABLE_FAILURE_HINT],
+    ["an Error", new Error("IO error: denied"), "IO error: denied"],
+    ["an Error without message", new Error(""), UNREADABLE_FAILURE_HINT],
+    ["an object with message", { message: "m", error: "e" }, "m"],
+    ["an object with error", { error: "x" }, "x"],
+    ["an object with msg after blank fields", { message: " ", error: "", msg: "z" }, "z"],
+    ["an object without text fields", { code: 7 }, '{"code":7}'],
+    ["an empty object", {}, UNREADABLE_FAILURE_HINT],
+    ["null", null, UNREADABLE_FAILURE_HINT],
+    ["undefined", undefined, UNREADABLE_FAILURE_HINT],
+    ["a number", 42, UNREADABLE_FAILURE_HINT],
+    ["an object that cannot be serialised", circular, UNREADABLE_FAILURE_HINT],
+  ])("%s", (_name, cause, expected) => {
+    expect(formatInvokeError(cause)).toBe(expected);
+  });
+
+  it("the fixed hint asks for a full restart", () => {
+    expect(UNREADABLE_FAILURE_HINT.startsWith("桌面未能调用账号命令。")).toBe(true);
+  });
+});
+
+describe("invokeCommand", () => {
+  afterEach(removeFakeShell);
+
+  it("sends the command over the bridge without undefined arguments and resolves with the answer", async () => {
+    const shell = installFakeShell();
+    shell.answer = () => ({ configured: false });
+    await expect(invokeCommand("get_api_key_status", { a: 1, b: undefined, c: null })).resolves.toEqual({ configured: false });
+    expect(shell.calls).toEqual([{ command: "get_api_key_status", args: { a: 1, c: null } }]);
+  });
+
+  it.each<[string, unknown, string]>([
+    ["the back end's error text", "Command nope not found", "Command nope not found"],
+    ["an Error from the shell", new Error("Load failed"), "Load failed"],
+    ["an empty object", {}, UNREADABLE_FAILURE_HINT],
+  ])("turns %s into an Error with a readable message", async (_name, rejection, message) => {
+    const shell = installFakeShell();
+    shell.bridge.invoke = () => Promise.reject(rejection);
+    const failure = await invokeCommand("nope").catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe(message);
+  });
+
+  it("outside the shell answers from the in-page mock, unknown commands with an empty object", async () => {
+    await expect(invokeCommand("get_api_key_status")).resolves.toEqual({ configured: true });
+    await expect(invokeCommand("no_such_command")).resolves.toEqual({});
+  });
+});

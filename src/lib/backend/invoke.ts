@@ -1,0 +1,63 @@
+// The one road from the page to the back end. Inside the desktop shell a command goes over the
+// shell's bridge; in an ordinary browser the in-page mock answers, so the interface runs without a
+// back end during development and in browser tests.
+
+import { getShell } from "../shell/shellBridge";
+import { browserMock } from "./browserMock";
+
+export type CommandArgs = Record<string, unknown>;
+
+/** Shown when a failure carries no readable text at all, which in practice means the page lost its bridge. */
+export const UNREADABLE_FAILURE_HINT =
+  "桌面未能调用账号命令。请完全退出 Lanternfly 后，用开发启动命令重新启动应用，而不是只刷新页面。";
+
+function nonBlankString(value: unknown): string | undefined {
+  return typeof value === "string" && value.trim() !== "" ? value : undefined;
+}
+
+/** The text to show for a failed command, whatever shape the failure arrived in. */
+export function formatInvokeError(cause: unknown): string {
+  const text = nonBlankString(cause);
+  if (text !== undefined) return text;
+  if (cause instanceof Error) {
+    const message = nonBlankString(cause.message);
+    if (message !== undefined) return message;
+  }
+  if (cause !== null && typeof cause === "object") {
+    const record = cause as Record<string, unknown>;
+    for (const field of ["message", "error", "msg"]) {
+      const value = nonBlankString(record[field]);
+      if (value !== undefined) return value;
+    }
+    let json: string | undefined;
+    try {
+      json = JSON.stringify(cause);
+    } catch {
+      json = undefined;
+    }
+    if (json !== undefined && json !== "{}" && json !== "null") return json;
+  }
+  return UNREADABLE_FAILURE_HINT;
+}
+
+/** Drops undefined members so the back end sees those arguments as absent. */
+export function compactArgs(args: CommandArgs | undefined): CommandArgs {
+  const out: CommandArgs = {};
+  if (!args) return out;
+  for (const [key, value] of Object.entries(args)) {
+    if (value !== undefined) out[key] = value;
+  }
+  return out;
+}
+
+/** Sends one command and resolves with its answer; every failure becomes an Error with a readable message. */
+export async function invokeCommand<T = unknown>(command: string, args?: CommandArgs): Promise<T> {
+  const shell = getShell();
+  const sent = compactArgs(args);
+  if (!shell) return (await browserMock(command, sent)) as T;
+  try {
+    return (await shell.invoke(command, sent)) as T;
+  } catch (cause) {
+    throw new Error(formatInvokeError(cause));
+  }
+}

@@ -1,0 +1,202 @@
+// The named events through which windows and components talk. Shell events reach every window
+// (the raising one included); window events stay inside the page that raised them.
+
+import { z } from "zod";
+import type { BookSummary } from "../../types";
+import { getShell } from "../shell/shellBridge";
+import { MAIN_WINDOW_LABEL } from "./labels";
+
+export const READER_NAVIGATE_EVENT = "lanternfly:reader-navigate";
+export const CODE_NAVIGATE_EVENT = "lanternfly:code-navigate";
+export const REQUEST_RUN_FULL_BOOK_EVENT = "lanternfly:pipeline:request-run-full-book";
+export const OPEN_SETTINGS_EVENT = "lanternfly:open-settings";
+export const ACCOUNT_CHANGED_EVENT = "lanternfly:account-changed";
+export const BOOKS_CHANGED_EVENT = "lanternfly-books-changed";
+
+export type SettingsTab = "model" | "account" | "storage" | "feedback";
+
+export interface ReaderNavigatePayload {
+  bookId: string;
+  sectionId: string;
+}
+
+export interface CodeNavigatePayload {
+  bookId: string;
+  sourcePath: string;
+  filePath: string;
+  startLine?: number;
+  endLine?: number;
+}
+
+export interface RunFullBookRequest {
+  bookSummary: BookSummary;
+}
+
+export interface OpenSettingsPayload {
+  tab: SettingsTab;
+}
+
+type Unsubscribe = () => void;
+
+// Payloads arrive from other windows, possibly from an older or newer page: each is checked before
+// a handler sees it, and one that does not fit is dropped with a warning.
+const readerNavigateSchema = z.object({ bookId: z.string(), sectionId: z.string() });
+const codeNavigateSchema = z.object({
+  bookId: z.string(),
+  sourcePath: z.string(),
+  filePath: z.string(),
+  startLine: z.number().int().positive().optional(),
+  endLine: z.number().int().positive().optional(),
+});
+const runFullBookSchema = z.object({ bookSummary: z.object({ id: z.string(), bookPath: z.string() }).passthrough() });
+const settingsTabSchema = z.enum(["model", "account", "storage", "feedback"]);
+
+function checked<T>(name: string, schema: z.ZodType<T>, handler: (payload: T) => void): (payload: unknown) => void {
+  return (payload) => {
+    const result = schema.safeParse(payload);
+    if (result.success) handler(result.data);
+    else console.warn(`Ignoring a malformed ${name} event:`, result.error.message);
+  };
+}
+
+function raiseWindowEvent(name: string, detail?: unknown): void {
+  window.dispatchEvent(new CustomEvent(name, { detail }));
+}
+
+function onWindowEvent<T>(name: string, handler: (detail: T) => void): Unsubscribe {
+  const listener = (event: Event) => handler((event as CustomEvent<T>).detail);
+  window.addEventListener(name, listener);
+  return () => window.removeEventListener(name, listener);
+}
+
+/** Subscribes to a shell event; the returned function also ends a subscription still being set up. */
+function onShellEvent<T>(name: string, handler: (payload: T) => void): Unsubscribe {
+  const shell = getShell();
+  if (!shell) return () => undefined;
+  let stopped = false;
+  let stop: Unsubscribe | undefined;
+  shell.event
+    .listen(name, (payload) => {
+      if (!stopped) handler(payload as T);
+    })
+    .then(
+      (unlisten) => {
+        if (stopped) unlisten();
+        else stop = unlisten;
+      },
+      (error: unknown) => console.warn(`Failed to listen for ${name}:`, error),
+    );
+  return () => {
+    stopped = true;
+    stop?.();
+  };
+}
+
+/** Both the window event and, inside the shell, the shell event of the same name. */
+function onWindowAndShellEvent<T>(name: string, handler: (payload: T) => void): Unsubscribe {
+  const stopWindow = onWindowEvent<T>(name, handler);
+  const stopShell = onShellEvent<T>(name, handler);
+  return () => {
+    stopWindow();
+    stopShell();
+  };
+}
+
+export async function emitReaderNavigate(payload: ReaderNavigatePayload): Promise<void> {
+  await getShell()?.event.emit(READER_NAVIGATE_EVENT, payload);
+}
+
+export async function emitCodeNavigate(payload: CodeNavigatePayload): Promise<void> {
+  await getShell()?.event.emit(CODE_NAVIGATE_EVENT, payload);
+}
+
+/** Navigation requests; given a book id, those for other books are ignored. */
+export function onReaderNavigate(handler: (payload: ReaderNavigatePayload) => void, bookId?: string): Unsubscribe {
+  return onShellEvent(
+    READER_NAVIGATE_EVENT,
+    checked(READER_NAVIGATE_EVENT, readerNavigateSchema, (payload) => {
+      if (bookId === undefined || payload.bookId === bookId) handler(payload);
+    }),
+  );
+}
+
+export function onCodeNavigate(handler: (payload: CodeNavigatePayload) => void, bookId?: string): Unsubscribe {
+  return onShellEvent(
+    CODE_NAVIGATE_EVENT,
+    checked(CODE_NAVIGATE_EVENT, codeNavigateSchema, (payload) => {
+      if (bookId === undefined || payload.bookId === bookId) handler(payload);
+    }),
+  );
+}
+
+export async function requestRunFullBook(bookSummary: BookSummary): Promise<void> {
+  const payload: RunFullBookRequest = { bookSummary };
+  raiseWindowEvent(REQUEST_RUN_FULL_BOOK_EVENT, payload);
+  try {
+    await getShell()?.event.emit(REQUEST_RUN_FULL_BOOK_EVENT, payload);
+  } catch (error) {
+    console.warn("Failed to broadcast the full-book run request:", error);
+  }
+}
+
+/** Run requests from this window and from every other one; may arrive twice for one request. */
+export function onRequestRunFullBook(handler: (payload: RunFullBookRequest) => void): Unsubscribe {
+  return onWindowAndShellEvent(
+    REQUEST_RUN_FULL_BOOK_EVENT,
+    checked(REQUEST_RUN_FULL_BOOK_EVENT, runFullBookSchema, (payload) => handler(payload as unknown as RunFullBookRequest)),
+  );
+}
+
+async function ignoreFailure(step: Promise<void> | undefined): Promise<void> {
+  try {
+    await step;
+  } catch {
+    // The main window may be gone or refuse focus; the settings event was already sent.
+  }
+}
+
+export async function broadcastOpenSettings(options: { tab?: SettingsTab } = {}): Promise<void> {
+  const payload: OpenSettingsPayload = { tab: options.tab ?? "account" };
+  try {
+    raiseWindowEvent(OPEN_SETTINGS_EVENT, payload);
+    const shell = getShell();
+    if (!shell) return;
+    await shell.event.emit(OPEN_SETTINGS_EVENT, payload);
+    const labels = await shell.window.list();
+    if (!labels.includes(MAIN_WINDOW_LABEL)) return;
+    await ignoreFailure(shell.window.unminimize(MAIN_WINDOW_LABEL));
+    await ignoreFailure(shell.window.show(MAIN_WINDOW_LABEL));
+    await ignoreFailure(shell.window.focus(MAIN_WINDOW_LABEL));
+  } catch (error) {
+    console.warn("Failed to broadcast open-settings or focus main window:", error);
+  }
+}
+
+/** A missing or unknown tab opens the account tab. */
+export function onOpenSettings(handler: (payload: OpenSettingsPayload) => void): Unsubscribe {
+  return onWindowAndShellEvent<unknown>(OPEN_SETTINGS_EVENT, (payload) => {
+    const tab = settingsTabSchema.safeParse((payload as { tab?: unknown } | undefined)?.tab);
+    handler({ tab: tab.success ? tab.data : "account" });
+  });
+}
+
+export async function broadcastAccountChanged(): Promise<void> {
+  try {
+    raiseWindowEvent(ACCOUNT_CHANGED_EVENT);
+    await getShell()?.event.emit(ACCOUNT_CHANGED_EVENT);
+  } catch {
+    // Views re-read the account state on their next start anyway.
+  }
+}
+
+export function onAccountChanged(handler: () => void): Unsubscribe {
+  return onWindowAndShellEvent(ACCOUNT_CHANGED_EVENT, () => handler());
+}
+
+export function notifyBooksChanged(): void {
+  raiseWindowEvent(BOOKS_CHANGED_EVENT);
+}
+
+export function onBooksChanged(handler: () => void): Unsubscribe {
+  return onWindowEvent(BOOKS_CHANGED_EVENT, () => handler());
+}

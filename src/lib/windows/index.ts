@@ -1,0 +1,4 @@
+export * from "./labels";
+export * from "./pageParams";
+export * from "./events";
+export * from "./openers";

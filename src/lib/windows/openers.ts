@@ -1,0 +1,171 @@
+// Openers of the secondary windows. Outside the desktop shell a window is a new browser tab;
+// inside it, an open window of the same label is reused and brought forward.
+
+import type { BookSummary } from "../../types";
+import { getShell, type ShellWindowOptions } from "../shell/shellBridge";
+import { emitCodeNavigate, emitReaderNavigate } from "./events";
+import {
+  codeWindowLabel,
+  projectMapWindowLabel,
+  readerWindowLabel,
+  representationWindowLabel,
+  type RepresentationTier,
+} from "./labels";
+import { codeWindowUrl, projectMapWindowUrl, readerWindowUrl, representationWindowUrl } from "./pageParams";
+
+const TITLE_SUFFIX = " — Lanternfly";
+
+interface WindowSize {
+  width: number;
+  height: number;
+  minWidth: number;
+  minHeight: number;
+}
+
+export const READER_WINDOW_SIZE: WindowSize = { width: 1400, height: 900, minWidth: 960, minHeight: 640 };
+export const CODE_WINDOW_SIZE: WindowSize = { width: 1440, height: 900, minWidth: 960, minHeight: 640 };
+export const PROJECT_MAP_WINDOW_SIZE: WindowSize = { width: 1200, height: 900, minWidth: 880, minHeight: 640 };
+export const REPRESENTATION_WINDOW_SIZE: WindowSize = { width: 1300, height: 850, minWidth: 900, minHeight: 600 };
+
+export function readerWindowTitle(bookTitle: string): string {
+  return bookTitle + TITLE_SUFFIX;
+}
+
+export function codeWindowTitle(projectName?: string): string {
+  return (projectName || "源码工作台") + " — 源码浏览" + TITLE_SUFFIX;
+}
+
+export function projectMapWindowTitle(projectName?: string): string {
+  return (projectName || "项目地图") + TITLE_SUFFIX;
+}
+
+export function representationWindowTitle(tier: RepresentationTier, projectName: string): string {
+  return (tier === "paragraphs" ? "3~5段透视 · " : "核心主题透视 · ") + projectName + TITLE_SUFFIX;
+}
+
+/** Asks the shell for a new window and waits until it exists or its creation failed. */
+export async function createShellWindow(label: string, options: ShellWindowOptions): Promise<void> {
+  const shell = getShell();
+  if (!shell) throw new Error(`无法创建窗口「${label}」`);
+  try {
+    await shell.window.create(label, options);
+  } catch (cause) {
+    if (cause instanceof Error) throw cause;
+    if (typeof cause === "string" && cause.trim() !== "") throw new Error(cause);
+    throw new Error(`无法创建窗口「${label}」`);
+  }
+}
+
+function openBrowserTab(url: string): void {
+  window.open(url, "_blank", "noopener,noreferrer");
+}
+
+async function bringForward(label: string): Promise<void> {
+  const shell = getShell();
+  if (!shell) return;
+  await shell.window.show(label);
+  await shell.window.focus(label);
+}
+
+/**
+ * Reuses the window with this label (after `whenOpen` ran) or creates it; returns once it is
+ * shown and focused. Outside the shell, opens a browser tab.
+ */
+async function openOrReuse(
+  label: string,
+  url: string,
+  title: string,
+  size: WindowSize,
+  whenOpen?: () => Promise<void>,
+): Promise<void> {
+  const shell = getShell();
+  if (!shell) {
+    openBrowserTab(url);
+    return;
+  }
+  const labels = await shell.window.list();
+  if (labels.includes(label)) {
+    await whenOpen?.();
+  } else {
+    await createShellWindow(label, { url, title, ...size, center: true });
+  }
+  await bringForward(label);
+}
+
+export async function openReaderWindow(
+  book: Pick<BookSummary, "id" | "bookPath" | "title">,
+  options: { sectionId?: string } = {},
+): Promise<void> {
+  const { sectionId } = options;
+  await openOrReuse(
+    readerWindowLabel(book.id),
+    readerWindowUrl({ bookId: book.id, bookPath: book.bookPath, sectionId }),
+    readerWindowTitle(book.title),
+    READER_WINDOW_SIZE,
+    sectionId ? () => emitReaderNavigate({ bookId: book.id, sectionId }) : undefined,
+  );
+}
+
+export interface OpenCodeWindowOptions {
+  bookId: string;
+  sourcePath: string;
+  projectName?: string;
+  bookPath?: string;
+  filePath?: string;
+  startLine?: number;
+  endLine?: number;
+}
+
+export async function openCodeWindow(options: OpenCodeWindowOptions): Promise<void> {
+  const { bookId, sourcePath, filePath } = options;
+  await openOrReuse(
+    codeWindowLabel(bookId),
+    codeWindowUrl(options),
+    codeWindowTitle(options.projectName),
+    CODE_WINDOW_SIZE,
+    filePath
+      ? () =>
+          emitCodeNavigate({
+            bookId,
+            sourcePath,
+            filePath,
+            startLine: options.startLine || undefined,
+            endLine: options.endLine || undefined,
+          })
+      : undefined,
+  );
+}
+
+export const PROJECT_MAP_PERMISSION_MESSAGE = "当前窗口无权打开项目地图，请完全退出并重启 Lanternfly 后再试。";
+export const PROJECT_MAP_GENERIC_MESSAGE = "无法打开项目地图窗口，请从主窗口重试或重启应用。";
+
+export async function openProjectMapWindow(options: {
+  bookId: string;
+  sourcePath: string;
+  projectName?: string;
+  bookPath?: string;
+}): Promise<void> {
+  try {
+    await openOrReuse(
+      projectMapWindowLabel(options.bookId),
+      projectMapWindowUrl(options),
+      projectMapWindowTitle(options.projectName),
+      PROJECT_MAP_WINDOW_SIZE,
+    );
+  } catch (error) {
+    console.warn("Failed to open the project map window:", error);
+    const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+    if (/not allowed|permission|denied|forbidden/i.test(message)) throw new Error(PROJECT_MAP_PERMISSION_MESSAGE);
+    if (error instanceof Error) throw error;
+    throw new Error(PROJECT_MAP_GENERIC_MESSAGE);
+  }
+}
+
+export async function openRepresentationWindow(tier: RepresentationTier, sourcePath: string, projectName: string): Promise<void> {
+  await openOrReuse(
+    representationWindowLabel(tier, sourcePath, projectName),
+    representationWindowUrl({ tier, sourcePath, projectName }),
+    representationWindowTitle(tier, projectName),
+    REPRESENTATION_WINDOW_SIZE,
+  );
+}

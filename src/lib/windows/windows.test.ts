@@ -1,0 +1,284 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { installFakeShell, removeFakeShell } from "../../test/fakeShell";
+import * as windows from "./index";
+
+const BASE = "lanternfly://app/index.html";
+
+describe("labels", () => {
+  it.each<[string, string]>([
+    ["a1111111-1111-4111-8111-111111111111", "a1111111-1111-4111-8111-111111111111"],
+    ["my book (v2)", "mybookv2"],
+    ["ns:path/to_x", "ns:path/to_x"],
+    ["书籍-1", "-1"],
+  ])("windowLabelId(%j) = %j", (id, label) => {
+    expect(windows.windowLabelId(id)).toBe(label);
+  });
+
+  it.each<[string, string]>([
+    ["vue3-core", "vue3-core"],
+    ["My Project!", "MyProject"],
+    ["a-very-long-project-name-here", "a-very-long-proj"],
+    ["中文项目", "view"],
+  ])("representationShortName(%j) = %j", (name, short) => {
+    expect(windows.representationShortName(name)).toBe(short);
+  });
+
+  it("labels each window kind", () => {
+    expect(windows.readerWindowLabel("my book")).toBe("reader-mybook");
+    expect(windows.codeWindowLabel("b1")).toBe("code-b1");
+    expect(windows.projectMapWindowLabel("b1")).toBe("project-map-b1");
+    expect(windows.representationWindowLabel("paragraphs", "/src/a", "中文项目")).toMatch(/^rep-paragraphs-view-[0-9a-f]{8}$/);
+  });
+
+  it("gives two projects with the same short name their own project-view windows", () => {
+    const first = windows.representationWindowLabel("topics", "/home/a/项目", "项目");
+    const second = windows.representationWindowLabel("topics", "/home/b/项目", "项目");
+    expect(first).not.toBe(second);
+    expect(windows.representationWindowLabel("topics", "/home/a/项目", "项目")).toBe(first);
+  });
+});
+
+describe("page URLs and parameter readers", () => {
+  it.each<[string, string, string]>([
+    ["reader", windows.readerWindowUrl({ bookId: "my book", bookPath: "/b/x" }, BASE), `${BASE}?view=reader&bookId=my+book&bookPath=%2Fb%2Fx`],
+    ["reader with section", windows.readerWindowUrl({ bookId: "b", bookPath: "/p", sectionId: "ch-1" }, BASE), `${BASE}?view=reader&bookId=b&bookPath=%2Fp&sectionId=ch-1`],
+    [
+      "code with lines",
+      windows.codeWindowUrl({ bookId: "b", sourcePath: "/s", projectName: "P", filePath: "a.ts", startLine: 3, endLine: 9 }, BASE),
+      `${BASE}?view=code&bookId=b&sourcePath=%2Fs&projectName=P&filePath=a.ts&startLine=3&endLine=9`,
+    ],
+    ["code with line 0", windows.codeWindowUrl({ bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 0, endLine: 0 }, BASE), `${BASE}?view=code&bookId=b&sourcePath=%2Fs&filePath=a.ts`],
+    ["project map", windows.projectMapWindowUrl({ bookId: "b", sourcePath: "/s", bookPath: "/bp" }, BASE), `${BASE}?view=project-map&bookId=b&sourcePath=%2Fs&bookPath=%2Fbp`],
+    ["representation", windows.representationWindowUrl({ tier: "topics", sourcePath: "/s", projectName: "项目" }, BASE), `${BASE}?view=representation&tier=topics&sourcePath=%2Fs&projectName=%E9%A1%B9%E7%9B%AE`],
+  ])("%s", (_name, url, expected) => {
+    expect(url).toBe(expected);
+  });
+
+  it("reads back what the URLs carry", () => {
+    const query = (url: string) => url.slice(url.indexOf("?"));
+    expect(windows.parseReaderWindowParams(query(windows.readerWindowUrl({ bookId: "my book", bookPath: "/b", sectionId: "s" }, BASE)))).toEqual({
+      bookId: "my book",
+      bookPath: "/b",
+      sectionId: "s",
+    });
+    const code = { bookId: "b", sourcePath: "/s", projectName: "P", bookPath: "/bp", filePath: "a.ts", startLine: 3, endLine: 9 };
+    expect(windows.parseCodeWindowParams(query(windows.codeWindowUrl(code, BASE)))).toEqual(code);
+  });
+
+  it.each<[string, string, unknown]>([
+    ["reader without bookPath", "?view=reader&bookId=b", undefined],
+    ["reader of another view", "?view=code&bookId=b&bookPath=/p", undefined],
+    ["code with bad lines", "?view=code&bookId=b&sourcePath=/s&startLine=abc&endLine=12x", { bookId: "b", sourcePath: "/s", endLine: 12 }],
+    ["code without source", "?view=code&bookId=b", undefined],
+    ["project map", "?view=project-map&bookId=b&sourcePath=/s&projectName=P", { bookId: "b", sourcePath: "/s", projectName: "P" }],
+    ["project map without book", "?view=project-map&sourcePath=/s", undefined],
+  ])("%s", (name, search, expected) => {
+    const reader = name.startsWith("reader") ? windows.parseReaderWindowParams : name.startsWith("code") ? windows.parseCodeWindowParams : windows.parseProjectMapWindowParams;
+    expect(reader(search)).toEqual(expected);
+  });
+
+  it.each<[string, unknown]>([
+    ["?view=representation&tier=paragraphs&sourcePath=/s", { tier: "paragraphs", sourcePath: "/s", projectName: "项目透视解读" }],
+    ["?view=representation&tier=topics&sourcePath=/s&projectName=X", { tier: "topics", sourcePath: "/s", projectName: "X" }],
+    ["?view=representation&tier=brief&sourcePath=/s", undefined],
+    ["?view=representation&tier=topics", undefined],
+  ])("representation parameters %s", (search, expected) => {
+    expect(windows.parseRepresentationWindowParams(search)).toEqual(expected);
+  });
+});
+
+describe("openers inside the shell", () => {
+  afterEach(() => {
+    removeFakeShell();
+    vi.restoreAllMocks();
+  });
+  const book = { id: "book 1", bookPath: "/books/b1", title: "Inside Redis" };
+
+  it("creates a centred reader window with its title and size, then shows and focuses it", async () => {
+    const shell = installFakeShell();
+    await windows.openReaderWindow(book);
+    expect(shell.created).toHaveLength(1);
+    const { label, options } = shell.created[0]! as { label: string; options: Record<string, unknown> };
+    expect(label).toBe("reader-book1");
+    expect(options).toMatchObject({ title: "Inside Redis — Lanternfly", width: 1400, height: 900, minWidth: 960, minHeight: 640, center: true });
+    expect(String(options.url)).toContain("?view=reader&bookId=book+1&bookPath=%2Fbooks%2Fb1");
+    expect([shell.shown, shell.focused]).toEqual([["reader-book1"], ["reader-book1"]]);
+  });
+
+  it.each<[string, string | undefined, number]>([
+    ["with a section moves it there", "ch-2", 1],
+    ["without a section only brings it forward", undefined, 0],
+  ])("an open reader window %s", async (_name, sectionId, events) => {
+    const shell = installFakeShell({ windows: ["main", "reader-book1"] });
+    await windows.openReaderWindow(book, { sectionId });
+    expect(shell.created).toEqual([]);
+    expect(shell.emitted).toHaveLength(events);
+    if (events) expect(shell.emitted[0]).toEqual({ event: "lanternfly:reader-navigate", payload: { bookId: "book 1", sectionId: "ch-2" } });
+    expect(shell.focused).toEqual(["reader-book1"]);
+  });
+
+  it("an open code window is sent to the file and lines", async () => {
+    const shell = installFakeShell({ windows: ["code-b"] });
+    await windows.openCodeWindow({ bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 4, endLine: 8 });
+    expect(shell.emitted).toEqual([
+      { event: "lanternfly:code-navigate", payload: { bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 4, endLine: 8 } },
+    ]);
+  });
+
+  it("code, map and project-view windows carry their titles and sizes", async () => {
+    const shell = installFakeShell();
+    await windows.openCodeWindow({ bookId: "b", sourcePath: "/s" });
+    await windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s", projectName: "redis" });
+    await windows.openRepresentationWindow("paragraphs", "/s", "redis");
+    const summary = shell.created.map(({ options }) => {
+      const o = options as Record<string, unknown>;
+      return [o.title, o.width, o.height, o.minWidth, o.minHeight];
+    });
+    expect(summary).toEqual([
+      ["源码工作台 — 源码浏览 — Lanternfly", 1440, 900, 960, 640],
+      ["redis — Lanternfly", 1200, 900, 880, 640],
+      ["3~5段透视 · redis — Lanternfly", 1300, 850, 900, 600],
+    ]);
+  });
+
+  it.each<[string, unknown, string | RegExp]>([
+    ["an Error is passed on", new Error("boom"), "boom"],
+    ["a text becomes an Error", "no display", "no display"],
+    ["anything else names the window", { code: 1 }, "无法创建窗口「reader-book1」"],
+  ])("a refused creation: %s", async (_name, refusal, message) => {
+    const shell = installFakeShell();
+    shell.bridge.window.create = () => Promise.reject(refusal);
+    await expect(windows.openReaderWindow(book)).rejects.toThrow(message);
+  });
+
+  it.each<[string, unknown, string]>([
+    ["a permission refusal", new Error("Window creation not allowed by capability"), windows.PROJECT_MAP_PERMISSION_MESSAGE],
+    ["another error", new Error("boom"), "boom"],
+    ["a text refusal matching denial", "access DENIED", windows.PROJECT_MAP_PERMISSION_MESSAGE],
+  ])("the project-map opener words %s", async (_name, refusal, message) => {
+    const shell = installFakeShell();
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    shell.bridge.window.create = () => Promise.reject(refusal);
+    await expect(windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s" })).rejects.toThrow(message);
+  });
+
+  it("the project-map opener words an unreadable failure generically", async () => {
+    const shell = installFakeShell();
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    shell.bridge.window.list = () => Promise.reject(42);
+    await expect(windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s" })).rejects.toThrow(windows.PROJECT_MAP_GENERIC_MESSAGE);
+  });
+});
+
+describe("openers outside the shell", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it("open a new tab without opener", async () => {
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
+    await windows.openReaderWindow({ id: "b", bookPath: "/p", title: "T" }, { sectionId: "s" });
+    expect(open).toHaveBeenCalledWith(expect.stringContaining("?view=reader&bookId=b&bookPath=%2Fp&sectionId=s"), "_blank", "noopener,noreferrer");
+  });
+});
+
+describe("events", () => {
+  afterEach(() => {
+    removeFakeShell();
+    vi.restoreAllMocks();
+  });
+
+  it("navigate events reach only the window of their book and stop when unsubscribed", async () => {
+    installFakeShell();
+    const seen: string[] = [];
+    const stop = windows.onReaderNavigate((payload) => seen.push(payload.sectionId), "b1");
+    await Promise.resolve();
+    await windows.emitReaderNavigate({ bookId: "b2", sectionId: "other" });
+    await windows.emitReaderNavigate({ bookId: "b1", sectionId: "mine" });
+    stop();
+    await windows.emitReaderNavigate({ bookId: "b1", sectionId: "late" });
+    expect(seen).toEqual(["mine"]);
+  });
+
+  it("malformed navigate payloads from another window are dropped with a warning", async () => {
+    const shell = installFakeShell();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const seen: unknown[] = [];
+    const stop = windows.onCodeNavigate((payload) => seen.push(payload));
+    await Promise.resolve();
+    await shell.bridge.event.emit("lanternfly:code-navigate", { bookId: "b", filePath: 3 });
+    await shell.bridge.event.emit("lanternfly:code-navigate", { bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 2 });
+    stop();
+    expect(seen).toEqual([{ bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 2 }]);
+    expect(warn).toHaveBeenCalledTimes(1);
+  });
+
+  it("an unknown settings tab opens the account tab", async () => {
+    const tabs: string[] = [];
+    const stop = windows.onOpenSettings((payload) => tabs.push(payload.tab));
+    window.dispatchEvent(new CustomEvent("lanternfly:open-settings", { detail: { tab: "billing" } }));
+    window.dispatchEvent(new CustomEvent("lanternfly:open-settings", { detail: { tab: "storage" } }));
+    stop();
+    expect(tabs).toEqual(["account", "storage"]);
+  });
+
+  it("navigate events do nothing outside the shell", async () => {
+    const seen: unknown[] = [];
+    const stop = windows.onCodeNavigate((payload) => seen.push(payload));
+    await windows.emitCodeNavigate({ bookId: "b", sourcePath: "/s", filePath: "a" });
+    stop();
+    expect(seen).toEqual([]);
+  });
+
+  it("a full-book request arrives as window event and shell event", async () => {
+    installFakeShell();
+    const seen: string[] = [];
+    const stop = windows.onRequestRunFullBook((payload) => seen.push(payload.bookSummary.id));
+    await Promise.resolve();
+    await windows.requestRunFullBook({ id: "b", bookPath: "/books/b" } as never);
+    stop();
+    expect(seen).toEqual(["b", "b"]);
+  });
+
+  it("a failing shell emit of the full-book request is only logged", async () => {
+    const shell = installFakeShell();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    shell.bridge.event.emit = () => Promise.reject(new Error("gone"));
+    const seen: unknown[] = [];
+    const stop = windows.onRequestRunFullBook((payload) => seen.push(payload));
+    await expect(windows.requestRunFullBook({ id: "b", bookPath: "/books/b" } as never)).resolves.toBeUndefined();
+    stop();
+    expect(seen).toHaveLength(1);
+    expect(warn).toHaveBeenCalled();
+  });
+
+  it("open-settings defaults to the account tab and brings the main window forward", async () => {
+    const shell = installFakeShell({ windows: ["main", "reader-b"] });
+    const tabs: string[] = [];
+    const stop = windows.onOpenSettings((payload) => tabs.push(payload.tab));
+    await Promise.resolve();
+    await windows.broadcastOpenSettings();
+    await windows.broadcastOpenSettings({ tab: "model" });
+    stop();
+    expect(tabs).toEqual(["account", "account", "model", "model"]);
+    expect([shell.unminimized, shell.shown, shell.focused]).toEqual([["main", "main"], ["main", "main"], ["main", "main"]]);
+  });
+
+  it("open-settings still focuses the main window when un-minimising fails", async () => {
+    const shell = installFakeShell({ windows: ["main"] });
+    shell.bridge.window.unminimize = () => Promise.reject(new Error("no"));
+    await windows.broadcastOpenSettings({ tab: "storage" });
+    expect(shell.focused).toEqual(["main"]);
+  });
+
+  it("account and book changes reach this page's listeners", async () => {
+    let account = 0;
+    let books = 0;
+    const stopAccount = windows.onAccountChanged(() => (account += 1));
+    const stopBooks = windows.onBooksChanged(() => (books += 1));
+    await windows.broadcastAccountChanged();
+    windows.notifyBooksChanged();
+    stopAccount();
+    stopBooks();
+    windows.notifyBooksChanged();
+    expect([account, books]).toEqual([1, 1]);
+  });
+});

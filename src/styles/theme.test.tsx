@@ -1,0 +1,114 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, render, renderHook } from "@testing-library/react";
+import { applyStoredTheme, readStoredTheme, ThemeProvider, ThemeSwitch, useCurrentTheme, useTheme } from "./theme";
+import { THEME_TOKENS } from "./tokenNames";
+
+afterEach(() => {
+  localStorage.clear();
+  document.documentElement.removeAttribute("data-theme");
+  vi.restoreAllMocks();
+});
+
+describe("stored theme", () => {
+  it.each<[string | null, string]>([
+    [null, "dark"],
+    ["light", "light"],
+    ["dark", "dark"],
+    ["Light", "dark"],
+    ["blue", "dark"],
+  ])("stored %j reads as %s and is applied to the root element", (stored, theme) => {
+    if (stored !== null) localStorage.setItem("lanternfly-theme", stored);
+    expect(readStoredTheme()).toBe(theme);
+    expect(applyStoredTheme()).toBe(theme);
+    expect(document.documentElement.getAttribute("data-theme")).toBe(theme);
+  });
+});
+
+describe("ThemeProvider", () => {
+  it("switches, stores and toggles the theme", () => {
+    const { result } = renderHook(() => useTheme(), { wrapper: ThemeProvider });
+    expect(result.current.theme).toBe("dark");
+    act(() => result.current.setTheme("light"));
+    expect([result.current.theme, localStorage.getItem("lanternfly-theme"), document.documentElement.dataset.theme]).toEqual(["light", "light", "light"]);
+    act(() => result.current.toggleTheme());
+    expect(result.current.theme).toBe("dark");
+  });
+
+  it("switches the window before a failing store reports", () => {
+    const { result } = renderHook(() => useTheme(), { wrapper: ThemeProvider });
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    expect(() => act(() => result.current.setTheme("light"))).toThrow();
+    expect(document.documentElement.dataset.theme).toBe("light");
+  });
+
+  it("useTheme outside a provider names the mistake", () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    expect(() => renderHook(() => useTheme())).toThrow("useTheme must be used within ThemeProvider");
+  });
+
+  it("useCurrentTheme outside a provider follows the root element, then storage", () => {
+    document.documentElement.setAttribute("data-theme", "light");
+    expect(renderHook(() => useCurrentTheme()).result.current).toBe("light");
+    document.documentElement.removeAttribute("data-theme");
+    localStorage.setItem("lanternfly-theme", "light");
+    expect(renderHook(() => useCurrentTheme()).result.current).toBe("light");
+  });
+
+  it("ThemeSwitch marks the current theme and sets the other", () => {
+    const view = render(
+      <ThemeProvider>
+        <ThemeSwitch />
+      </ThemeProvider>,
+    );
+    const [dark, light] = view.getAllByRole("button");
+    expect(dark!.className).toBe("active");
+    act(() => light!.click());
+    expect(light!.className).toBe("active");
+    expect(localStorage.getItem("lanternfly-theme")).toBe("light");
+  });
+});
+
+describe("stylesheet tokens", () => {
+  const css = readFileSync(resolve(__dirname, "tokens.css"), "utf8");
+  const block = (selector: string) => {
+    const start = css.indexOf(selector);
+    return css.slice(start, css.indexOf("}", start));
+  };
+  const declared = (text: string) => [...text.matchAll(/^\s+(--[a-z0-9-]+):/gm)].map((match) => match[1]);
+
+  it.each([':root,\n[data-theme="dark"]', '[data-theme="light"]'])("%s defines every token once, with a colour scheme", (selector) => {
+    const text = block(selector);
+    expect(declared(text)).toEqual([...THEME_TOKENS]);
+    expect(text).toMatch(/color-scheme: (dark|light);/);
+  });
+
+  it("has 62 tokens whose values differ between the themes where a theme needs it", () => {
+    expect(THEME_TOKENS).toHaveLength(62);
+    const value = (text: string, token: string) => new RegExp(`${token}: ([^;]+);`).exec(text)?.[1];
+    const dark = block(':root,\n[data-theme="dark"]');
+    const light = block('[data-theme="light"]');
+    expect([value(dark, "--bg-page"), value(light, "--bg-page")]).toEqual(["#090d16", "#f4f6fb"]);
+    expect(value(dark, "--mermaid-bg")).toBe("#161b22");
+  });
+});
+
+describe("icons", () => {
+  it("draws every icon as a stroked line icon of the asked size", async () => {
+    const { Icon, BrandMark } = await import("./icons");
+    const names = ["home", "folder", "code", "book", "gear", "check", "collapse", "expand"] as const;
+    for (const name of names) {
+      const view = render(<Icon name={name} size={24} />);
+      const svg = view.container.querySelector("svg")!;
+      expect([svg.getAttribute("viewBox"), svg.getAttribute("width"), svg.getAttribute("fill"), svg.getAttribute("stroke")]).toEqual(["0 0 24 24", "24", "none", "currentColor"]);
+      expect(svg.children.length).toBeGreaterThan(0);
+      view.unmount();
+    }
+    const brand = render(<BrandMark />).container.querySelector("svg")!;
+    expect(brand.getAttribute("width")).toBe("20");
+    expect(brand.innerHTML).toContain("#fde047");
+  });
+});

@@ -1,0 +1,121 @@
+// Loads the built page in headless Chromium outside the desktop shell, where the in-page mock
+// answers every command, and checks what a user would see: the built-in sample book on the shelf,
+// the catalogue in each interface language and both themes. Screenshots go to
+// test-results/browser/. Prints a summary and exits non-zero when any check fails.
+
+import { createServer } from "node:http";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { build } from "vite";
+import { chromium } from "playwright-core";
+
+const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
+const artifacts = join(root, "test-results", "browser");
+const CHROMIUM = process.env.LANTERNFLY_CHROMIUM ?? "/usr/bin/chromium";
+const FLAGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+const LANGUAGES = ["zh-CN", "en-US", "ja-JP", "ko-KR", "zh-TW", "es-ES", "de-DE", "fr-FR", "pt-BR", "ru-RU"];
+const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".json": "application/json" };
+
+const results = [];
+function check(name, ok, detail = "") {
+  results.push({ name, ok, detail });
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
+}
+
+function serve(directory) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
+    const file = normalize(join(directory, path === "/" ? "index.html" : path));
+    if (!file.startsWith(directory + sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      if (!statSync(file).isFile()) throw new Error("not a file");
+      response.writeHead(200, { "Content-Type": MIME[extname(file)] ?? "application/octet-stream" });
+      response.end(readFileSync(file));
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
+}
+
+const outDir = mkdtempSync(join(tmpdir(), "lanternfly-page-"));
+let server;
+let browser;
+try {
+  await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  server = await serve(outDir);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  mkdirSync(artifacts, { recursive: true });
+
+  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
+  const context = await browser.newContext({ viewport: { width: 1100, height: 700 } });
+  const page = await context.newPage();
+  const pageErrors = [];
+  page.on("pageerror", (error) => pageErrors.push(String(error)));
+
+  await page.goto(base);
+  const sample = page.locator('[data-book-id="official-sample-vue3-core"]');
+  await sample.waitFor({ timeout: 10000 });
+  const ids = await page.locator("[data-book-id]").evaluateAll((items) => items.map((item) => item.getAttribute("data-book-id")));
+  check("the sample book is listed first, then the mock's fixture book", ids[0] === "official-sample-vue3-core" && ids.includes("a1111111-1111-4111-8111-111111111111"), ids.join(", "));
+  check("no window opened the shell bridge", (await page.evaluate(() => window.__LANTERNFLY__ === undefined)) === true);
+  check("starts dark before any choice is stored", (await page.evaluate(() => document.documentElement.dataset.theme)) === "dark");
+
+  const taglines = new Map();
+  for (const language of LANGUAGES) {
+    await page.evaluate((code) => localStorage.setItem("lnf_ui_language", code), language);
+    await page.reload();
+    await sample.waitFor({ timeout: 10000 });
+    const tagline = (await page.getByTestId("tagline").textContent())?.trim() ?? "";
+    const sampleTitle = (await sample.locator("strong").textContent())?.trim() ?? "";
+    taglines.set(language, tagline);
+    check(`${language}: tagline and sample title render`, tagline !== "" && sampleTitle !== "", `${tagline} | ${sampleTitle}`);
+    await page.screenshot({ path: join(artifacts, `language-${language}.png`) });
+  }
+  check("zh-CN shows the reference tagline", taglines.get("zh-CN") === "AI 架构洞察与体系化成书引擎");
+  check("en-US shows the English tagline", taglines.get("en-US") === "AI Architectural Insight & Systematic Book Engine");
+  check("every language shows its own tagline", new Set(taglines.values()).size === LANGUAGES.length);
+
+  await page.evaluate(() => localStorage.setItem("lnf_ui_language", "en-US"));
+  for (const theme of ["dark", "light"]) {
+    await page.evaluate((value) => localStorage.setItem("lanternfly-theme", value), theme);
+    await page.reload();
+    await sample.waitFor({ timeout: 10000 });
+    const applied = await page.evaluate(() => ({
+      attribute: document.documentElement.dataset.theme,
+      page: getComputedStyle(document.documentElement).getPropertyValue("--bg-page").trim(),
+      text: getComputedStyle(document.body).color,
+    }));
+    const expectedPage = theme === "dark" ? "#090d16" : "#f4f6fb";
+    check(`${theme} theme applies its tokens`, applied.attribute === theme && applied.page === expectedPage, JSON.stringify(applied));
+    await page.screenshot({ path: join(artifacts, `theme-${theme}.png`) });
+  }
+
+  await page.getByRole("button", { name: "Dark" }).click();
+  check("the theme switch changes the window and the stored choice", (await page.evaluate(() => [document.documentElement.dataset.theme, localStorage.getItem("lanternfly-theme")].join())) === "dark,dark");
+  check("no page errors", pageErrors.length === 0, pageErrors.join("; "));
+} catch (error) {
+  check("browser check ran to the end", false, error instanceof Error ? error.message : String(error));
+} finally {
+  await browser?.close();
+  server?.close();
+  rmSync(outDir, { recursive: true, force: true });
+}
+
+const failed = results.filter((result) => !result.ok);
+console.log(`\n${results.length - failed.length}/${results.length} browser checks passed${failed.length ? `; failed: ${failed.map((r) => r.name).join("; ")}` : ""}`);
+process.exit(failed.length === 0 ? 0 : 1);
