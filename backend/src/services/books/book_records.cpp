@@ -5,6 +5,8 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "services/change_radar/source_manifest.h"
+#include "services/knowledge/knowledge_files.h"
 #include "services/knowledge/knowledge_index.h"
 #include "services/storage/book_folder.h"
 #include "services/storage/chapter_files.h"
@@ -33,6 +35,7 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   fs::path book = books / sha256_hex(source_path) / id;
   TRY(create_dir_all(book));
   TRY(ensure_book_dirs(book));
+  std::optional<std::string> old_source_hash = read_book_source_hash(book);
 
   std::string now = now_rfc3339();
   if (!meta.contains("updatedAt")) meta["updatedAt"] = now;
@@ -50,6 +53,11 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   TRY(write_record(book / kOutlineFile, outline));
   TRY(write_record(book / kGlossaryFile, glossary));
   TRY(write_record(book / kStateFile, state));
+  // An update that stores a new source hash declares the book current with the tree as it is now.
+  auto source_hash = meta.find("sourceHash");
+  if (old_source_hash && source_hash != meta.end() && source_hash->is_string() && *source_hash != *old_source_hash) {
+    TRY(record_source_manifest(book, fs::path(source_path)));
+  }
   return SaveOutlineResult{id, path_to_text(book)};
 }
 

@@ -10,6 +10,7 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "services/change_radar/source_manifest.h"
 #include "services/facts/fact_markers.h"
 #include "services/knowledge/knowledge_files.h"
 #include "services/source/language_ids.h"
@@ -172,6 +173,8 @@ Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const 
   meta.symbol_count = count_of(symbols.size());
   meta.file_count = count_of(files.size());
   TRY(write_knowledge_meta(folder / kKnowledgeMetaFile, meta));
+  // The tree now matches what the book says: the change check compares later trees with it.
+  if (source_folder) TRY(record_source_manifest(book, *source_folder));
   return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
 }
 
