@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchApp, repoRoot } from "./support/app.mjs";
+import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { startAccountStandIn } from "./support/servers.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
@@ -72,6 +72,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
   };
 
   before(async () => {
+    assert.ok(keyringUnlocked(), KEYRING_NEEDED);
     project = makeProject();
     account = await startAccountStandIn();
     app = await launchApp();

@@ -4,7 +4,7 @@
 
 import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { launchApp } from "./support/app.mjs";
+import { KEYRING_NEEDED, keyringUnlocked, launchApp } from "./support/app.mjs";
 import { inPage } from "./support/page.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
@@ -32,6 +32,7 @@ describe("language-model client through the shell's HTTP facility", { timeout: 1
   }
 
   before(async () => {
+    assert.ok(keyringUnlocked(), KEYRING_NEEDED);
     server = await startModelServer();
     app = await launchApp();
     await app.session.execute(
