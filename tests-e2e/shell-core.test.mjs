@@ -129,7 +129,8 @@ describe("application window", { timeout: 120_000 }, () => {
 
   test("outside links go to the opener and the window stays on its page", async () => {
     await app.session.execute(
-      `document.body.insertAdjacentHTML("beforeend",
+      // At the top of the page, so the links are inside the window whatever the page's length.
+      `document.body.insertAdjacentHTML("afterbegin",
          '<p id="links"><a id="ctrl" href="https://example.invalid/ctrl">ctrl</a> ' +
          '<a id="blank" target="_blank" href="https://example.invalid/blank">blank</a> ' +
          '<a id="plain" href="https://example.invalid/plain">plain</a> ' +

@@ -9,7 +9,7 @@ import { launchApp } from "./support/app.mjs";
 import { startLoopbackServer } from "./support/servers.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
-import { bundleAiSdk } from "./support/ai-sdk-bundle.mjs";
+import { bundleAiSdk } from "./support/page-bundle.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 
 const APP_PAGE = "lanternfly://app/index.html";

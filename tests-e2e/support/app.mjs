@@ -110,3 +110,24 @@ export async function launchApp({ home = undefined, keepHome = false } = {}) {
     throw new Error(`${error.message}\n--- driver log ---\n${log}`);
   }
 }
+
+// Whether the session's Secret Service has an unlocked default collection. Commands that store a
+// key wait on an unlock prompt otherwise, which nobody answers under Xvfb; scripts/test-suites.sh
+// unlocks a keyring first.
+export function keyringUnlocked() {
+  try {
+    const answer = execFileSync(
+      "gdbus",
+      ["call", "--session", "--timeout", "3", "--dest", "org.freedesktop.secrets",
+       "--object-path", "/org/freedesktop/secrets/aliases/default",
+       "--method", "org.freedesktop.DBus.Properties.Get", "org.freedesktop.Secret.Collection", "Locked"],
+      { encoding: "utf8", timeout: 5000, stdio: ["ignore", "pipe", "ignore"] },
+    );
+    return answer.includes("<false>");
+  } catch {
+    return false;
+  }
+}
+
+export const KEYRING_NEEDED =
+  "these tests store keys and need an unlocked Secret Service; run them through scripts/test-suites.sh";

@@ -74,3 +74,42 @@ export async function startLoopbackServer() {
       }),
   };
 }
+
+// A stand-in account service on 127.0.0.1. Sign-ins answer fixed test tokens, GET /v1/meta and
+// /v1/me fixed records; every other request is answered with what the service received (path,
+// body and whether a bearer token came with it), so a test sees what the back end sent.
+export async function startAccountStandIn() {
+  const requests = [];
+  const server = createServer((request, response) => {
+    let text = "";
+    request.setEncoding("utf8");
+    request.on("data", (chunk) => (text += chunk));
+    request.on("end", () => {
+      const path = new URL(request.url, "http://127.0.0.1").pathname;
+      const body = text ? JSON.parse(text) : null;
+      const bearer = request.headers.authorization?.replace(/^Bearer /, "") ?? null;
+      requests.push({ method: request.method, path, body, bearer });
+      let reply;
+      if (path === "/v1/meta") reply = { dev_mode: true };
+      else if (path === "/v1/me") reply = { nickname: "stand-in reader", has_password: true };
+      else if (path === "/v1/auth/login-password" || path === "/v1/auth/verify-code") {
+        reply = { ok: true, access_token: "stand-in-access", refresh_token: "stand-in-refresh" };
+      } else if (path === "/v1/auth/captcha/challenge") reply = { challenge_id: "challenge-1", target_x: 150, notch_y: 60, bg_theme: 2 };
+      else reply = { ok: true, path, received: body, signedIn: bearer !== null };
+      // With its length: the back end's local transport reads a plain body, not a chunked one.
+      const answer = JSON.stringify(reply);
+      response.writeHead(200, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(answer) });
+      response.end(answer);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    stop: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}

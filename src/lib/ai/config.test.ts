@@ -207,4 +207,18 @@ describe("resolveModel refusals", () => {
     await expect(resolveModel()).rejects.toThrow(invalidKeyMessage("deepseek"));
     expect(calls).toEqual(["get_llm_config", "get_api_key"]);
   });
+
+  it("by default, a failed configuration read falls back to the key, whose failure text reaches the caller", async () => {
+    vi.stubGlobal("window", {
+      __LANTERNFLY__: makeTestShell(async (command) => {
+        throw command === "get_llm_config" ? "settings unreadable" : "keyring locked";
+      }),
+    });
+    await expect(readModelConfig()).rejects.toThrow(new Error("keyring locked"));
+  });
+
+  it("by default, outside the shell no key is configured", async () => {
+    vi.stubGlobal("window", {});
+    await expect(readModelConfig()).resolves.toMatchObject({ providerId: "deepseek", apiKey: "" });
+  });
 });

@@ -1,27 +1,21 @@
 // Where the language-model client reads the stored configuration: the back end's settings
-// commands. Kept behind this small interface so tests and other windows can supply their own.
+// commands, through backendClient like every other caller. Kept behind this small interface so
+// tests and other windows can supply their own.
 
 import type { LlmConfig } from "../../types/llm";
-import { getShell } from "../shell/shellBridge";
+import { getApiKey, getLlmConfig } from "../backendClient";
 
 export interface LlmSettingsSource {
   getLlmConfig(): Promise<LlmConfig>;
   getApiKey(): Promise<string>;
 }
 
-const NO_SHELL = "Desktop shell is not available";
-
 export function defaultLlmSettingsSource(): LlmSettingsSource {
   return {
-    async getLlmConfig() {
-      const shell = getShell();
-      if (!shell) throw new Error(NO_SHELL);
-      return (await shell.invoke("get_llm_config")) as LlmConfig;
-    },
+    getLlmConfig,
     async getApiKey() {
-      const shell = getShell();
-      if (!shell) return "";
-      const key = await shell.invoke("get_api_key");
+      // The older single key; anything but text (the browser stand-in's empty answer) means none.
+      const key: unknown = await getApiKey();
       return typeof key === "string" ? key : "";
     },
   };
