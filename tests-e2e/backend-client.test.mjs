@@ -51,6 +51,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
   let account;
   let project;
   let dataDir;
+  let demoBook;
   const exercised = new Set();
   let mainHandle;
 
@@ -231,6 +232,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     assert.equal(saved.bookId, "demo-book");
     assert.ok(saved.bookPath.startsWith(`${dataDir}/books/`), saved.bookPath);
     const book = saved.bookPath;
+    demoBook = book;
 
     const chapter = await expectValue("save_chapter_command", "saveChapter", book, "c1", 1, "Start", "Prints [FACT:src/main.rs:2-2].");
     assert.deepEqual(chapter, { chapterFile: `${book}/chapters/01-start.md`, chapterId: "c1" });
@@ -315,10 +317,83 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     assert.equal((await expectValue("account_get_state", "accountGetState")).loggedIn, false);
   });
 
+  test("the demo book: reading, knowledge, project map, change radar, export and deletion", async () => {
+    const book = demoBook;
+    assert.ok(book, "the books test created the demo book");
+    const onShelf = async () => (await expectValue("list_books_command", "listBooks")).some((summary) => summary.bookPath === book);
+    assert.equal(await onShelf(), true);
+    const hits = await expectValue("search_book_command", "searchBook", book, "  PRINTS ");
+    assert.deepEqual(hits.map((hit) => [hit.chapterId, hit.lineNumber]), [["c1", 1]]);
+
+    const note = {
+      id: "n1", chapterId: "c1", chapterTitle: "Start", quote: "Prints", comment: "Why print?", color: "yellow",
+      createdAt: "2026-01-01T00:00:00Z", updatedAt: "2026-01-01T00:00:00Z",
+    };
+    assert.equal((await expectValue("save_book_note_command", "saveBookNote", book, note)).comment, "Why print?");
+    assert.deepEqual((await expectValue("load_book_notes_command", "loadBookNotes", book)).map((saved) => saved.id), ["n1"]);
+    assert.match(await expectValue("export_book_notes_markdown_command", "exportBookNotesMarkdown", book, "Demo"), /Why print\?/);
+    assert.equal(await expectValue("delete_book_note_command", "deleteBookNote", book, "n1"), true);
+    assert.deepEqual(await expectValue("load_book_notes_command", "loadBookNotes", book), []);
+
+    const reading = { currentSectionId: "c1", scrollOffset: 120, readSectionIds: ["c1"], updatedAt: "2026-01-01T00:00:00Z" };
+    assert.equal(await expectValue("save_reading_state_command", "saveReadingState", book, reading), null);
+    const readBack = await expectValue("load_reading_state_command", "loadReadingState", book);
+    assert.deepEqual([readBack.currentSectionId, readBack.readSectionIds], ["c1", ["c1"]]);
+
+    // Knowledge queries without a wrapper of their own go through invokeCommand.
+    const facts = await expectValue("query_facts_by_file_command", "invokeCommand", "query_facts_by_file_command", { bookPath: book, filePath: "src/main.rs", line: 2 });
+    assert.deepEqual(facts.map((fact) => [fact.chapterId, fact.filePath, fact.startLine, fact.endLine]), [["c1", "src/main.rs", 1, 3]]);
+    const links = await expectValue("query_facts_by_symbol_command", "invokeCommand", "query_facts_by_symbol_command", { bookPath: book, symbolName: "main" });
+    assert.deepEqual(links.map((link) => [link.name, link.filePath, link.chapterIds]), [["main", "src/main.rs", ["c1"]]]);
+    const chapters = await expectValue("query_chapters_by_file_command", "invokeCommand", "query_chapters_by_file_command", { bookPath: book, filePath: "src/main.rs" });
+    assert.deepEqual(chapters.map((chapter) => chapter.chapterId), ["c1"]);
+    const knowledge = await expectValue("query_file_knowledge_command", "queryFileKnowledge", book, "src/main.rs");
+    assert.deepEqual(knowledge.referencedRanges, [{ startLine: 1, endLine: 3 }]);
+
+    const explanation = {
+      id: "e1", projectId: "demo", symbolName: "main", filePath: "src/main.rs", architectureContext: "The entry point.",
+      responsibility: "Greets.", codeDeepDive: "One println.", designRationale: "Kept small.", updatedAt: "2026-01-01T00:00:00Z",
+    };
+    assert.equal(await expectValue("save_four_layer_explain_command", "saveFourLayerExplain", book, explanation), null);
+    assert.deepEqual((await expectValue("load_four_layer_explains_command", "loadFourLayerExplains", book)).map((record) => record.id), ["e1"]);
+    const found = await expectValue("search_unified_knowledge_command", "searchUnifiedKnowledge", book, "MAIN");
+    assert.ok(found.total >= 1 && found.items.length >= 1, JSON.stringify(found));
+
+    const scan = await expectValue("scan_project_command", "scanProject", project);
+    // The merge above published the book into the project's hidden folder, which the scan counts too.
+    assert.equal(scan.sourcePath, project);
+    assert.ok(scan.sourceFiles.includes("src/main.rs") && scan.sourceFiles.includes(".lanternfly/books/index.json"), JSON.stringify(scan.sourceFiles));
+    const fromScan = await expectValue("build_project_map_from_scan_command", "buildProjectMapFromScan", scan);
+    assert.equal(fromScan.overview.projectName, scan.projectName);
+    assert.equal(await expectValue("save_project_map_command", "saveProjectMap", project, fromScan), null);
+    assert.deepEqual(await expectValue("load_project_map_for_source_command", "loadProjectMapForSource", project), fromScan);
+    const generated = await expectValue("generate_project_map_command", "invokeCommand", "generate_project_map_command", { sourcePath: project });
+    assert.equal(generated.overview.projectName, scan.projectName);
+    const fromBook = await expectValue("rebuild_project_map_command", "invokeCommand", "rebuild_project_map_command", { bookPath: book });
+    assert.ok(fromBook.learningPath.length >= 1, JSON.stringify(fromBook.learningPath));
+    assert.equal((await expectValue("load_project_map_command", "loadProjectMap", book)).version, fromBook.version);
+
+    const changes = await expectValue("detect_incremental_changes_command", "detectIncrementalChanges", book, project);
+    assert.deepEqual([changes.totalChapters, changes.changedFiles], [1, []]);
+    const impact = await expectValue("query_git_diff_impact_command", "queryGitDiffImpact", project, "main", ["src/main.rs"], book);
+    assert.deepEqual([impact.hasGit, impact.totalChangedFiles], [true, 0]);
+
+    const exportFolder = join(app.home, "book-exports");
+    const epub = await expectValue("export_book_epub_command", "exportBookEpub", book, undefined, exportFolder);
+    assert.equal(epub.format, "epub");
+    assert.ok(epub.exportPath.startsWith(`${exportFolder}/`), epub.exportPath);
+    // The package opens with its stored "mimetype" entry.
+    assert.equal(readFileSync(epub.exportPath).subarray(30, 38).toString(), "mimetype");
+    assert.match(await expectError("export_book_pdf_command", "exportBookPdf", book, undefined, exportFolder), /仅支持 Windows/);
+
+    assert.equal(await expectValue("delete_book_command", "deleteBook", book), null);
+    assert.equal(await onShelf(), false);
+  });
+
   test("every command the back end binds was called above", () => {
     const missing = [...boundCommands()].filter((name) => !exercised.has(name)).sort();
     assert.deepEqual(missing, []);
-    assert.ok(exercised.size >= 47, `only ${exercised.size} commands`);
+    assert.equal(exercised.size, 74, `only ${exercised.size} commands`);
   });
 
   test("an event raised in the main window reaches a reader window opened with openReaderWindow", async () => {
