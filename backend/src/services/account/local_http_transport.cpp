@@ -160,14 +160,60 @@ std::optional<LocalHttpTarget> parse_local_http_url(std::string_view url) {
   return target;
 }
 
-LocalHttpReply parse_local_http_reply(std::string_view bytes) {
-  std::string text = utf8_lossy(bytes);
-  LocalHttpReply reply;
-  std::string_view head = text;
-  if (std::size_t separator = text.find("\r\n\r\n"); separator != std::string::npos) {
-    head = std::string_view(text).substr(0, separator);
-    reply.body = text.substr(separator + 4);
+namespace {
+
+// The body of a reply sent with "Transfer-Encoding: chunked" (a local service written with a common
+// HTTP library answers that way): the chunks joined. Nothing when the framing is broken.
+std::optional<std::string> decode_chunked_body(std::string_view body) {
+  std::string out;
+  for (;;) {
+    std::size_t line_end = body.find("\r\n");
+    if (line_end == std::string_view::npos) return std::nullopt;
+    std::string_view size_text = body.substr(0, std::min(line_end, body.find(';')));
+    size_text = trim(size_text);
+    if (size_text.empty() || size_text.size() > 8) return std::nullopt;
+    std::size_t size = 0;
+    for (char c : size_text) {
+      int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      if (digit < 0) return std::nullopt;
+      size = size * 16 + static_cast<std::size_t>(digit);
+    }
+    body.remove_prefix(line_end + 2);
+    if (size == 0) return out;  // trailers, if any, carry nothing the client reads
+    if (body.size() < size + 2 || body.substr(size, 2) != "\r\n") return std::nullopt;
+    out.append(body.substr(0, size));
+    body.remove_prefix(size + 2);
   }
+}
+
+bool is_chunked(std::string_view head) {
+  for (std::string_view line : split_lines(head)) {
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (equals_ignoring_ascii_case(trim(line.substr(0, colon)), "transfer-encoding") &&
+        to_lower_ascii(trim(line.substr(colon + 1))).find("chunked") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+LocalHttpReply parse_local_http_reply(std::string_view bytes) {
+  std::string_view raw_head = bytes;
+  std::string raw_body;
+  if (std::size_t separator = bytes.find("\r\n\r\n"); separator != std::string_view::npos) {
+    raw_head = bytes.substr(0, separator);
+    raw_body = std::string(bytes.substr(separator + 4));
+    if (is_chunked(raw_head)) {
+      if (std::optional<std::string> joined = decode_chunked_body(raw_body)) raw_body = std::move(*joined);
+    }
+  }
+  std::string text = utf8_lossy(raw_head);
+  LocalHttpReply reply;
+  reply.body = utf8_lossy(raw_body);
+  std::string_view head = text;
   if (head.empty()) return reply;
   std::string_view first_line = head.substr(0, head.find('\n'));
   if (!first_line.empty() && first_line.back() == '\r') first_line.remove_suffix(1);

@@ -69,7 +69,11 @@ TEST(LocalHttpTransportTest, ReplyStatusComesFromTheFirstLineAlone) {
       {"HTTP/1.1 70000\r\n\r\n", 0, ""},
       {"HTTP/1.1\r\n\r\n", 0, ""},
       {"", 0, ""},
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 200, "2\r\n{}\r\n0\r\n\r\n"},
+      // Chunked replies are joined; broken framing leaves the body as it came.
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 200, "{}"},
+      {"HTTP/1.1 200 OK\r\ntransfer-encoding:  Chunked\r\n\r\n5;ext=1\r\n{\"a\":\r\n2\r\n1}\r\n0\r\n\r\n", 200, "{\"a\":1}"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n", 200, "zz\r\n{}\r\n"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n{}\r\n0\r\n\r\n", 200, "9\r\n{}\r\n0\r\n\r\n"},
       {"HTTP/1.1 200 OK\r\n\r\n\"caf\xE9\"", 200, "\"caf\xEF\xBF\xBD\""},
   };
   for (const Case& test : cases) {
