@@ -54,7 +54,7 @@ class Dispatcher {
   std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;
 };
 
-// Decodes `payload` by the spec's argument list; the error is the full "invalid args …" text.
+// Decodes `payload` by the command's declared arguments; the error is the full "invalid args …" text.
 Result<CommandArgs> decode_command_args(const CommandSpec& spec,
                                         const std::vector<std::pair<std::string, RecordReader>>& readers,
                                         const std::variant<Json, std::string>& payload);
