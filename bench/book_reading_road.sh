@@ -53,21 +53,7 @@ json.dump({"explains": [{"id": f"e{e}", "projectId": "p", "symbolName": f"handle
 PY
 book="$books/project0/book0"
 
-# Runs one command `runs` times and prints the minimum, median and maximum wall time in ms.
-measure() {
-  local label="$1"; shift
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start="$(date +%s%N)"
-    "$invoke" "$@" >/dev/null
-    end="$(date +%s%N)"
-    times+=("$(( (end - start) / 1000000 ))")
-  done
-  sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-  printf '%-66s min %5d ms  median %5d ms  max %5d ms\n' "$label" "${sorted[0]}" "${sorted[$(( runs / 2 ))]}" \
-    "${sorted[$(( runs - 1 ))]}"
-}
+source "$(dirname "$0")/lib/measure.sh"
 
 measure "list_books_command (200 books)" list_books_command
 measure "search_book_command (60000 lines, every line matches)" search_book_command \

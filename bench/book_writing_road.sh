@@ -54,21 +54,7 @@ args = {"bookPath": book, "chapterId": "c30", "order": 30, "title": "Chapter 30"
 json.dump(args, open(os.path.join(work, "save.json"), "w"))
 PY
 
-# Runs one command `runs` times and prints the minimum, median and maximum wall time in ms.
-measure() {
-  local label="$1"; shift
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start="$(date +%s%N)"
-    "$invoke" "$@" >/dev/null
-    end="$(date +%s%N)"
-    times+=("$(( (end - start) / 1000000 ))")
-  done
-  sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-  printf '%-60s min %5d ms  median %5d ms  max %5d ms\n' "$label" "${sorted[0]}" "${sorted[$(( runs / 2 ))]}" \
-    "${sorted[$(( runs - 1 ))]}"
-}
+source "$(dirname "$0")/lib/measure.sh"
 
 measure "rebuild_knowledge_index_command (1200 facts, 200 files)" rebuild_knowledge_index_command "{\"bookPath\": \"$book\"}"
 measure "save_chapter_command (40 citations snapped, then rebuild)" save_chapter_command "$(cat "$work/save.json")"

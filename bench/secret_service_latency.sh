@@ -34,22 +34,9 @@ started="$(dbus-daemon --config-file="$work/bus.conf" --fork --print-address=1 -
 bus="$(sed -n 1p <<<"$started")"
 bus_pid="$(sed -n 2p <<<"$started")"
 
-# Runs one command `runs` times and prints the minimum, median and maximum wall time in ms.
-measure() {
-  local label="$1"; shift
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    env HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-      DBUS_SESSION_BUS_ADDRESS="$bus" "$invoke" "$@" >/dev/null || true
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000000 )))
-  done
-  sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-  printf '%-48s min %4d ms  median %4d ms  max %4d ms\n' "$label" "${sorted[0]}" \
-    "${sorted[$(( ${#sorted[@]} / 2 ))]}" "${sorted[-1]}"
-}
+source "$(dirname "$0")/lib/measure.sh"
+measure_env=(HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+  DBUS_SESSION_BUS_ADDRESS="$bus")
 
 key='{"apiKey":"sk-bench-0123456789"}'
 measure "set_api_key, no Secret Service on the bus" set_api_key "$key"
