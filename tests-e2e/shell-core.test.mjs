@@ -31,6 +31,10 @@ describe("application window", { timeout: 120_000 }, () => {
         const handles = await app.session.windowHandles();
         await app.session.switchTo(handles[0]);
         await app.session.navigate(APP_PAGE);
+        // Let the front end render before the picture is taken.
+        await waitFor(async () => (await app.session.execute('return document.getElementById("root")?.childElementCount ?? 0')) > 0, {
+          what: "the front end to render",
+        }).catch(() => undefined);
         mkdirSync(join(repoRoot, "test-results"), { recursive: true });
         writeFileSync(join(repoRoot, "test-results", "main-window.png"), await app.session.screenshot());
       } catch (error) {
