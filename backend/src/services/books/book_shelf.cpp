@@ -9,6 +9,7 @@
 #include "core/json_fields.h"
 #include "core/json_file.h"
 #include "core/text.h"
+#include "services/source/source_paths.h"
 #include "services/storage/book_folder.h"
 
 namespace lf {
@@ -134,12 +135,11 @@ Status delete_book(std::string_view book_path) {
 
   // The resolved folder must be <books>/<project>/<book>: never the books folder itself, a project
   // folder, or anything a link or ".." leads to elsewhere, whatever meta.json it may hold.
-  fs::path relative = canonical.lexically_relative(books_canonical);
-  bool inside = !relative.empty() && *relative.begin() != "..";
-  if (!inside || relative == ".") {
+  std::optional<std::vector<fs::path>> below = parts_below(canonical, books_canonical);
+  if (!below || below->empty()) {
     return AppError::message("Book path is outside the application books directory");
   }
-  if (std::distance(relative.begin(), relative.end()) != 2 || !regular_file_exists(canonical / kMetaFile)) {
+  if (below->size() != 2 || !regular_file_exists(canonical / kMetaFile)) {
     return AppError::message("Not a book folder of the application books directory: " + std::string(book_path));
   }
 

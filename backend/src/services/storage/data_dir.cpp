@@ -8,6 +8,7 @@
 
 #include "core/fs.h"
 #include "core/text.h"
+#include "services/source/source_paths.h"
 
 namespace lf {
 
@@ -73,15 +74,6 @@ fs::path resolve_existing_prefix(const fs::path& path) {
   return error ? path.lexically_normal() : resolved;
 }
 
-bool lies_within(const fs::path& inner, const fs::path& outer) {
-  auto inner_it = inner.begin();
-  for (auto outer_it = outer.begin(); outer_it != outer.end(); ++outer_it, ++inner_it) {
-    if (outer_it->empty()) continue;  // a trailing separator
-    if (inner_it == inner.end() || *inner_it != *outer_it) return false;
-  }
-  return true;
-}
-
 // Moving the data into a folder inside its own `books` or `projects` folder would copy the copy
 // again without end, and a folder reached under another spelling would be copied onto itself.
 Status check_migration_target(const fs::path& current, const fs::path& target) {
@@ -91,7 +83,7 @@ Status check_migration_target(const fs::path& current, const fs::path& target) {
     return AppError::message("新的数据目录与当前数据目录是同一个文件夹（经由其他路径写法或符号链接到达），无法迁移到自身。");
   }
   for (const char* folder : {"books", "projects"}) {
-    if (lies_within(real_target, real_current / folder)) {
+    if (parts_below(real_target, real_current / folder)) {
       return AppError::message(std::string("新的数据目录不能位于当前数据目录的 ") + folder +
                                " 文件夹之内，否则迁移会无休止地复制自身。");
     }
