@@ -8,9 +8,7 @@ namespace lf {
 Result<std::string> read_json_file_text(const std::filesystem::path& path) {
   TRY_ASSIGN(std::string bytes, read_file_bytes(path));
   if (!is_valid_utf8(bytes)) return AppError::io("stream did not contain valid UTF-8");
-  std::string_view text = bytes;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return std::string(trim(text));
+  return std::string(trim(strip_utf8_bom(bytes)));
 }
 
 AppError empty_json_file_error(const std::filesystem::path& path) {

@@ -140,6 +140,11 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string_view strip_utf8_bom(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
 std::string path_to_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
 std::string_view trim_start(std::string_view text) {

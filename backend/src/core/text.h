@@ -34,6 +34,9 @@ std::size_t count_lines(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The text without a leading UTF-8 byte-order mark (EF BB BF), if it has one.
+std::string_view strip_utf8_bom(std::string_view text);
+
 // Bytes taken as UTF-8, each maximal invalid subpart replaced by one U+FFFD (the WHATWG decoder).
 std::string utf8_lossy(std::string_view bytes);
 

@@ -63,6 +63,8 @@ TEST(Utf8Test, ValidatesAndReplacesMalformedInput) {
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));    // surrogate
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));        // overlong
   EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\uFFFDb");
+  EXPECT_EQ(strip_utf8_bom("\xEF\xBB\xBFx"), "x");
+  EXPECT_EQ(strip_utf8_bom("\xEF\xBBx"), "\xEF\xBBx");
   // One replacement per maximal subpart of a sequence, as the WHATWG decoder does.
   EXPECT_EQ(utf8_lossy("\xE2\x82" "A"), "\uFFFDA");
   EXPECT_EQ(utf8_lossy("\xE0\x80" "A"), "\uFFFD\uFFFDA");  // E0 80 starts no valid sequence

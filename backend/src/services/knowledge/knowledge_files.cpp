@@ -92,10 +92,6 @@ std::string normalize_fact_path(std::string_view path) {
   return key.substr(skip);
 }
 
-std::string_view strip_utf8_bom(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return text;
-}
 
 namespace {
 

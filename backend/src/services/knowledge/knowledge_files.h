@@ -93,7 +93,6 @@ Json to_json(const KnowledgeIndexMeta& meta);
 // leading "./" removed as often as it repeats. Case, "../" and absolute paths stay.
 std::string normalize_fact_path(std::string_view path);
 
-std::string_view strip_utf8_bom(std::string_view text);
 
 // Strict readers of a whole JSON text: duplicate keys, missing or ill-typed fields and line numbers
 // outside 0..4294967295 are JSON errors with the line and column.

@@ -9,7 +9,6 @@ namespace lf {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 AppError store_error(const std::string& what, const std::filesystem::path& path, const AppError& cause) {
   return AppError::store(what + " " + path_to_text(path) + ": " + cause.detail);
@@ -27,8 +26,7 @@ Result<std::unique_ptr<KeyValueStore>> KeyValueStore::open(std::filesystem::path
     if (status_error) return store_error("cannot read", file, AppError::io(status_error));
     Result<std::string> bytes = read_file_bytes(file);
     if (!bytes) return store_error("cannot read", file, bytes.error());
-    std::string_view text = *bytes;
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    std::string_view text = strip_utf8_bom(*bytes);
     if (!is_blank(text)) {
       Json root;
       JsonParseFailure failure;

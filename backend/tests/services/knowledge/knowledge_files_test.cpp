@@ -26,8 +26,6 @@ TEST(KnowledgeFilesTest, PathKeysAreTrimmedForwardSlashedWithoutLeadingDotSlash)
       {"\u3000./x", "x"},
   };
   for (const Case& test : cases) EXPECT_EQ(normalize_fact_path(test.written), test.key) << test.written;
-  EXPECT_EQ(strip_utf8_bom("\xEF\xBB\xBFx"), "x");
-  EXPECT_EQ(strip_utf8_bom("\xEF\xBBx"), "\xEF\xBBx");
 }
 
 TEST(KnowledgeFilesTest, FactMapLoadsWithBomAndTrailingBlankLinesAndWritesOptionalKeysOnlyWhenPresent) {
