@@ -1,0 +1,55 @@
+// An ESLint rule that resolves every relative or src-rooted import and refuses one that crosses
+// from a view area into another area, or from lib/ and components/ into views/ or the app root.
+import path from "node:path";
+
+function sourceRoot(filename) {
+  const marker = `${path.sep}src${path.sep}`;
+  const at = filename.lastIndexOf(marker);
+  return at < 0 ? null : filename.slice(0, at + marker.length - 1);
+}
+
+// "views/reader/x.ts" -> { layer: "views", area: "reader" }; "lib/ai/x.ts" -> { layer: "lib" }.
+function place(root, file) {
+  const parts = path.relative(root, file).split(path.sep);
+  if (parts[0] === "..") return null;
+  return { layer: parts[0], area: parts[0] === "views" ? parts[1] : undefined };
+}
+
+export const viewBoundaries = {
+  meta: {
+    type: "problem",
+    messages: {
+      crossArea: "A view area never imports another area's files ({{from}} -> {{to}}); move what is shared to components/ or lib/.",
+      upward: "{{from}} never depends on views or the app root.",
+    },
+    schema: [],
+  },
+  create(context) {
+    const filename = context.filename ?? context.getFilename();
+    const root = sourceRoot(filename);
+    if (!root) return {};
+    const here = place(root, filename);
+    const check = (node, specifier) => {
+      if (typeof specifier !== "string") return;
+      let target;
+      if (specifier.startsWith(".")) target = path.resolve(path.dirname(filename), specifier);
+      else if (specifier.startsWith("src/")) target = path.join(path.dirname(root), specifier);
+      else return;
+      const there = place(root, target);
+      if (!here || !there) return;
+      if (here.layer === "views" && there.layer === "views" && there.area && there.area !== here.area) {
+        context.report({ node, messageId: "crossArea", data: { from: here.area, to: there.area } });
+      } else if ((here.layer === "lib" || here.layer === "components") && (there.layer === "views" || there.layer === "main")) {
+        context.report({ node, messageId: "upward", data: { from: here.layer } });
+      }
+    };
+    return {
+      ImportDeclaration: (node) => check(node, node.source.value),
+      ExportNamedDeclaration: (node) => node.source && check(node, node.source.value),
+      ExportAllDeclaration: (node) => check(node, node.source.value),
+      ImportExpression: (node) => node.source.type === "Literal" && check(node, node.source.value),
+    };
+  },
+};
+
+export default { rules: { "view-boundaries": viewBoundaries } };
