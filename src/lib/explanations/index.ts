@@ -1,0 +1,4 @@
+export * from "./types";
+export * from "./lines";
+export * from "./cache";
+export * from "./explain";
