@@ -103,6 +103,7 @@ std::vector<CommandSpec> build_table() {
        "EPUB 导出任务失败：{}"},
       {"export_book_pdf_command", kAsync,
        {text("bookPath"), optional_record("exportInput"), optional_text("customExportDir")}, {}},
+      {"save_download_command", kAsync, {text("fileName"), text("content")}, {}},
 
       // Account client. The local development transport moves its own request onto the blocking
       // pool, so these are plain asynchronous commands here.
