@@ -1,0 +1,76 @@
+// Playing a presentation: each cue's narration is spoken with the web view's speech synthesis and
+// the next cue follows when it ends. Without speech synthesis the cues still advance on their
+// timestamps, so the walk-through runs silently.
+
+import { useEffect, useRef } from "react";
+import type { PresentationCue } from "../../lib/presentation";
+
+export function speechAvailable(): boolean {
+  return typeof window !== "undefined" && "speechSynthesis" in window && typeof window.SpeechSynthesisUtterance === "function";
+}
+
+export function cancelSpeech(): void {
+  if (speechAvailable()) window.speechSynthesis.cancel();
+}
+
+function seconds(timestamp: string): number {
+  const [minutes, secs] = timestamp.split(":").map(Number);
+  return (minutes ?? 0) * 60 + (secs ?? 0);
+}
+
+/** How long a cue stays when nothing is spoken: until the next cue's timestamp (at least 3 s). */
+export function silentCueDuration(cues: PresentationCue[], index: number): number {
+  const current = cues[index];
+  const next = cues[index + 1];
+  if (!current) return 0;
+  if (!next) return 8000;
+  return Math.max(3, seconds(next.timestamp) - seconds(current.timestamp)) * 1000;
+}
+
+export function usePresentationPlayback(options: {
+  open: boolean;
+  playing: boolean;
+  cues: PresentationCue[];
+  index: number;
+  rate: number;
+  onAdvance: (next: number) => void;
+  onStop: () => void;
+}): void {
+  const { open, playing, cues, index, rate } = options;
+  const handlers = useRef(options);
+  handlers.current = options;
+
+  useEffect(() => {
+    if (!open || !playing) return;
+    const cue = cues[index];
+    if (!cue) return;
+    const advance = () => {
+      if (index + 1 < cues.length) handlers.current.onAdvance(index + 1);
+      else handlers.current.onStop();
+    };
+    if (!speechAvailable()) {
+      const timer = setTimeout(advance, silentCueDuration(cues, index) / rate);
+      return () => clearTimeout(timer);
+    }
+    let left = false;
+    window.speechSynthesis.cancel();
+    const utterance = new SpeechSynthesisUtterance(cue.narration);
+    utterance.lang = "zh-CN";
+    utterance.rate = rate;
+    utterance.onend = () => {
+      if (!left) advance();
+    };
+    utterance.onerror = () => {
+      if (!left) handlers.current.onStop();
+    };
+    window.speechSynthesis.speak(utterance);
+    return () => {
+      left = true;
+      window.speechSynthesis.cancel();
+    };
+  }, [open, playing, cues, index, rate]);
+
+  useEffect(() => {
+    if (!open) cancelSpeech();
+  }, [open]);
+}
