@@ -72,7 +72,7 @@ export function SelectionExplainPanel(props: SelectionExplainPanelProps) {
           <span className={styles.muted}>{counts}</span>
           {fromCache && <span className={styles.cacheTag}>{t("aiExplain.cachedTag", "缓存")}</span>}
           <button type="button" className={styles.icon} onClick={() => setShowCode(!showCode)}>
-            {showCode ? t("aiExplain.collapseSnippet", "收起选段") : t("aiExplain.viewSnippet", "查看选段")}
+            {showCode ? t("aiExplain.collapseSnippet", "收起片段") : t("aiExplain.viewSnippet", "查看片段")}
           </button>
           {canDeep && (
             <button type="button" className={styles.icon} disabled={deepExplaining} title={deepLabel} onClick={onDeepExplain}>
@@ -80,7 +80,7 @@ export function SelectionExplainPanel(props: SelectionExplainPanelProps) {
             </button>
           )}
           {onRegenerate && (
-            <button type="button" className={styles.icon} title={t("aiExplain.reExplain", "重新解读")} onClick={onRegenerate}>
+            <button type="button" className={styles.icon} title={t("aiExplain.reExplain", "重新解释")} onClick={onRegenerate}>
               ↻
             </button>
           )}
@@ -100,7 +100,7 @@ export function SelectionExplainPanel(props: SelectionExplainPanelProps) {
           )}
           {onRegenerate && (
             <button type="button" className={styles.button} onClick={onRegenerate}>
-              {t("aiExplain.reExplain", "重新解读")}
+              {t("aiExplain.reExplain", "重新解释")}
             </button>
           )}
         </div>

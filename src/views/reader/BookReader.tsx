@@ -200,7 +200,7 @@ export function BookReader({
       const snippet = await readSourceSnippet(sourcePath, marker.path, marker.startLine, marker.endLine);
       setSource((state) => state && { ...state, label: `${snippet.path}:${snippet.startLine}-${snippet.endLine}`, snippet: formatSnippetLines(snippet), language: snippet.language });
     } catch (error) {
-      setSource((state) => state && { ...state, snippet: t("chapterPreview.loadSnippetFailed", { defaultValue: "源码片段加载失败：{{detail}}", detail: formatInvokeError(error) }) });
+      setSource((state) => state && { ...state, snippet: t("chapterPreview.loadSnippetFailed", { defaultValue: "加载源码片段失败：{{detail}}", detail: formatInvokeError(error) }) });
     }
     try {
       const file = await readSourceFile(sourcePath, marker.path);
@@ -424,7 +424,7 @@ export function BookReader({
             type="button"
             className={styles.tool}
             disabled={!aiEnabled}
-            title={readingSelection ? t("bookReader.aiExplainTooltip", "AI 解读选中内容") : t("bookReader.aiExplainDisabledTooltip", "请先选中至少 8 个字")}
+            title={readingSelection ? t("bookReader.aiExplainTooltip", "AI 解释选中内容") : t("bookReader.aiExplainDisabledTooltip", "先选中一段文字")}
             onClick={() => void explain()}
             data-testid="ai-explain"
           >
@@ -433,7 +433,7 @@ export function BookReader({
           <button
             type="button"
             className={styles.tool}
-            title={readingSelection ? t("bookReader.bookNotesTooltipWithCount", { defaultValue: "记笔记（已选 {{count}} 字）", count: readingSelection.length }) : t("bookReader.bookNotesTooltip", "读书笔记")}
+            title={readingSelection ? t("bookReader.bookNotesTooltipWithCount", { defaultValue: "本书笔记（{{count}}）", count: readingSelection.length }) : t("bookReader.bookNotesTooltip", "本书笔记")}
             onClick={() => {
               setNotesQuote(readingSelection.trim());
               setSide((state) => ({ ...state, open: true, tab: "notes", width: Math.max(480, state.width) }));
@@ -445,7 +445,7 @@ export function BookReader({
           <button
             type="button"
             className={styles.tool}
-            title={t("bookReader.searchTooltip", "全书搜索")}
+            title={t("bookReader.searchTooltip", "在书中搜索")}
             onClick={() => {
               setSearch((state) => ({ ...state, open: !state.open }));
               setTimeout(() => searchInput.current?.focus(), 0);
@@ -459,7 +459,7 @@ export function BookReader({
               type="button"
               className={styles.tool}
               disabled={exporting}
-              title={format === "epub" ? t("bookReader.exportEpubTooltip", "导出 EPUB 电子书") : t("bookReader.exportPdfTooltip", "导出 PDF")}
+              title={format === "epub" ? t("bookReader.exportEpubTooltip", "导出 EPUB") : t("bookReader.exportPdfTooltip", "导出 PDF")}
               onClick={() => setExportState({ format, open: true, running: null, message: "", error: false, path: null })}
               data-testid={`export-${format}`}
             >
@@ -470,7 +470,7 @@ export function BookReader({
             {t("bookReader.presentation", "▶️ 演播")}
           </button>
           {onReload && (
-            <button type="button" className={styles.tool} title={t("bookReader.refreshTooltip", "刷新")} onClick={onReload}>
+            <button type="button" className={styles.tool} title={t("bookReader.refreshTooltip", "重新加载书籍")} onClick={onReload}>
               ↻
             </button>
           )}
@@ -640,7 +640,7 @@ export function BookReader({
                       <pre className={styles.snippet}>{source.snippet}</pre>
                     </div>
                   ) : (
-                    <div className={styles.hint}>{t("bookReader.clickFactHint", "点击正文中的 📎 引用，在此查看对应源码。")}</div>
+                    <div className={styles.hint}>{t("bookReader.clickFactHint", "点击正文中的 📎 引用查看源码")}</div>
                   ))}
                 {side.tab === "ai" &&
                   (explanation || explainLoading || explainError ? (
@@ -661,7 +661,7 @@ export function BookReader({
                       onViewSource={source ? () => setSide((state) => ({ ...state, tab: "source" })) : undefined}
                     />
                   ) : (
-                    <div className={styles.hint}>{t("bookReader.sideHintAi", "在正文中选中一段文字，点击 AI 获取解读。")}</div>
+                    <div className={styles.hint}>{t("bookReader.sideHintAi", "选中正文，AI 会结合源码解释。")}</div>
                   ))}
                 {side.tab === "notes" && (
                   <NotesPanel

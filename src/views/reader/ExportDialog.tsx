@@ -182,10 +182,10 @@ export function ExportDialog({
                     {t("bookExport.rememberDir", "记住此目录为以后所有书籍的默认导出位置")}
                   </label>
                 ) : (
-                  <div className={styles.hint}>{t("bookExport.exportDirHint", "未指定时，导出文件保存在数据目录的 exports/ 文件夹中。")}</div>
+                  <div className={styles.hint}>{t("bookExport.exportDirHint", "未单独指定时，导出文件集中保存在数据目录的 exports/ 下。")}</div>
                 )}
               </div>
-              <p className={styles.features}>{format === "pdf" ? t("bookExport.pdfFeatures", "") : t("bookExport.epubFeatures", "")}</p>
+              <p className={styles.features}>{format === "pdf" ? t("bookExport.pdfFeatures", "适合打印与分享，保留版式。") : t("bookExport.epubFeatures", "适合电子书阅读器，支持重排与目录跳转。")}</p>
               {exportMessage && (
                 <div className={`export-status ${exportError ? "error" : exporting ? "active" : ""} ${exportError ? styles.statusError : styles.status}`} role="status" data-testid="export-status">
                   {exporting && !exportError && <span className={styles.spinner} aria-hidden />}

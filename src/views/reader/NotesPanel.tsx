@@ -45,25 +45,30 @@ export function NotesPanel({
 }: NotesPanelProps) {
   const { t } = useTranslation();
   const [notes, setNotes] = useState<BookNote[]>([]);
-  const [loading, setLoading] = useState(false);
+  const [loading, setLoading] = useState(true);
   const [view, setView] = useState<"currentChapter" | "all">("currentChapter");
   const [editor, setEditor] = useState<Editor | null>(null);
   const [notice, setNotice] = useState<{ text: string; error: boolean; path?: string } | null>(null);
   const currentPath = useRef(bookPath);
+  // Bumped by every local change, so a load that was already under way cannot undo it.
+  const revision = useRef(0);
   const changed = useRef(onNotesChanged);
   changed.current = onNotesChanged;
 
   const publish = useCallback((list: BookNote[]) => {
+    revision.current += 1;
     setNotes(list);
     changed.current?.(list);
   }, []);
 
   useEffect(() => {
     currentPath.current = bookPath;
+    const started = revision.current;
     setLoading(true);
     loadBookNotes(bookPath)
       .then((list) => {
-        if (currentPath.current === bookPath) publish(Array.isArray(list) ? list : []);
+        // The book keeps notes in the order they were first saved; the panel shows the newest first.
+        if (currentPath.current === bookPath && revision.current === started) publish(Array.isArray(list) ? [...list].reverse() : []);
       })
       .catch((error: unknown) => console.warn("Failed to load book notes:", error))
       .finally(() => {
@@ -158,11 +163,11 @@ export function NotesPanel({
         </div>
         <div className={styles.actions}>
           {!editor && (
-            <button type="button" className={styles.primary} title={t("bookNotes.newNoteTitle", "记录一条读书笔记")} onClick={() => setEditor({ editingId: null, chapterId: null, chapterTitle: null, createdAt: "", quote: selectedQuote.trim(), comment: "", color: "amber" })}>
+            <button type="button" className={styles.primary} title={t("bookNotes.newNoteTitle", "为选中内容添加笔记")} onClick={() => setEditor({ editingId: null, chapterId: null, chapterTitle: null, createdAt: "", quote: selectedQuote.trim(), comment: "", color: "amber" })}>
               {t("bookNotes.newNote", "+ 记笔记")}
             </button>
           )}
-          <button type="button" className={styles.secondary} disabled={notes.length === 0} title={t("bookNotes.exportNoteTitle", "导出全书笔记为 Markdown")} onClick={() => void exportNotes()}>
+          <button type="button" className={styles.secondary} disabled={notes.length === 0} title={t("bookNotes.exportNoteTitle", "导出全部笔记为 Markdown")} onClick={() => void exportNotes()}>
             {t("bookNotes.exportNote", "📥 导出笔记")}
           </button>
         </div>
@@ -199,14 +204,14 @@ export function NotesPanel({
               </button>
             </div>
           ) : (
-            <div className={styles.hint}>{t("bookNotes.quoteHint", "在正文中选中文字后点击 📝，可将其作为笔记引用。")}</div>
+            <div className={styles.hint}>{t("bookNotes.quoteHint", "在正文中选中文字，会作为笔记的引用。")}</div>
           )}
           <textarea
             className={styles.comment}
             rows={4}
             autoFocus
             value={editor.comment}
-            placeholder={t("bookNotes.notePlaceholder", "写下你的理解、疑问或补充…（Ctrl/Cmd+Enter 保存）")}
+            placeholder={t("bookNotes.notePlaceholder", "写下你的想法…")}
             onChange={(event) => setEditor({ ...editor, comment: event.target.value })}
             onKeyDown={onCommentKey}
           />
@@ -227,7 +232,7 @@ export function NotesPanel({
             <span className={styles.spinner} aria-hidden /> {t("bookNotes.loading", "正在读取笔记...")}
           </div>
         ) : shown.length === 0 ? (
-          <div className={styles.hint}>{view === "all" ? t("bookNotes.emptyBook", "这本书还没有笔记。") : t("bookNotes.emptyChapter", "本章还没有笔记。")}</div>
+          <div className={styles.hint}>{view === "all" ? t("bookNotes.emptyBook", "这本书还没有笔记") : t("bookNotes.emptyChapter", "本章还没有笔记")}</div>
         ) : (
           shown.map((note) => {
             const color = noteColor(note.color);
@@ -238,14 +243,14 @@ export function NotesPanel({
                   <span>{note.createdAt.slice(0, 10)}</span>
                 </div>
                 {note.quote && (
-                  <button type="button" className={styles.cardQuote} style={{ background: color.background }} title={t("bookNotes.jumpToQuote", "跳转到原文")} onClick={() => onLocateQuote?.(note.quote, note.chapterId)}>
+                  <button type="button" className={styles.cardQuote} style={{ background: color.background }} title={t("bookNotes.jumpToQuote", "跳到引用处")} onClick={() => onLocateQuote?.(note.quote, note.chapterId)}>
                     “{note.quote}”
                   </button>
                 )}
                 {note.comment && <p className={styles.cardComment}>{note.comment}</p>}
                 <div className={styles.cardActions}>
                   {note.quote && onLocateQuote && (
-                    <button type="button" className={styles.link} title={t("bookNotes.locateTitle", "在正文中定位这段引用")} onClick={() => onLocateQuote(note.quote, note.chapterId)}>
+                    <button type="button" className={styles.link} title={t("bookNotes.locateTitle", "在正文中定位")} onClick={() => onLocateQuote(note.quote, note.chapterId)}>
                       {t("bookNotes.locate", "🎯 定位")}
                     </button>
                   )}

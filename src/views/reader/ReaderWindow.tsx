@@ -165,20 +165,20 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
           )}
           {sourcePath && (
             <>
-              <button type="button" className={styles.button} title={t("readerWindow.projectMapTitle", "打开项目地图")} onClick={() => void openMap()}>
+              <button type="button" className={styles.button} title={t("readerWindow.projectMapTitle", "打开这本书的项目地图")} onClick={() => void openMap()}>
                 {t("readerWindow.projectMapBtn", "🗺 项目地图")}
               </button>
-              <button type="button" className={styles.button} title={t("readerWindow.codeWorkspaceTitle", "打开源码工作台")} onClick={() => void openCodeWindow(windowOptions).catch((error: unknown) => setBanner(formatInvokeError(error)))}>
+              <button type="button" className={styles.button} title={t("readerWindow.codeWorkspaceTitle", "在源码工作台中对照阅读")} onClick={() => void openCodeWindow(windowOptions).catch((error: unknown) => setBanner(formatInvokeError(error)))}>
                 {t("readerWindow.codeWorkspaceBtn", "💻 源码工作台")}
               </button>
             </>
           )}
           {canResume && (
-            <button type="button" className={styles.primary} disabled={resuming} title={t("readerWindow.resumeGenTitle", "继续生成全书")} onClick={() => void resume()}>
+            <button type="button" className={styles.primary} disabled={resuming} title={t("readerWindow.resumeGenTitle", "请主窗口继续生成这本书")} onClick={() => void resume()}>
               {resuming ? t("readerWindow.resumingBtn", "正在启动...") : t("readerWindow.resumeGenBtn", "🚀 继续生成全书")}
             </button>
           )}
-          <button type="button" className={styles.button} title={t("readerWindow.refreshTitle", "刷新")} onClick={() => void load(true)}>
+          <button type="button" className={styles.button} title={t("readerWindow.refreshTitle", "重新加载书籍内容")} onClick={() => void load(true)}>
             {t("readerWindow.refreshBtn", "↻ 刷新")}
           </button>
           <ThemeSwitch />
