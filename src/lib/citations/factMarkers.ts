@@ -1,14 +1,10 @@
 // Citations in book text: the marker "[FACT:path:start-end]", the fact links the reader writes in
 // its place, and the one rule that decides which cited paths may ever be read from disk.
 
-export interface FactMarker {
-  /** Relative to the source tree, "/" separators. */
-  path: string;
-  startLine: number;
-  endLine: number;
-  /** The marker text; rebuilt as "[FACT:path:start-end]" when the citation came from a link. */
-  raw: string;
-}
+import type { FactMarker } from "../../types";
+
+/** `path` is relative to the source tree with "/" separators; `raw` is the marker text, rebuilt as "[FACT:path:start-end]" for links. */
+export type { FactMarker };
 
 export type FactSpec = Omit<FactMarker, "raw">;
 

@@ -99,7 +99,14 @@ export async function highlightSourceLines(code: string, language: string | null
   try {
     const highlighter = await getShikiHighlighter();
     if (!(await ensureGrammar(highlighter, id))) return escapedLines(code);
-    const lines = highlighter.codeToTokensBase(code, { lang: id, theme: theme === "light" ? "github-light" : "github-dark" });
+    const lines = highlighter.codeToTokensBase(code, {
+      lang: id,
+      theme: theme === "light" ? "github-light" : "github-dark",
+      // The first line also pays for compiling the grammar's expressions; on a busy machine the
+      // default half second cut lines off uncoloured. Minified one-line files are left plain.
+      tokenizeTimeLimit: 5000,
+      tokenizeMaxLineLength: 5000,
+    });
     return lines.map((tokens) => (tokens.length === 0 ? " " : tokens.map(tokenHtml).join("")));
   } catch (error) {
     console.warn("[Shiki] Highlighting error, falling back to Prism:", error);
