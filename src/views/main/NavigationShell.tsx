@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { LanguageSwitcher } from "../../components/LanguageSwitcher";
 import { readSidebarCollapsed, writeSidebarCollapsed } from "../../lib/storage/preferences";
+import { BrandMark, Icon, type IconName } from "../../styles/icons";
 import { ThemeSwitch } from "../../styles/theme";
 import { runProgressLine, type ShellRun } from "./runBanner";
 import styles from "./NavigationShell.module.css";
@@ -19,10 +20,10 @@ export interface NavigationShellProps {
   children: ReactNode;
 }
 
-const MENU: { view: MainView; key: string; fallback: string; icon: string }[] = [
-  { view: "home", key: "nav.home", fallback: "首页", icon: "🏠" },
-  { view: "project", key: "nav.project", fallback: "项目", icon: "📁" },
-  { view: "settings", key: "nav.settings", fallback: "设置", icon: "⚙️" },
+const MENU: { view: MainView; key: string; fallback: string; icon: IconName }[] = [
+  { view: "home", key: "nav.home", fallback: "首页", icon: "home" },
+  { view: "project", key: "nav.project", fallback: "项目", icon: "folder" },
+  { view: "settings", key: "nav.settings", fallback: "设置", icon: "gear" },
 ];
 
 /** Ctrl+B, or Cmd+B where the keyboard has it, without other modifiers. */
@@ -59,7 +60,9 @@ export function NavigationShell(props: NavigationShellProps) {
         <aside className={`app-sidebar ${styles.sidebar}`} aria-label={t("nav.menu", "菜单")}>
           <div className={styles.brandRow}>
             <button type="button" className={`sidebar-brand ${styles.brand}`} onClick={() => props.navigate("home")}>
-              <span className={styles.brandIcon} aria-hidden="true">🏮</span>
+              <span className={styles.brandIcon} aria-hidden="true">
+                <BrandMark size={28} />
+              </span>
               <span className={styles.brandText}>
                 <span className={`brand-name ${styles.brandName}`}>
                   Lanternfly <span className={styles.versionBadge}>v1.0.0</span>
@@ -76,7 +79,7 @@ export function NavigationShell(props: NavigationShellProps) {
               aria-label={t("nav.collapseMenuHint", "收起侧栏，留出更多阅读空间")}
               onClick={() => toggle(true)}
             >
-              «
+              <Icon name="collapse" size={16} />
             </button>
           </div>
           <nav className={styles.menu}>
@@ -89,7 +92,7 @@ export function NavigationShell(props: NavigationShellProps) {
                 aria-current={props.currentView === entry.view ? "page" : undefined}
                 onClick={() => props.navigate(entry.view)}
               >
-                <span aria-hidden="true">{entry.icon}</span> {t(entry.key, entry.fallback)}
+                <Icon name={entry.icon} size={16} aria-hidden="true" /> {t(entry.key, entry.fallback)}
               </button>
             ))}
           </nav>
@@ -116,7 +119,7 @@ export function NavigationShell(props: NavigationShellProps) {
           title={t("nav.expandMenuHint", "展开侧栏以显示完整导航")}
           onClick={() => toggle(false)}
         >
-          ☰ {t("nav.expandMenu", "展开菜单")}
+          <Icon name="expand" size={16} /> {t("nav.expandMenu", "展开菜单")}
         </button>
       )}
       <main className={`app-main ${styles.main}`}>

@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { isSampleBook, sampleBookSummary } from "../../lib/backendClient";
 import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
 import type { BookSummary } from "../../types";
+import { Icon } from "../../styles/icons";
 import styles from "./BookShelf.module.css";
 
 export interface BookShelfProps {
@@ -71,6 +72,7 @@ function BookCard({ book, onSelect, onDelete }: { book: BookSummary } & Omit<Boo
             <span>
               {t("bookShelf.completedChapters", {
                 defaultValue: "已撰写 {{completed}}/{{total}}",
+                count: book.completedChapterCount,
                 completed: book.completedChapterCount,
                 total: chapterCount,
               })}
@@ -87,7 +89,7 @@ function BookCard({ book, onSelect, onDelete }: { book: BookSummary } & Omit<Boo
               aria-label={t("bookShelf.deleteBookTooltip", "删除本书籍")}
               onClick={stop(() => onDelete(book))}
             >
-              🗑
+              <Icon name="trash" size={15} />
             </button>
           )}
           <button type="button" className="primary-button compact book-read-button" onClick={stop(open)}>
