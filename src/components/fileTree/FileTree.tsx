@@ -66,7 +66,7 @@ export function FileTree({ files, activeFile, symbols = [], activeSymbolName, on
 
   const lazy = isLargeTree(files.length, search);
   const counts = useMemo(() => (files.length > 0 && lazy ? folderFileCounts(files) : null), [files, lazy]);
-  const tree = useMemo(() => (lazy && counts ? buildLazyTree(files, expanded, counts) : buildFullTree(files, search)), [files, search, lazy, counts, lazy ? expanded : null]); // eslint-disable-line react-hooks/exhaustive-deps
+  const tree = useMemo(() => (lazy && counts ? buildLazyTree(files, expanded, counts) : buildFullTree(files, search)), [files, search, lazy, counts, lazy ? expanded : null]);
 
   // Opening a file from elsewhere shows it: its folders open, others stay as they are.
   useEffect(() => {
