@@ -1,22 +1,24 @@
-// The native dialogs the page uses: inside the desktop shell its own; in a plain browser the
-// page's confirm (the folder picker has no browser form).
+// The native dialogs, through the shell inside the application window and through the browser's
+// own prompts outside it (development in a browser, where no folder can be picked).
 
 import { getShell } from "./shellBridge";
 
-/** Asks and waits; true only when the user confirms. */
-export async function confirmNative(text: string): Promise<boolean> {
+/** The folder picker for one directory; null when cancelled or when no picker exists here. */
+export async function pickFolder(title: string, defaultPath?: string): Promise<string | null> {
+  const shell = getShell();
+  if (!shell) return null;
+  const chosen = await shell.dialog.openFolder(defaultPath ? { title, defaultPath } : { title });
+  return typeof chosen === "string" && chosen.trim() !== "" ? chosen : null;
+}
+
+/** Asks a yes-or-no question; destructive actions go ahead only on yes. */
+export async function confirmAction(text: string): Promise<boolean> {
   const shell = getShell();
   if (shell) return shell.dialog.confirm(text);
   return typeof window !== "undefined" && typeof window.confirm === "function" ? window.confirm(text) : false;
 }
 
-/** One folder, or null when cancelled or when there is no picker. */
-export async function pickFolder(title: string): Promise<string | null> {
-  const shell = getShell();
-  if (!shell) return null;
-  return shell.dialog.openFolder({ title });
-}
-
+/** Opens a file or folder with the system's default application. */
 export async function openPathWithSystem(path: string): Promise<void> {
   const shell = getShell();
   if (!shell) throw new Error("The system opener is only available in the desktop application");

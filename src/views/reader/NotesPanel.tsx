@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import type { BookNote } from "../../types";
 import { deleteBookNote, exportBookNotesMarkdown, formatInvokeError, loadBookNotes, saveBookNote } from "../../lib/backend";
 import { notesFileName, offerTextDownload } from "../../lib/export";
-import { confirmNative } from "../../lib/shell/dialogs";
+import { confirmAction } from "../../lib/shell/dialogs";
 import { NOTE_COLORS, noteColor, type NoteColorKey } from "./noteColors";
 import styles from "./NotesPanel.module.css";
 
@@ -113,7 +113,7 @@ export function NotesPanel({
   };
 
   const remove = async (note: BookNote) => {
-    if (!(await confirmNative(t("bookNotes.confirmDelete", "确定要删除这条读书笔记吗？")))) return;
+    if (!(await confirmAction(t("bookNotes.confirmDelete", "确定要删除这条读书笔记吗？")))) return;
     try {
       await deleteBookNote(bookPath, note.id);
       publish(notes.filter((entry) => entry.id !== note.id));
