@@ -16,7 +16,9 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
  * an entry renders an empty window rather than a second main window, which would run its own book
  * pipeline beside the real one.
  */
-const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {};
+const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
+  reader: lazy(() => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage }))),
+};
 
 export function WindowContent({ view }: { view: WindowView }) {
   if (view.kind === "main") return <MainApp />;

@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import type { BookNote, BookOutline, BookSearchHit, BookSummary, FactMarker, IncrementalChangeReport, LoadedBook } from "../../types";
 import { ChapterMarkdown } from "../../components";
 import { SelectionExplainPanel } from "../../components/explanations/SelectionExplainPanel";
+import { SourceViewer } from "../../components/source/SourceViewer";
 import {
   detectIncrementalChanges,
   exportBookEpub,
@@ -118,6 +119,7 @@ export function BookReader({
     path: null,
   });
   const [presenting, setPresenting] = useState(false);
+  const [sourceMode, setSourceMode] = useState<"full" | "snippet">("full");
   const [changeReport, setChangeReport] = useState<IncrementalChangeReport | null>(null);
   const [runRequested, setRunRequested] = useState(false);
   const paneRef = useRef<HTMLDivElement>(null);
@@ -143,14 +145,13 @@ export function BookReader({
   useEffect(() => {
     trackEvent("book_reader_open", { bookId, title: bookTitle, chapterCount: sections.length });
     // Sent again only when the number of sections changes.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [bookId, sections.length]);
 
   // Scroll restore when a section comes into view.
   useLayoutEffect(() => {
     if (!current || !paneRef.current) return;
     paneRef.current.scrollTop = storedScrollFor(bookId, current.id);
-  }, [bookId, current?.id]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [bookId, current?.id]);
 
   const clearSelection = useCallback(() => {
     setReadingSelection("");
@@ -637,7 +638,21 @@ export function BookReader({
                       <div className={styles.sourceLabel} data-testid="source-label">
                         {source.label}
                       </div>
-                      <pre className={styles.snippet}>{source.snippet}</pre>
+                      {source.fileContent !== null ? (
+                        <SourceViewer
+                          filePath={source.filePath}
+                          content={source.fileContent}
+                          totalLines={source.totalLines}
+                          language={source.language}
+                          highlightRange={source.highlight}
+                          mode={sourceMode}
+                          onModeToggle={() => setSourceMode((mode) => (mode === "full" ? "snippet" : "full"))}
+                          snippetContent={source.snippet}
+                          loading={source.loadingFile}
+                        />
+                      ) : (
+                        <pre className={styles.snippet}>{source.snippet}</pre>
+                      )}
                     </div>
                   ) : (
                     <div className={styles.hint}>{t("bookReader.clickFactHint", "点击正文中的 📎 引用查看源码")}</div>

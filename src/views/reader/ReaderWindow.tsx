@@ -204,3 +204,8 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
     </div>
   );
 }
+
+/** The reader window as the page shows it for `?view=reader`. */
+export function ReaderWindowPage({ params }: { params: ReaderWindowProps & { sectionId?: string } }) {
+  return <ReaderWindow bookId={params.bookId} bookPath={params.bookPath} initialSectionId={params.sectionId} />;
+}
