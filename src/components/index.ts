@@ -9,6 +9,13 @@
 //   openOutsideLink(url) / <PolicyLink href>     http(s) through the shell's opener; other targets inert.
 // Diagrams
 //   <MermaidDiagram chart={text} variant="default" | "project-map" size="default" | "compact" />
+// Source
+//   <SourceViewer filePath content totalLines language symbols highlightRange bookReferencedRanges bookFacts
+//                 onSelectionChange onAiExplainSelection … />   Shiki (lazy) with Prism meanwhile; upward drags report start ≤ end.
+//   <FileTree files activeFile symbols onSelectFile onSelectSymbol onExplainSymbol loading />   lazy above 8,000 files.
+// Chapter checks
+//   <ChapterCredibility content={storedMarkdown} sourcePath onNavigateToFact />   spot check of five citations.
+//   <ChapterPreview sourcePath chapter={{ chapterId, order, title, content, factValidation }} />
 // Hooks
 //   useLatestAnswer()   → a gate whose older async answers are dropped (see src/lib/async).
 // Citation parsing, labels and snippet loading live in src/lib/citations; highlighting in src/lib/highlight.
@@ -21,3 +28,10 @@ export { HighlightedCode, type HighlightedCodeProps } from "./markdown/Highlight
 export { PolicyLink, openOutsideLink, isOutsideLink } from "./markdown/linkPolicy";
 export { MermaidDiagram, type MermaidDiagramProps } from "./mermaid/MermaidDiagram";
 export { useLatestAnswer } from "./hooks/useLatestAnswer";
+export { SourceViewer, type SourceViewerProps } from "./source/SourceViewer";
+export type { BookFactRef, LineRange } from "./source/types";
+export { FileTree, type FileTreeProps } from "./fileTree/FileTree";
+export { ChapterCredibility, type ChapterCredibilityProps } from "./chapterPreview/ChapterCredibility";
+export { ChapterPreview, type PreviewChapter } from "./chapterPreview/ChapterPreview";
+export { ChapterPreviewText } from "./chapterPreview/ChapterPreviewText";
+export { checkCitation, credibilityScore, type CredibilityCheck } from "./chapterPreview/spotCheck";

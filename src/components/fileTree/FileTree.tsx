@@ -92,10 +92,10 @@ export function FileTree({ files, activeFile, symbols = [], activeSymbolName, on
     <Tabs.Root className="file-tree" value={tab} onValueChange={(value) => setTab(value as "files" | "symbols")}>
       <Tabs.List className="file-tree-tabs">
         <Tabs.Trigger value="files" className="file-tree-tab">
-          {t("fileTree.filesTab", { defaultValue: "文件 ({{count}})", count: files.length })}
+          {t("codeWorkspace.treeFilesCount", { defaultValue: "文件 ({{count}})", count: files.length })}
         </Tabs.Trigger>
         <Tabs.Trigger value="symbols" className="file-tree-tab" disabled={symbols.length === 0}>
-          {t("fileTree.symbolsTab", "符号大纲")} {symbols.length > 0 ? `(${symbols.length})` : ""}
+          {t("codeWorkspace.symbolTab", "符号大纲")} {symbols.length > 0 ? `(${symbols.length})` : ""}
         </Tabs.Trigger>
       </Tabs.List>
       <Tabs.Content value="files" className="file-tree-panel">
@@ -107,13 +107,13 @@ export function FileTree({ files, activeFile, symbols = [], activeSymbolName, on
           placeholder={t("codeWorkspace.treeSearchPlaceholder", "过滤文件…")}
           onChange={(event) => setSearch(event.target.value)}
         />
-        {lazy && <div className="tree-large-hint">{t("fileTree.largeHint", "工程较大：先显示顶层目录，点击 ▶ 逐层展开；搜索可跨目录定位文件。")}</div>}
+        {lazy && <div className="tree-large-hint">{t("codeWorkspace.largeProjectNotice", "工程较大：先显示顶层目录，点击 ▶ 逐层展开；搜索可跨目录定位文件。")}</div>}
         {loading ? (
-          <div className="tree-message">{t("fileTree.loading", "正在读取工程文件索引...")}</div>
+          <div className="tree-message">{t("codeWorkspace.treeLoading", "正在读取工程文件索引...")}</div>
         ) : files.length === 0 ? (
-          <div className="tree-message">{t("fileTree.emptyIndex", "未索引到源文件")}</div>
+          <div className="tree-message">{t("codeWorkspace.treeEmptyIndex", "未索引到源文件")}</div>
         ) : tree.children.size === 0 ? (
-          <div className="tree-message">{t("fileTree.emptySearch", "未匹配到任何文件")}</div>
+          <div className="tree-message">{t("codeWorkspace.treeEmptySearch", "未匹配到任何文件")}</div>
         ) : (
           <div className="tree-rows">
             <Rows node={tree} depth={0} expanded={expanded} toggle={toggle} activeFile={activeFile} onSelectFile={onSelectFile} />
@@ -122,11 +122,11 @@ export function FileTree({ files, activeFile, symbols = [], activeSymbolName, on
       </Tabs.Content>
       <Tabs.Content value="symbols" className="file-tree-panel">
         <div className="symbol-current-file">
-          {t("fileTree.currentFile", "当前文件：")}
+          {t("codeWorkspace.currentFile", "当前文件：")}
           {activeName}
         </div>
         {symbols.length === 0 ? (
-          <div className="tree-message">{t("fileTree.noSymbols", "当前文件未检测到显式导出的函数或类")}</div>
+          <div className="tree-message">{t("codeWorkspace.noExportedSymbols", "当前文件未检测到显式导出的函数或类")}</div>
         ) : (
           symbols.map((symbol) => (
             <div
@@ -145,14 +145,14 @@ export function FileTree({ files, activeFile, symbols = [], activeSymbolName, on
                 <button
                   type="button"
                   className="symbol-explain"
-                  title={t("fileTree.explainSymbolTitle", { defaultValue: "一键触发「{{name}}」四层与按句深度解读", name: symbol.name })}
+                  title={t("codeWorkspace.explainSymbolTitle", { defaultValue: "一键触发「{{name}}」四层与按句深度解读", name: symbol.name })}
                   onClick={(event) => {
                     event.stopPropagation();
                     onSelectSymbol?.(symbol);
                     onExplainSymbol(symbol);
                   }}
                 >
-                  {t("fileTree.explainSymbol", "⚡ 解读")}
+                  {t("codeWorkspace.explainSymbolBtn", "⚡ 解读")}
                 </button>
               )}
             </div>

@@ -227,17 +227,21 @@ export function SourceViewer(props: SourceViewerProps) {
       <div className="source-viewer-header">
         <span
           className="source-viewer-badge"
-          title={shikiLines ? t("sourceViewer.shikiTitle", "已启用 VS Code 同款 Shiki 语法高亮引擎") : t("sourceViewer.prismTitle", "Prism.js 高亮引擎（初始/备选模式）")}
+          title={shikiLines ? t("sourceViewer.engineShiki", "已启用 VS Code 同款 Shiki 语法高亮引擎") : t("sourceViewer.enginePrism", "Prism.js 高亮引擎（初始/备选模式）")}
         >
           {prismId}
           {shikiLines ? " · Shiki" : ""}
         </span>
         <span className="source-viewer-path">{filePath}</span>
         <span className="source-viewer-stats">
-          {totalLines > 0 && t("sourceViewer.totalLines", { defaultValue: "共 {{count}} 行", count: totalLines })}
-          {symbols.length > 0 && t("sourceViewer.symbolCount", { defaultValue: " · {{count}} 符号", count: symbols.length })}
-          {highlightRange && t("sourceViewer.anchored", { defaultValue: " · 锚定 L{{start}}-{{end}}", start: highlightRange.startLine, end: highlightRange.endLine })}
-          {bookReferencedRanges.length > 0 && t("sourceViewer.bookRefs", { defaultValue: " · 📖 {{count}} 处书中引用", count: bookReferencedRanges.length })}
+          {[
+            totalLines > 0 ? t("sourceViewer.totalLines", { defaultValue: "共 {{count}} 行", count: totalLines }) : null,
+            symbols.length > 0 ? t("sourceViewer.symbolsCount", { defaultValue: "{{count}} 符号", count: symbols.length }) : null,
+            highlightRange ? t("sourceViewer.anchorRange", { defaultValue: "锚定 L{{start}}-{{end}}", start: highlightRange.startLine, end: highlightRange.endLine }) : null,
+            bookReferencedRanges.length > 0 ? `📖 ${t("sourceViewer.bookRefCount", { defaultValue: "{{count}} 处书中引用", count: bookReferencedRanges.length })}` : null,
+          ]
+            .filter(Boolean)
+            .join(" · ")}
         </span>
         <span className="source-viewer-actions">
           {onAiExplainSelection && (
@@ -252,15 +256,15 @@ export function SourceViewer(props: SourceViewerProps) {
             <button
               type="button"
               className="source-toggle"
-              title={t("sourceViewer.explainRangeTitle", { defaultValue: "解读 L{{start}}-{{end}}", start: highlightRange.startLine, end: highlightRange.endLine })}
+              title={t("sourceViewer.explainAnchorTitle", { defaultValue: "解读 L{{start}}-{{end}}", start: highlightRange.startLine, end: highlightRange.endLine })}
               onClick={() => props.onExplainRange?.(highlightRange.startLine, highlightRange.endLine, highlightedText)}
             >
-              {t("sourceViewer.explainRange", "⚡ 四层解读锚定代码")}
+              {t("sourceViewer.explainAnchorBtn", "⚡ 四层解读锚定代码")}
             </button>
           )}
           {props.onModeToggle && (
             <button type="button" className="source-toggle" onClick={props.onModeToggle}>
-              {mode === "full" ? t("sourceViewer.snippetOnly", "仅看片段") : t("sourceViewer.showFull", "查看全文")}
+              {mode === "full" ? t("sourceViewer.modeSnippetBtn", "仅看片段") : t("sourceViewer.modeFullBtn", "查看全文")}
             </button>
           )}
         </span>
@@ -296,7 +300,7 @@ export function SourceViewer(props: SourceViewerProps) {
           <ContextMenu.Portal>
             <ContextMenu.Content className="source-context-menu" collisionPadding={{ top: 8, left: 8, right: 200, bottom: 60 }}>
               <ContextMenu.Item className="source-context-menu-item" onSelect={() => explain(menuSelection)}>
-                {t("sourceViewer.aiExplainSelection", "⚡ AI 解读选中内容")}
+                {t("sourceViewer.aiExplainSelectionAction", "⚡ AI 解读选中内容")}
               </ContextMenu.Item>
             </ContextMenu.Content>
           </ContextMenu.Portal>
