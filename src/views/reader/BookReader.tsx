@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { BookNote, BookOutline, BookSearchHit, BookSummary, FactMarker, IncrementalChangeReport, LoadedBook } from "../../types";
-import { ChapterMarkdown } from "../../components";
+import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
+import { ChapterCredibility } from "../../components/chapterPreview/ChapterCredibility";
 import { SelectionExplainPanel } from "../../components/explanations/SelectionExplainPanel";
 import { SourceViewer } from "../../components/source/SourceViewer";
 import {
@@ -550,6 +551,7 @@ export function BookReader({
                       onFactClick={(marker, event) => void openCitation(marker, event)}
                       highlightQuery={search.query}
                     />
+                    <ChapterCredibility content={current.content} sourcePath={sourcePath} onNavigateToFact={(marker) => void openCitation(marker)} />
                     {published && (
                       <div className={styles.assetCard} data-testid="published-card">
                         <span>💎</span>

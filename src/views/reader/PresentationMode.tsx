@@ -35,12 +35,20 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
   const [spotlight, setSpotlight] = useState<Spotlight | null>(null);
   const [copied, setCopied] = useState(false);
   const [notice, setNotice] = useState("");
-  const canSpeak = speechAvailable();
+  const [canSpeak, setCanSpeak] = useState(speechAvailable);
   const cue = cues[index] ?? cues[0];
 
   useEffect(() => {
     setIndex(0);
   }, [cues]);
+
+  // Engines list their voices late; the notice and playback follow once they arrive.
+  useEffect(() => {
+    if (typeof window === "undefined" || !("speechSynthesis" in window)) return;
+    const update = () => setCanSpeak(speechAvailable());
+    window.speechSynthesis.addEventListener?.("voiceschanged", update);
+    return () => window.speechSynthesis.removeEventListener?.("voiceschanged", update);
+  }, []);
 
   usePresentationPlayback({ open: isOpen, playing, cues, index, rate, onAdvance: setIndex, onStop: () => setPlaying(false) });
 

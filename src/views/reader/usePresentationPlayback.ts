@@ -5,8 +5,14 @@
 import { useEffect, useRef } from "react";
 import type { PresentationCue } from "../../lib/presentation";
 
+/** Speech needs the engine and at least one voice: an engine without voices ends every utterance at once. */
 export function speechAvailable(): boolean {
-  return typeof window !== "undefined" && "speechSynthesis" in window && typeof window.SpeechSynthesisUtterance === "function";
+  if (typeof window === "undefined" || !("speechSynthesis" in window) || typeof window.SpeechSynthesisUtterance !== "function") return false;
+  try {
+    return window.speechSynthesis.getVoices().length > 0;
+  } catch {
+    return false;
+  }
 }
 
 export function cancelSpeech(): void {
