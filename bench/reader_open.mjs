@@ -89,17 +89,35 @@ let browser;
 try {
   await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
   server = await serve(outDir);
-  const url = `http://127.0.0.1:${server.address().port}/index.html?view=reader&bookId=bench&bookPath=%2Fbench%2Fbook`;
+  const url = `http://127.0.0.1:${server.address().port}/index.html?view=reader&bookId=bench&bookPath=%2Fbench%2Fbook&sectionId=ch-1`;
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox", "--disable-gpu"] });
   const opens = [];
   const switches = [];
+  const pageReady = [];
   for (let run = 0; run < runs; run += 1) {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
     await context.addInitScript(shellScript(makeBook()));
+    await context.addInitScript(() => {
+      window.__milestones = {};
+      const seen = (name, selector) => !window.__milestones[name] && document.querySelector(selector) && (window.__milestones[name] = performance.now());
+      new MutationObserver(() => {
+        seen("window", "[data-testid=reader-window]");
+        seen("toc", ".reader-toc [data-section-id]");
+        seen("article", "article[data-section-id]");
+        seen("firstChapterText", 'article[data-section-id="ch-1"] p');
+      }).observe(document, { childList: true, subtree: true });
+    });
     const page = await context.newPage();
     await page.goto(url, { waitUntil: "commit" });
     await page.waitForSelector('article[data-section-id="ch-1"] p', { timeout: 20000 });
-    opens.push(await page.evaluate(() => performance.now()));
+    // Measured in the page, when the first chapter's text enters the document (from navigation start).
+    const timing = await page.evaluate(() => {
+      const navigation = performance.getEntriesByType("navigation")[0];
+      return { shown: window.__milestones.firstChapterText, domReady: navigation?.domContentLoadedEventEnd ?? 0 };
+    });
+    opens.push(timing.shown);
+    if (process.env.BENCH_VERBOSE) console.log(JSON.stringify({ ...timing, ...(await page.evaluate(() => window.__milestones)) }));
+    pageReady.push(timing.domReady);
     for (const target of ["ch-15", "ch-30", "ch-2"]) {
       const elapsed = await page.evaluate(
         (id) =>
@@ -125,6 +143,7 @@ try {
   const open = median(opens);
   const change = median(switches);
   console.log(`reader open (30 chapters, first chapter shown): median ${open.toFixed(0)} ms over ${runs} runs (target < 1000 ms)`);
+  console.log(`  of which the page's own scripts loaded (DOMContentLoaded): median ${median(pageReady).toFixed(0)} ms`);
   console.log(`chapter switch: median ${change.toFixed(0)} ms over ${switches.length} switches, max ${Math.max(...switches).toFixed(0)} ms (target < 200 ms)`);
 } finally {
   await browser?.close();

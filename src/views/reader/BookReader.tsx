@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { BookNote, BookOutline, BookSearchHit, BookSummary, FactMarker, IncrementalChangeReport, LoadedBook } from "../../types";
 import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
@@ -17,16 +17,8 @@ import {
   searchBook,
 } from "../../lib/backend";
 import { formatSnippetLines, prepareChapterMarkdown } from "../../lib/citations";
-import {
-  explainSelection,
-  explainSelectionDeeper,
-  findCachedSelectionExplanation,
-  saveSelectionExplanation,
-  type LineRange,
-  type SelectionExplanation,
-} from "../../lib/explanations";
-import { prepareExportInput } from "../../lib/export";
-import { mermaidExportRasterizer } from "../../lib/export/mermaidRasterizer";
+import { findCachedSelectionExplanation, saveSelectionExplanation } from "../../lib/explanations/cache";
+import type { LineRange, SelectionExplanation } from "../../lib/explanations/types";
 import { trackEvent } from "../../lib/reporting";
 import { buildReaderSections, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
 import { localFrontMatter } from "../../lib/sections/frontMatter";
@@ -35,7 +27,6 @@ import { broadcastOpenSettings, requestRunFullBook } from "../../lib/windows";
 import { currentInterfaceLanguage } from "../../i18n";
 import { ExportDialog, type ExportFormat } from "./ExportDialog";
 import { NotesPanel } from "./NotesPanel";
-import { PresentationMode } from "./PresentationMode";
 import { focusMainWindow } from "./focusMainWindow";
 import { storedScrollFor, useReadingPosition } from "./useReadingPosition";
 import styles from "./BookReader.module.css";
@@ -72,6 +63,15 @@ interface ShownExplanation {
   fromCache: boolean;
 }
 
+// Loaded on first use: the model client, the diagram export and the presentation stay out of the
+// code that opening a book waits for.
+const PresentationMode = lazy(() => import("./PresentationMode").then((module) => ({ default: module.PresentationMode })));
+const explanationCalls = () => import("../../lib/explanations/explain");
+const exportPreparation = async () => {
+  const [input, rasterizer] = await Promise.all([import("../../lib/export/exportInput"), import("../../lib/export/mermaidRasterizer")]);
+  return { prepareExportInput: input.prepareExportInput, rasterize: rasterizer.mermaidExportRasterizer };
+};
+
 const MIN_SIDE = 280;
 const MAX_SIDE = 720;
 
@@ -98,7 +98,8 @@ export function BookReader({
     [book, outline],
   );
   const { currentId, readIds, select } = useReadingPosition(bookId, bookPath, sections, jumpToSectionId, onJumpToSectionHandled);
-  const current = sections.find((section) => section.id === currentId) ?? sections[0];
+  // Until the first section is chosen nothing is drawn, so a book never paints another section first.
+  const current = currentId === undefined ? undefined : (sections.find((section) => section.id === currentId) ?? sections[0]);
 
   const [search, setSearch] = useState({ open: false, query: "", running: false, hits: [] as BookSearchHit[] });
   const [side, setSide] = useState<{ open: boolean; width: number; tab: SideTab }>({ open: false, width: 420, tab: "source" });
@@ -235,6 +236,7 @@ export function BookReader({
         setExplainError(t("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
         return;
       }
+      const { explainSelection } = await explanationCalls();
       const answer = await explainSelection({ bookTitle, sectionLabel: sectionLabel(current), sectionTitle: current.title, selectedText: text });
       const stored = saveSelectionExplanation({ bookId, sectionId: current.id, sectionTitle: current.title, ...answer });
       setExplanation({ fields: stored, fromCache: false });
@@ -259,6 +261,7 @@ export function BookReader({
         return;
       }
       const { fields } = explanation;
+      const { explainSelectionDeeper } = await explanationCalls();
       const deepDive = await explainSelectionDeeper({
         bookTitle,
         sectionLabel: sectionLabel(current),
@@ -314,7 +317,8 @@ export function BookReader({
     if (!format || exportState.running) return;
     setExportState((state) => ({ ...state, running: format, message: t("bookReader.renderingMermaid", "正在渲染 Mermaid 架构图表…"), error: false, path: null }));
     try {
-      const input = await prepareExportInput(book, outline, mermaidExportRasterizer, { frontMatter: localFrontMatter, interfaceLanguage: currentInterfaceLanguage() });
+      const { prepareExportInput, rasterize } = await exportPreparation();
+      const input = await prepareExportInput(book, outline, rasterize, { frontMatter: localFrontMatter, interfaceLanguage: currentInterfaceLanguage() });
       setExportState((state) => ({ ...state, message: t("bookReader.exportingFormat", { defaultValue: "正在导出全书 {{format}}…", format: format.toUpperCase() }) }));
       const run = format === "epub" ? exportBookEpub : exportBookPdf;
       const result = await run(bookPath, input, directory ?? undefined);
@@ -519,7 +523,7 @@ export function BookReader({
             onScroll={(event) => current && writeReadingPosition(bookId, { chapterId: current.id, scrollTop: event.currentTarget.scrollTop })}
           >
             {!current ? (
-              <div className={styles.card}>{t("bookReader.noChaptersYet", "还没有可阅读的章节。请先生成至少一章，或在全书生成过程中边生成边阅读。")}</div>
+              sections.length > 0 ? null : <div className={styles.card}>{t("bookReader.noChaptersYet", "还没有可阅读的章节。请先生成至少一章，或在全书生成过程中边生成边阅读。")}</div>
             ) : (
               <article className={styles.article} data-section-id={current.id}>
                 <header className={styles.sectionHeader}>
@@ -712,6 +716,7 @@ export function BookReader({
         onOpenFolder={(path) => void openExportedFolder(path)}
       />
       {presenting && current && (
+        <Suspense fallback={null}>
         <PresentationMode
           isOpen
           chapterTitle={current.title}
@@ -720,6 +725,7 @@ export function BookReader({
           onClose={() => setPresenting(false)}
           onNavigateToCode={(marker) => (onNavigateToCode ? onNavigateToCode(marker) : void openCitation(marker))}
         />
+        </Suspense>
       )}
     </div>
   );
