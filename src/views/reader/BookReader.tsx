@@ -22,6 +22,7 @@ import type { LineRange, SelectionExplanation } from "../../lib/explanations/typ
 import { trackEvent } from "../../lib/reporting";
 import { buildReaderSections, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
 import { localFrontMatter } from "../../lib/sections/frontMatter";
+import { selectionPin, type SelectionDetail } from "../../lib/selection";
 import { openPathWithSystem } from "../../lib/shell/dialogs";
 import { broadcastOpenSettings, requestRunFullBook } from "../../lib/windows";
 import { currentInterfaceLanguage } from "../../i18n";
@@ -105,6 +106,7 @@ export function BookReader({
   const [side, setSide] = useState<{ open: boolean; width: number; tab: SideTab }>({ open: false, width: 420, tab: "source" });
   const [source, setSource] = useState<SourcePane | null>(null);
   const [readingSelection, setReadingSelection] = useState("");
+  const [sourceSelection, setSourceSelection] = useState<SelectionDetail | null>(null);
   const [explanation, setExplanation] = useState<ShownExplanation | null>(null);
   const [explainLoading, setExplainLoading] = useState(false);
   const [explainError, setExplainError] = useState("");
@@ -157,6 +159,8 @@ export function BookReader({
 
   const clearSelection = useCallback(() => {
     setReadingSelection("");
+    setSourceSelection(null);
+    selectionPin.clear();
     setExplanation(null);
     setExplainError("");
     setDeepError("");
@@ -176,6 +180,7 @@ export function BookReader({
       if (!selection || selection.isCollapsed || !paneRef.current) return;
       if (!selection.anchorNode || !paneRef.current.contains(selection.anchorNode)) return;
       setReadingSelection(selection.toString().trim());
+      setSourceSelection(null);
     };
     document.addEventListener("selectionchange", onSelection);
     return () => document.removeEventListener("selectionchange", onSelection);
@@ -185,6 +190,7 @@ export function BookReader({
     const target = event.target as Node;
     if (sideRef.current?.contains(target) || toolbarRef.current?.contains(target)) return;
     if ((target as HTMLElement).closest?.("[role=dialog]")) return;
+    selectionPin.clear();
     setTimeout(() => {
       if (document.getSelection()?.isCollapsed ?? true) setReadingSelection("");
     }, 50);
@@ -216,9 +222,15 @@ export function BookReader({
 
   const openSideFor = (tab: SideTab, width?: number) => setSide((state) => ({ ...state, open: true, tab, width: width ?? state.width }));
 
-  const explain = async (regenerate = false) => {
-    const text = readingSelection.trim();
+  const explain = async (regenerate = false, detail: SelectionDetail | null = sourceSelection) => {
+    // A selection in the source pane is explained as source when that pane is shown or when the
+    // reading selection is that same text.
+    const fromSource = Boolean(detail && detail.text.trim() !== "" && (side.tab === "source" || readingSelection === detail.text.trim()));
+    const text = fromSource && detail ? detail.text.trim() : readingSelection.trim();
     if (!text || !current) return;
+    const range = fromSource && detail ? { startLine: detail.startLine, endLine: detail.endLine } : undefined;
+    const filePath = fromSource ? source?.filePath || source?.label.split(":")[0] : undefined;
+    selectionPin.pinCurrentSelection();
     const splitWidth = splitRef.current?.clientWidth ?? 960;
     openSideFor("ai", Math.min(480, Math.max(MIN_SIDE, Math.floor(splitWidth / 2))));
     setExplainError("");
@@ -238,9 +250,9 @@ export function BookReader({
       }
       const { explainSelection } = await explanationCalls();
       const answer = await explainSelection({ bookTitle, sectionLabel: sectionLabel(current), sectionTitle: current.title, selectedText: text });
-      const stored = saveSelectionExplanation({ bookId, sectionId: current.id, sectionTitle: current.title, ...answer });
+      const stored = saveSelectionExplanation({ bookId, sectionId: current.id, sectionTitle: current.title, ...answer, filePath, selectionRange: range });
       setExplanation({ fields: stored, fromCache: false });
-      trackEvent("ai_explain_success", { bookId, isFromSource: false });
+      trackEvent("ai_explain_success", { bookId, isFromSource: fromSource });
     } catch (error) {
       const message = error instanceof Error ? error.message : String(error);
       setExplainError(message);
@@ -397,7 +409,7 @@ export function BookReader({
   };
 
   const isWritten = (section: ReaderSection) => section.kind !== "chapter" || book.chapters.some((chapter) => chapter.id === section.id || chapter.order === section.order);
-  const aiEnabled = readingSelection.length >= 8 && !explainLoading;
+  const aiEnabled = (Boolean(sourceSelection?.text.trim()) || readingSelection.length >= 8) && !explainLoading;
   const exporting = exportState.running !== null;
   const hasSideContent = search.hits.length > 0 || source !== null || explanation !== null || explainLoading || explainError !== "" || notes.length > 0;
   const affected = changeReport && current && changeReport.affectedChapterIds.includes(current.id);
@@ -430,7 +442,8 @@ export function BookReader({
             type="button"
             className={styles.tool}
             disabled={!aiEnabled}
-            title={readingSelection ? t("bookReader.aiExplainTooltip", "AI 解释选中内容") : t("bookReader.aiExplainDisabledTooltip", "先选中一段文字")}
+            onPointerDown={() => selectionPin.pinCurrentSelection()}
+            title={readingSelection || sourceSelection ? t("bookReader.aiExplainTooltip", "AI 解释选中内容") : t("bookReader.aiExplainDisabledTooltip", "先选中一段文字")}
             onClick={() => void explain()}
             data-testid="ai-explain"
           >
@@ -655,6 +668,14 @@ export function BookReader({
                           onModeToggle={() => setSourceMode((mode) => (mode === "full" ? "snippet" : "full"))}
                           snippetContent={source.snippet}
                           loading={source.loadingFile}
+                          selectionHighlightRange={explanation?.fields.selectionRange ?? null}
+                          pinnedSelectionDetail={sourceSelection}
+                          onSelectionChange={setSourceSelection}
+                          onAiExplainSelection={(detail) => {
+                            setSourceSelection(detail);
+                            void explain(false, detail);
+                          }}
+                          selectionExplaining={explainLoading}
                         />
                       ) : (
                         <pre className={styles.snippet}>{source.snippet}</pre>
