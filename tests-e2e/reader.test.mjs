@@ -188,6 +188,15 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
   test("notes panel, presentation and export dialog are shown (screenshots)", async () => {
     await click("[data-testid=notes-button]");
     await waitFor(() => textOf("[data-testid=notes-panel]"), { what: "the notes panel" });
+    const clickButton = (scope, label) =>
+      session().execute("for (const b of document.querySelectorAll(arguments[0] + ' button')) if (b.textContent.includes(arguments[1])) { b.click(); return true; } return false;", scope, label);
+    assert.equal(await clickButton("[data-testid=notes-panel]", "记笔记"), true);
+    const box = await find("[data-testid=note-editor] textarea");
+    await session().command("POST", `/element/${box}/value`, { text: "调度器的公平性来自队首优先。" });
+    assert.equal(await clickButton("[data-testid=note-editor]", "保存笔记"), true);
+    await waitText("[data-testid=notes-panel] [data-note-id]", (text) => text.includes("队首优先"), "the saved note");
+    const stored = JSON.parse(readFileSync(join(book.bookPath, "notes", "notes.json"), "utf8"));
+    assert.deepEqual(stored.map((note) => [note.chapterId, note.comment]), [["ch-01", "调度器的公平性来自队首优先。"]]);
     await shot("reader-notes", "dark");
     await click("[data-testid=presentation-button]");
     await waitText("[data-testid=presentation-mode]", (text) => text.includes("第一幕"), "the presentation");
