@@ -116,6 +116,8 @@ describe("language mismatch", () => {
     { name: "English map in Chinese", interfaceLanguage: "zh-CN", fields: { language: "en-US" }, expected: true },
     { name: "Traditional map in Chinese", interfaceLanguage: "zh-CN", fields: { language: "zh-TW" }, expected: false },
     { name: "map without language in Chinese", interfaceLanguage: "zh-TW", fields: {}, expected: false },
+    { name: "Japanese map in Japanese", interfaceLanguage: "ja-JP", fields: { language: "ja-JP", modules: [mod("a", { title: "入口処理" })] }, expected: false },
+    { name: "Chinese map in Japanese", interfaceLanguage: "ja-JP", fields: { language: "zh-CN", modules: [mod("a", { title: "入口" })] }, expected: true },
   ])("$name: $expected", ({ interfaceLanguage, fields, expected }) => {
     expect(isMapLanguageMismatched(map(fields as Partial<ProjectMap>), interfaceLanguage)).toBe(expected);
   });

@@ -35,8 +35,18 @@ function problemFromSummary(summary: string): string {
   return firstSentence(summary, 100);
 }
 
+export interface StepDefaultTexts {
+  whyFirst: (position: number, title: string) => string;
+  afterReading: (title: string) => string;
+}
+
+const CHINESE_STEP_TEXTS: StepDefaultTexts = {
+  whyFirst: (position, title) => `第 ${position} 步：建立理解${title}的基础`,
+  afterReading: (title) => `理解 ${title} 在整体架构中的位置与职责`,
+};
+
 /** Fills only absent texts; empty texts stay empty. The stored map is never changed. */
-export function normalizeMapForDisplay(map: ProjectMap): ProjectMap {
+export function normalizeMapForDisplay(map: ProjectMap, stepTexts: StepDefaultTexts = CHINESE_STEP_TEXTS): ProjectMap {
   const summary = map.overview.summary ?? "";
   return {
     ...map,
@@ -54,8 +64,8 @@ export function normalizeMapForDisplay(map: ProjectMap): ProjectMap {
       const title = step.title ?? "";
       return {
         ...step,
-        whyFirst: step.whyFirst ?? step.reason ?? `第 ${index + 1} 步：建立理解${title}的基础`,
-        afterReading: step.afterReading ?? `理解 ${title} 在整体架构中的位置与职责`,
+        whyFirst: step.whyFirst ?? step.reason ?? stepTexts.whyFirst(index + 1, title),
+        afterReading: step.afterReading ?? stepTexts.afterReading(title),
       };
     }),
   };
@@ -96,7 +106,8 @@ export function isChineseInterface(language: string): boolean {
 export function isMapLanguageMismatched(map: ProjectMap, interfaceLanguage: string): boolean {
   const first = map.modules[0];
   const sample = [map.overview.summary ?? "", map.overview.oneLiner ?? "", first?.title ?? "", first?.summary ?? ""].join(" ");
-  if (!isChineseInterface(interfaceLanguage)) return /[\u4e00-\u9fa5]/.test(sample);
+  // A Japanese map is full of the same ideographs as a Chinese one: its own language tag settles it.
+  if (!isChineseInterface(interfaceLanguage)) return map.language !== interfaceLanguage && /[\u4e00-\u9fa5]/.test(sample);
   return typeof map.language === "string" && !map.language.startsWith("zh");
 }
 
