@@ -2,7 +2,7 @@
 // and the stored map come through the query cache; generating and translating replace the cached
 // map. Every failure the user caused ends up in one banner text.
 
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import {
@@ -15,6 +15,7 @@ import {
   scanProject,
 } from "../../lib/backendClient";
 import { normalizeBookLanguage } from "../../lib/generation/settings";
+import { commandKey, useCommandQuery } from "../../lib/query";
 import {
   attachChapterIds,
   generateProjectMap,
@@ -36,7 +37,8 @@ function messageOf(error: unknown): string {
   return formatInvokeError(error);
 }
 
-const noRetry = { retry: false, refetchOnWindowFocus: false, staleTime: Infinity } as const;
+// A scan or a map in this window changes only through this window's own actions.
+const keepAnswers = { staleTime: Infinity } as const;
 
 export function useProjectMapWindow(params: ProjectMapWindowParams) {
   const { t, i18n } = useTranslation();
@@ -47,22 +49,16 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
   // The sample map exists in several languages; a real map is the same whatever the interface.
   const sampleLanguage = isSample ? interfaceLanguage : undefined;
 
-  const scanArgs = { sourcePath, excludedPaths: [] as string[] };
-  const scanQuery = useQuery({
-    queryKey: ["scan_project_command", scanArgs],
-    queryFn: () => scanProject(sourcePath, []),
-    ...noRetry,
-  });
-  const bookQuery = useQuery({
-    queryKey: ["load_book_command", { bookPath: bookPath ?? "" }],
-    queryFn: () => loadBook(bookPath ?? ""),
+  const scanQuery = useCommandQuery("scan_project_command", { sourcePath, excludedPaths: [] }, () => scanProject(sourcePath, []), keepAnswers);
+  const bookQuery = useCommandQuery("load_book_command", { bookPath: bookPath ?? "" }, () => loadBook(bookPath ?? ""), {
+    ...keepAnswers,
     enabled: Boolean(bookPath),
-    ...noRetry,
   });
-  const mapKey = ["load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }] as const;
-  const mapQuery = useQuery({
-    queryKey: mapKey,
-    queryFn: async () => {
+  const mapArgs = { sourcePath, bookPath, language: sampleLanguage };
+  const mapQuery = useCommandQuery(
+    "load_project_map_for_source_command",
+    mapArgs,
+    async () => {
       try {
         return (await loadProjectMapForSource(sourcePath, bookPath)) ?? null;
       } catch {
@@ -70,9 +66,8 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
         return null;
       }
     },
-    enabled: scanQuery.isSuccess,
-    ...noRetry,
-  });
+    { ...keepAnswers, enabled: scanQuery.isSuccess },
+  );
 
   const [error, setError] = useState<string | null>(null);
   const [generating, setGenerating] = useState(false);
@@ -90,9 +85,9 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
   const scanError = scanQuery.error ? messageOf(scanQuery.error) : null;
 
   const replaceMap = useCallback(
-    (next: ProjectMap) => queryClient.setQueryData(mapKey, next),
-    // The key is rebuilt from these values on every render.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    (next: ProjectMap) => {
+      queryClient.setQueryData(commandKey("load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }), next);
+    },
     [queryClient, sourcePath, bookPath, sampleLanguage],
   );
 

@@ -144,7 +144,7 @@ TEST(MapFromScanTest, ModuleFilesComeFromItsOwnFolderBeforeVendoredCopies) {
   write_text(tree / "src/server.c", "void serve(void) {\n}\n");
   write_text(tree / "src/util.c", "void util(void) {\n}\n");
   Result<ProjectScanResult> scan = scan_project(tree.string(), {});
-  ASSERT_TRUE(scan) << scan.error().message();
+  ASSERT_TRUE(scan) << app_error_display(scan.error());
   ASSERT_EQ(scan->source_files.front(), "deps/alloc/src/a.c");
 
   ProjectMap map = project_map_from_scan(*scan);
@@ -152,7 +152,7 @@ TEST(MapFromScanTest, ModuleFilesComeFromItsOwnFolderBeforeVendoredCopies) {
   for (const auto& module : map.modules) {
     if (module.title == "src") src = &module;
   }
-  ASSERT_NE(src, nullptr) << "core modules: " << testing::PrintToString(scan->core_modules);
+  ASSERT_NE(src, nullptr) << "core modules: " << ::testing::PrintToString(scan->core_modules);
   ASSERT_EQ(src->key_files.size(), 12u);
   EXPECT_EQ(std::vector<std::string>(src->key_files.begin(), src->key_files.begin() + 4),
             (std::vector<std::string>{"src/main.c", "src/server.c", "src/util.c", "deps/alloc/src/a.c"}));
@@ -192,7 +192,7 @@ TEST(MapFromScanTest, KeyFilesTakeTheModulePathFirstThenDeeperFolders) {
   for (const Case& c : cases) {
     ProjectMap map = project_map_from_scan(scan_of({}, {c.module}, c.source_files));
     ASSERT_EQ(map.modules.size(), 1u);
-    EXPECT_EQ(map.modules[0].key_files, c.key_files) << c.module << " " << testing::PrintToString(c.source_files);
+    EXPECT_EQ(map.modules[0].key_files, c.key_files) << c.module << " " << ::testing::PrintToString(c.source_files);
   }
 }
 
