@@ -167,7 +167,8 @@ describeWithRealBackend("the model's project map on a real tree", () => {
   });
 
   it("answers and stores the heuristic map when the model fails", async () => {
-    model.setDefault("chat", { kind: "status", status: 500, body: "boom" });
+    // A refusal the client does not retry (a 5xx would be retried with back-off).
+    model.setDefault("chat", { kind: "status", status: 401, body: "invalid key" });
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const map = await generateProjectMapOrFallback({ scan, targetLanguage: "zh-CN" });
     expect(map.mapSource).toBe("scan-heuristic");

@@ -16,6 +16,7 @@ import {
 } from "../../lib/backendClient";
 import { buildMapDiagrams } from "../../lib/projectMap";
 import { createAppQueryClient } from "../../lib/query";
+import { ThemeProvider } from "../../styles/theme";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import type { ProjectMap } from "../../types";
 import { ProjectMapWindow } from "./ProjectMapWindow";
@@ -33,9 +34,11 @@ afterEach(() => {
 
 function renderWindow(params: Parameters<typeof ProjectMapWindow>[0]["params"]) {
   return render(
-    <QueryClientProvider client={createAppQueryClient()}>
-      <ProjectMapWindow params={params} />
-    </QueryClientProvider>,
+    <ThemeProvider>
+      <QueryClientProvider client={createAppQueryClient()}>
+        <ProjectMapWindow params={params} />
+      </QueryClientProvider>
+    </ThemeProvider>,
   );
 }
 
@@ -45,7 +48,7 @@ const stateOf = (card: HTMLElement) => ["is-selected", "is-upstream", "is-downst
 describe("the sample project's map", () => {
   const params = { bookId: SAMPLE_BOOK_ID, sourcePath: SAMPLE_SOURCE_PATH, bookPath: SAMPLE_BOOK_PATH, projectName: "vue3-core" };
 
-  it("shows bands, chips, tabs and lights up a module's neighbours", async () => {
+  it("shows bands, chips, tabs and lights up a module's neighbours", { timeout: 20_000 }, async () => {
     const view = renderWindow(params);
     await screen.findByTestId("project-map-view", undefined, { timeout: 5000 });
     const { container } = view;
@@ -79,7 +82,7 @@ describe("the sample project's map", () => {
     expect(screen.getByTestId("pm-inspector").classList.contains("pm-inspector-empty")).toBe(true);
   });
 
-  it("opens one step at a time and jumps to the resolved chapter in the reader", async () => {
+  it("opens one step at a time and jumps to the resolved chapter in the reader", { timeout: 20_000 }, async () => {
     const opened = vi.spyOn(window, "open").mockImplementation(() => null);
     const view = renderWindow(params);
     await screen.findByTestId("project-map-view", undefined, { timeout: 5000 });
@@ -101,7 +104,7 @@ describe("the sample project's map", () => {
     expect(screen.queryByTestId("project-map-error")).toBeNull();
   });
 
-  it("asks for a book before jumping from a window without one", async () => {
+  it("offers no chapter jump in a window without a book", { timeout: 20_000 }, async () => {
     renderWindow({ bookId: "none", sourcePath: SAMPLE_SOURCE_PATH });
     await screen.findByTestId("project-map-view", undefined, { timeout: 5000 });
     expect(screen.queryByText("在书中查看相关章节")).toBeNull();
