@@ -88,6 +88,7 @@ export function realBackend() {
   const calls = [];
   const invoke = (command, args) => {
     calls.push({ command, args });
+    if (command.startsWith("store:")) return Promise.resolve(null);
     return new Promise((resolvePromise, reject) => {
       const child = execFile(INVOKE, [command, "-"], { env, timeout: 60_000, maxBuffer: 64 * 1024 * 1024, encoding: "utf8" }, (error, stdout) => {
         const text = stdout.trim();
@@ -115,7 +116,13 @@ export async function installShell(context, backend, opened = []) {
       window: { currentLabel: "main", create: noop, list: () => Promise.resolve(["main"]), show: noop, focus: noop, unminimize: noop },
       event: { emit: noop, emitTo: noop, listen: () => Promise.resolve(() => {}) },
       dialog: { openFolder: () => Promise.resolve(null), message: noop, confirm: () => Promise.resolve(false) },
-      store: { get: () => Promise.resolve(null), set: noop, delete: () => Promise.resolve(false), save: noop },
+      // Store writes are commands too: they reach the same call record.
+      store: {
+        get: () => Promise.resolve(null),
+        set: (file, key) => window.__kitInvoke("store:set", { file, key }),
+        delete: () => Promise.resolve(false),
+        save: (file) => window.__kitInvoke("store:save", { file }),
+      },
       http: { fetch: (...args) => fetch(...args) },
     };
   });

@@ -89,7 +89,11 @@ export const ChapterMarkdown = memo(function ChapterMarkdown({ content, sourcePa
         if ((href ?? "").startsWith("fact://") || linkText.includes("📎")) return <span className="fact-link fact-link-broken">{children}</span>;
         return <PolicyLink href={href}>{children}</PolicyLink>;
       },
-      pre({ children }) {
+      pre({ node, children }) {
+        // A diagram is not preformatted text: it gets no code frame around it.
+        const first = node?.children[0];
+        const classes = first && first.type === "element" ? first.properties?.className : undefined;
+        if (Array.isArray(classes) && classes.includes("language-mermaid")) return <>{children}</>;
         return <pre className="book-markdown-pre">{children}</pre>;
       },
       code({ className, children }) {
