@@ -8,6 +8,7 @@ import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
 const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
+const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
 
 type SecondaryKind = Exclude<WindowView["kind"], "main">;
 
@@ -18,6 +19,7 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
  */
 const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
   reader: lazy(() => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage }))),
+  "project-map": ProjectMapWindow,
 };
 
 export function WindowContent({ view }: { view: WindowView }) {
