@@ -8,6 +8,7 @@ import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
 const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
+const ReaderWindowPage = lazy(() => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage })));
 const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
 
 type SecondaryKind = Exclude<WindowView["kind"], "main">;
@@ -18,7 +19,7 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
  * pipeline beside the real one.
  */
 const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
-  reader: lazy(() => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage }))),
+  reader: ReaderWindowPage,
   "project-map": ProjectMapWindow,
 };
 
