@@ -191,7 +191,7 @@ TEST_F(DispatcherTest, BodiesAnswerExactlyOnceWhateverTheyDo) {
   for (const auto& count : answers_counted_) EXPECT_EQ(count->load(), 1);
 }
 
-TEST(CommandTableTest, HoldsSeventyFourDistinctNamesEachWithABody) {
+TEST(CommandTableTest, HoldsSeventyFiveDistinctNamesEachWithABody) {
   const auto& table = command_table();
   std::set<std::string_view> names;
   for (const auto& spec : table) {
@@ -200,8 +200,8 @@ TEST(CommandTableTest, HoldsSeventyFourDistinctNamesEachWithABody) {
     EXPECT_LE(spec.name.size(), 35u) << spec.name;
     EXPECT_EQ(spec.mode == CommandMode::Blocking, !spec.abnormal_end_text.empty()) << spec.name;
   }
-  EXPECT_EQ(table.size(), 74u);
-  EXPECT_EQ(names.size(), 74u);
+  EXPECT_EQ(table.size(), 75u);
+  EXPECT_EQ(names.size(), 75u);
 
   // Every module binding names a table entry (the dispatcher aborts otherwise), and every entry of
   // the table has a body: the page may send any name it was generated with.
