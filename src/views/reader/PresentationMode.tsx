@@ -36,6 +36,8 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
   const [copied, setCopied] = useState(false);
   const [notice, setNotice] = useState("");
   const [canSpeak, setCanSpeak] = useState(speechAvailable);
+  const [speechFailed, setSpeechFailed] = useState(false);
+  const silent = !canSpeak || speechFailed;
   const cue = cues[index] ?? cues[0];
 
   useEffect(() => {
@@ -50,7 +52,17 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     return () => window.speechSynthesis.removeEventListener?.("voiceschanged", update);
   }, []);
 
-  usePresentationPlayback({ open: isOpen, playing, cues, index, rate, onAdvance: setIndex, onStop: () => setPlaying(false) });
+  usePresentationPlayback({
+    open: isOpen,
+    playing,
+    cues,
+    index,
+    rate,
+    silent,
+    onAdvance: setIndex,
+    onStop: () => setPlaying(false),
+    onSpeechFailed: () => setSpeechFailed(true),
+  });
 
   useEffect(() => {
     const marker = cue?.factMarker;
@@ -127,7 +139,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
           </button>
         </header>
         {notice && <div className={styles.notice} role="status">{notice}</div>}
-        {!canSpeak && <div className={styles.noSpeech} data-testid="speech-unavailable">{t("presentation.speechUnavailable", "当前环境不支持语音合成：演播将按时间轴静音播放。")}</div>}
+        {silent && <div className={styles.noSpeech} data-testid="speech-unavailable">{t("presentation.speechUnavailable", "当前环境不支持语音合成：演播将按时间轴静音播放。")}</div>}
 
         {!cue ? (
           <div className={styles.empty}>{t("presentation.noCues", "本节没有可演播的内容。")}</div>

@@ -33,16 +33,24 @@ export function silentCueDuration(cues: PresentationCue[], index: number): numbe
   return Math.max(3, seconds(next.timestamp) - seconds(current.timestamp)) * 1000;
 }
 
+// An utterance that "ends" sooner than this was not spoken: some engines list voices but have no
+// audio output and end every utterance at once.
+const IMPLAUSIBLY_SHORT_MS = 250;
+
 export function usePresentationPlayback(options: {
   open: boolean;
   playing: boolean;
   cues: PresentationCue[];
   index: number;
   rate: number;
+  /** Run on the timeline without speaking. */
+  silent: boolean;
   onAdvance: (next: number) => void;
   onStop: () => void;
+  /** Speech turned out not to work; the caller switches to silent playback. */
+  onSpeechFailed: () => void;
 }): void {
-  const { open, playing, cues, index, rate } = options;
+  const { open, playing, cues, index, rate, silent } = options;
   const handlers = useRef(options);
   handlers.current = options;
 
@@ -54,7 +62,7 @@ export function usePresentationPlayback(options: {
       if (index + 1 < cues.length) handlers.current.onAdvance(index + 1);
       else handlers.current.onStop();
     };
-    if (!speechAvailable()) {
+    if (silent || !speechAvailable()) {
       const timer = setTimeout(advance, silentCueDuration(cues, index) / rate);
       return () => clearTimeout(timer);
     }
@@ -63,8 +71,11 @@ export function usePresentationPlayback(options: {
     const utterance = new SpeechSynthesisUtterance(cue.narration);
     utterance.lang = "zh-CN";
     utterance.rate = rate;
+    const started = performance.now();
     utterance.onend = () => {
-      if (!left) advance();
+      if (left) return;
+      if (performance.now() - started < IMPLAUSIBLY_SHORT_MS && cue.narration.length > 10) handlers.current.onSpeechFailed();
+      else advance();
     };
     utterance.onerror = () => {
       if (!left) handlers.current.onStop();
@@ -74,7 +85,7 @@ export function usePresentationPlayback(options: {
       left = true;
       window.speechSynthesis.cancel();
     };
-  }, [open, playing, cues, index, rate]);
+  }, [open, playing, cues, index, rate, silent]);
 
   useEffect(() => {
     if (!open) cancelSpeech();
