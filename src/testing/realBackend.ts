@@ -59,6 +59,11 @@ export interface RealBackend {
   readonly emitted: EmittedEvent[];
   /** Runs one command directly (the same road `invokeCommand` takes). */
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  /**
+   * Stores a keyless model configuration pointing at `baseUrl` in the throwaway settings file, as
+   * the back end reads it (no keyring is involved for a provider without a key).
+   */
+  useModel(baseUrl: string, model?: string): Promise<void>;
   /** Writes a small source tree under the root and returns its absolute path. */
   makeSourceTree(name: string, files: Record<string, string>): Promise<string>;
   /** Removes the installed shell and every folder. */
@@ -212,6 +217,13 @@ export async function installRealBackend(options: RealBackendOptions = {}): Prom
     calls,
     emitted,
     invoke,
+    async useModel(baseUrl, model = "stand-in-chat") {
+      const folder = join(configHome, "com.lanternfly.app");
+      await mkdir(folder, { recursive: true });
+      const provider = { apiKey: "", baseUrl, customModels: [], model, providerId: "custom" };
+      const settings = { llm_config: { activeProviderId: "custom", providers: { custom: provider } } };
+      await writeFile(join(folder, "settings.json"), JSON.stringify(settings, null, 2));
+    },
     async makeSourceTree(name, files) {
       const tree = join(root, "sources", name);
       for (const [relative, text] of Object.entries(files)) {
