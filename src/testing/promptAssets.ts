@@ -9,13 +9,13 @@ import { fileURLToPath } from "node:url";
 const PUBLIC_FOLDER = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "public");
 
 /** Installs the page-asset fetch; returns the function that restores the previous fetch. */
-export function servePageAssets(): () => void {
+export function servePageAssets(publicFolder: string = PUBLIC_FOLDER): () => void {
   const previous = globalThis.fetch;
   globalThis.fetch = (async (input: string | URL | Request, init?: RequestInit) => {
     const address = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
     if (address.startsWith("/prompts/")) {
-      const file = join(PUBLIC_FOLDER, address.slice(1));
-      if (!file.startsWith(`${PUBLIC_FOLDER}/`)) return new Response("not found", { status: 404 });
+      const file = join(publicFolder, address.slice(1));
+      if (!file.startsWith(`${publicFolder}/`)) return new Response("not found", { status: 404 });
       try {
         return new Response(await readFile(file, "utf8"), { headers: { "Content-Type": "text/markdown" } });
       } catch {
