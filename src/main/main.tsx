@@ -1,10 +1,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
-import { BookPipelineProvider } from "../components/pipeline/BookPipelineProvider";
-import { readPageView } from "../lib/windows/pageParams";
+import { AppRoot } from "./AppRoot";
 import { initInterfaceLanguage } from "../i18n";
-import { applyStoredTheme, ThemeProvider } from "../styles/theme";
+import { applyStoredTheme } from "../styles/theme";
 import "../styles/index.css";
 
 // Theme and language are settled before the first render, so no window paints in the wrong one.
@@ -15,16 +13,7 @@ const container = document.getElementById("root");
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <ThemeProvider>
-        {/* Book runs belong to the main window; other windows ask it for one through an event. */}
-        {readPageView() === undefined ? (
-          <BookPipelineProvider>
-            <App />
-          </BookPipelineProvider>
-        ) : (
-          <App />
-        )}
-      </ThemeProvider>
+      <AppRoot />
     </StrictMode>,
   );
 }
