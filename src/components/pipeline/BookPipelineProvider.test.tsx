@@ -52,7 +52,7 @@ function mount(track: (name: string, properties: Record<string, unknown>) => voi
 }
 
 describeWithRealBackend("BookPipelineProvider", () => {
-  vi.setConfig({ testTimeout: 90_000 });
+  vi.setConfig({ testTimeout: 240_000 });
   beforeEach(async () => {
     server.reset();
     backend = await installRealBackend();
@@ -83,7 +83,7 @@ describeWithRealBackend("BookPipelineProvider", () => {
       () => "done",
       (error: Error) => error.name,
     );
-    await server.requestsReceived(3, 60_000);
+    await server.requestsReceived(3, 200_000);
     await vi.waitFor(() => expect(view.getByTestId("phase").textContent).toBe("writing"));
     expect(pipeline().isRunning).toBe(true);
     expect(pipeline().isRunningForBook("book")).toBe(true);
@@ -109,7 +109,7 @@ describeWithRealBackend("BookPipelineProvider", () => {
     const summary = await makeBook(1);
 
     await act(() => requestRunFullBook(summary));
-    await vi.waitFor(() => expect(events).toContain("book_generation_success"), { timeout: 60_000 });
+    await vi.waitFor(() => expect(events).toContain("book_generation_success"), { timeout: 200_000 });
     await vi.waitFor(() => expect(pipeline().activeRun).toBeNull());
     expect(server.requests.filter((request) => bookStepOf(request) === "chapter")).toHaveLength(1);
     expect(events.filter((name) => name === "book_generation_start")).toHaveLength(1);

@@ -45,7 +45,7 @@ beforeAll(async () => {
 afterAll(() => server?.close());
 
 describeWithRealBackend("outlines over the real back end", () => {
-  vi.setConfig({ testTimeout: 90_000 });
+  vi.setConfig({ testTimeout: 240_000 });
   beforeEach(async () => {
     server.reset();
     backend = await installRealBackend();

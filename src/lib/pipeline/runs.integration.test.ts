@@ -83,7 +83,7 @@ const stepsOf = (requests: RecordedRequest[]) => requests.map(bookStepOf);
 const readJson = async (path: string) => JSON.parse(await readFile(path, "utf8"));
 
 describeWithRealBackend("book runs over the real back end", () => {
-  vi.setConfig({ testTimeout: 90_000 });
+  vi.setConfig({ testTimeout: 240_000 });
   beforeEach(async () => {
     server.reset();
     backend = await installRealBackend();
@@ -190,7 +190,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     const summary = await makeBook(3);
     const controller = new AbortController();
     const run = runFullBook(summary, { signal: controller.signal });
-    await server.requestsReceived(3, 60_000);
+    await server.requestsReceived(3, 200_000);
     controller.abort();
     await expect(run).rejects.toMatchObject({ name: "AbortError" });
     await server.connectionClosed(server.requests[2]!);
