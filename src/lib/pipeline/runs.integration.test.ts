@@ -14,7 +14,7 @@ import { servePageAssets } from "../../testing/promptAssets";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import type { BookSummary, LoadedBook } from "../../types";
 import { loadBook, saveBookOutline, saveChapter } from "../backend/wrappers";
-import { PREVIOUS_TAIL_HEADER } from "./chapter";
+import { OUTSIDE_TREE_REASON, PREVIOUS_TAIL_HEADER, validateFacts } from "./chapter";
 import { runFullBook, runIncremental, type GenerationProgress } from "./runs";
 
 const SOURCE_FILES: Record<string, string> = {
@@ -260,6 +260,21 @@ describeWithRealBackend("book runs over the real back end", () => {
     expect(after.outline.readingPath).toEqual(["c5", "c1", "c2", "c3", "c4"]);
     expect(after.state).toMatchObject({ phase: "done", completedChapterIds: ["c1", "c2", "c4", "c5", "c3"] });
     expect(after.meta.status).toBe("completed");
+  });
+
+  it("refuses fact markers that point outside the tree before the back end reads them", async () => {
+    const summary = await makeBook(1);
+    const content = "Real [FACT:src/main.rs:1-2]. Secret [FACT:/etc/passwd:1-2]. Up [FACT:../other/x.rs:3-4]. Gone [FACT:src/main.rs:90-95].";
+    const validation = await validateFacts(summary.sourcePath, content);
+    const sent = backend.calls.find((call) => call.command === "validate_chapter_facts_command")?.args?.chapterMarkdown as string;
+    expect(sent).not.toContain("/etc/passwd");
+    expect(sent).not.toContain("../other");
+    expect(validation.valid.map((marker) => marker.raw)).toEqual(["[FACT:src/main.rs:1-2]"]);
+    expect(validation.invalid.map((issue) => [issue.marker.raw, issue.reason === OUTSIDE_TREE_REASON])).toEqual([
+      ["[FACT:src/main.rs:90-95]", false],
+      ["[FACT:/etc/passwd:1-2]", true],
+      ["[FACT:../other/x.rs:3-4]", true],
+    ]);
   });
 
   it("refuses model-written key files outside the tree before slicing", async () => {
