@@ -65,7 +65,7 @@ describe("a run requested from another window", { timeout: 180_000 }, () => {
     const answer = bookResponder();
     server.respond("chat", (request) => {
       const reply = answer(request);
-      return bookStepOf(request) === "chapter" && userPromptOf(request).includes("第 1 章") ? { ...reply, delayMs: 1500 } : reply;
+      return bookStepOf(request) === "chapter" && userPromptOf(request).includes("【当前章节】第 1 章") ? { ...reply, delayMs: 1500 } : reply;
     });
 
     assert.deepEqual(await inPage(app.session, "(book) => window.__road.openReaderWindow(book)", summary), { value: null });

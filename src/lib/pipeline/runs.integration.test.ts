@@ -184,7 +184,7 @@ describeWithRealBackend("book runs over the real back end", () => {
   it("cancelling mid-chapter sends no further request, records phase cancelled, and a later run resumes", async () => {
     const responder = bookResponder();
     server.respond("chat", (request) => {
-      if (bookStepOf(request) === "chapter" && userPromptOf(request).includes("第 2 章")) return { kind: "text", text: "late", delayMs: 30_000 };
+      if (bookStepOf(request) === "chapter" && userPromptOf(request).includes("【当前章节】第 2 章")) return { kind: "text", text: "late", delayMs: 30_000 };
       return responder(request);
     });
     const summary = await makeBook(3);
