@@ -34,6 +34,8 @@ export async function bundleForPage(entry) {
       cwd: repoRoot,
       resolve: { modules: [join(repoRoot, "node_modules")] },
       plugins: [rawText],
+      // Build-time settings the page reads from Vite (none are set here): empty, as in a plain build.
+      transform: { define: { "import.meta.env": "{}" } },
       logLevel: "silent",
     });
     const { output } = await bundle.generate({ format: "iife" });
