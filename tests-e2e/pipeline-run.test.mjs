@@ -93,7 +93,8 @@ describe("a run requested from another window", { timeout: 180_000 }, () => {
       timeoutMs: 90_000,
       what: "the run to finish",
     });
-    assert.deepEqual(server.requests.map(bookStepOf), ["chapter", "polish", "chapter", "polish", "frontmatter"]);
+    const steps = server.requests.map(bookStepOf).filter((step) => step !== "projectMap");
+    assert.deepEqual(steps, ["chapter", "polish", "chapter", "polish", "frontmatter"]);
     const meta2 = JSON.parse(readFileSync(join(summary.bookPath, "meta.json"), "utf8"));
     assert.equal(meta2.status, "completed");
     assert.ok(existsSync(join(summary.bookPath, "full-book.md")));

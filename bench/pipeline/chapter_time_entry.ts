@@ -76,7 +76,8 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
     };
 
     const started = performance.now();
-    await runFullBook({ ...meta, updatedAt: "", bookPath });
+    // The project-map refresh after the book is once per book, not per chapter: left out here.
+    await runFullBook({ ...meta, updatedAt: "", bookPath }, { refreshProject: null });
     const totalMs = performance.now() - started;
 
     // What starting the tool alone costs: the app runs commands in its own process and never pays it.

@@ -1,7 +1,7 @@
 // Types of bookAnswers.mjs.
 import type { RecordedRequest, ScriptedAnswer } from "./modelServer.mjs";
 
-export type BookStep = "outline" | "chapter" | "repair" | "polish" | "frontmatter";
+export type BookStep = "outline" | "chapter" | "repair" | "polish" | "frontmatter" | "projectMap";
 export function bookStepOf(request: RecordedRequest): BookStep;
 export function userPromptOf(request: RecordedRequest): string;
 export function chapterText(label: string, citations: string[]): string;

@@ -16,6 +16,7 @@ export function bookStepOf(request) {
   if (user.startsWith("你是一位极其严谨的开源代码技术图书校对专家")) return "repair";
   if (system.includes("adjacent-v1")) return "polish";
   if (system.includes("book-frontmatter-v2")) return "frontmatter";
+  if (system.includes("认知地图")) return "projectMap";
   return "outline";
 }
 
@@ -58,6 +59,9 @@ export function bookResponder({ citations = ["src/main.rs:1-3"], frontMatter = F
       return { kind: "text", text: chapterText(label, citations) };
     }
     if (step === "polish") return { kind: "text", text: JSON.stringify({ refinedOpening: "", refinedClosing: "" }) };
+    // The project map after a finished book is not this stand-in's business: it refuses, and the
+    // run logs that and still succeeds.
+    if (step === "projectMap") return { kind: "status", status: 400, body: '{"error":{"message":"no map here"}}' };
     if (step === "frontmatter") {
       return { kind: "text", text: JSON.stringify({ ...frontMatter, readingPath: frontMatter.readingPath }) };
     }

@@ -1,16 +1,14 @@
 // Paths written by the model (key files, fact markers, learning steps) are outside input: only
 // relative paths without ".." segments are ever handed to a command that reads the source tree.
+// The confinement rule is the one the project map uses, so both refuse the same paths.
+
+import { isConfinedSourcePath } from "../projectMap/keyFiles";
 
 /** The path with "\" turned into "/" and leading "./" removed; undefined when it is not a safe relative path. */
 export function cleanModelPath(path: string): string | undefined {
   let cleaned = path.trim().replace(/\\/g, "/");
   while (cleaned.startsWith("./")) cleaned = cleaned.slice(2);
-  if (cleaned === "") return undefined;
-  // Absolute paths, drive letters and home folders all point outside the tree.
-  if (cleaned.startsWith("/") || cleaned.startsWith("~") || /^[A-Za-z]:/.test(cleaned)) return undefined;
-  if (cleaned.split("/").some((segment) => segment === "..")) return undefined;
-  if (cleaned.includes("\0")) return undefined;
-  return cleaned;
+  return isConfinedSourcePath(cleaned) ? cleaned : undefined;
 }
 
 export function isSafeModelPath(path: string): boolean {

@@ -101,7 +101,8 @@ describeWithRealBackend("book runs over the real back end", () => {
     const progress: GenerationProgress[] = [];
     const result = await runFullBook(summary, { onProgress: (value) => progress.push(value) });
 
-    expect(stepsOf(server.requests)).toEqual(["chapter", "polish", "chapter", "polish", "chapter", "polish", "frontmatter"]);
+    // After the merge the project map is refreshed; the stand-in refuses it, the run still succeeds.
+    expect(stepsOf(server.requests)).toEqual(["chapter", "polish", "chapter", "polish", "chapter", "polish", "frontmatter", "projectMap", "projectMap"]);
     const chapterFiles = (await readdir(join(summary.bookPath, "chapters"))).sort();
     expect(chapterFiles).toHaveLength(3);
     expect(result).toEqual({ fullBookPath: join(summary.bookPath, "full-book.md"), completedCount: 3, cancelled: false });

@@ -7,6 +7,7 @@ import i18next from "i18next";
 import type { ModelFactory } from "../ai/resolveModel";
 import { loadBook, mergeFullBook, rebuildKnowledgeIndex, saveBookOutline, saveChapter, scanProject } from "../backend/wrappers";
 import { languageProfile } from "../generation/languageProfiles";
+import { generateProjectMap } from "../projectMap/generate";
 import { DEFAULT_GENERATION_SETTINGS } from "../generation/settings";
 import type { BookGlossary, BookMeta, BookOutline, BookSummary, GenerationState, LoadedBook, OutlineChapter, ProjectScanResult } from "../../types";
 import { writeChapter, type WrittenChapter } from "./chapter";
@@ -51,13 +52,14 @@ export type ProjectRefresh = (context: {
   bookLanguage?: string;
   outline: BookOutline;
   glossary: BookGlossary;
+  settingsSource?: PipelineModelOptions["settingsSource"];
 }) => Promise<void>;
 
 export interface RunOptions extends PipelineModelOptions {
   signal?: AbortSignal;
   onProgress?: (progress: GenerationProgress) => void;
-  /** The project refresh after a full run (the project map); skipped when absent. */
-  refreshProject?: ProjectRefresh;
+  /** The project refresh after a full run: the project map unless given; null skips it. */
+  refreshProject?: ProjectRefresh | null;
   /** The source folders left out of the project scan after a full run. */
   excludedPaths?: string[];
 }
@@ -329,12 +331,27 @@ export async function runFullBook(summary: BookSummary, options: RunOptions = {}
   return { fullBookPath, completedCount: total, cancelled: false };
 }
 
+/** The project map of the book's project, written with the finished book as context. */
+export const refreshProjectMap: ProjectRefresh = async (context) => {
+  await generateProjectMap({
+    scan: context.scan,
+    depthMode: context.depthMode as never,
+    readerProfile: context.readerProfile as never,
+    bookPath: context.bookPath,
+    silent: true,
+    ...(context.bookLanguage ? { targetLanguage: context.bookLanguage } : {}),
+    bookContext: { outline: context.outline, glossary: context.glossary },
+    ...(context.settingsSource ? { settings: context.settingsSource } : {}),
+  });
+};
+
 async function refreshProject(summary: BookSummary, runner: BookRunner, options: RunOptions): Promise<void> {
-  if (!options.refreshProject) return;
+  const refresh = options.refreshProject === undefined ? refreshProjectMap : options.refreshProject;
+  if (!refresh) return;
   try {
     const scan = await scanProject(summary.sourcePath, options.excludedPaths ?? DEFAULT_GENERATION_SETTINGS.excludedPaths);
     const bookLanguage = (summary as BookSummary & { bookLanguage?: string }).bookLanguage;
-    await options.refreshProject({
+    await refresh({
       scan,
       bookPath: summary.bookPath,
       depthMode: runner.settings.depthMode,
@@ -342,6 +359,7 @@ async function refreshProject(summary: BookSummary, runner: BookRunner, options:
       ...(bookLanguage ? { bookLanguage } : {}),
       outline: runner.book.outline,
       glossary: runner.book.glossary,
+      ...(options.settingsSource ? { settingsSource: options.settingsSource } : {}),
     });
   } catch (error) {
     console.warn("Failed to refresh AI project map after book completion:", error);
