@@ -1,21 +1,21 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
+import { AppRoot } from "./AppRoot";
 import { initInterfaceLanguage } from "../i18n";
-import { applyStoredTheme, ThemeProvider } from "../styles/theme";
+import { applyStoredTheme } from "../styles/theme";
 import "../styles/index.css";
+import { installReporting } from "../lib/reporting";
 
 // Theme and language are settled before the first render, so no window paints in the wrong one.
 applyStoredTheme();
 void initInterfaceLanguage();
+installReporting();
 
 const container = document.getElementById("root");
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <ThemeProvider>
-        <App />
-      </ThemeProvider>
+      <AppRoot />
     </StrictMode>,
   );
 }

@@ -2,7 +2,7 @@ import { existsSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterEach, beforeEach, expect, it } from "vitest";
-import { invokeCommand } from "../lib/backend/invoke";
+import { invokeCommand, type CommandName } from "../lib/backend/invoke";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "./realBackend";
 
 describeWithRealBackend("the real back end behind invokeCommand", () => {
@@ -38,7 +38,8 @@ describeWithRealBackend("the real back end behind invokeCommand", () => {
     ["an unknown command", "no_such_command", {}, /no_such_command/],
     ["a command refused by its own checks", "load_book_command", { bookPath: "/definitely/not/here" }, /.+/],
   ])("rejects %s with the back end's own text", async (_name, command, args, text) => {
-    const failure = await invokeCommand(command, args).then(
+    // Deliberately outside the typed table: the cast lets an unknown name and free arguments through.
+    const failure = await invokeCommand(command as CommandName, args as never).then(
       () => undefined,
       (error: unknown) => error,
     );

@@ -1,15 +1,17 @@
-// The window shell's dialogs and opener for views, with the ordinary browser's forms when the page
-// runs outside the desktop shell.
+// The native dialogs, through the shell inside the application window and through the browser's
+// own prompts outside it (development in a browser, where no folder can be picked).
 
 import { getShell } from "./shellBridge";
 
-/** The folder picker; null when cancelled or when no picker exists (plain browser). */
+/** The folder picker for one directory; null when cancelled or when no picker exists here. */
 export async function pickFolder(title: string, defaultPath?: string): Promise<string | null> {
   const shell = getShell();
   if (!shell) return null;
-  return shell.dialog.openFolder(defaultPath ? { title, defaultPath } : { title });
+  const chosen = await shell.dialog.openFolder(defaultPath ? { title, defaultPath } : { title });
+  return typeof chosen === "string" && chosen.trim() !== "" ? chosen : null;
 }
 
+/** Asks a yes-or-no question; destructive actions go ahead only on yes. */
 export async function confirmAction(text: string): Promise<boolean> {
   const shell = getShell();
   if (shell) return shell.dialog.confirm(text);

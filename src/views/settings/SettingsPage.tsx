@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { formatInvokeError, getApiKeyStatus } from "../../lib/backendClient";
 import type { SettingsTab } from "../../lib/windows";
 import { DataDirectorySettings } from "./DataDirectorySettings";
-import { LanguageSwitcher } from "./LanguageSwitcher";
+import { LanguageSwitcher } from "../../components/LanguageSwitcher";
 import { ModelConfigPanel } from "./ModelConfigPanel";
 import styles from "./settings.module.css";
 
