@@ -1647,7 +1647,6 @@ export const deDE: Record<string, string> = {
   "workbench.quickSelectFile": "Datei schnell wählen",
   "workbench.readingSource": "Gelesen wird: {{path}}",
   "workbench.footerSecurity": "Die gesamte Analyse läuft auf diesem Rechner.",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Client-Version: v{{version}}",
   "accountPanel.autoRegister": "Hinweis: Für eine noch nicht registrierte Telefonnummer oder E-Mail wird nach der ersten Bestätigung ein Konto angelegt.",
@@ -1802,7 +1801,6 @@ export const deDE: Record<string, string> = {
   "settingsPage.title": "Systemeinstellungen",
   "settingsPage.typedModelPlaceholder": "Oder Modellnamen eingeben (z. B. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Funktioniert",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "Begründung dieser Schlussfolgerung ein- oder ausblenden",
   "factHover.tag": "Quelltextvorschau",
@@ -1835,5 +1833,4 @@ export const deDE: Record<string, string> = {
   "credibility.reasonNotFound": "Quelldatei oder Zeilen nicht gefunden",
   "credibility.reasonOutsideFile": "Die zitierten Zeilen reichen über das Dateiende hinaus",
   "credibility.reasonUnreadablePath": "Der zitierte Pfad liegt außerhalb des Quellordners und wurde nicht gelesen",
->>>>>>> main
 };

@@ -1647,7 +1647,6 @@ export const enUS: Record<string, string> = {
   "workbench.quickSelectFile": "Quick File Pick",
   "workbench.readingSource": "Reading: {{path}}",
   "workbench.footerSecurity": "All analysis runs on this machine.",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Client version: v{{version}}",
   "accountPanel.autoRegister": "Tip: a phone number or e-mail that is not registered yet gets an account after its first successful verification.",
@@ -1802,7 +1801,6 @@ export const enUS: Record<string, string> = {
   "settingsPage.title": "Settings",
   "settingsPage.typedModelPlaceholder": "Or type a model name (e.g. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Working",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "Show or hide the reasoning behind this inference",
   "factHover.tag": "source preview",
@@ -1835,5 +1833,4 @@ export const enUS: Record<string, string> = {
   "credibility.reasonNotFound": "Source file or lines not found",
   "credibility.reasonOutsideFile": "The cited lines run past the end of the file",
   "credibility.reasonUnreadablePath": "The cited path is outside the source folder and was not read",
->>>>>>> main
 };

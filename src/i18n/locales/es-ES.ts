@@ -1647,7 +1647,6 @@ export const esES: Record<string, string> = {
   "workbench.quickSelectFile": "Elegir archivo rápido",
   "workbench.readingSource": "Leyendo: {{path}}",
   "workbench.footerSecurity": "Todo el análisis se hace en este equipo.",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Versión del cliente: v{{version}}",
   "accountPanel.autoRegister": "Consejo: un teléfono o correo no registrado obtiene una cuenta tras su primera verificación correcta.",
@@ -1802,7 +1801,6 @@ export const esES: Record<string, string> = {
   "settingsPage.title": "Ajustes del sistema",
   "settingsPage.typedModelPlaceholder": "O escribe un modelo (p. ej. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Funciona",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "Mostrar u ocultar el razonamiento de esta inferencia",
   "factHover.tag": "vista del código",
@@ -1835,5 +1833,4 @@ export const esES: Record<string, string> = {
   "credibility.reasonNotFound": "No se encontró el archivo o las líneas",
   "credibility.reasonOutsideFile": "Las líneas citadas pasan del final del archivo",
   "credibility.reasonUnreadablePath": "La ruta citada está fuera de la carpeta de código y no se leyó",
->>>>>>> main
 };

@@ -1647,7 +1647,6 @@ export const frFR: Record<string, string> = {
   "workbench.quickSelectFile": "Choix rapide d’un fichier",
   "workbench.readingSource": "Lecture : {{path}}",
   "workbench.footerSecurity": "Toute l’analyse se fait sur cette machine.",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Version du client : v{{version}}",
   "accountPanel.autoRegister": "Astuce : un téléphone ou un e-mail non inscrit obtient un compte après sa première vérification réussie.",
@@ -1802,7 +1801,6 @@ export const frFR: Record<string, string> = {
   "settingsPage.title": "Réglages du système",
   "settingsPage.typedModelPlaceholder": "Ou saisissez un modèle (ex. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Fonctionne",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "Afficher ou masquer le raisonnement de cette inférence",
   "factHover.tag": "aperçu du code",
@@ -1835,5 +1833,4 @@ export const frFR: Record<string, string> = {
   "credibility.reasonNotFound": "Fichier source ou lignes introuvables",
   "credibility.reasonOutsideFile": "Les lignes citées dépassent la fin du fichier",
   "credibility.reasonUnreadablePath": "Le chemin cité est hors du dossier source et n’a pas été lu",
->>>>>>> main
 };

@@ -1647,7 +1647,6 @@ export const jaJP: Record<string, string> = {
   "workbench.quickSelectFile": "ファイルをすばやく選択",
   "workbench.readingSource": "閲覧中：{{path}}",
   "workbench.footerSecurity": "すべての解析はこのマシンで行われます。",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "クライアントバージョン：v{{version}}",
   "accountPanel.autoRegister": "ヒント：未登録の電話番号やメールは、最初の認証成功時にアカウントが自動作成されます。",
@@ -1802,7 +1801,6 @@ export const jaJP: Record<string, string> = {
   "settingsPage.title": "システム設定",
   "settingsPage.typedModelPlaceholder": "またはモデル名を直接入力（例：v4-pro、my-custom-model）",
   "settingsPage.validTag": "利用可能",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "この推論の根拠を表示/非表示",
   "factHover.tag": "ソースプレビュー",
@@ -1835,5 +1833,4 @@ export const jaJP: Record<string, string> = {
   "credibility.reasonNotFound": "ソースファイルまたは行が見つかりません",
   "credibility.reasonOutsideFile": "引用行がファイルの末尾を超えています",
   "credibility.reasonUnreadablePath": "引用パスがソースフォルダの外にあるため読み取りません",
->>>>>>> main
 };

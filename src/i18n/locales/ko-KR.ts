@@ -1647,7 +1647,6 @@ export const koKR: Record<string, string> = {
   "workbench.quickSelectFile": "빠른 파일 선택",
   "workbench.readingSource": "읽는 중: {{path}}",
   "workbench.footerSecurity": "모든 분석은 이 컴퓨터에서 이루어집니다.",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "클라이언트 버전: v{{version}}",
   "accountPanel.autoRegister": "안내: 등록되지 않은 휴대폰 또는 이메일은 첫 인증에 성공하면 계정이 자동으로 만들어집니다.",
@@ -1802,7 +1801,6 @@ export const koKR: Record<string, string> = {
   "settingsPage.title": "시스템 설정",
   "settingsPage.typedModelPlaceholder": "또는 모델 이름 직접 입력 (예: v4-pro, my-custom-model)",
   "settingsPage.validTag": "사용 가능",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "이 추론의 근거 보기/숨기기",
   "factHover.tag": "소스 미리보기",
@@ -1835,5 +1833,4 @@ export const koKR: Record<string, string> = {
   "credibility.reasonNotFound": "소스 파일 또는 줄을 찾을 수 없습니다",
   "credibility.reasonOutsideFile": "인용된 줄이 파일 끝을 넘습니다",
   "credibility.reasonUnreadablePath": "인용 경로가 소스 폴더 밖에 있어 읽지 않았습니다",
->>>>>>> main
 };

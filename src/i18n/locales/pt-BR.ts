@@ -1647,7 +1647,6 @@ export const ptBR: Record<string, string> = {
   "workbench.quickSelectFile": "Escolha rápida de arquivo",
   "workbench.readingSource": "Lendo: {{path}}",
   "workbench.footerSecurity": "Toda a análise acontece neste computador.",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Versão do cliente: v{{version}}",
   "accountPanel.autoRegister": "Dica: um telefone ou e-mail ainda não cadastrado ganha uma conta após a primeira verificação.",
@@ -1802,7 +1801,6 @@ export const ptBR: Record<string, string> = {
   "settingsPage.title": "Configurações do sistema",
   "settingsPage.typedModelPlaceholder": "Ou digite um modelo (ex.: v4-pro, my-custom-model)",
   "settingsPage.validTag": "Funciona",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "Mostrar ou ocultar o raciocínio desta inferência",
   "factHover.tag": "prévia do código",
@@ -1835,5 +1833,4 @@ export const ptBR: Record<string, string> = {
   "credibility.reasonNotFound": "Arquivo ou linhas não encontrados",
   "credibility.reasonOutsideFile": "As linhas citadas passam do fim do arquivo",
   "credibility.reasonUnreadablePath": "O caminho citado está fora da pasta de código e não foi lido",
->>>>>>> main
 };

@@ -1647,7 +1647,6 @@ export const ruRU: Record<string, string> = {
   "workbench.quickSelectFile": "Быстрый выбор файла",
   "workbench.readingSource": "Читается: {{path}}",
   "workbench.footerSecurity": "Весь анализ выполняется на этом компьютере.",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Версия клиента: v{{version}}",
   "accountPanel.autoRegister": "Подсказка: для незарегистрированного телефона или почты аккаунт создаётся после первой успешной проверки.",
@@ -1802,7 +1801,6 @@ export const ruRU: Record<string, string> = {
   "settingsPage.title": "Настройки системы",
   "settingsPage.typedModelPlaceholder": "Или введите имя модели (напр. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Работает",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "Показать или скрыть обоснование этого вывода",
   "factHover.tag": "фрагмент кода",
@@ -1835,5 +1833,4 @@ export const ruRU: Record<string, string> = {
   "credibility.reasonNotFound": "Файл или строки не найдены",
   "credibility.reasonOutsideFile": "Цитируемые строки выходят за конец файла",
   "credibility.reasonUnreadablePath": "Путь цитаты вне папки исходного кода и не читался",
->>>>>>> main
 };

@@ -1647,7 +1647,6 @@ export const zhCN: Record<string, string> = {
   "workbench.quickSelectFile": "快速选择文件",
   "workbench.readingSource": "正在阅读：{{path}}",
   "workbench.footerSecurity": "所有分析在本机完成。",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "客户端版本：v{{version}}",
   "accountPanel.autoRegister": "提示：未注册的手机或邮箱将在首次验证成功后自动创建账号。",
@@ -1802,7 +1801,6 @@ export const zhCN: Record<string, string> = {
   "settingsPage.title": "系统设置",
   "settingsPage.typedModelPlaceholder": "或直接手动输入模型名 (如 v4-pro、my-custom-model)",
   "settingsPage.validTag": "有效可用",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "点击展开/收起 AI 架构推演依据与逻辑链条",
   "factHover.tag": "源码微窗",
@@ -1835,5 +1833,4 @@ export const zhCN: Record<string, string> = {
   "credibility.reasonNotFound": "源文件或行号未找到",
   "credibility.reasonOutsideFile": "引用的行超出了文件末尾",
   "credibility.reasonUnreadablePath": "引用路径不在源码目录内，未读取",
->>>>>>> main
 };

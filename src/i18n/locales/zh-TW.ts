@@ -1647,7 +1647,6 @@ export const zhTW: Record<string, string> = {
   "workbench.quickSelectFile": "快速選擇檔案",
   "workbench.readingSource": "正在閱讀：{{path}}",
   "workbench.footerSecurity": "所有分析在本機完成。",
-<<<<<<< HEAD
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "客戶端版本：v{{version}}",
   "accountPanel.autoRegister": "提示：未註冊的手機或郵箱將在首次驗證成功後自動創建帳號。",
@@ -1802,7 +1801,6 @@ export const zhTW: Record<string, string> = {
   "settingsPage.title": "系統設置",
   "settingsPage.typedModelPlaceholder": "或直接手動輸入模型名 (如 v4-pro、my-custom-model)",
   "settingsPage.validTag": "有效可用",
-=======
   // Rendering kit: fact hovers, source viewer pills, credibility check.
   "chapterPreview.inferenceTooltip": "點擊展開/收起 AI 架構推演依據與邏輯鏈條",
   "factHover.tag": "原始碼微窗",
@@ -1835,5 +1833,4 @@ export const zhTW: Record<string, string> = {
   "credibility.reasonNotFound": "原始檔或行號未找到",
   "credibility.reasonOutsideFile": "引用的行超出了檔案末尾",
   "credibility.reasonUnreadablePath": "引用路徑不在原始碼目錄內，未讀取",
->>>>>>> main
 };
