@@ -1,7 +1,7 @@
 // The main window's controller: the open project, the book list, the active book and the view.
 // Each view area renders its part; this module owns the flows between them.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import {
   accountGetState,
@@ -24,10 +24,11 @@ import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "
 import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton, OpenProjectDialog } from "../views/home";
 import { NavigationShell, StatusBanners, type MainView } from "../views/main";
 import { BookShelf } from "../views/shelf";
-import { AccountPanel, FeedbackForm, StartupUpdateCheck } from "../views/account";
-import { SettingsPage } from "../views/settings";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { createProjectTickets } from "./latestProject";
+
+const SettingsArea = lazy(() => import("./SettingsArea").then((module) => ({ default: module.SettingsArea })));
+const StartupUpdateCheck = lazy(() => import("../views/account").then((module) => ({ default: module.StartupUpdateCheck })));
 
 /** Joins a scan warning (or an earlier notice) and a later notice with one space. */
 function joinNotices(first: string | null | undefined, second: string): string {
@@ -236,13 +237,13 @@ export function MainApp() {
         </>
       )}
       {view === "settings" && (
-        <SettingsPage
-          initialTab={settingsTab}
-          accountPanel={<AccountPanel onStateLoaded={(state) => setSignedIn(state.loggedIn)} />}
-          feedbackForm={<FeedbackForm />}
-        />
+        <Suspense fallback={null}>
+          <SettingsArea initialTab={settingsTab} onAccountState={(state) => setSignedIn(state.loggedIn)} />
+        </Suspense>
       )}
-      <StartupUpdateCheck />
+      <Suspense fallback={null}>
+        <StartupUpdateCheck />
+      </Suspense>
       <OnboardingModal
         open={onboardingOpen}
         onClose={() => setOnboardingOpen(false)}
