@@ -167,9 +167,7 @@ TEST(SettingsCommandsTest, SetLlmConfigWithoutTheDeepSeekEntryRemovesTheOlderKey
   commands.ok("set_llm_config", {{"config", config("deepseek", {{"openai", provider("openai", "oa-key-1")}})}});
   EXPECT_EQ(entry(commands, "deepseek_api_key"), std::nullopt) << "the older key is gone from the keyring";
   Json answer = commands.ok("get_llm_config");
-  ASSERT_TRUE(answer["providers"].contains("deepseek")) << "added back with the default entry";
-  EXPECT_EQ(answer["providers"]["deepseek"]["baseUrl"], "https://api.deepseek.com/v1");
-  EXPECT_EQ(answer["providers"]["deepseek"]["apiKey"], "") << "no key comes back from anywhere";
+  EXPECT_FALSE(answer["providers"].contains("deepseek")) << "the older key no longer brings the entry back";
   EXPECT_FALSE(commands.ok("get_api_key_status")["configured"].get<bool>());
   EXPECT_EQ(api_key_of(commands.ok("get_api_key")), "");
   EXPECT_TRUE(same_secret(answer["providers"]["openai"]["apiKey"].get<std::string>(), "oa-key-1")) << "others stay";
