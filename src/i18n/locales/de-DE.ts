@@ -1799,6 +1799,7 @@ export const deDE: Record<string, string> = {
   "settingsPage.templateQwen": "Qwen Open Platform",
   "settingsPage.testingHandshake": "Anbieter wird getestet: Antwort und Latenz werden geprüft...",
   "settingsPage.title": "Systemeinstellungen",
+  "settingsPage.treeTitle": "Aufbau des Datenordners",
   "settingsPage.typedModelPlaceholder": "Oder Modellnamen eingeben (z. B. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Funktioniert",
   // Rendering kit: fact hovers, source viewer pills, credibility check.

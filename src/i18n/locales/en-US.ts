@@ -1799,6 +1799,7 @@ export const enUS: Record<string, string> = {
   "settingsPage.templateQwen": "Qwen open platform",
   "settingsPage.testingHandshake": "Testing the provider: checking the model's answer and latency...",
   "settingsPage.title": "Settings",
+  "settingsPage.treeTitle": "How the data directory is organised",
   "settingsPage.typedModelPlaceholder": "Or type a model name (e.g. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Working",
   // Rendering kit: fact hovers, source viewer pills, credibility check.

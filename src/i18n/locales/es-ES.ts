@@ -1799,6 +1799,7 @@ export const esES: Record<string, string> = {
   "settingsPage.templateQwen": "Plataforma abierta Qwen",
   "settingsPage.testingHandshake": "Probando el proveedor: comprobando respuesta y latencia...",
   "settingsPage.title": "Ajustes del sistema",
+  "settingsPage.treeTitle": "Cómo se organiza la carpeta de datos",
   "settingsPage.typedModelPlaceholder": "O escribe un modelo (p. ej. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Funciona",
   // Rendering kit: fact hovers, source viewer pills, credibility check.

@@ -1799,6 +1799,7 @@ export const frFR: Record<string, string> = {
   "settingsPage.templateQwen": "Plateforme ouverte Qwen",
   "settingsPage.testingHandshake": "Test du fournisseur : vérification de la réponse et de la latence...",
   "settingsPage.title": "Réglages du système",
+  "settingsPage.treeTitle": "Organisation du dossier de données",
   "settingsPage.typedModelPlaceholder": "Ou saisissez un modèle (ex. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Fonctionne",
   // Rendering kit: fact hovers, source viewer pills, credibility check.

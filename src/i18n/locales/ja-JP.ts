@@ -1799,6 +1799,7 @@ export const jaJP: Record<string, string> = {
   "settingsPage.templateQwen": "Qwen オープンプラットフォーム",
   "settingsPage.testingHandshake": "プロバイダーをテスト中：応答と遅延を確認しています...",
   "settingsPage.title": "システム設定",
+  "settingsPage.treeTitle": "データディレクトリの構成",
   "settingsPage.typedModelPlaceholder": "またはモデル名を直接入力（例：v4-pro、my-custom-model）",
   "settingsPage.validTag": "利用可能",
   // Rendering kit: fact hovers, source viewer pills, credibility check.

@@ -1799,6 +1799,7 @@ export const koKR: Record<string, string> = {
   "settingsPage.templateQwen": "Qwen 오픈 플랫폼",
   "settingsPage.testingHandshake": "제공자를 테스트하는 중: 응답과 지연 시간을 확인합니다...",
   "settingsPage.title": "시스템 설정",
+  "settingsPage.treeTitle": "데이터 디렉터리 구성",
   "settingsPage.typedModelPlaceholder": "또는 모델 이름 직접 입력 (예: v4-pro, my-custom-model)",
   "settingsPage.validTag": "사용 가능",
   // Rendering kit: fact hovers, source viewer pills, credibility check.

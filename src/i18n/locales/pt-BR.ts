@@ -1799,6 +1799,7 @@ export const ptBR: Record<string, string> = {
   "settingsPage.templateQwen": "Plataforma aberta Qwen",
   "settingsPage.testingHandshake": "Testando o provedor: verificando resposta e latência...",
   "settingsPage.title": "Configurações do sistema",
+  "settingsPage.treeTitle": "Como a pasta de dados é organizada",
   "settingsPage.typedModelPlaceholder": "Ou digite um modelo (ex.: v4-pro, my-custom-model)",
   "settingsPage.validTag": "Funciona",
   // Rendering kit: fact hovers, source viewer pills, credibility check.

@@ -1799,6 +1799,7 @@ export const ruRU: Record<string, string> = {
   "settingsPage.templateQwen": "Открытая платформа Qwen",
   "settingsPage.testingHandshake": "Проверяем провайдера: ответ модели и задержку...",
   "settingsPage.title": "Настройки системы",
+  "settingsPage.treeTitle": "Устройство папки данных",
   "settingsPage.typedModelPlaceholder": "Или введите имя модели (напр. v4-pro, my-custom-model)",
   "settingsPage.validTag": "Работает",
   // Rendering kit: fact hovers, source viewer pills, credibility check.

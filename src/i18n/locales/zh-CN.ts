@@ -1799,6 +1799,7 @@ export const zhCN: Record<string, string> = {
   "settingsPage.templateQwen": "千问开放平台",
   "settingsPage.testingHandshake": "正在向服务商发起测试握手，验证模型响应与延迟...",
   "settingsPage.title": "系统设置",
+  "settingsPage.treeTitle": "统一数据目录树说明",
   "settingsPage.typedModelPlaceholder": "或直接手动输入模型名 (如 v4-pro、my-custom-model)",
   "settingsPage.validTag": "有效可用",
   // Rendering kit: fact hovers, source viewer pills, credibility check.

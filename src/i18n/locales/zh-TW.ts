@@ -1799,6 +1799,7 @@ export const zhTW: Record<string, string> = {
   "settingsPage.templateQwen": "千問開放平台",
   "settingsPage.testingHandshake": "正在向服務商發起測試握手，驗證模型響應與延遲...",
   "settingsPage.title": "系統設置",
+  "settingsPage.treeTitle": "統一資料目錄樹說明",
   "settingsPage.typedModelPlaceholder": "或直接手動輸入模型名 (如 v4-pro、my-custom-model)",
   "settingsPage.validTag": "有效可用",
   // Rendering kit: fact hovers, source viewer pills, credibility check.
