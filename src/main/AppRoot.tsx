@@ -8,6 +8,7 @@ import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
 const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
+const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
 
 type SecondaryKind = Exclude<WindowView["kind"], "main">;
 
@@ -16,7 +17,9 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
  * an entry renders an empty window rather than a second main window, which would run its own book
  * pipeline beside the real one.
  */
-const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {};
+const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
+  "project-map": ProjectMapWindow,
+};
 
 export function WindowContent({ view }: { view: WindowView }) {
   if (view.kind === "main") return <MainApp />;

@@ -63,7 +63,8 @@ export function SourceViewer(props: SourceViewerProps) {
   const gate = useLatestAnswer();
   const snippetGate = useLatestAnswer();
 
-  const lines = useMemo(() => content.split("\n"), [content]);
+  // A final line break ends the last line; it does not start an empty one.
+  const lines = useMemo(() => (content.endsWith("\n") ? content.slice(0, -1) : content).split("\n"), [content]);
   const prismId = prismLanguageFor(language, filePath);
 
   useEffect(() => {
