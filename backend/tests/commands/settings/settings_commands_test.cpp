@@ -165,7 +165,7 @@ TEST(SettingsCommandsTest, SetLlmConfigWithoutTheDeepSeekEntryRemovesTheOlderKey
   EXPECT_TRUE(commands.ok("get_api_key_status")["configured"].get<bool>());
 
   commands.ok("set_llm_config", {{"config", config("deepseek", {{"openai", provider("openai", "oa-key-1")}})}});
-  EXPECT_EQ(entry(commands, "deepseek_api_key"), std::nullopt) << "the older key is gone from the keyring";
+  EXPECT_FALSE(entry(commands, "deepseek_api_key").has_value()) << "the older key is gone from the keyring";
   Json answer = commands.ok("get_llm_config");
   EXPECT_FALSE(answer["providers"].contains("deepseek")) << "the older key no longer brings the entry back";
   EXPECT_FALSE(commands.ok("get_api_key_status")["configured"].get<bool>());
