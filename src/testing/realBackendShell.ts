@@ -5,7 +5,7 @@
 // calls reach real local servers) and its events are delivered inside the page, as the desktop
 // shell does for the window that raised them.
 
-import { execFile } from "node:child_process";
+import { execFile, execFileSync, spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -100,6 +100,88 @@ function runTool(
   });
 }
 
+interface PrivateKeyring {
+  address: string;
+  stop(): void;
+}
+
+function hasProgram(name: string): boolean {
+  return spawnSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" }).status === 0;
+}
+
+/**
+ * A session bus of its own with an unlocked gnome-keyring on it, so keys one test stores are never
+ * seen by another test running beside it. Undefined when the two programs are not installed.
+ */
+async function startPrivateKeyring(root: string): Promise<PrivateKeyring | undefined> {
+  if (!hasProgram("dbus-daemon") || !hasProgram("gnome-keyring-daemon")) return undefined;
+  const folder = join(root, "bus");
+  await mkdir(join(folder, "services"), { recursive: true });
+  await mkdir(join(folder, "runtime"), { recursive: true, mode: 0o700 });
+  await writeFile(
+    join(folder, "bus.conf"),
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=${folder}</listen>
+  <servicedir>${join(folder, "services")}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`,
+  );
+  const started = execFileSync("dbus-daemon", [`--config-file=${join(folder, "bus.conf")}`, "--fork", "--print-address=1", "--print-pid=1"], {
+    encoding: "utf8",
+    timeout: 10_000,
+  }).split("\n");
+  const address = started[0]?.trim() ?? "";
+  const pid = Number(started[1]);
+  const stop = () => {
+    // The keyring daemon leaves when its bus goes away.
+    try {
+      process.kill(pid, "SIGTERM");
+    } catch {
+      // already gone
+    }
+  };
+  const keyringHome = join(folder, "keyring");
+  await mkdir(join(keyringHome, "data"), { recursive: true });
+  const keyringEnv = {
+    PATH: process.env.PATH ?? "/usr/bin:/bin",
+    HOME: keyringHome,
+    XDG_DATA_HOME: join(keyringHome, "data"),
+    XDG_RUNTIME_DIR: join(folder, "runtime"),
+    DBUS_SESSION_BUS_ADDRESS: address,
+  };
+  const unlocked = spawnSync("gnome-keyring-daemon", ["--unlock", "--components=secrets"], {
+    input: "lanternfly-test",
+    env: keyringEnv,
+    timeout: 10_000,
+    stdio: ["pipe", "ignore", "ignore"],
+  });
+  if (unlocked.status !== 0) {
+    stop();
+    return undefined;
+  }
+  // The daemon takes its bus name after the starter returns; wait (boundedly) until it answers.
+  for (let attempt = 0; attempt < 200; attempt++) {
+    const owner = spawnSync(
+      "gdbus",
+      ["call", "--address", address, "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+        "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"],
+      { encoding: "utf8", timeout: 5000 },
+    );
+    if (owner.status === 0 && owner.stdout.includes("true")) return { address, stop };
+    await new Promise((resolveWait) => setTimeout(resolveWait, 50));
+  }
+  stop();
+  return undefined;
+}
+
 function pageWindow(): { __LANTERNFLY__?: ShellBridge } {
   const scope = globalThis as unknown as { window?: { __LANTERNFLY__?: ShellBridge } };
   // Node-environment tests have no window; the shell lives on a bare one for the test's length.
@@ -121,8 +203,8 @@ export async function installRealBackend(options: RealBackendOptions = {}): Prom
   const stateHome = join(home, ".local", "state");
   await Promise.all([dataHome, configHome, cacheHome, stateHome].map((folder) => mkdir(folder, { recursive: true })));
 
-  // Only what the tool needs from the outside: the program path, the language and the session bus
-  // (the Secret Service of the test session). Everything else points into the throwaway root.
+  // Only what the tool needs from the outside: the program path and the language. Everything else
+  // points into the throwaway root, the Secret Service included (a private bus and keyring).
   const env: NodeJS.ProcessEnv = {
     PATH: process.env.PATH ?? "/usr/bin:/bin",
     LANG: process.env.LANG ?? "C.UTF-8",
@@ -133,7 +215,8 @@ export async function installRealBackend(options: RealBackendOptions = {}): Prom
     XDG_STATE_HOME: stateHome,
     GIT_CONFIG_NOSYSTEM: "1",
   };
-  if (process.env.DBUS_SESSION_BUS_ADDRESS) env.DBUS_SESSION_BUS_ADDRESS = process.env.DBUS_SESSION_BUS_ADDRESS;
+  const keyring = await startPrivateKeyring(root);
+  if (keyring) env.DBUS_SESSION_BUS_ADDRESS = keyring.address;
 
   const timeoutMs = options.timeoutMs ?? 60_000;
   const calls: RealBackend["calls"] = [];
@@ -227,6 +310,7 @@ export async function installRealBackend(options: RealBackendOptions = {}): Prom
     async cleanup() {
       if (page.__LANTERNFLY__ === shell) page.__LANTERNFLY__ = previous;
       listeners.clear();
+      keyring?.stop();
       await rm(root, { recursive: true, force: true });
     },
   };
