@@ -2,7 +2,8 @@
 // Prints, for headless Chromium, how long the rendering components take on large inputs:
 //   - a 10,000-line TypeScript file shown in the source viewer: first highlighted paint (Prism) and
 //     Shiki's colours on every line (targets: under 1 s);
-//   - a chapter with 30 Mermaid diagrams until every diagram is drawn (target: under 2 s).
+//   - a chapter with 30 Mermaid diagrams: until the first screen's diagrams are drawn, and until all
+//     30 are drawn while the page is scrolled to each waiting diagram in turn (target: under 2 s).
 // Times start when the page hands the input to the component (after the page itself has loaded)
 // and are the minimum, median and maximum of several runs. Usage: node bench/rendering_kit.mjs [runs]
 
@@ -39,14 +40,21 @@ try {
   const prism = [];
   const shiki = [];
   const diagrams = [];
+  const firstScreen = [];
   // One unmeasured load first, so every measured run finds Shiki's and Mermaid's chunks in the cache like a second view would.
   for (let run = 0; run <= runs; run += 1) {
     await page.goto(`${kit.base}?scene=viewer&generate=10000`);
     const first = await untilReady(page, `document.querySelectorAll(".source-line").length === 10000 && document.querySelector('[data-line="10000"] .token') !== null`);
     const full = await untilReady(page, `document.querySelector('.source-viewer[data-engine="shiki"] [data-line="10000"] span[style]') !== null`);
     await page.goto(`${kit.base}?scene=bench-diagrams&count=30`);
-    const drawn = await untilReady(page, `document.querySelectorAll(".mermaid-wrapper svg").length === 30`);
+    const screen = await untilReady(
+      page,
+      `document.querySelectorAll(".mermaid-wrapper svg").length > 0 && [...document.querySelectorAll(".mermaid-loading")].every((e) => e.getBoundingClientRect().top > innerHeight)`,
+    );
+    // Scroll to whichever diagram still waits, until all are drawn.
+    const drawn = await untilReady(page, `(() => { const waiting = document.querySelector(".mermaid-loading"); if (waiting) waiting.scrollIntoView(); return document.querySelectorAll(".mermaid-wrapper svg").length === 30; })()`);
     if (run === 0) continue;
+    firstScreen.push(screen);
     prism.push(first);
     shiki.push(full);
     diagrams.push(drawn);
@@ -54,7 +62,8 @@ try {
   console.log(`Chromium ${browser.version()}, ${runs} runs`);
   summary("10,000-line TypeScript file: every line highlighted (Prism)", prism);
   summary("10,000-line TypeScript file: Shiki colours on every line", shiki);
-  summary("chapter with 30 Mermaid diagrams: all drawn", diagrams);
+  summary("chapter with 30 Mermaid diagrams: first screen drawn", firstScreen);
+  summary("chapter with 30 Mermaid diagrams: all 30 drawn (scrolling to each)", diagrams);
 } finally {
   await browser.close();
   kit.close();

@@ -100,6 +100,12 @@ export function SourceViewer(props: SourceViewerProps) {
     return set;
   }, [bookReferencedRanges]);
 
+  // A pin belongs to the file it was made in.
+  useEffect(() => {
+    lastSelection.current = null;
+    return () => selectionPin.clear();
+  }, [filePath]);
+
   // The pin paints inside this viewer; another file or view re-binds it.
   useEffect(() => {
     if (!scrollRef.current || !overlayRef.current || !layerRef.current) return;
