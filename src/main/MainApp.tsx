@@ -1,7 +1,7 @@
 // The main window's controller: the open project, the book list, the active book and the view.
 // Each view area renders its part; this module owns the flows between them.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import {
   accountGetState,
@@ -26,6 +26,9 @@ import { NavigationShell, StatusBanners, type MainView } from "../views/main";
 import { BookShelf } from "../views/shelf";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { createProjectTickets } from "./latestProject";
+
+const SettingsArea = lazy(() => import("./SettingsArea").then((module) => ({ default: module.SettingsArea })));
+const StartupUpdateCheck = lazy(() => import("../views/account").then((module) => ({ default: module.StartupUpdateCheck })));
 
 /** Joins a scan warning (or an earlier notice) and a later notice with one space. */
 function joinNotices(first: string | null | undefined, second: string): string {
@@ -181,7 +184,6 @@ export function MainApp() {
   const projectBooks = scan ? booksOfProject(books, scan.sourcePath) : [];
   void projectBooks;
   void projectMap;
-  void settingsTab;
   void [depthMode, setDepthMode, readerProfile, setReaderProfile, tokenStrategy, setTokenStrategy, bookLanguage];
 
   return (
@@ -234,6 +236,14 @@ export function MainApp() {
           </div>
         </>
       )}
+      {view === "settings" && (
+        <Suspense fallback={null}>
+          <SettingsArea initialTab={settingsTab} onAccountState={(state) => setSignedIn(state.loggedIn)} />
+        </Suspense>
+      )}
+      <Suspense fallback={null}>
+        <StartupUpdateCheck />
+      </Suspense>
       <OnboardingModal
         open={onboardingOpen}
         onClose={() => setOnboardingOpen(false)}
