@@ -34,6 +34,8 @@ export async function bundleForPage(entry) {
       cwd: repoRoot,
       resolve: { modules: [join(repoRoot, "node_modules")] },
       plugins: [rawText],
+      // Vite's build settings: none are set for a test page, as in a default build.
+      transform: { define: { "import.meta.env": JSON.stringify({ MODE: "test", DEV: false, PROD: true }) } },
       logLevel: "silent",
     });
     const { output } = await bundle.generate({ format: "iife" });
