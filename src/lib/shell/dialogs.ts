@@ -18,9 +18,9 @@ export async function confirmAction(text: string): Promise<boolean> {
   return typeof window !== "undefined" && typeof window.confirm === "function" ? window.confirm(text) : false;
 }
 
-/** Opens a file or folder with the system's default application. */
+/** Opens a local folder with the system's file manager through the shell's opener. */
 export async function openPathWithSystem(path: string): Promise<void> {
   const shell = getShell();
-  if (!shell) throw new Error("The system opener is only available in the desktop application");
+  if (!shell) throw new Error("not available outside the desktop app");
   await shell.opener.openPath(path);
 }
