@@ -202,14 +202,17 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await waitText("[data-testid=presentation-mode]", (text) => text.includes("第一幕"), "the presentation");
     // Under Xvfb nothing can be heard: the walk-through says so and keeps running on its timeline
     // instead of racing through the scenes.
-    await click("[data-testid=presentation-play]");
-    await waitText("[data-testid=speech-unavailable]", (text) => text.length > 0, "the no-speech notice");
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    assert.match(await textOf("[data-testid=presentation-play]"), /暂停/);
-    assert.match(await textOf("[data-testid=presentation-mode]"), /第 1 \/ 3 幕/);
-    await shot("reader-presentation", "dark");
-    await session().execute("document.querySelector('[data-testid=presentation-mode]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
-    await waitFor(async () => (await textOf("[data-testid=presentation-mode]")) === null, { what: "the presentation to close" });
+    try {
+      await click("[data-testid=presentation-play]");
+      await waitText("[data-testid=speech-unavailable]", (text) => text.length > 0, "the no-speech notice");
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      assert.match(await textOf("[data-testid=presentation-play]"), /暂停/);
+      assert.match(await textOf("[data-testid=presentation-mode]"), /第 1 \/ 3 幕/);
+      await shot("reader-presentation", "dark");
+    } finally {
+      await session().execute("document.querySelector('[data-testid=presentation-mode]')?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
+      await waitFor(async () => (await textOf("[data-testid=presentation-mode]")) === null, { what: "the presentation to close" });
+    }
   });
 
   test("EPUB export holds the three flowcharts as PNG pictures and passes epubcheck", async () => {

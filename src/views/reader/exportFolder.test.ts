@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { defaultFolderFromHint, parentFolder } from "./exportFolder";
-import { silentCueDuration } from "./usePresentationPlayback";
+import { plausibleSpeechMs, silentCueDuration } from "./usePresentationPlayback";
 import { buildPresentationCues } from "../../lib/presentation";
 
 describe("export folder shown by the dialog", () => {
@@ -29,5 +29,15 @@ describe("silent presentation timeline", () => {
     const cues = buildPresentationCues("开场白足够长足够长足够长足够长足够长。\n\n段落 [FACT:a.ts:1-2]\n\n段落 [FACT:b.ts:3-4]", "T");
     expect(cues.map((cue) => cue.timestamp)).toEqual(["00:00", "00:22", "00:44", "01:15"]);
     expect(cues.map((_, index) => silentCueDuration(cues, index))).toEqual([22000, 22000, 31000, 8000]);
+  });
+});
+
+describe("speech that ends too soon", () => {
+  it.each([
+    ["a short line", "好", 1, 250],
+    ["sixty characters at normal speed", "字".repeat(60), 1, 1200],
+    ["the same at 1.5x", "字".repeat(60), 1.5, 800],
+  ])("%s counts as spoken only after %s ms", (_name, narration, rate, ms) => {
+    expect(plausibleSpeechMs(narration, rate)).toBe(ms);
   });
 });

@@ -33,9 +33,12 @@ export function silentCueDuration(cues: PresentationCue[], index: number): numbe
   return Math.max(3, seconds(next.timestamp) - seconds(current.timestamp)) * 1000;
 }
 
-// An utterance that "ends" sooner than this was not spoken: some engines list voices but have no
-// audio output and end every utterance at once.
-const IMPLAUSIBLY_SHORT_MS = 250;
+// An utterance that "ends" far sooner than it could be read aloud was not spoken: some engines
+// list voices but have no audio output and end every utterance almost at once. Speech runs at
+// roughly five characters a second; a tenth of that time is the least a spoken narration takes.
+export function plausibleSpeechMs(narration: string, rate: number): number {
+  return Math.max(250, (narration.length * 20) / rate);
+}
 
 export function usePresentationPlayback(options: {
   open: boolean;
@@ -74,7 +77,7 @@ export function usePresentationPlayback(options: {
     const started = performance.now();
     utterance.onend = () => {
       if (left) return;
-      if (performance.now() - started < IMPLAUSIBLY_SHORT_MS && cue.narration.length > 10) handlers.current.onSpeechFailed();
+      if (performance.now() - started < plausibleSpeechMs(cue.narration, rate)) handlers.current.onSpeechFailed();
       else advance();
     };
     utterance.onerror = () => {
