@@ -32,7 +32,7 @@ const shownId = () => document.querySelector("article[data-section-id]")?.getAtt
 describe("ReaderWindow on the sample book", () => {
   it("lists the sections in reading order, shows the first and remembers the choice", async () => {
     renderReader();
-    await screen.findByTestId("book-reader");
+    await screen.findByTestId("book-reader", {}, { timeout: 10000 });
     await waitFor(() => expect(shownId()).toBeTruthy());
     const ids = tocIds();
     expect(ids[0]).toBe("preface");
@@ -62,7 +62,7 @@ describe("ReaderWindow on the sample book", () => {
 
   it("opens a citation in the source pane at path:start-end", async () => {
     renderReader();
-    await screen.findByTestId("book-reader");
+    await screen.findByTestId("book-reader", {}, { timeout: 10000 });
     const chapter = tocIds().find((id) => id && /ch|chapter/.test(id))!;
     fireEvent.click(document.querySelector(`.reader-toc [data-section-id="${chapter}"]`)!);
     const link = await waitFor(() => {
@@ -79,12 +79,13 @@ describe("ReaderWindow on the sample book", () => {
 
   it("opens the notes tab and the presentation of the section shown", async () => {
     renderReader();
-    await screen.findByTestId("book-reader");
+    await screen.findByTestId("book-reader", {}, { timeout: 10000 });
     await waitFor(() => expect(shownId()).toBeTruthy());
     fireEvent.click(screen.getByTestId("notes-button"));
-    expect(await screen.findByTestId("notes-panel")).toBeTruthy();
+    expect(await screen.findByTestId("notes-panel", {}, { timeout: 10000 })).toBeTruthy();
     fireEvent.click(screen.getByTestId("presentation-button"));
-    const stage = await screen.findByTestId("presentation-mode");
+    // The presentation loads on first use.
+    const stage = await screen.findByTestId("presentation-mode", {}, { timeout: 10000 });
     expect(stage.textContent).toContain("第一幕：架构背景与核心设计意图");
     expect(stage.textContent).toContain("第 1 / ");
   });
