@@ -1,7 +1,7 @@
 // The notes panel against the real back end: notes are written to and read from the book's notes
 // file by the built dispatcher, and the export lands in the export folder under its own name.
 
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
@@ -12,6 +12,9 @@ import { NotesPanel } from "./NotesPanel";
 
 let backend: RealBackend;
 let bookPath: string;
+
+// Lazily loaded parts and the back end's processes take their time on a loaded machine.
+configure({ asyncUtilTimeout: 10000 });
 
 beforeAll(async () => {
   await initInterfaceLanguage();

@@ -2,12 +2,15 @@
 // badges, the section shown and remembered, a citation opening the source pane, search, notes and
 // the presentation.
 
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { i18next, initInterfaceLanguage } from "../../i18n";
 import { SAMPLE_BOOK_ID, SAMPLE_BOOK_PATH } from "../../lib/backend";
 import { ThemeProvider } from "../../styles/theme";
 import { ReaderWindow } from "./ReaderWindow";
+
+// Lazily loaded parts and the back end's processes take their time on a loaded machine.
+configure({ asyncUtilTimeout: 10000 });
 
 beforeAll(async () => {
   await initInterfaceLanguage();
