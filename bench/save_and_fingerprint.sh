@@ -47,7 +47,11 @@ median_ms() {  # runs a command `runs` times, prints the median wall time in ms
 
 chapter_text() {  # 20 citations into the tree for chapter $1
   local c="$1" text="" i
-  for i in $(seq 0 19); do text+="Claim $i [FACT:src/dir$(( (c * 20 + i) % 2 ))/file$(( (c * 20 + i) % 200 )).rs:3-6]. "; done
+  local f
+  for i in $(seq 0 19); do
+    f=$(( (c * 20 + i) % 200 ))
+    text+="Claim $i [FACT:src/dir$(( f / 100 ))/file$f.rs:3-6]. "
+  done
   echo "$text"
 }
 

@@ -10,7 +10,7 @@ import { repoRoot } from "./app.mjs";
 // Vite's "?raw" imports (a file's text as the default export), which the front end uses for the
 // sample sources.
 const RAW = "?raw";
-const rawText = {
+export const rawText = {
   name: "raw-text",
   resolveId(source, importer) {
     if (!source.endsWith(RAW) || !importer) return null;

@@ -2,7 +2,7 @@ import "./source.css";
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { escapeHtml, highlightSourceLines, preloadHighlighter, prismHighlightBlock, prismHighlightLine, prismLanguageFor } from "../../lib/highlight";
+import { escapeHtml, highlightSourceLines, preloadHighlighter, prismHighlightBlock, prismLanguageFor } from "../../lib/highlight";
 import { selectionLineSpan, selectionPin, type SelectionDetail } from "../../lib/selection";
 import { useCurrentTheme } from "../../styles/theme";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
@@ -82,13 +82,8 @@ export function SourceViewer(props: SourceViewerProps) {
     return () => stop.abort();
   }, [content, language, filePath, theme, gate]);
 
-  // Prism colours every line at once; Shiki's lines replace them as they arrive (first screen first).
-  const prismLines = useMemo(() => (shikiLines ? null : lines.map((line) => prismHighlightLine(line, prismId))), [shikiLines, lines, prismId]);
-  const html = useMemo(() => {
-    if (shikiLines) return shikiLines;
-    if (!prismLines) return EMPTY;
-    return firstShikiLines ? prismLines.map((line, index) => firstShikiLines[index] ?? line) : prismLines;
-  }, [shikiLines, prismLines, firstShikiLines]);
+  // Shiki's lines replace Prism's as they arrive (first screen first).
+  const shownShiki = shikiLines ?? firstShikiLines;
 
   useEffect(() => {
     setSnippetHtml(null);
@@ -223,7 +218,7 @@ export function SourceViewer(props: SourceViewerProps) {
       cancelAnimationFrame(first);
       cancelAnimationFrame(second);
     };
-  }, [selectionHighlightRange, pinnedSelectionDetail, html]);
+  }, [selectionHighlightRange, pinnedSelectionDetail, shownShiki]);
 
   // Bring the highlighted range to the middle, once quickly and once after layout settles.
   const highlightStart = highlightRange?.startLine;
@@ -304,7 +299,8 @@ export function SourceViewer(props: SourceViewerProps) {
                 <div ref={rowsRef}>
                   <SourceLineTable
                     lines={lines}
-                    html={html}
+                    shikiLines={shownShiki}
+                    prismId={prismId}
                     highlightRange={highlightRange}
                     selectionHighlightRange={selectionHighlightRange}
                     referencedLines={referencedLines}

@@ -181,7 +181,7 @@ class ReadAhead {
     in_flight_bytes_ -= std::min<std::uint64_t>(in_flight_bytes_, held_size(index));
     consumed_ = index + 1;
     lock.unlock();
-    space_.notify_all();
+    space_.notify_one();  // one slot freed: one reader may go on
     return slot;
   }
 
@@ -217,8 +217,10 @@ class ReadAhead {
         std::lock_guard lock(mutex_);
         slot.ready = true;
         slots_[index] = std::move(slot);
+        // Only the digest waits here, and only for the file it is at.
+        if (index != consumed_) continue;
       }
-      filled_.notify_all();
+      filled_.notify_one();
     }
   }
 
