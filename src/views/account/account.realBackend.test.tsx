@@ -54,6 +54,32 @@ describeWithRealBackend("account features through the real back end", () => {
     expect((await accountGetState()).loggedIn).toBe(true);
   }, 60_000);
 
+  it.each([
+    { typed: "1380013800", error: "手机号需为 11 位数字（当前识别为 10 位）" },
+    { typed: "２３８００１３８０００", error: "大陆手机号需以 1 开头" },
+  ])("a phone $typed is refused before any request", async ({ typed, error }) => {
+    const view = render(<AccountPanel />);
+    fireEvent.change(await view.findByTestId("account-identifier", {}, { timeout: 20_000 }), { target: { value: typed } });
+    fireEvent.click(view.getByTestId("account-send-code-code"));
+    expect(view.getByTestId("account-error").textContent).toBe(error);
+    expect(service.to("/v1/auth/send-code")).toEqual([]);
+    expect(view.queryByTestId("captcha-dialog")).toBeNull();
+  }, 60_000);
+
+  it("the only bound contact cannot be unbound", async () => {
+    service.state.user = { nickname: "reader", email_masked: "r***@example.invalid", has_phone: false, has_email: true, has_password: false };
+    await invokeCommand("account_apply_session_tokens", { accessToken: "stand-in-access-x", refreshToken: "stand-in-refresh-x" });
+    const view = render(<AccountPanel />);
+    const row = await view.findByTestId("account-contact-email", {}, { timeout: 20_000 });
+    const unbind = row.querySelector("button") as HTMLButtonElement;
+    expect(unbind.disabled).toBe(true);
+    expect(unbind.title).toBe("至少保留一种联系方式，无法解绑");
+    expect(view.getByTestId("account-contact-phone").textContent).toContain("未绑定");
+    expect(view.getByTestId("account-user").textContent).toBe("r***@example.invalid");
+    expect(view.getByTestId("account-password-open").textContent).toBe("设置密码");
+    expect(service.to("/v1/auth/unbind")).toEqual([]);
+  }, 60_000);
+
   it("password sign-in: a wrong password shows the service's text and stays signed out; the right one signs in", async () => {
     const view = render(<AccountPanel />);
     fireEvent.click(await view.findByTestId("account-mode-password", {}, { timeout: 20_000 }));
