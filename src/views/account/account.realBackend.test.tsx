@@ -13,6 +13,7 @@ import { AccountPanel } from "./AccountPanel";
 import { CaptchaSlider } from "./CaptchaSlider";
 import { FeedbackForm } from "./FeedbackForm";
 import { StartupUpdateCheck } from "./StartupUpdateCheck";
+import { UpdateCheckSection } from "./UpdateCheckSection";
 
 const zh = () => i18next.getFixedT("zh-CN");
 
@@ -172,6 +173,19 @@ describeWithRealBackend("account features through the real back end", () => {
       await new Promise((resolve) => setTimeout(resolve, 500));
       expect(view.queryByTestId("force-update-dialog")).toBeNull();
     }
+  }, 60_000);
+
+  it.each([
+    { update: { version: "1.3.0", is_force: true, notes: "修复" }, shown: "🚨 发现重大关键更新（必须强制升级）：v1.3.0" },
+    { update: { version: "1.0.1" }, shown: "💡 发现新版本：v1.0.1" },
+    { update: { version: "1.0" }, shown: "✅ 当前已是最新版本，无需更新。" },
+    { update: null, shown: "✅ 当前已是最新版本，无需更新。" },
+  ])("the manual check for $update shows $shown", async ({ update, shown }) => {
+    service.state.update = update;
+    const view = render(<UpdateCheckSection />);
+    expect(view.getByText("客户端版本：v1.0.0")).toBeTruthy();
+    fireEvent.click(view.getByTestId("update-check-button"));
+    await view.findByText(shown, {}, { timeout: 20_000 });
   }, 60_000);
 
   it("a captcha drag sends the clamped offset and its trajectory; an answer without a result loads a new challenge", async () => {
