@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Prints, for headless Chromium, how long the rendering components take on large inputs:
-//   - a 10,000-line TypeScript file shown in the source viewer: first highlighted paint (Prism) and
-//     Shiki's colours on every line (targets: under 1 s);
+//   - a 10,000-line TypeScript file shown in the source viewer: all rows present with the first
+//     screen highlighted (Prism or Shiki), Shiki on the first screen, Shiki on every line (target: under 1 s);
 //   - a chapter with 30 Mermaid diagrams: until the first screen's diagrams are drawn, and until all
 //     30 are drawn while the page is scrolled to each waiting diagram in turn (target: under 2 s).
 // Times start when the page hands the input to the component (after the page itself has loaded)
@@ -39,12 +39,14 @@ try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   const prism = [];
   const shiki = [];
+  const shikiFirst = [];
   const diagrams = [];
   const firstScreen = [];
   // One unmeasured load first, so every measured run finds Shiki's and Mermaid's chunks in the cache like a second view would.
   for (let run = 0; run <= runs; run += 1) {
     await page.goto(`${kit.base}?scene=viewer&generate=10000`);
-    const first = await untilReady(page, `document.querySelectorAll(".source-line").length === 10000 && document.querySelector('[data-line="10000"] .token') !== null`);
+    const first = await untilReady(page, `document.querySelectorAll(".source-line").length === 10000 && document.querySelector('[data-line="40"] .token, [data-line="40"] span[style]') !== null`);
+    const visible = await untilReady(page, `document.querySelector('[data-line="40"] .source-line-content span[style]') !== null`);
     const full = await untilReady(page, `document.querySelector('.source-viewer[data-engine="shiki"] [data-line="10000"] span[style]') !== null`);
     await page.goto(`${kit.base}?scene=bench-diagrams&count=30`);
     const screen = await untilReady(
@@ -56,11 +58,13 @@ try {
     if (run === 0) continue;
     firstScreen.push(screen);
     prism.push(first);
+    shikiFirst.push(visible);
     shiki.push(full);
     diagrams.push(drawn);
   }
   console.log(`Chromium ${browser.version()}, ${runs} runs`);
-  summary("10,000-line TypeScript file: every line highlighted (Prism)", prism);
+  summary("10,000-line TypeScript file: all rows, first screen highlighted", prism);
+  summary("10,000-line TypeScript file: Shiki colours on the first screen", shikiFirst);
   summary("10,000-line TypeScript file: Shiki colours on every line", shiki);
   summary("chapter with 30 Mermaid diagrams: first screen drawn", firstScreen);
   summary("chapter with 30 Mermaid diagrams: all 30 drawn (scrolling to each)", diagrams);

@@ -3,6 +3,7 @@
 // lazily loaded line below.
 
 import { lazy, Suspense, type ComponentType } from "react";
+import { BookPipelineProvider } from "../components/pipeline/BookPipelineProvider";
 import { QueryProvider } from "../lib/query";
 import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
@@ -22,7 +23,14 @@ const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: nev
 };
 
 export function WindowContent({ view }: { view: WindowView }) {
-  if (view.kind === "main") return <MainApp />;
+  // Book runs belong to the main window; other windows ask it for one through an event.
+  if (view.kind === "main") {
+    return (
+      <BookPipelineProvider>
+        <MainApp />
+      </BookPipelineProvider>
+    );
+  }
   const View = SECONDARY_VIEWS[view.kind] as ComponentType<{ params: unknown }> | undefined;
   return View ? <View params={view.params} /> : <div className="window-view-unavailable" data-view={view.kind} />;
 }

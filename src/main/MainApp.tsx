@@ -17,6 +17,7 @@ import {
 import { DEFAULT_GENERATION_SETTINGS, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { useCommandQuery } from "../lib/query";
+import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
 import { notifyBooksChanged, onAccountChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";
@@ -54,6 +55,13 @@ export function MainApp() {
   const [dialogOpen, setDialogOpen] = useState(false);
   const [signedIn, setSignedIn] = useState(false);
   const tickets = useRef(createProjectTickets());
+  const pipeline = useBookPipeline();
+  const run = pipeline.activeRun;
+  const cancelRun = useCallback(() => {
+    void confirmAction(t("pipeline.cancelConfirm", "确定取消生成？已完成的章节会保留。")).then((confirmed) => {
+      if (confirmed) pipeline.cancel();
+    });
+  }, [pipeline, t]);
 
   const booksQuery = useCommandQuery("list_books_command", {}, () => listBooks());
   const books = booksQuery.data ?? [];
@@ -192,6 +200,23 @@ export function MainApp() {
       navigate={setView}
       signedIn={signedIn}
       accountStatus={signedIn ? t("app.statusLoggedIn", "已登录") : t("app.statusNotLoggedIn", "未登录")}
+      activeRun={
+        run && {
+          kind: run.kind,
+          bookTitle: run.bookSummary.title,
+          ...(run.progress && {
+            progress: {
+              completed: run.progress.completedCount,
+              total: run.progress.totalCount,
+              phase: run.progress.phase,
+              ...(run.progress.currentChapterOrder !== undefined && {
+                currentChapter: { order: run.progress.currentChapterOrder, title: run.progress.currentChapterTitle ?? "" },
+              }),
+            },
+          }),
+        }
+      }
+      onCancelRun={cancelRun}
     >
       {view === "home" && (
         <>

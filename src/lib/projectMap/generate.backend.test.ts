@@ -8,7 +8,8 @@ import { fileURLToPath } from "node:url";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
 import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
-import { loadProjectMapForSource, scanProject, setLlmConfig } from "../backendClient";
+import type { LlmSettingsSource } from "../ai/settingsSource";
+import { loadProjectMapForSource, scanProject } from "../backendClient";
 import type { ProjectMap, ProjectScanResult } from "../../types";
 import { mermaidNodeId } from "./diagrams";
 import { generateProjectMap, generateProjectMapOrFallback } from "./generate";
@@ -92,6 +93,7 @@ let model: ModelServer;
 let backend: RealBackend;
 let tree: string;
 let scan: ProjectScanResult;
+let settings: LlmSettingsSource;
 
 beforeAll(async () => {
   model = await startModelServer();
@@ -109,10 +111,15 @@ describeWithRealBackend("the model's project map on a real tree", () => {
       if (url.startsWith("/prompts/")) return new Response(await readFile(join(PUBLIC, url)), { headers: { "content-type": "text/markdown" } });
       return realFetch(input, init);
     });
-    await setLlmConfig({
-      activeProviderId: "custom",
-      providers: { custom: { providerId: "custom", apiKey: "", baseUrl: `${model.origin}/v1`, model: "stand-in-chat", customModels: [] } },
-    });
+    // The model configuration is handed over directly: the session's keyring is shared by every
+    // test file running at the same time, and a stored configuration would leak into theirs.
+    settings = {
+      getLlmConfig: async () => ({
+        activeProviderId: "custom",
+        providers: { custom: { providerId: "custom", apiKey: "", baseUrl: `${model.origin}/v1`, model: "stand-in-chat", customModels: [] } },
+      }),
+      getApiKey: async () => "",
+    };
     tree = await backend.makeSourceTree("demo", TREE);
     scan = await scanProject(tree);
   });
@@ -123,7 +130,7 @@ describeWithRealBackend("the model's project map on a real tree", () => {
 
   it("repairs the answer, locates key functions, rebuilds the diagrams and stores the map", async () => {
     model.script("chat", { kind: "text", text: JSON.stringify(ANSWER) });
-    const map = await generateProjectMap({ scan, targetLanguage: "en-US" });
+    const map = await generateProjectMap({ scan, targetLanguage: "en-US", settings });
 
     expect(map).toMatchObject({ version: 1, mapSource: "ai", promptVersion: "project-map-v3", language: "en-US" });
     expect(map.overview).toMatchObject({ projectName: "demo", bookTitle: "demo Project Map", oneLiner: "A tiny engine.", summary: "A tiny engine." });
@@ -170,7 +177,7 @@ describeWithRealBackend("the model's project map on a real tree", () => {
     // A refusal the client does not retry (a 5xx would be retried with back-off).
     model.setDefault("chat", { kind: "status", status: 401, body: "invalid key" });
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    const map = await generateProjectMapOrFallback({ scan, targetLanguage: "zh-CN" });
+    const map = await generateProjectMapOrFallback({ scan, targetLanguage: "zh-CN", settings });
     expect(map.mapSource).toBe("scan-heuristic");
     expect(map.promptVersion).toBeUndefined();
     expect(warn).toHaveBeenCalledWith("AI project map generation failed, falling back to scan heuristic:", expect.anything());
@@ -180,7 +187,7 @@ describeWithRealBackend("the model's project map on a real tree", () => {
 
   it("merges a translation by id and stores it", async () => {
     model.script("chat", { kind: "text", text: JSON.stringify(ANSWER) });
-    const map: ProjectMap = await generateProjectMap({ scan, targetLanguage: "en-US" });
+    const map: ProjectMap = await generateProjectMap({ scan, targetLanguage: "en-US", settings });
     model.script("chat", {
       kind: "text",
       text: JSON.stringify({
@@ -191,7 +198,7 @@ describeWithRealBackend("the model's project map on a real tree", () => {
         keyFunctions: [{ name: "lookup", significance: "读缓存。" }],
       }),
     });
-    const translated = await translateProjectMap(map, "zh-CN", tree);
+    const translated = await translateProjectMap(map, "zh-CN", tree, undefined, settings);
     expect(translated.language).toBe("zh-CN");
     expect(translated.overview).toMatchObject({ bookTitle: "demo 项目地图", oneLiner: "一个小引擎。", problemSolved: "Shows a run loop." });
     expect(translated.modules.map((m) => m.title)).toEqual(["引擎", "缓存"]);

@@ -117,17 +117,17 @@ export function ProjectMapView(props: ProjectMapViewProps) {
 
       <Tabs.Root className={`pm-tabs ${styles.tabs}`} value={activeTab} onValueChange={(value) => setTab(value as TabId)}>
         <Tabs.List className={styles.tabList} aria-label={t("projectMap.title", "项目地图")}>
-          <Tabs.Trigger value="path" className={styles.tab}>
+          <Tabs.Trigger value="path" data-tab="path" className={styles.tab}>
             {t("projectMap.tabsPath", "理解顺序")}
           </Tabs.Trigger>
-          <Tabs.Trigger value="dependencies" className={styles.tab}>
+          <Tabs.Trigger value="dependencies" data-tab="dependencies" className={styles.tab}>
             {t("projectMap.tabsDependencies", "依赖图")}
           </Tabs.Trigger>
-          <Tabs.Trigger value="dataflow" className={styles.tab}>
+          <Tabs.Trigger value="dataflow" data-tab="dataflow" className={styles.tab}>
             {t("projectMap.tabsDataFlow", "数据流")}
           </Tabs.Trigger>
           {functions.length > 0 && (
-            <Tabs.Trigger value="symbols" className={styles.tab}>
+            <Tabs.Trigger value="symbols" data-tab="symbols" className={styles.tab}>
               {t("projectMap.tabsSymbols", "关键符号")}
             </Tabs.Trigger>
           )}

@@ -45,7 +45,7 @@ describeWithRealBackend("model configuration through the real back end", () => {
     const settingsFile = join(backend.configHome, "com.lanternfly.app", "settings.json");
     expect(existsSync(settingsFile)).toBe(true);
     expect(readFileSync(settingsFile, "utf8")).not.toContain(KEY);
-    const found = await run("secret-tool", ["search", "--all", "service", "com.lanternfly.app"], { env: process.env }).catch((error: { stdout?: string; stderr?: string }) => ({ stdout: error.stdout ?? "", stderr: error.stderr ?? "" }));
+    const found = await run("secret-tool", ["search", "--all", "service", "com.lanternfly.app"], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: backend.env.DBUS_SESSION_BUS_ADDRESS } }).catch((error: { stdout?: string; stderr?: string }) => ({ stdout: error.stdout ?? "", stderr: error.stderr ?? "" }));
     expect(`${found.stdout}${found.stderr}`).toContain(KEY);
 
     fireEvent.click(view.getByTestId("model-clear"));
