@@ -176,7 +176,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
               <Tabs.Trigger value="local" className={styles.tab} disabled={cloning}>
                 📁 {t("openProject.tabLocal", "本地目录")}
               </Tabs.Trigger>
-              <Tabs.Trigger value="git" className={styles.tab} disabled={cloning}>
+              <Tabs.Trigger value="git" className={styles.tab} disabled={cloning} data-testid="dialog-tab-git">
                 🌐 {t("openProject.tabGit", "Git 仓库")}
               </Tabs.Trigger>
             </Tabs.List>
@@ -288,7 +288,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
                   {destination?.name && <strong>{destination.name}</strong>}
                   <code data-testid="clone-destination">{destination?.path || parentDir || "…"}</code>
                 </div>
-                <button type="button" className="secondary-button compact" disabled={busy} onClick={() => void chooseParent()}>
+                <button type="button" className="secondary-button compact" disabled={busy} onClick={() => void chooseParent()} data-testid="dialog-choose-parent">
                   {t("openProject.chooseLocation", "选择位置")}
                 </button>
               </div>
