@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
+import { ChapterPreview } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
 import { detectIncrementalChanges, formatInvokeError, getApiKeyStatus, isSampleBook, loadBook, loadProjectMap, saveChapter } from "../../lib/backendClient";
 import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
@@ -32,8 +33,6 @@ export interface BookWorkspaceProps {
   onBackToProject?: () => void;
   onBackToHome: () => void;
   onUpdated: () => void;
-  /** The chapter preview of the rendering kit. */
-  renderChapterPreview?: (chapter: WrittenChapter) => ReactNode;
   renderLearningPath?: (context: WorkspaceSlotContext) => ReactNode;
   renderCodeWorkspace?: (context: WorkspaceSlotContext) => ReactNode;
   renderSearchPalette?: (context: WorkspaceSlotContext & { open: boolean; onClose: () => void }) => ReactNode;
@@ -65,7 +64,7 @@ function normalizedBook(book: LoadedBook): LoadedBook {
   return { ...book, state: normalizeGenerationState(book.state, book.meta.id), fullBookContent: book.fullBookContent ?? null };
 }
 
-export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUpdated, renderChapterPreview, renderLearningPath, renderCodeWorkspace, renderSearchPalette }: BookWorkspaceProps) {
+export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUpdated, renderLearningPath, renderCodeWorkspace, renderSearchPalette }: BookWorkspaceProps) {
   const { t, i18n } = useTranslation();
   const pipeline = useBookPipeline();
   const [book, setBook] = useState<LoadedBook | null>(null);
@@ -498,7 +497,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
                   order: unsaved.order,
                 })}
               </div>
-              <ChapterPreviewFrame chapter={unsaved} render={renderChapterPreview} />
+              <ChapterPreview sourcePath={sourcePath} chapter={unsaved} />
               <div className={styles.actions}>
                 <button type="button" className="primary-button" disabled={saving} onClick={() => void saveUnsaved()} data-testid="save-chapter">
                   {saving ? t("common.save", "保存") : t("bookWorkspace.saveChapter", "保存本章")}
@@ -512,9 +511,9 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
             !running &&
             lastWritten && (
               <section className={styles.preview} data-testid="last-chapter">
-                <ChapterPreviewFrame
+                <ChapterPreview
+                  sourcePath={sourcePath}
                   chapter={{ chapterId: lastWritten.id, order: lastWritten.order, title: lastWritten.title, content: lastWritten.content, factValidation: { valid: [], invalid: [] } }}
-                  render={renderChapterPreview}
                 />
               </section>
             )
@@ -545,15 +544,5 @@ function IncrementalButton({ busy, checking, onClick }: { busy: boolean; checkin
     <button type="button" className="secondary-button" title={t("bookWorkspace.incrementalDiffTitle", "")} disabled={busy} onClick={onClick} data-testid="incremental-check">
       {checking ? t("bookWorkspace.detectingDiff", "检测代码变更中...") : t("bookWorkspace.incrementalDiffBtn", "⚡ 增量更新检测")}
     </button>
-  );
-}
-
-function ChapterPreviewFrame({ chapter, render }: { chapter: WrittenChapter; render?: (chapter: WrittenChapter) => ReactNode }) {
-  if (render) return <>{render(chapter)}</>;
-  return (
-    <article className="chapter-preview" data-chapter-id={chapter.chapterId}>
-      <h3>{chapter.title}</h3>
-      <pre className="chapter-preview-text">{chapter.content}</pre>
-    </article>
   );
 }
