@@ -259,10 +259,17 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     }
   };
 
-  const runIncremental = async () => {
+  // "Regenerate everything" rewrites every outline chapter through the incremental run, which keeps
+  // each old text until its replacement is saved; a plain full run would only fill in the gaps.
+  const regenerateAll = () => {
+    if (!report || !outline) return;
+    void runIncremental(outline.chapters.map((chapter) => chapter.id));
+  };
+
+  const runIncremental = async (ids: string[] = chosenIds) => {
     if (!report) return;
     setDialogOpen(false);
-    if (chosenIds.length === 0) {
+    if (ids.length === 0) {
       setSuccess(t("bookWorkspace.noChaptersSelectedForDiff", "未选择任何需要增量更新的章节。"));
       return;
     }
@@ -270,9 +277,9 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     setSuccess(null);
     setUnsaved(null);
     if (!(await requireKey())) return;
-    const count = chosenIds.length;
+    const count = ids.length;
     try {
-      await pipeline.runIncremental(bookSummary, chosenIds, report.newSourceHash);
+      await pipeline.runIncremental(bookSummary, ids, report.newSourceHash);
       if (!mounted.current) return;
       setSuccess(t("bookWorkspace.incrementalSuccess", { defaultValue: "⚡ 增量更新成功完成！已更新并润色 {{count}} 个受影响章节。", count }));
       void reload(true);
@@ -528,10 +535,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
           onChosenIdsChange={setChosenIds}
           onClose={() => setDialogOpen(false)}
           onRunIncremental={() => void runIncremental()}
-          onRunFull={() => {
-            setDialogOpen(false);
-            void runFull();
-          }}
+          onRunFull={regenerateAll}
         />
       )}
     </div>
