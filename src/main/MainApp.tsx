@@ -32,6 +32,8 @@ import { BookShelf } from "../views/shelf";
 import { BookWorkspace, CompleteBookTab } from "../views/workspace";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { createProjectTickets } from "./latestProject";
+import { generateMapForScan } from "./mapForScan";
+import { projectMapAfterScan } from "./projectMapAfterScan";
 
 /** Joins a scan warning (or an earlier notice) and a later notice with one space. */
 function joinNotices(first: string | null | undefined, second: string): string {
@@ -99,6 +101,8 @@ function MainAppContent() {
   const [savingOutline, setSavingOutline] = useState(false);
   const [outlinePhase, setOutlinePhase] = useState<"architecture" | "failed" | null>(null);
   const tickets = useRef(createProjectTickets());
+  const noticeRef = useRef<string | null>(null);
+  noticeRef.current = notice;
   const outlineAbort = useRef<AbortController | null>(null);
 
   const booksQuery = useCommandQuery("list_books_command", {}, () => listBooks());
@@ -166,9 +170,14 @@ function MainAppContent() {
         const hasBooks = booksOfProject(allBooks, result.sourcePath).length > 0;
         setTimeout(() => {
           void (async () => {
-            const status = await getApiKeyStatus().catch(() => ({ configured: false }));
-            if (!tickets.current.isCurrent(ticket)) return;
-            if (!status.configured) {
+            const outcome = await projectMapAfterScan({
+              apiKeyConfigured: async () => (await getApiKeyStatus()).configured,
+              generateMap: () => generateMapForScan(result),
+              stillOpen: () => tickets.current.isCurrent(ticket),
+            });
+            const lead = scanWarning ?? noticeRef.current;
+            if (outcome.kind === "stale") return;
+            if (outcome.kind === "no-key") {
               setNotice(
                 joinNotices(
                   scanWarning,
@@ -177,6 +186,19 @@ function MainAppContent() {
                     : t("app.scanDoneConfigKey", "扫描完成。配置 API Key 后即可生成项目地图和书籍。"),
                 ),
               );
+            } else if (outcome.kind === "map") {
+              setProjectMap(outcome.map);
+              const mapNote = outcome.map.mapSource === "ai" ? t("app.mapReadyOpenFirst", "") : t("app.heuristicMapReady", "");
+              setNotice(
+                joinNotices(
+                  lead,
+                  hasBooks ? t("app.existingBooksWithMap", { defaultValue: "", mapNote }) : t("app.scanDoneWithMap", { defaultValue: "", mapNote }),
+                ),
+              );
+            } else {
+              console.warn("AI project map auto-generation failed:", outcome.error);
+              const detail = outcome.error instanceof Error ? outcome.error.message : String(outcome.error);
+              setNotice(joinNotices(lead, t("app.mapNotGenerated", { defaultValue: "项目地图尚未生成。", detail })));
             }
           })();
         }, 200);
