@@ -228,7 +228,7 @@ describe("main window road", { timeout: 600_000 }, () => {
   test("writes a single chapter as a preview and saves it", async () => {
     await click("[data-testid=write-single]");
     await waitFor(() => exists("[data-testid=unsaved-chapter]"), { what: "the chapter preview", timeoutMs: 60_000 });
-    assert.match(await text(".chapter-preview, [data-testid=book-workspace] article"), /入口与启动/);
+    assert.match(await exec("return document.querySelector('[data-testid=unsaved-chapter]').parentElement.textContent"), /入口与启动/);
     await click("[data-testid=save-chapter]");
     await waitText("[data-testid=chapter-progress-count]", /1 \/ 3/, "one chapter written", 20_000);
     assert.equal(readdirSync(join(bookPath, "chapters")).length, 1);
