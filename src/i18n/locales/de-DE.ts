@@ -922,7 +922,7 @@ export const deDE: Record<string, string> = {
   "bookWorkspace.continueFull": "Ganzes Buch fortsetzen",
   "bookWorkspace.generateFull": "Ganzes Buch erstellen",
   "bookWorkspace.generatingChapter": "Kapitel {{order}} wird erstellt…",
-  "bookWorkspace.generateSingleChapter": "Dieses Kapitel erstellen",
+  "bookWorkspace.generateSingleChapter": "Nur Kapitel {{order}} erstellen",
   "bookWorkspace.incrementalDiffTitle": "Quellcodeänderungen erkennen",
   "bookWorkspace.detectingDiff": "Änderungen werden erkannt…",
   "bookWorkspace.incrementalDiffBtn": "Änderungen erkennen",

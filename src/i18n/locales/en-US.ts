@@ -922,7 +922,7 @@ export const enUS: Record<string, string> = {
   "bookWorkspace.continueFull": "Continue the Whole Book",
   "bookWorkspace.generateFull": "Generate the Whole Book",
   "bookWorkspace.generatingChapter": "Generating Chapter {{order}}…",
-  "bookWorkspace.generateSingleChapter": "Generate This Chapter",
+  "bookWorkspace.generateSingleChapter": "Generate Chapter {{order}} Only",
   "bookWorkspace.incrementalDiffTitle": "Detect Source Changes",
   "bookWorkspace.detectingDiff": "Detecting changes…",
   "bookWorkspace.incrementalDiffBtn": "Detect Changes",

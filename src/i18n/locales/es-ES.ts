@@ -922,7 +922,7 @@ export const esES: Record<string, string> = {
   "bookWorkspace.continueFull": "Continuar el libro completo",
   "bookWorkspace.generateFull": "Generar el libro completo",
   "bookWorkspace.generatingChapter": "Generando el capítulo {{order}}…",
-  "bookWorkspace.generateSingleChapter": "Generar este capítulo",
+  "bookWorkspace.generateSingleChapter": "Generar solo el capítulo {{order}}",
   "bookWorkspace.incrementalDiffTitle": "Detectar cambios en el código",
   "bookWorkspace.detectingDiff": "Detectando cambios…",
   "bookWorkspace.incrementalDiffBtn": "Detectar cambios",

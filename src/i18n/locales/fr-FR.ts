@@ -922,7 +922,7 @@ export const frFR: Record<string, string> = {
   "bookWorkspace.continueFull": "Poursuivre le livre entier",
   "bookWorkspace.generateFull": "Générer le livre entier",
   "bookWorkspace.generatingChapter": "Génération du chapitre {{order}}…",
-  "bookWorkspace.generateSingleChapter": "Générer ce chapitre",
+  "bookWorkspace.generateSingleChapter": "Générer uniquement le chapitre {{order}}",
   "bookWorkspace.incrementalDiffTitle": "Détecter les changements du code",
   "bookWorkspace.detectingDiff": "Détection des changements…",
   "bookWorkspace.incrementalDiffBtn": "Détecter les changements",

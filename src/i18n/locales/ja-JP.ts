@@ -922,7 +922,7 @@ export const jaJP: Record<string, string> = {
   "bookWorkspace.continueFull": "本全体の生成を続ける",
   "bookWorkspace.generateFull": "本全体を生成",
   "bookWorkspace.generatingChapter": "第 {{order}} 章を生成中…",
-  "bookWorkspace.generateSingleChapter": "この章を生成",
+  "bookWorkspace.generateSingleChapter": "第 {{order}} 章のみ生成",
   "bookWorkspace.incrementalDiffTitle": "ソースの変化を検出",
   "bookWorkspace.detectingDiff": "変化を検出中…",
   "bookWorkspace.incrementalDiffBtn": "変化を検出",

@@ -922,7 +922,7 @@ export const koKR: Record<string, string> = {
   "bookWorkspace.continueFull": "책 전체 이어서 생성",
   "bookWorkspace.generateFull": "책 전체 생성",
   "bookWorkspace.generatingChapter": "제 {{order}} 장 생성 중…",
-  "bookWorkspace.generateSingleChapter": "이 장 생성",
+  "bookWorkspace.generateSingleChapter": "{{order}}장만 생성",
   "bookWorkspace.incrementalDiffTitle": "소스 변경 감지",
   "bookWorkspace.detectingDiff": "변경을 감지하는 중…",
   "bookWorkspace.incrementalDiffBtn": "변경 감지",

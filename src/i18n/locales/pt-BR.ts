@@ -922,7 +922,7 @@ export const ptBR: Record<string, string> = {
   "bookWorkspace.continueFull": "Continuar o livro inteiro",
   "bookWorkspace.generateFull": "Gerar o livro inteiro",
   "bookWorkspace.generatingChapter": "Gerando o capítulo {{order}}…",
-  "bookWorkspace.generateSingleChapter": "Gerar este capítulo",
+  "bookWorkspace.generateSingleChapter": "Gerar apenas o capítulo {{order}}",
   "bookWorkspace.incrementalDiffTitle": "Detectar mudanças no código",
   "bookWorkspace.detectingDiff": "Detectando mudanças…",
   "bookWorkspace.incrementalDiffBtn": "Detectar mudanças",

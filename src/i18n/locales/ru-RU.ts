@@ -922,7 +922,7 @@ export const ruRU: Record<string, string> = {
   "bookWorkspace.continueFull": "Продолжить всю книгу",
   "bookWorkspace.generateFull": "Создать всю книгу",
   "bookWorkspace.generatingChapter": "Создаётся глава {{order}}…",
-  "bookWorkspace.generateSingleChapter": "Создать эту главу",
+  "bookWorkspace.generateSingleChapter": "Создать только главу {{order}}",
   "bookWorkspace.incrementalDiffTitle": "Найти изменения в коде",
   "bookWorkspace.detectingDiff": "Поиск изменений…",
   "bookWorkspace.incrementalDiffBtn": "Найти изменения",

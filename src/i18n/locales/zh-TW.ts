@@ -922,7 +922,7 @@ export const zhTW: Record<string, string> = {
   "bookWorkspace.continueFull": "繼續生成全書",
   "bookWorkspace.generateFull": "生成全書",
   "bookWorkspace.generatingChapter": "正在生成第 {{order}} 章…",
-  "bookWorkspace.generateSingleChapter": "生成本章",
+  "bookWorkspace.generateSingleChapter": "僅生成第 {{order}} 章",
   "bookWorkspace.incrementalDiffTitle": "檢測原始碼變化",
   "bookWorkspace.detectingDiff": "正在檢測變化…",
   "bookWorkspace.incrementalDiffBtn": "檢測變化",
