@@ -15,7 +15,7 @@ import {
   saveBookOutline,
   scanProject,
 } from "../lib/backendClient";
-import { BookPipelineProvider, useBookPipeline } from "../components/pipeline/BookPipelineProvider";
+import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
 import { buildDraftBook, generateOutline, generateTopicOutline, isAbortError, type DraftBook } from "../lib/pipeline";
@@ -43,14 +43,6 @@ function joinNotices(first: string | null | undefined, second: string): string {
 const DEPTHS: readonly string[] = ["quick", "standard", "deep"];
 const PROFILES: readonly string[] = ["beginner", "experienced", "maintainer"];
 
-/** The main window runs inside the one book pipeline of the window. */
-export function MainApp() {
-  return (
-    <BookPipelineProvider>
-      <MainAppContent />
-    </BookPipelineProvider>
-  );
-}
 
 type Draft = DraftBook;
 
@@ -77,7 +69,8 @@ function summaryOfSaved(draft: Draft, scan: ProjectScanResult, saved: { bookId: 
   };
 }
 
-function MainAppContent() {
+/** The main window's controller; it runs inside the window's book pipeline (see AppRoot). */
+export function MainApp() {
   const { t, i18n } = useTranslation();
   const pipeline = useBookPipeline();
   const [view, setView] = useState<MainView>("home");
@@ -104,6 +97,12 @@ function MainAppContent() {
   const noticeRef = useRef<string | null>(null);
   noticeRef.current = notice;
   const outlineAbort = useRef<AbortController | null>(null);
+  // Cancelling from the banner asks first: the run may have been going for a long time.
+  const cancelRun = useCallback(() => {
+    void confirmAction(t("pipeline.cancelConfirm", "确定取消生成？已完成的章节会保留。")).then((confirmed) => {
+      if (confirmed) pipeline.cancel();
+    });
+  }, [pipeline, t]);
 
   const booksQuery = useCommandQuery("list_books_command", {}, () => listBooks());
   const books = booksQuery.data ?? [];
@@ -151,7 +150,9 @@ function MainAppContent() {
       try {
         const result = await scanProject(path, DEFAULT_GENERATION_SETTINGS.excludedPaths);
         if (!tickets.current.isCurrent(ticket)) return;
-        setRecentProjects(recordRecentProject(result.sourcePath, result.projectName));
+        // A project opened again keeps how it came (a clone stays a git entry with its address).
+        const known = readRecentProjects().find((entry) => entry.path.toLowerCase() === result.sourcePath.trim().toLowerCase());
+        setRecentProjects(recordRecentProject(result.sourcePath, result.projectName, known?.kind ?? "local", known?.gitUrl));
         const allBooks = await reloadBooks();
         const storedMap = await loadProjectMapForSource(result.sourcePath).catch(() => null);
         if (!tickets.current.isCurrent(ticket)) return;
@@ -477,7 +478,7 @@ function MainAppContent() {
             }
           : undefined
       }
-      onCancelRun={run ? pipeline.cancel : undefined}
+      onCancelRun={run ? cancelRun : undefined}
       signedIn={signedIn}
       accountStatus={signedIn ? t("app.statusLoggedIn", "已登录") : t("app.statusNotLoggedIn", "未登录")}
     >
