@@ -4,7 +4,7 @@
 // working tree's diff, and the book is deleted through the native confirmation. Screenshots of the
 // main views in both themes and two languages go to test-results/main-window/.
 
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
@@ -80,7 +80,12 @@ describe("main window road", { timeout: 600_000 }, () => {
   const exec = (script, ...args) => s().execute(script, ...args);
   const text = (css) => exec("return document.querySelector(arguments[0])?.textContent ?? null", css);
   const exists = (css) => exec("return document.querySelector(arguments[0]) !== null", css);
-  const click = async (css) => s().click(await waitFor(() => s().find(css), { what: css }));
+  // A real pointer click; retried while the element is still being laid out or animated in.
+  const click = (css) =>
+    waitFor(async () => {
+      await s().click(await s().find(css));
+      return true;
+    }, { what: css });
   // Clicks the visible button whose text contains `label`, in the page's own script (for buttons without a test id).
   const clickText = (label, scope = "button") =>
     waitFor(
@@ -109,20 +114,24 @@ describe("main window road", { timeout: 600_000 }, () => {
       return value !== null && pattern.test(value) ? value : false;
     }, { what, timeoutMs });
   const shot = async (name) => writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
-  // Both themes and two languages of what is on screen, switched with the sidebar's own controls.
+  // Both themes and two languages of what is on screen, switched with the sidebar's own controls
+  // (clicked from the page's script, since an open dialog holds the pointer).
+  const chooseLanguage = async (label) => {
+    await exec(`document.querySelector(".language-toggle-button").click()`);
+    await clickText(label, "[role=option]");
+  };
   const shotsInThemesAndLanguages = async (view) => {
     for (const [language, label] of [["zh-CN", "简体中文"], ["en-US", "English"]]) {
-      await click(".language-toggle-button");
-      await clickText(label, "[role=option]");
+      await chooseLanguage(label);
       for (const theme of ["dark", "light"]) {
         await exec(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click()`, theme === "dark" ? 0 : 1);
         await waitFor(async () => (await exec("return document.documentElement.dataset.theme")) === theme, { what: theme });
-        await new Promise((done) => setTimeout(done, 150));
+        await new Promise((done) => setTimeout(done, 250));
         await shot(`${view}-${theme}-${language}`);
       }
     }
-    await click(".language-toggle-button");
-    await clickText("简体中文", "[role=option]");
+    await chooseLanguage("简体中文");
+    await exec(`document.querySelectorAll(".theme-toggle-row button")[0].click()`);
   };
 
   before(async () => {
@@ -145,6 +154,11 @@ describe("main window road", { timeout: 600_000 }, () => {
     gitServer?.close();
     delete process.env.LANTERNFLY_AUTOMATION_PICK_FILE;
     if (fixtureRoot) rmSync(fixtureRoot, { recursive: true, force: true });
+  });
+
+  // Leaves a picture of the window when a step fails, to see what the user would have seen.
+  afterEach(async (context) => {
+    if (context.passed === false || context.error) await shot(`failed-${context.name.slice(0, 40).replace(/[^a-z0-9]+/gi, "-")}`).catch(() => undefined);
   });
 
   test("starts on the home page with the first-start guide, which remembers being closed", async () => {
@@ -185,6 +199,10 @@ describe("main window road", { timeout: 600_000 }, () => {
     const destination = await waitText("[data-testid=clone-destination]", /widget-engine/, "the destination preview");
     assert.equal(destination, join(fixtureRoot, "clones", "widget-engine"));
     await shotsInThemesAndLanguages("open-project-dialog");
+    // git's dumb HTTP transport cannot serve a shallow clone: the full history is asked for.
+    await click("[data-testid=clone-advanced]");
+    await click("[data-testid=clone-shallow]");
+    assert.equal(await exec("return document.querySelector('[data-testid=clone-shallow]').checked"), false);
     await click("[data-testid=clone-start]");
     await waitText("[data-testid=project-name]", /widget-engine/, "the project view", 60_000);
     clonedPath = destination;
@@ -267,7 +285,10 @@ describe("main window road", { timeout: 600_000 }, () => {
     const before = readdirSync(join(bookPath, "chapters")).map((name) => readFileSync(join(bookPath, "chapters", name), "utf8"));
     writeFileSync(join(clonedPath, "src", "main.rs"), FILES["src/main.rs"].replace("fn step_1()", "fn step_one()"));
     model.reset();
-    model.respond("chat", bookResponder({ citations: ["src/main.rs:1-4"] }));
+    model.respond("chat", (request) => {
+      const answer = bookResponder()(request);
+      return bookStepOf(request) === "chapter" ? { ...answer, text: `${answer.text}\n\nRewritten after the change to step_one.` } : answer;
+    });
     await click("[data-testid=incremental-check]");
     await waitFor(() => exists("[data-testid=incremental-dialog]"), { what: "the incremental dialog", timeoutMs: 20_000 });
     const labels = await exec("return [...document.querySelectorAll('[data-testid=incremental-dialog] input[type=checkbox]')].map((box) => box.parentElement.textContent)");
@@ -278,7 +299,9 @@ describe("main window road", { timeout: 600_000 }, () => {
     assert.equal(chapterRequests.length, labels.length);
     const after = readdirSync(join(bookPath, "chapters")).map((name) => readFileSync(join(bookPath, "chapters", name), "utf8"));
     assert.notDeepEqual(after, before);
-    assert.ok(after.some((content) => content.includes("src/main.rs:1-4")));
+    const rewritten = after.filter((content) => content.includes("Rewritten after the change"));
+    assert.equal(rewritten.length, labels.length);
+    assert.ok(rewritten.some((content) => content.includes("入口与启动")));
   });
 
   test("the change radar shows its counters and the first touched hunk", async () => {

@@ -47,7 +47,7 @@ export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClo
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
-        <Dialog.Overlay className={`modal-backdrop ${styles.backdrop}`} />
+        <Dialog.Overlay className={`modal-backdrop ${styles.backdrop}`}>
         <Dialog.Content className={`change-radar-modal-content modal-card ${styles.card}`} aria-describedby={undefined} data-testid="change-radar">
           <header className={styles.header}>
             <div>
@@ -134,6 +134,7 @@ export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClo
             </button>
           </footer>
         </Dialog.Content>
+        </Dialog.Overlay>
       </Dialog.Portal>
     </Dialog.Root>
   );

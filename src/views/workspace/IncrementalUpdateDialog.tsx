@@ -26,7 +26,7 @@ export function IncrementalUpdateDialog({ report, chosenIds, onChosenIdsChange, 
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
-        <Dialog.Overlay className={`modal-backdrop ${styles.backdrop}`} />
+        <Dialog.Overlay className={`modal-backdrop ${styles.backdrop}`}>
         <Dialog.Content className={`incremental-modal-content modal-card ${styles.card} ${styles.narrow}`} aria-describedby={undefined} data-testid="incremental-dialog">
           <header className={styles.header}>
             <div>
@@ -110,6 +110,7 @@ export function IncrementalUpdateDialog({ report, chosenIds, onChosenIdsChange, 
             )}
           </footer>
         </Dialog.Content>
+        </Dialog.Overlay>
       </Dialog.Portal>
     </Dialog.Root>
   );
