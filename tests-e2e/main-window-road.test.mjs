@@ -206,6 +206,9 @@ describe("main window road", { timeout: 600_000 }, () => {
     await click("[data-testid=clone-start]");
     await waitText("[data-testid=project-name]", /widget-engine/, "the project view", 60_000);
     clonedPath = destination;
+    // The project map follows in the background; without a usable model answer the map built from
+    // the scan stands in, and the notice says so.
+    await waitText(".success-banner", /地图/, "the project map notice", 30_000);
     assert.ok(existsSync(join(clonedPath, "src", "main.rs")));
     const recents = JSON.parse(await exec("return localStorage.getItem('lanternfly-recent-projects')"));
     assert.equal(recents[0].kind, "git");

@@ -1,7 +1,7 @@
 // The main window's controller: the open project, the book list, the active book and the view.
 // Each view area renders its part; this module owns the flows between them.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import {
   accountGetState,
@@ -34,6 +34,9 @@ import { bookLanguageForInterface } from "./bookLanguage";
 import { createProjectTickets } from "./latestProject";
 import { generateMapForScan } from "./mapForScan";
 import { projectMapAfterScan } from "./projectMapAfterScan";
+
+const SettingsArea = lazy(() => import("./SettingsArea").then((module) => ({ default: module.SettingsArea })));
+const StartupUpdateCheck = lazy(() => import("../views/account").then((module) => ({ default: module.StartupUpdateCheck })));
 
 /** Joins a scan warning (or an earlier notice) and a later notice with one space. */
 function joinNotices(first: string | null | undefined, second: string): string {
@@ -173,7 +176,7 @@ export function MainApp() {
           void (async () => {
             const outcome = await projectMapAfterScan({
               apiKeyConfigured: async () => (await getApiKeyStatus()).configured,
-              generateMap: () => generateMapForScan(result),
+              generateMap: () => generateMapForScan(result, depthMode, readerProfile),
               stillOpen: () => tickets.current.isCurrent(ticket),
             });
             const lead = scanWarning ?? noticeRef.current;
@@ -268,7 +271,6 @@ export function MainApp() {
   );
 
   const projectBooks = scan ? booksOfProject(books, scan.sourcePath) : [];
-  void settingsTab;
 
   const requireApiKey = async () => {
     const status = await getApiKeyStatus().catch(() => ({ configured: false }));
@@ -568,6 +570,14 @@ export function MainApp() {
           </div>
         </>
       )}
+      {view === "settings" && (
+        <Suspense fallback={null}>
+          <SettingsArea initialTab={settingsTab} onAccountState={(state) => setSignedIn(state.loggedIn)} />
+        </Suspense>
+      )}
+      <Suspense fallback={null}>
+        <StartupUpdateCheck />
+      </Suspense>
       <OnboardingModal
         open={onboardingOpen}
         onClose={() => setOnboardingOpen(false)}
