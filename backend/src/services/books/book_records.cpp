@@ -100,6 +100,7 @@ std::string finished_status(const fs::path& book) {
 
 Status update_generation_state(std::string_view book_path, const Json& state) {
   fs::path book(book_path);
+  TRY(require_data_book_folder(book));
   TRY(write_record(book / kStateFile, state));
   auto phase_field = state.is_object() ? state.find("phase") : state.end();
   if (!state.is_object() || phase_field == state.end() || !phase_field->is_string()) return {};

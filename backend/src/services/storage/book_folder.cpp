@@ -4,6 +4,7 @@
 #include "core/json_file.h"
 #include "core/strict_json.h"
 #include "core/text.h"
+#include "services/source/source_paths.h"
 #include "services/storage/data_dir.h"
 
 namespace lf {
@@ -33,6 +34,22 @@ std::optional<std::string> book_source_path(const fs::path& book) {
 Status require_book_folder(const fs::path& book) {
   if (directory_exists(book)) return {};
   return AppError::message("Book path not found: " + path_to_text(book));
+}
+
+Status require_data_book_folder(const fs::path& book) {
+  TRY(require_book_folder(book));
+  TRY_ASSIGN(fs::path books, books_dir());
+  std::error_code error;
+  fs::path books_canonical = fs::canonical(books, error);
+  if (error) books_canonical = books;
+  fs::path canonical = fs::canonical(book, error);
+  if (error) return AppError::message("Book path not found: " + path_to_text(book));
+  std::optional<std::vector<fs::path>> below = parts_below(canonical, books_canonical);
+  if (!below || below->empty()) return AppError::message("Book path is outside the application books directory");
+  if (below->size() != 2 || !regular_file_exists(canonical / kMetaFile)) {
+    return AppError::message("Not a book folder of the application books directory: " + path_to_text(book));
+  }
+  return {};
 }
 
 Status check_book_id(std::string_view id) {

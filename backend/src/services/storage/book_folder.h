@@ -35,6 +35,12 @@ std::optional<std::string> book_source_path(const std::filesystem::path& book);
 // "Book path not found: {}" unless the path is an existing folder (links followed).
 Status require_book_folder(const std::filesystem::path& book);
 
+// Every command that writes into a book checks first that the path names a book folder of the
+// application: <data>/books/<project>/<book> once links are resolved, holding meta.json. Refusals:
+// "Book path not found: {}", "Book path is outside the application books directory", "Not a book
+// folder of the application books directory: {}".
+Status require_data_book_folder(const std::filesystem::path& book);
+
 // A book id names one folder: "", ".", "..", and ids holding "/", "\" or NUL are refused.
 Status check_book_id(std::string_view id);
 

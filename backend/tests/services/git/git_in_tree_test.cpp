@@ -84,7 +84,8 @@ std::vector<Vector> hostile_vectors() {
          commit_all(repo, "with submodule");
          write_text(repo / "sub" / ".gitattributes", "* filter=evil\n");
          git_ok(repo / "sub", {"config", "filter.evil.clean", hook.string()});
-         write_text(repo / "sub" / "a.rs", "changed in the submodule\n");
+         // As long as what was committed, so only reading it through the filter tells the change.
+         write_text(repo / "sub" / "a.rs", "six\n");
        },
        {"-c", "core.fsmonitor=false", "status", "--porcelain"}},
       {"partial clone lazy fetch",
