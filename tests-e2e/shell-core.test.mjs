@@ -47,7 +47,7 @@ describe("application window", { timeout: 120_000 }, () => {
 
   test("opens the main window titled Lanternfly showing the embedded page", async () => {
     assert.equal(await app.session.url(), APP_PAGE);
-    const heading = await waitFor(() => app.session.execute("return document.querySelector('h1')?.textContent"), {
+    const heading = await waitFor(() => app.session.execute("return document.querySelector('.brand-name')?.firstChild?.textContent?.trim()"), {
       what: "the page to render",
     });
     assert.equal(heading, "Lanternfly");

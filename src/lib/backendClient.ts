@@ -1,1 +1,2 @@
 export * from "./backend";
+export { checkAppUpdate } from "./reporting";

@@ -1,8 +1,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
+import { AppRoot } from "./AppRoot";
 import { initInterfaceLanguage } from "../i18n";
-import { applyStoredTheme, ThemeProvider } from "../styles/theme";
+import { applyStoredTheme } from "../styles/theme";
 import "../styles/index.css";
 
 // Theme and language are settled before the first render, so no window paints in the wrong one.
@@ -13,9 +13,7 @@ const container = document.getElementById("root");
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <ThemeProvider>
-        <App />
-      </ThemeProvider>
+      <AppRoot />
     </StrictMode>,
   );
 }

@@ -578,7 +578,7 @@ export interface AccountServiceReply {
 export interface CrashReport {
   error_type: string;
   error_message: string;
-  stack_trace: string;
+  stack_trace?: string;
   created_at: string;
 }
 

@@ -76,12 +76,14 @@ try {
   check("starts dark before any choice is stored", (await page.evaluate(() => document.documentElement.dataset.theme)) === "dark");
 
   const taglines = new Map();
+  // The first-start guide opens over the page; it has been seen once the shelf rendered above.
+  await page.evaluate(() => localStorage.setItem("lnf_onboarding_completed_v1", "true"));
   for (const language of LANGUAGES) {
     await page.evaluate((code) => localStorage.setItem("lnf_ui_language", code), language);
     await page.reload();
     await sample.waitFor({ timeout: 10000 });
     const tagline = (await page.getByTestId("tagline").textContent())?.trim() ?? "";
-    const sampleTitle = (await sample.locator("strong").textContent())?.trim() ?? "";
+    const sampleTitle = (await sample.locator(".book-card-title").textContent())?.trim() ?? "";
     taglines.set(language, tagline);
     check(`${language}: tagline and sample title render`, tagline !== "" && sampleTitle !== "", `${tagline} | ${sampleTitle}`);
     await page.screenshot({ path: join(artifacts, `language-${language}.png`) });

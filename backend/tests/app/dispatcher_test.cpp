@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <set>
@@ -189,7 +191,7 @@ TEST_F(DispatcherTest, BodiesAnswerExactlyOnceWhateverTheyDo) {
   for (const auto& count : answers_counted_) EXPECT_EQ(count->load(), 1);
 }
 
-TEST(CommandTableTest, HoldsSeventyFourDistinctNamesAndPrintsWhichAreBound) {
+TEST(CommandTableTest, HoldsSeventyFourDistinctNamesEachWithABody) {
   const auto& table = command_table();
   std::set<std::string_view> names;
   for (const auto& spec : table) {
@@ -201,15 +203,70 @@ TEST(CommandTableTest, HoldsSeventyFourDistinctNamesAndPrintsWhichAreBound) {
   EXPECT_EQ(table.size(), 74u);
   EXPECT_EQ(names.size(), 74u);
 
-  // Every module binding names a table entry (the dispatcher aborts otherwise).
+  // Every module binding names a table entry (the dispatcher aborts otherwise), and every entry of
+  // the table has a body: the page may send any name it was generated with.
   Dispatcher dispatcher(CommandContext{}, all_command_bindings());
   std::vector<std::string> bound = dispatcher.registered_names();
-  std::cout << "registered commands: " << bound.size() << " of " << table.size() << "\n";
+  std::vector<std::string> unbound;
   for (const auto& spec : table) {
-    bool is_bound = std::find(bound.begin(), bound.end(), spec.name) != bound.end();
-    std::cout << "  " << (is_bound ? "[x] " : "[ ] ") << spec.name << "\n";
+    if (std::find(bound.begin(), bound.end(), spec.name) == bound.end()) unbound.emplace_back(spec.name);
   }
-  EXPECT_GE(bound.size(), 5u);
+  EXPECT_TRUE(unbound.empty()) << "commands of the table without a body: " << ::testing::PrintToString(unbound);
+  EXPECT_EQ(bound.size(), table.size());
+}
+
+// The page's command list is generated from this table before every front-end build; a generated
+// file that no longer matches the table (a renamed command or key, a changed type) fails here.
+std::string front_end_type(const ArgSpec& arg) {
+  switch (arg.type) {
+    case ArgType::Text: return "string";
+    case ArgType::Boolean: return "boolean";
+    case ArgType::U32:
+    case ArgType::Unsigned:
+    case ArgType::I64:
+    case ArgType::Number: return "number";
+    case ArgType::TextList: return "string[]";
+    case ArgType::Value:
+    case ArgType::Record: return "unknown";
+  }
+  return "?";
+}
+
+std::string front_end_arg_line(const CommandSpec& spec) {
+  std::string line = "  " + std::string(spec.name) + ": ";
+  if (spec.args.empty()) return line + "NoArgs;";
+  line += "{ ";
+  for (std::size_t i = 0; i < spec.args.size(); ++i) {
+    const ArgSpec& arg = spec.args[i];
+    if (i > 0) line += "; ";
+    line += std::string(arg.key) + (arg.optional ? "?: " : ": ") + front_end_type(arg) + (arg.optional ? " | null" : "");
+  }
+  return line + " };";
+}
+
+TEST(CommandTableTest, GeneratedFrontEndListMatchesTheTable) {
+  std::ifstream file(LANTERNFLY_FRONT_END_COMMAND_LIST);
+  ASSERT_TRUE(file) << "missing " << LANTERNFLY_FRONT_END_COMMAND_LIST;
+  std::vector<std::string> names;
+  std::vector<std::string> arg_lines;
+  bool in_names = false;
+  bool in_args = false;
+  for (std::string line; std::getline(file, line);) {
+    if (line == "export const COMMAND_NAMES = [") { in_names = true; continue; }
+    if (line == "export interface CommandArgMap {") { in_args = true; continue; }
+    if (in_names && line == "] as const;") { in_names = false; continue; }
+    if (in_args && line == "}") { in_args = false; continue; }
+    if (in_names) names.push_back(line);
+    if (in_args) arg_lines.push_back(line);
+  }
+  std::vector<std::string> expected_names;
+  std::vector<std::string> expected_lines;
+  for (const auto& spec : command_table()) {
+    expected_names.push_back("  \"" + std::string(spec.name) + "\",");
+    expected_lines.push_back(front_end_arg_line(spec));
+  }
+  EXPECT_EQ(names, expected_names) << "regenerate with `npm run generate:commands`";
+  EXPECT_EQ(arg_lines, expected_lines) << "regenerate with `npm run generate:commands`";
 }
 
 }  // namespace

@@ -222,3 +222,27 @@ describe("resolveModel refusals", () => {
     await expect(readModelConfig()).resolves.toMatchObject({ providerId: "deepseek", apiKey: "" });
   });
 });
+
+import { isLoopbackBaseUrl, modelRequestsStayLocal } from "./localProvider";
+
+describe("modelRequestsStayLocal", () => {
+  it.each([
+    ["http://127.0.0.1:11434/v1", true],
+    ["http://localhost:1234/v1", true],
+    ["http://127.8.0.3/v1", true],
+    ["http://[::1]:8080/v1", true],
+    ["https://api.deepseek.com/v1", false],
+    ["http://192.168.1.20:11434/v1", false],
+    ["http://127.0.0.1.example.org/v1", false],
+    ["http://localhost.evil.org/v1", false],
+    ["", false],
+    ["not a url", false],
+  ])("%j → %s", (baseUrl, local) => {
+    expect(isLoopbackBaseUrl(baseUrl)).toBe(local);
+    expect(modelRequestsStayLocal({ baseUrl })).toBe(local);
+  });
+
+  it("is false without a configuration", () => {
+    expect(modelRequestsStayLocal(undefined)).toBe(false);
+  });
+});

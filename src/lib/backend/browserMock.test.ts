@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { browserMock, resetBrowserMock } from "./browserMock";
+import { COMMAND_NAMES } from "./commandTable.generated";
 
 describe("browserMock", () => {
   beforeEach(resetBrowserMock);
@@ -36,9 +37,19 @@ describe("browserMock", () => {
     ["feedback_submit", {}, { ok: true }],
     ["account_report_stats", {}, { ok: true }],
     ["account_report_crash", {}, { ok: true }],
-    ["something_unknown", {}, {}],
   ])("%s answers %j", async (command, args, expected) => {
     await expect(browserMock(command, args)).resolves.toEqual(expected);
+  });
+
+  it.each(["something_unknown", "get_app_path", "GET_APP_PATHS", ""])("refuses %j, a name the command table lacks", async (command) => {
+    await expect(browserMock(command, {})).rejects.toThrow(`Command ${command} not found`);
+  });
+
+  it("answers every name of the command table", async () => {
+    for (const command of COMMAND_NAMES) {
+      const outcome = await browserMock(command, { bookPath: "b", sourcePath: "/p" }).then(() => "answered", String);
+      expect(outcome, command).toBe("answered");
+    }
   });
 
   it("lists and loads the fixture book with fact markers, a diagram and an inference", async () => {

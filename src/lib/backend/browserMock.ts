@@ -2,6 +2,7 @@
 // browser tests). Nothing here touches a disk or a network.
 
 import type { AccountState } from "../../types";
+import { COMMAND_NAMES } from "./commandTable.generated";
 import {
   FIXTURE_BOOK_PATH,
   FIXTURE_DATA_DIR,
@@ -179,7 +180,13 @@ function answer(command: string, args: Args): unknown {
   }
 }
 
-/** The in-page answer for one command; always resolves. */
+const KNOWN_COMMANDS: ReadonlySet<string> = new Set(COMMAND_NAMES);
+
+/**
+ * The in-page answer for one command. A name the back end's table does not hold is refused with the
+ * back end's own text, so a page that works against the mock cannot call a command the app lacks.
+ */
 export async function browserMock(command: string, args: Args = {}): Promise<unknown> {
+  if (!KNOWN_COMMANDS.has(command)) throw new Error(`Command ${command} not found`);
   return answer(command, args);
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { formatInvokeError, invokeCommand, UNREADABLE_FAILURE_HINT } from "./invoke";
+import { formatInvokeError, invokeCommand, UNREADABLE_FAILURE_HINT, type CommandName } from "./invoke";
 import { installFakeShell, removeFakeShell } from "../../test/fakeShell";
 
 describe("formatInvokeError", () => {
@@ -34,8 +34,8 @@ describe("invokeCommand", () => {
   it("sends the command over the bridge without undefined arguments and resolves with the answer", async () => {
     const shell = installFakeShell();
     shell.answer = () => ({ configured: false });
-    await expect(invokeCommand("get_api_key_status", { a: 1, b: undefined, c: null })).resolves.toEqual({ configured: false });
-    expect(shell.calls).toEqual([{ command: "get_api_key_status", args: { a: 1, c: null } }]);
+    await expect(invokeCommand("clone_git_repository_command", { url: "u", targetDir: undefined, branch: null })).resolves.toEqual({ configured: false });
+    expect(shell.calls).toEqual([{ command: "clone_git_repository_command", args: { url: "u", branch: null } }]);
   });
 
   it.each<[string, unknown, string]>([
@@ -45,13 +45,13 @@ describe("invokeCommand", () => {
   ])("turns %s into an Error with a readable message", async (_name, rejection, message) => {
     const shell = installFakeShell();
     shell.bridge.invoke = () => Promise.reject(rejection);
-    const failure = await invokeCommand("nope").catch((error: unknown) => error);
+    const failure = await invokeCommand("nope" as CommandName).catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(Error);
     expect((failure as Error).message).toBe(message);
   });
 
-  it("outside the shell answers from the in-page mock, unknown commands with an empty object", async () => {
+  it("outside the shell answers from the in-page mock and refuses names the command table lacks", async () => {
     await expect(invokeCommand("get_api_key_status")).resolves.toEqual({ configured: true });
-    await expect(invokeCommand("no_such_command")).resolves.toEqual({});
+    await expect(invokeCommand("no_such_command" as CommandName)).rejects.toThrow("Command no_such_command not found");
   });
 });

@@ -4,8 +4,16 @@
 
 import { getShell } from "../shell/shellBridge";
 import { browserMock } from "./browserMock";
+import type { CommandArgMap } from "./commandTable.generated";
 
 export type CommandArgs = Record<string, unknown>;
+
+/** A name of the back end's command table. */
+export type CommandName = keyof CommandArgMap;
+
+/** The argument object of one command; commands without arguments may be sent without one. */
+export type ArgsOf<C extends CommandName> = CommandArgMap[C];
+type ArgsParameter<C extends CommandName> = Record<string, never> extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
 
 /** Shown when a failure carries no readable text at all, which in practice means the page lost its bridge. */
 export const UNREADABLE_FAILURE_HINT =
@@ -51,9 +59,12 @@ export function compactArgs(args: CommandArgs | undefined): CommandArgs {
 }
 
 /** Sends one command and resolves with its answer; every failure becomes an Error with a readable message. */
-export async function invokeCommand<T = unknown>(command: string, args?: CommandArgs): Promise<T> {
+export async function invokeCommand<T = unknown, C extends CommandName = CommandName>(
+  command: C,
+  ...rest: ArgsParameter<C>
+): Promise<T> {
   const shell = getShell();
-  const sent = compactArgs(args);
+  const sent = compactArgs(rest[0] as CommandArgs | undefined);
   if (!shell) return (await browserMock(command, sent)) as T;
   try {
     return (await shell.invoke(command, sent)) as T;

@@ -166,7 +166,7 @@ export async function listBooks(options: ListBooksOptions = {}): Promise<BookSum
   const sample = sampleBookSummary();
   let books: BookSummary[];
   try {
-    books = await invokeCommand<BookSummary[]>("list_books_command");
+    books = await invokeCommand("list_books_command");
   } catch (error) {
     const message = formatInvokeError(error);
     console.warn("Failed to list books; showing the sample book only:", message);

@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/shell/facilities.h"
@@ -93,7 +95,23 @@ class DialogFacility final : public Facility {
     gtk_widget_show(dialog);
   }
 
+  // A GTK file chooser cannot be driven through WebDriver. Under automation only, the file named by
+  // LANTERNFLY_AUTOMATION_PICK_FILE stands in for the user's choice: its first line is the chosen
+  // path, and a missing or empty file is a cancelled picker. A normal run never looks at it.
+  static bool answer_from_automation_setting(ShellApp& app, ShellCall& call) {
+    if (!app.automation()) return false;
+    const char* setting = std::getenv("LANTERNFLY_AUTOMATION_PICK_FILE");
+    if (!setting || !*setting) return false;
+    std::ifstream in(setting);
+    std::string chosen;
+    if (in) std::getline(in, chosen);
+    while (!chosen.empty() && (chosen.back() == '\r' || chosen.back() == ' ')) chosen.pop_back();
+    call.reply.ok(chosen.empty() ? Json(nullptr) : Json(chosen));
+    return true;
+  }
+
   static void open(ShellApp& app, ShellCall call) {
+    if (answer_from_automation_setting(app, call)) return;
     const bool directory = call.args.value("directory", false);
     std::string title = text_argument(call.args, "title");
     if (title.empty()) title = directory ? "Choose a folder" : "Choose a file";

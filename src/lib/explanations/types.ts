@@ -1,0 +1,53 @@
+import type { CodeLineExplanationRecord } from "../../types";
+
+export interface FourLayerExplainResult {
+  symbolName: string;
+  filePath: string;
+  architectureContext: string;
+  responsibility: string;
+  codeDeepDive: string;
+  designRationale: string;
+  summary?: string;
+  snippetStartLine?: number;
+  snippetEndLine?: number;
+  lineByLine?: CodeLineExplanationRecord[];
+}
+
+export interface CodeSelectionExplanation {
+  quote: string;
+  professional: string;
+  plainExplanation: string;
+  metaphor: string;
+}
+
+export interface LineRange {
+  startLine: number;
+  endLine: number;
+}
+
+/** A cached explanation of a reading selection. */
+export interface SelectionExplanation {
+  id: string;
+  bookId: string;
+  sectionId: string;
+  sectionTitle: string;
+  quote: string;
+  filePath?: string;
+  selectionRange?: LineRange;
+  professional: string;
+  plainExplanation: string;
+  metaphor: string;
+  deepDive?: string;
+  updatedAt: string;
+}
+
+/** What the selection panel shows of an explanation. */
+export interface SelectionPanelFields {
+  quote: string;
+  professional: string;
+  plainExplanation: string;
+  metaphor: string;
+  deepDive?: string;
+  filePath?: string;
+  selectionRange?: LineRange;
+}

@@ -1,0 +1,2 @@
+export * from "./exportInput";
+export * from "./svgToPng";

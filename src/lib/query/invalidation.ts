@@ -1,0 +1,20 @@
+// The one place where cross-window and in-window events turn into cache invalidation. Views never
+// subscribe to these events for reloading data themselves: they read through queries, and the
+// queries refresh from here.
+
+import type { QueryClient } from "@tanstack/react-query";
+import { onAccountChanged, onBooksChanged } from "../windows/events";
+import { ACCOUNT_COMMANDS, BOOK_LIST_COMMANDS } from "./keys";
+
+export function invalidateCommands(client: QueryClient, commands: readonly string[]): Promise<void> {
+  return Promise.all(commands.map((command) => client.invalidateQueries({ queryKey: [command] }))).then(() => undefined);
+}
+
+/** Subscribes the cache to the events that make answers stale; returns the unsubscribe function. */
+export function installQueryInvalidation(client: QueryClient): () => void {
+  const stops = [
+    onBooksChanged(() => void invalidateCommands(client, BOOK_LIST_COMMANDS)),
+    onAccountChanged(() => void invalidateCommands(client, ACCOUNT_COMMANDS)),
+  ];
+  return () => stops.forEach((stop) => stop());
+}

@@ -1,0 +1,14 @@
+// Query keys name the back-end command and its arguments, so every answer of one command can be
+// invalidated by the command's name alone, from any view.
+
+export type CommandQueryKey = readonly [command: string, args: Record<string, unknown>];
+
+export function commandKey(command: string, args: Record<string, unknown> = {}): CommandQueryKey {
+  return [command, args] as const;
+}
+
+/** Commands whose answers change when the book list changes (a run, a deletion, a new outline). */
+export const BOOK_LIST_COMMANDS = ["list_books_command", "load_book_command"] as const;
+
+/** Commands whose answers change with the account (sign-in, sign-out, a bound identifier). */
+export const ACCOUNT_COMMANDS = ["account_get_state"] as const;

@@ -1,0 +1,3 @@
+export * from "./numerals";
+export * from "./sections";
+export * from "./readingPosition";

@@ -1,0 +1,54 @@
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { cleanup, render, waitFor } from "@testing-library/react";
+import { AppRoot } from "./AppRoot";
+import { pickWindowView } from "./windowView";
+import { SAMPLE_BOOK_ID } from "../lib/backendClient";
+import { i18next, initInterfaceLanguage } from "../i18n";
+
+beforeAll(async () => {
+  await initInterfaceLanguage();
+  await i18next.changeLanguage("zh-CN");
+});
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+});
+
+describe("pickWindowView", () => {
+  it.each([
+    ["", "main"],
+    ["?view=representation&tier=topics&sourcePath=%2Fsrc%2Fa", "representation"],
+    ["?view=representation&tier=other&sourcePath=%2Fsrc%2Fa", "main"],
+    ["?view=reader&bookId=b1&bookPath=%2Fdata%2Fb1", "reader"],
+    ["?view=reader&bookId=b1", "main"],
+    ["?view=code&bookId=b1&sourcePath=%2Fsrc", "code"],
+    ["?view=project-map&bookId=b1&sourcePath=%2Fsrc", "project-map"],
+    ["?view=project-map&sourcePath=%2Fsrc", "main"],
+    ["?view=unknown", "main"],
+  ])("%s gives the %s view", (search, kind) => {
+    expect(pickWindowView(search).kind).toBe(kind);
+  });
+});
+
+describe("AppRoot", () => {
+  it("renders the main window with the shelf listing the sample book from the in-page mock", async () => {
+    localStorage.setItem("lnf_onboarding_completed_v1", "true");
+    const view = render(<AppRoot search="" />);
+    const sample = await waitFor(
+      () => {
+        const card = view.container.querySelector(`[data-book-id="${SAMPLE_BOOK_ID}"]`);
+        if (!card) throw new Error("the sample card is not shown yet");
+        return card;
+      },
+      { timeout: 5000 },
+    );
+    expect(sample.closest(".app-shell")).not.toBeNull();
+    expect(view.getByTestId("tagline").textContent).not.toBe("");
+  });
+
+  it("does not start a second main window for a secondary view without a registered component", async () => {
+    const view = render(<AppRoot search="?view=code&bookId=b1&sourcePath=%2Fsrc" />);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(view.container.querySelector(".app-shell")).toBeNull();
+  });
+});

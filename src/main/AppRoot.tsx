@@ -1,0 +1,38 @@
+// The page's entry in every window: one query cache, the theme, and the view the window asks for.
+// This is the only module besides MainApp that imports several view areas; each area adds its own
+// lazily loaded line below.
+
+import { lazy, Suspense, type ComponentType } from "react";
+import { QueryProvider } from "../lib/query";
+import { ThemeProvider } from "../styles/theme";
+import { pickWindowView, type WindowView } from "./windowView";
+
+const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
+
+type SecondaryKind = Exclude<WindowView["kind"], "main">;
+
+/**
+ * The secondary windows' views, each taking its parsed page parameters as `params`. A kind without
+ * an entry renders an empty window rather than a second main window, which would run its own book
+ * pipeline beside the real one.
+ */
+const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {};
+
+export function WindowContent({ view }: { view: WindowView }) {
+  if (view.kind === "main") return <MainApp />;
+  const View = SECONDARY_VIEWS[view.kind] as ComponentType<{ params: unknown }> | undefined;
+  return View ? <View params={view.params} /> : <div className="window-view-unavailable" data-view={view.kind} />;
+}
+
+export function AppRoot({ search }: { search?: string } = {}) {
+  const view = pickWindowView(search);
+  return (
+    <ThemeProvider>
+      <QueryProvider>
+        <Suspense fallback={null}>
+          <WindowContent view={view} />
+        </Suspense>
+      </QueryProvider>
+    </ThemeProvider>
+  );
+}

@@ -1,0 +1,127 @@
+import type { MouseEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { isSampleBook, sampleBookSummary } from "../../lib/backendClient";
+import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
+import type { BookSummary } from "../../types";
+import { Icon } from "../../styles/icons";
+import styles from "./BookShelf.module.css";
+
+export interface BookShelfProps {
+  books: BookSummary[];
+  onSelect: (book: BookSummary) => void;
+  onDelete?: (book: BookSummary) => void;
+}
+
+function statusClass(status: string): string {
+  if (status === "completed") return "status-done";
+  if (status === "generating") return "status-generating";
+  return "status-draft";
+}
+
+function BookCard({ book, onSelect, onDelete }: { book: BookSummary } & Omit<BookShelfProps, "books">) {
+  const { t } = useTranslation();
+  const sample = isSampleBook(book.id) || isSampleBook(book.bookPath);
+  const topic = typeof book.topic === "string" && book.topic.trim() !== "" ? book.topic : undefined;
+  const open = () => onSelect(sample ? sampleBookSummary() : book);
+  const stop = (action: () => void) => (event: MouseEvent) => {
+    event.stopPropagation();
+    action();
+  };
+  const kindClass = sample ? "sample-card" : topic ? "topic-card" : "";
+  const spine = sample ? "spine-sample" : topic ? "spine-topic" : "spine-standard";
+  const chapterCount = book.chapterCount > 0 ? book.chapterCount : undefined;
+  return (
+    <article
+      className={`book-card ${kindClass} ${styles.card}`}
+      data-book-id={book.id}
+      onClick={open}
+      role="group"
+      aria-label={sample ? t("onboarding.sampleTitle", book.title) : book.title}
+    >
+      <div className={`${spine} ${styles.spine}`} aria-hidden="true" />
+      <div className={styles.body}>
+        <span className={`project-chip ${styles.projectChip}`} title={book.projectName}>
+          {book.projectName}
+        </span>
+        <div className={styles.tags}>
+          {sample ? (
+            <span className="badge" title={t("bookShelf.sampleTooltip", "内置示范样书，只读")}>
+              {t("bookShelf.sampleBadge", "官方示范")}
+            </span>
+          ) : topic ? (
+            <span className="badge">{t("bookShelf.topicBadge", "专题")}</span>
+          ) : (
+            <span className="badge">{t("bookShelf.fullBookBadge", "全景解读书")}</span>
+          )}
+          <span className={`badge ${statusClass(book.status)} ${styles[statusClass(book.status)] ?? ""}`}>{bookStatusLabel(t, book.status)}</span>
+        </div>
+        <strong className={`book-card-title ${styles.title}`}>{sample ? t("onboarding.sampleTitle", book.title) : book.title}</strong>
+        {sample && (
+          <p className={styles.focus}>
+            {t("bookShelf.focusLabel", "体验重点：")} {t("bookShelf.sampleFocus", "")}
+          </p>
+        )}
+        {!sample && topic && (
+          <p className={styles.focus}>
+            {t("bookShelf.topicFocusLabel", "专题切入点：")} {topic}
+          </p>
+        )}
+        <div className={styles.footer}>
+          <span>{t("bookShelf.totalChapters", { defaultValue: "共 {{count}} 章", count: chapterCount ?? ("多" as unknown as number) })}</span>
+          {chapterCount !== undefined && typeof book.completedChapterCount === "number" && (
+            <span>
+              {t("bookShelf.completedChapters", {
+                defaultValue: "已撰写 {{completed}}/{{total}}",
+                count: book.completedChapterCount,
+                completed: book.completedChapterCount,
+                total: chapterCount,
+              })}
+            </span>
+          )}
+          <BookVersionTag version={book.version} />
+        </div>
+        <div className={styles.actions}>
+          {!sample && onDelete && (
+            <button
+              type="button"
+              className="secondary-button compact book-delete-button"
+              title={t("bookShelf.deleteBookTooltip", "删除本书籍")}
+              aria-label={t("bookShelf.deleteBookTooltip", "删除本书籍")}
+              onClick={stop(() => onDelete(book))}
+            >
+              <Icon name="trash" size={15} />
+            </button>
+          )}
+          <button type="button" className="primary-button compact book-read-button" onClick={stop(open)}>
+            {sample ? t("bookShelf.readSample", "试读样书") : t("bookShelf.readBook", "阅读专著")}
+          </button>
+        </div>
+      </div>
+    </article>
+  );
+}
+
+export function BookShelf({ books, onSelect, onDelete }: BookShelfProps) {
+  const { t } = useTranslation();
+  return (
+    <section className={`book-shelf-panel ${styles.panel}`} aria-labelledby="book-shelf-title">
+      <header className={styles.header}>
+        <h2 id="book-shelf-title">{t("bookShelf.shelfTitle", "解读书籍专著书架")}</h2>
+        <span className="pill">{t("bookShelf.shelfCount", { defaultValue: "{{count}} 本", count: books.length })}</span>
+        <p className="muted">{t("bookShelf.shelfDesc", "")}</p>
+      </header>
+      {books.length === 0 ? (
+        <div className={styles.empty}>
+          <strong>{t("bookShelf.emptyShelfTitle", "尚未生成任何解读书籍")}</strong>
+          <p className="muted">{t("bookShelf.emptyShelfDesc", "点击上方「打开或克隆项目」载入代码库，开启 AI 大纲规划与全书流水线撰写。")}</p>
+        </div>
+      ) : (
+        <div className={`book-list ${styles.grid}`} data-testid="book-list">
+          {books.map((book) => (
+            <BookCard key={book.id} book={book} onSelect={onSelect} onDelete={onDelete} />
+          ))}
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,1 @@
+export { BookShelf, type BookShelfProps } from "./BookShelf";
