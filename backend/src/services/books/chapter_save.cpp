@@ -67,7 +67,7 @@ Result<Json> read_state_or_empty(const fs::path& file) {
 }  // namespace
 
 Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave& chapter) {
-  TRY(require_data_book_folder(book));
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   if (is_blank(chapter.content)) return AppError::message("章节正文内容不能为空，拒绝保存空内容。");
   // Read before anything is written, so an unreadable state refuses the whole save.
   TRY_ASSIGN(Json state, read_state_or_empty(book / kStateFile));

@@ -40,7 +40,7 @@ Result<ReadingState> read_reading_state(const Json& value) {
 }
 
 Status save_reading_state(const fs::path& book, const ReadingState& state) {
-  TRY(require_data_book_folder(book));
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   return write_json_pretty(book / kReadingStateFile, sort_keys(to_json(state)));
 }
 

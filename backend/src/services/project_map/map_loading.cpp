@@ -36,7 +36,7 @@ Status move_aside_unreadable(const fs::path& file) {
 }  // namespace
 
 Result<ProjectMap> load_book_project_map(const fs::path& book) {
-  TRY(require_data_book_folder(book));
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   fs::path file = book / kProjectMapFile;
   if (regular_file_exists(file)) {
     if (std::optional<ProjectMap> stored = read_project_map(file)) return std::move(*stored);
@@ -63,9 +63,15 @@ Result<ProjectMap> load_project_map_for_source(const std::string& source_path,
 
 Status save_project_map(const std::string& source_path, const std::optional<std::string>& book_path,
                         const ProjectMap& map) {
-  if (book_path) TRY(require_data_book_folder(fs::path(*book_path)));
+  // A book that is gone only loses its copy; an existing folder must be a book of the data directory.
+  const bool to_book = book_path && directory_exists(*book_path);
+  std::optional<FileLock> book_lock;
+  if (to_book) {
+    TRY_ASSIGN(FileLock lock, lock_book_for_writing(fs::path(*book_path)));
+    book_lock = std::move(lock);
+  }
   TRY(save_project_map_for_source(source_path, map));
-  if (book_path && directory_exists(*book_path)) TRY(write_project_map(fs::path(*book_path) / kProjectMapFile, map));
+  if (to_book) TRY(write_project_map(fs::path(*book_path) / kProjectMapFile, map));
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "services/storage/book_folder.h"
 
+#include <cctype>
+
 #include "core/fs.h"
 #include "core/json_file.h"
 #include "core/strict_json.h"
@@ -52,8 +54,46 @@ Status require_data_book_folder(const fs::path& book) {
   return {};
 }
 
+Result<FileLock> lock_book(const fs::path& book) { return FileLock::exclusive(book / kBookLockFile); }
+
+Result<FileLock> lock_book_for_writing(const fs::path& book) {
+  TRY(require_data_book_folder(book));
+  return lock_book(book);
+}
+
+namespace {
+
+bool is_atomic_write_temporary(const std::string& name) {
+  std::size_t mark = name.rfind(".tmp-");
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2 || name.size() != mark + 5 + 8) {
+    return false;
+  }
+  for (std::size_t i = mark + 5; i < name.size(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t remove_stale_temporaries(const fs::path& book) {
+  std::size_t removed = 0;
+  std::error_code error;
+  // Links are not followed: only what lies in the book itself is touched.
+  fs::recursive_directory_iterator entries(book, fs::directory_options::none, error);
+  for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
+    std::error_code type_error;
+    if (!entry.is_regular_file(type_error) || entry.is_symlink(type_error)) continue;
+    if (!is_atomic_write_temporary(entry.path().filename().string())) continue;
+    std::error_code remove_error;
+    if (fs::remove(entry.path(), remove_error)) ++removed;
+  }
+  return removed;
+}
+
 Status check_book_id(std::string_view id) {
-  bool single_name = !id.empty() && id != "." && id != ".." &&
+  bool single_name = !is_blank(id) && id != "." && id != ".." &&
                      id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
   if (single_name) return {};
   return AppError::message("meta.id must be a single folder name: " + dump_compact(Json(std::string(id))));

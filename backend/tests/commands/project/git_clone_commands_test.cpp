@@ -58,6 +58,18 @@ class GitCloneTest : public ::testing::Test {
   testing::CommandHarness harness_;
 };
 
+TEST_F(GitCloneTest, ARelativeTargetFolderIsRefused) {
+  fs::path previous = fs::current_path();
+  fs::current_path(root_.path());
+  for (const char* target : {"clones", "./clones", "../clones"}) {
+    EXPECT_EQ(harness_.error("clone_git_repository_command", clone_args(url(), {{"targetDir", target}})),
+              std::string("克隆目标目录必须是绝对路径: ") + target);
+  }
+  fs::current_path(previous);
+  EXPECT_FALSE(fs::exists(root_ / "clones"));
+  EXPECT_FALSE(fs::exists(root_ / "clones" / "repo"));
+}
+
 TEST_F(GitCloneTest, ClonesAShallowBranch) {
   Json answer = harness_.ok("clone_git_repository_command", clone_args(url(), {{"depth", 1}, {"branch", " main "}}));
   fs::path clone = root_ / "repo";
