@@ -2,6 +2,7 @@
 // read from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/json.h"

@@ -119,7 +119,7 @@ void KeyValueStore::run_timer() {
 }
 
 // The object a store file holds now; nothing when it is absent, blank or not an object.
-std::optional<std::map<std::string, Json, std::less<>>> read_stored_object(const std::filesystem::path& file) {
+static std::optional<std::map<std::string, Json, std::less<>>> read_stored_object(const std::filesystem::path& file) {
   Result<std::string> bytes = read_file_bytes(file);
   if (!bytes) return std::nullopt;
   Json root;

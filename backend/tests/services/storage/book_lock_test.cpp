@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -90,7 +91,7 @@ TEST(BookLockTest, ALockHeldByThisThreadIsTakenAgainWithoutWaiting) {
   Result<FileLock> inner = FileLock::exclusive(folder / ".lock");
   ASSERT_TRUE(inner);
   // Another thread must wait until both are released.
-  bool taken = false;
+  std::atomic<bool> taken = false;
   std::thread other([&] {
     Result<FileLock> lock = FileLock::exclusive(folder / ".lock");
     taken = static_cast<bool>(lock);
