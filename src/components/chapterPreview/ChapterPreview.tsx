@@ -1,0 +1,93 @@
+import "./chapterPreview.css";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { factRangeText, formatSnippetLines, loadFactSnippet, type FactMarker } from "../../lib/citations";
+import { formatInvokeError } from "../../lib/backend";
+import { useLatestAnswer } from "../hooks/useLatestAnswer";
+import { ChapterCredibility } from "./ChapterCredibility";
+import { ChapterPreviewText } from "./ChapterPreviewText";
+
+export interface PreviewChapter {
+  chapterId: string;
+  order: number;
+  title: string;
+  content: string;
+  factValidation: { valid: FactMarker[]; invalid: { marker: FactMarker; reason: string }[] };
+}
+
+type Pane = { kind: "hint" } | { kind: "loading"; marker: FactMarker } | { kind: "shown"; marker: FactMarker; text: string } | { kind: "failed"; marker: FactMarker; detail: string };
+
+/** A generated or saved chapter beside its cited source, with the validation counts and the spot check. */
+export function ChapterPreview({ sourcePath, chapter }: { sourcePath: string; chapter: PreviewChapter }) {
+  const { t } = useTranslation();
+  const [pane, setPane] = useState<Pane>({ kind: "hint" });
+  const gate = useLatestAnswer();
+  const { valid, invalid } = chapter.factValidation;
+  const inferenceCount = chapter.content.split("[INFERENCE]").length - 1;
+
+  const select = (marker: FactMarker) => {
+    setPane({ kind: "loading", marker });
+    void gate.run(
+      () => loadFactSnippet(sourcePath, marker),
+      (snippet) => setPane({ kind: "shown", marker, text: formatSnippetLines(snippet) }),
+      (error) => setPane({ kind: "failed", marker, detail: formatInvokeError(error) }),
+    );
+  };
+
+  return (
+    <section className="chapter-preview">
+      <header className="chapter-preview-header">
+        <div className="chapter-preview-eyebrow">{t("chapterPreview.eyebrow", "章节预览")}</div>
+        <h2>{t("chapterPreview.chapterTitle", { defaultValue: "第 {{order}} 章 · {{title}}", order: chapter.order, title: chapter.title })}</h2>
+        <div className="chapter-preview-counts">
+          <span className="fact-valid-count">
+            FACT {valid.length} · {t("chapterPreview.factValid", "处有效")}
+          </span>
+          {invalid.length > 0 && (
+            <span className="fact-invalid-count">
+              {" "}
+              · {invalid.length} {t("chapterPreview.factInvalid", "处待修正")}
+            </span>
+          )}
+          {inferenceCount > 0 && (
+            <span className="inference-count">
+              {" "}
+              · {t("chapterPreview.inference", "INFERENCE")} {inferenceCount}
+            </span>
+          )}
+        </div>
+      </header>
+      <div className="chapter-preview-grid">
+        <div className="chapter-preview-main">
+          <ChapterPreviewText content={chapter.content} onFactClick={select} />
+          <ChapterCredibility content={chapter.content} sourcePath={sourcePath} onNavigateToFact={select} />
+        </div>
+        <aside className="chapter-preview-source">
+          <h3>{t("chapterPreview.sourceCompare", "源码对照")}</h3>
+          {pane.kind === "hint" ? (
+            <p className="muted">{t("chapterPreview.clickFactHint", "点击左侧 [FACT:...] 标记查看对应源码。")}</p>
+          ) : (
+            <>
+              <code className="chapter-preview-range">{factRangeText(pane.marker)}</code>
+              {pane.kind === "loading" && <p className="muted">{t("chapterPreview.loading", "加载中…")}</p>}
+              {pane.kind === "shown" && <pre className="chapter-preview-snippet">{pane.text}</pre>}
+              {pane.kind === "failed" && <p className="error-banner">{t("chapterPreview.loadSnippetFailed", { defaultValue: "无法加载源码片段：{{detail}}", detail: pane.detail })}</p>}
+            </>
+          )}
+          {invalid.length > 0 && (
+            <div className="chapter-preview-pending">
+              <h4>{t("chapterPreview.pendingFacts", { defaultValue: "待修正 FACT", count: invalid.length })}</h4>
+              <ul>
+                {invalid.map((entry, index) => (
+                  <li key={`${entry.marker.raw}-${index}`}>
+                    <code>{entry.marker.raw}</code> <span className="muted">{entry.reason}</span>
+                  </li>
+                ))}
+              </ul>
+            </div>
+          )}
+        </aside>
+      </div>
+    </section>
+  );
+}

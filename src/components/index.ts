@@ -1,0 +1,37 @@
+// Shared view pieces for every reading view. Import from "src/components" (or a sub-folder's index).
+//
+// Chapter text
+//   <ChapterMarkdown content={prepareChapterMarkdown(section, language)} sourcePath={book.sourcePath}
+//                    onFactClick={(marker, event) => …} highlightQuery={query} />
+//     raw HTML is sanitised; citations become FactLinks (hover = cached snippet); ```mermaid → diagram.
+//   <ExplainMarkdown content={modelText} />      model explanations; no raw HTML; same link policy.
+//   <FactLink marker sourcePath onFactClick>📎 …</FactLink>, <InferenceMark />, <HighlightedCode code language theme />
+//   openOutsideLink(url) / <PolicyLink href>     http(s) through the shell's opener; other targets inert.
+// Diagrams
+//   <MermaidDiagram chart={text} variant="default" | "project-map" size="default" | "compact" />
+// Source
+//   <SourceViewer filePath content totalLines language symbols highlightRange bookReferencedRanges bookFacts
+//                 onSelectionChange onAiExplainSelection … />   Shiki (lazy) with Prism meanwhile; upward drags report start ≤ end.
+//   <FileTree files activeFile symbols onSelectFile onSelectSymbol onExplainSymbol loading />   lazy above 8,000 files.
+// Chapter checks
+//   <ChapterCredibility content={storedMarkdown} sourcePath onNavigateToFact />   spot check of five citations.
+//   <ChapterPreview sourcePath chapter={{ chapterId, order, title, content, factValidation }} />
+// Hooks
+//   useLatestAnswer()   → a gate whose older async answers are dropped (see src/lib/async).
+// Citation parsing, labels and snippet loading live in src/lib/citations; highlighting in src/lib/highlight.
+
+export { ChapterMarkdown, textOfChildren, type ChapterMarkdownProps } from "./markdown/ChapterMarkdown";
+export { ExplainMarkdown } from "./markdown/ExplainMarkdown";
+export { FactLink, type FactClickHandler, type FactLinkProps } from "./markdown/FactLink";
+export { InferenceMark } from "./markdown/InferenceMark";
+export { HighlightedCode, type HighlightedCodeProps } from "./markdown/HighlightedCode";
+export { PolicyLink, openOutsideLink, isOutsideLink } from "./markdown/linkPolicy";
+export { MermaidDiagram, type MermaidDiagramProps } from "./mermaid/MermaidDiagram";
+export { useLatestAnswer } from "./hooks/useLatestAnswer";
+export { SourceViewer, type SourceViewerProps } from "./source/SourceViewer";
+export type { BookFactRef, LineRange } from "./source/types";
+export { FileTree, type FileTreeProps } from "./fileTree/FileTree";
+export { ChapterCredibility, type ChapterCredibilityProps } from "./chapterPreview/ChapterCredibility";
+export { ChapterPreview, type PreviewChapter } from "./chapterPreview/ChapterPreview";
+export { ChapterPreviewText } from "./chapterPreview/ChapterPreviewText";
+export { checkCitation, credibilityScore, type CredibilityCheck } from "./chapterPreview/spotCheck";

@@ -1,0 +1,124 @@
+import { Children, isValidElement, lazy, memo, Suspense, useMemo, type ComponentProps, type ReactNode } from "react";
+import "./markdown.css";
+import ReactMarkdown, { type Components } from "react-markdown";
+import rehypeRaw from "rehype-raw";
+import rehypeSanitize from "rehype-sanitize";
+import remarkGfm from "remark-gfm";
+import { useTranslation } from "react-i18next";
+import { citationOfCodeLine, highlightSearchTerm, markInferencePlaceholders, resolveFactLink, type FactMarker } from "../../lib/citations";
+import { useCurrentTheme } from "../../styles/theme";
+import { FactLink, type FactClickHandler } from "./FactLink";
+import { HighlightedCode } from "./HighlightedCode";
+import { InferenceMark } from "./InferenceMark";
+import { PolicyLink } from "./linkPolicy";
+import { chapterSanitizeSchema } from "./sanitizeSchema";
+
+// Mermaid is large; it loads with the first diagram, not with the reader.
+const MermaidDiagram = lazy(() => import("../mermaid/MermaidDiagram").then((module) => ({ default: module.MermaidDiagram })));
+
+export interface ChapterMarkdownProps {
+  /** Display Markdown, normally `prepareChapterMarkdown(section, language)`. */
+  content: string;
+  /** The book's source tree; empty when the book has none (hover snippets then show their fallback). */
+  sourcePath: string | null | undefined;
+  onFactClick?: FactClickHandler;
+  highlightQuery?: string;
+}
+
+export function textOfChildren(children: ReactNode): string {
+  let text = "";
+  Children.forEach(children, (child) => {
+    if (typeof child === "string" || typeof child === "number") text += String(child);
+    else if (isValidElement<{ children?: ReactNode }>(child)) text += textOfChildren(child.props.children);
+  });
+  return text;
+}
+
+function rangeLabel(marker: FactMarker): string {
+  return `📎 ${marker.path}:${marker.startLine}${marker.endLine !== marker.startLine ? `-${marker.endLine}` : ""}`;
+}
+
+function CodeBlock({ text, language, sourcePath, onFactClick }: { text: string; language: string; sourcePath: ChapterMarkdownProps["sourcePath"]; onFactClick?: FactClickHandler }) {
+  const theme = useCurrentTheme();
+  const lines = text.split("\n");
+  const firstLine = lines[0]?.trim() ?? "";
+  const cited = citationOfCodeLine(firstLine);
+  const marker: FactMarker | null = cited ? { ...cited, raw: firstLine } : null;
+  let code = marker ? lines.slice(1).join("\n") : text;
+  if (code.endsWith("\n")) code = code.slice(0, -1);
+  return (
+    <>
+      {marker && (
+        <div className="code-block-fact-bar">
+          {onFactClick ? (
+            <FactLink marker={marker} sourcePath={sourcePath} onFactClick={onFactClick} className="fact-link code-header-fact">
+              {rangeLabel(marker)}
+            </FactLink>
+          ) : (
+            <span className="fact-link fact-link-static">{`📎 ${marker.path}:${marker.startLine}`}</span>
+          )}
+          <span className="code-header-lang">{language}</span>
+        </div>
+      )}
+      <HighlightedCode code={code} language={language} theme={theme} className={`language-${language}`} />
+    </>
+  );
+}
+
+/**
+ * A book section as the reader shows it: GitHub Markdown with raw HTML cleaned down to a safe
+ * subset, citations as hoverable `FactLink`s, inference badges, highlighted code and diagrams.
+ */
+export const ChapterMarkdown = memo(function ChapterMarkdown({ content, sourcePath, onFactClick, highlightQuery }: ChapterMarkdownProps) {
+  const { t } = useTranslation();
+  const query = highlightQuery?.trim() ?? "";
+  const text = useMemo(() => markInferencePlaceholders(query ? highlightSearchTerm(content, query) : content), [content, query]);
+
+  const components = useMemo<Components>(
+    () => ({
+      span({ node: _node, children, ...rest }) {
+        if ((rest as Record<string, unknown>)["data-inference"] === "true") return <InferenceMark>{children}</InferenceMark>;
+        return <span {...(rest as ComponentProps<"span">)}>{children}</span>;
+      },
+      a({ href, children }) {
+        const linkText = textOfChildren(children);
+        const marker = resolveFactLink(href, linkText);
+        if (marker && onFactClick)
+          return (
+            <FactLink marker={marker} sourcePath={sourcePath} onFactClick={onFactClick}>
+              {children}
+            </FactLink>
+          );
+        if ((href ?? "").startsWith("fact://") || linkText.includes("📎")) return <span className="fact-link fact-link-broken">{children}</span>;
+        return <PolicyLink href={href}>{children}</PolicyLink>;
+      },
+      pre({ children }) {
+        return <pre className="book-markdown-pre">{children}</pre>;
+      },
+      code({ className, children }) {
+        const codeText = textOfChildren(children);
+        const classes = className ?? "";
+        if (classes.includes("language-mermaid"))
+          return (
+            <Suspense fallback={<div className="mermaid-loading">{t("mermaid.rendering", "正在渲染架构图表...")}</div>}>
+              <MermaidDiagram chart={codeText} />
+            </Suspense>
+          );
+        if (classes.includes("language-") || codeText.includes("\n")) {
+          const language = /language-([\w#+-]+)/.exec(classes)?.[1] ?? "text";
+          return <CodeBlock text={codeText} language={language} sourcePath={sourcePath} onFactClick={onFactClick} />;
+        }
+        return <code className="inline-code">{children}</code>;
+      },
+    }),
+    [onFactClick, sourcePath, t],
+  );
+
+  return (
+    <div className="markdown-render">
+      <ReactMarkdown remarkPlugins={[remarkGfm]} rehypePlugins={[rehypeRaw, [rehypeSanitize, chapterSanitizeSchema]]} components={components}>
+        {text}
+      </ReactMarkdown>
+    </div>
+  );
+});

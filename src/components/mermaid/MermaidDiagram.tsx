@@ -1,0 +1,78 @@
+import { memo, useEffect, useMemo, useState } from "react";
+import "./mermaid.css";
+import { useTranslation } from "react-i18next";
+import { renderMermaid, type MermaidSize, type MermaidVariant } from "../../lib/mermaid";
+import { useCurrentTheme } from "../../styles/theme";
+import { useLatestAnswer } from "../hooks/useLatestAnswer";
+import { MermaidLightbox } from "./MermaidLightbox";
+
+export interface MermaidDiagramProps {
+  chart: string;
+  variant?: MermaidVariant;
+  size?: MermaidSize;
+}
+
+const randomBase36 = (length: number) => Array.from({ length }, () => Math.floor(Math.random() * 36).toString(36)).join("");
+
+type DiagramState = { kind: "rendering" } | { kind: "shown"; svg: string } | { kind: "error" };
+
+/** A diagram in the interface theme's colours; double click or Enter opens the zoomable lightbox. */
+export const MermaidDiagram = memo(function MermaidDiagram({ chart, variant = "default", size = "default" }: MermaidDiagramProps) {
+  const { t } = useTranslation();
+  const theme = useCurrentTheme();
+  const baseId = useMemo(() => `mermaid-${randomBase36(8)}`, []);
+  const [state, setState] = useState<DiagramState>({ kind: "rendering" });
+  const [lightbox, setLightbox] = useState(false);
+  const gate = useLatestAnswer();
+
+  useEffect(() => {
+    setState({ kind: "rendering" });
+    void gate.run(
+      () => renderMermaid({ id: `${baseId}-${theme}-${variant}-${size}`, chart, theme, variant, size }),
+      (result) => {
+        if (result.ok) setState({ kind: "shown", svg: result.svg });
+        else {
+          console.warn("Mermaid render error:", result.error);
+          setState({ kind: "error" });
+        }
+      },
+    );
+  }, [baseId, chart, gate, size, theme, variant]);
+
+  if (state.kind === "error") {
+    if (variant === "project-map") return <div className="mermaid-fallback">{t("mermaid.parseError", { defaultValue: "架构地图图表解析异常，请尝试重新生成项目地图。", detail: "" })}</div>;
+    return (
+      <div className="mermaid-fallback mermaid-fallback-book">
+        <div className="mermaid-fallback-title">{t("mermaid.syntaxFallbackTitle", "⚠️ 图表语法暂时无法解析")}</div>
+        <div className="mermaid-fallback-desc">{t("mermaid.syntaxFallbackDesc", "您可展开下方查看图表代码：")}</div>
+        <details>
+          <summary>{t("mermaid.viewSource", "查看 Mermaid 源码")}</summary>
+          <pre className="mermaid-fallback-source">{chart}</pre>
+        </details>
+      </div>
+    );
+  }
+  if (state.kind === "rendering") return <div className="mermaid-loading">{t("mermaid.rendering", "正在渲染架构图表...")}</div>;
+
+  const classes = ["mermaid-wrapper", variant === "project-map" ? "mermaid-wrapper-project-map" : "", variant === "project-map" && size === "compact" ? "mermaid-wrapper-project-map-compact" : ""]
+    .filter(Boolean)
+    .join(" ");
+  return (
+    <>
+      <div
+        className={classes}
+        role="button"
+        tabIndex={0}
+        title={t("mermaid.doubleClickZoom", "双击放大查看")}
+        onDoubleClick={() => setLightbox(true)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter") setLightbox(true);
+        }}
+        // The SVG was sanitised (DOMPurify) after Mermaid drew it under security level "strict".
+        dangerouslySetInnerHTML={{ __html: state.svg }}
+      />
+      {variant === "project-map" && <div className="mermaid-hint">{t("mermaid.doubleClickHint", "双击图表可放大查看")}</div>}
+      {lightbox && <MermaidLightbox svg={state.svg} onClose={() => setLightbox(false)} />}
+    </>
+  );
+});

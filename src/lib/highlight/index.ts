@@ -1,0 +1,14 @@
+// Syntax highlighting for every code view.
+//
+//   await highlightSourceLines(code, "typescript", "src/a.ts", "dark")  → string[] (HTML per line) | null on failure
+//   prismHighlightLine(line, prismLanguageFor(lang, path))             → HTML, synchronous; show it until Shiki answers
+//   shikiLanguageFor / prismLanguageFor(language, path)                → grammar ids
+//   escapeHtml / escapedLines                                          → safe plain forms
+//
+// Shiki (WebAssembly engine, github-dark/github-light) and its grammars load on first use only.
+// All strings returned here are escaped token text inside spans and safe to set as innerHTML.
+
+export { escapeHtml, escapedLines } from "./escape";
+export { shikiLanguageFor, prismLanguageFor } from "./languageIds";
+export { highlightSourceLines, getShikiHighlighter, type HighlightTheme } from "./shiki";
+export { prismHighlightLine, prismHighlightBlock } from "./prism";
