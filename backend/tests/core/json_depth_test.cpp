@@ -118,10 +118,12 @@ TEST(JsonDepthTest, ATooDeepArgumentIsRefusedBeforeAnythingIsWritten) {
   Json args = {{"sourcePath", "/src/a"}, {"meta", {{"id", "b"}}}, {"outline", Json::object()},
                {"glossary", Json::object()}};
   fs::path book = commands.ok("save_book_outline_command", args)["bookPath"].get<std::string>();
+  const std::string state_before = testing::read_text(book / "state.json");
 
-  EXPECT_EQ(commands.error("update_generation_state_command", {{"bookPath", book.string()}, {"state", nested_value(20000)}}),
-            "recursion limit exceeded");
-  EXPECT_FALSE(fs::exists(book / "state.json"));
+  std::string error =
+      commands.error("update_generation_state_command", {{"bookPath", book.string()}, {"state", nested_value(20000)}});
+  EXPECT_TRUE(error.ends_with(": recursion limit exceeded")) << error;
+  EXPECT_EQ(testing::read_text(book / "state.json"), state_before);
 
   // The same argument as text, the way the page and the command-line tool send it.
   std::string state_text = nested_arrays(20000);
@@ -131,7 +133,7 @@ TEST(JsonDepthTest, ATooDeepArgumentIsRefusedBeforeAnythingIsWritten) {
   EXPECT_NE(output.exit_code, 0);
   EXPECT_NE((output.stdout_text + output.stderr_text).find("recursion limit exceeded"), std::string::npos)
       << output.stdout_text << output.stderr_text;
-  EXPECT_FALSE(fs::exists(book / "state.json"));
+  EXPECT_EQ(testing::read_text(book / "state.json"), state_before);
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ TEST_F(ExportCommands, AFailedWriteLeavesNoPartialFile) {
   }
   const std::string error =
       commands_.error("export_book_epub_command", {{"bookPath", book().string()}, {"customExportDir", out().string()}});
-  EXPECT_EQ(error.rfind("IO error: ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("EPUB 导出失败：", 0), 0u) << error;
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(out())) {
     EXPECT_TRUE(entry.is_directory()) << entry.path();

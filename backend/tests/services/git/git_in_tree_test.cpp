@@ -180,9 +180,12 @@ TEST(GitInTreeTest, HostileRepositoriesRunNothing) {
     EXPECT_FALSE(fs::exists(marker)) << testing::read_text(marker);
     // Every git call the helper makes, the direct ones included.
     GitInTree in_tree(repo);
+    std::vector<std::string> diff{"diff"};
+    for (const std::string& option : untrusted_diff_options()) diff.push_back(option);
+    diff.insert(diff.end(), {"HEAD~1", "HEAD"});
     for (const std::vector<std::string>& arguments :
-         {untrusted_status_arguments(), std::vector<std::string>{"diff", "HEAD~1", "HEAD"},
-          std::vector<std::string>{"log", "-1"}, std::vector<std::string>{"fetch", "origin"}}) {
+         {untrusted_status_arguments(), diff, std::vector<std::string>{"log", "-1"},
+          std::vector<std::string>{"show", "HEAD"}, std::vector<std::string>{"fetch", "origin"}}) {
       (void)in_tree.run(arguments);
     }
     EXPECT_FALSE(fs::exists(marker)) << testing::read_text(marker);

@@ -78,10 +78,11 @@ TEST(BookLockTest, ConcurrentProcessesLoseNoUpdate) {
   for (const Json& id : state["completedChapterIds"]) completed.insert(id.get<std::string>());
   EXPECT_EQ(completed.size(), static_cast<std::size_t>(kWriters)) << state.dump();
   std::size_t marked = 0;
-  for (const Json& chapter : Json::parse(read_text(book / "outline.json"))["chapters"]) {
-    marked += chapter.value("status", "") == "completed";
+  Json outline = Json::parse(read_text(book / "outline.json"));
+  for (const Json& chapter : outline["chapters"]) {
+    marked += chapter.contains("status") && chapter["status"] == "completed";
   }
-  EXPECT_EQ(marked, static_cast<std::size_t>(kWriters));
+  EXPECT_EQ(marked, static_cast<std::size_t>(kWriters)) << outline.dump();
 }
 
 TEST(BookLockTest, ALockHeldByThisThreadIsTakenAgainWithoutWaiting) {
