@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   # back-end libraries
   nlohmann-json3-dev libre2-dev libicu-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libzip-dev
-  libcurl4-openssl-dev libssl-dev libsecret-1-dev libbrotli-dev brotli libgtest-dev libgmock-dev
+  libcurl4-openssl-dev libssl-dev libsecret-1-dev libbrotli-dev brotli libgtest-dev libgmock-dev libxxhash-dev
   libwebkit2gtk-4.1-dev
   # test harness: window under Xvfb, WebDriver, Secret Service, browser pages
   xvfb xauth webkit2gtk-driver gnome-keyring libsecret-tools dbus dbus-x11 libglib2.0-bin

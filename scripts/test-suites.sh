@@ -22,5 +22,6 @@ run_suite "front end lint (layer boundaries)" npm run --silent lint
 run_suite "front end (Vitest)" npx vitest run
 run_suite "application window (WebDriver)" node --test --test-concurrency=1 --test-timeout=180000 tests-e2e/*.test.mjs
 run_suite "front end in Chromium (browser mode)" node tests-e2e/browser/check-in-chromium.mjs
+run_suite "rendering kit in Chromium" node tests-e2e/browser/rendering-kit.mjs
 
 exit "$status"

@@ -74,6 +74,47 @@ describe("application window", { timeout: 120_000 }, () => {
     assert.match(invalid.error, /^invalid args `directory` for command `set_data_directory_command`/);
   });
 
+  test("keeps answering while a long chapter save runs", async () => {
+    // A tree whose chapter cites hundreds of files: saving reads and parses each cited file, work
+    // that takes long enough on any machine to still be running when the quick command is sent.
+    const project = join(app.home, "long-save-project");
+    const fileCount = 600;
+    const body = Array.from({ length: 400 }, (_, i) => `fn f${i}(x: u32) -> u32 {\n    x + ${i}\n}\n`).join("");
+    for (let i = 0; i < fileCount; i += 1) {
+      mkdirSync(join(project, "src", `m${i % 20}`), { recursive: true });
+      writeFileSync(join(project, "src", `m${i % 20}`, `f${i}.rs`), body);
+    }
+    const citations = Array.from({ length: fileCount }, (_, i) => `Claim ${i} [FACT:src/m${i % 20}/f${i}.rs:2-2].`).join("\n\n");
+    const outcome = await inPage(
+      app.session,
+      `async (project, content) => {
+         const outline = { chapters: [{ id: "c1", order: 1, title: "Long", keyFiles: [] }] };
+         const saved = await shell.invoke("save_book_outline_command",
+           { sourcePath: project, meta: { id: "long-save", title: "Long", sourcePath: project }, outline, glossary: { terms: [] } });
+         let saveAnswered = false;
+         const save = shell.invoke("save_chapter_command",
+           { bookPath: saved.bookPath, chapterId: "c1", order: 1, title: "Long", content })
+           .then((value) => { saveAnswered = true; return value; });
+         const started = performance.now();
+         const paths = await shell.invoke("get_app_paths");
+         const pathsMs = performance.now() - started;
+         const answeredBeforeSave = !saveAnswered;
+         const chapter = await save;
+         const saveMs = performance.now() - started;
+         return { paths, pathsMs, answeredBeforeSave, saveMs, chapterId: chapter.chapterId };
+       }`,
+      project,
+      citations,
+    );
+    assert.ok(outcome.value, JSON.stringify(outcome));
+    const { paths, pathsMs, answeredBeforeSave, saveMs, chapterId } = outcome.value;
+    console.log(`get_app_paths answered in ${pathsMs.toFixed(1)} ms while the save took ${saveMs.toFixed(0)} ms`);
+    assert.deepEqual(paths, { appDataDir: join(app.env.XDG_DATA_HOME, "Lanternfly") });
+    assert.equal(chapterId, "c1");
+    // The quick command did not wait for the save that was sent before it.
+    assert.equal(answeredBeforeSave, true, `the save (${saveMs} ms) answered before get_app_paths (${pathsMs} ms)`);
+  });
+
   test("serves the embedded assets by the lookup order with their types", async () => {
     const script = readdirSync(join(repoRoot, "dist/assets")).find((name) => name.endsWith(".js"));
     const expected = readFileSync(join(repoRoot, "dist/assets", script), "utf8");

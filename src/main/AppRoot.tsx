@@ -3,11 +3,13 @@
 // lazily loaded line below.
 
 import { lazy, Suspense, type ComponentType } from "react";
+import { BookPipelineProvider } from "../components/pipeline/BookPipelineProvider";
 import { QueryProvider } from "../lib/query";
 import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
 const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
+const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
 
 type SecondaryKind = Exclude<WindowView["kind"], "main">;
 
@@ -16,10 +18,19 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
  * an entry renders an empty window rather than a second main window, which would run its own book
  * pipeline beside the real one.
  */
-const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {};
+const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
+  "project-map": ProjectMapWindow,
+};
 
 export function WindowContent({ view }: { view: WindowView }) {
-  if (view.kind === "main") return <MainApp />;
+  // Book runs belong to the main window; other windows ask it for one through an event.
+  if (view.kind === "main") {
+    return (
+      <BookPipelineProvider>
+        <MainApp />
+      </BookPipelineProvider>
+    );
+  }
   const View = SECONDARY_VIEWS[view.kind] as ComponentType<{ params: unknown }> | undefined;
   return View ? <View params={view.params} /> : <div className="window-view-unavailable" data-view={view.kind} />;
 }

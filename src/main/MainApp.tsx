@@ -1,7 +1,7 @@
 // The main window's controller: the open project, the book list, the active book and the view.
 // Each view area renders its part; this module owns the flows between them.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import {
   accountGetState,
@@ -17,6 +17,7 @@ import {
 import { DEFAULT_GENERATION_SETTINGS, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { useCommandQuery } from "../lib/query";
+import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
 import { notifyBooksChanged, onAccountChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";
@@ -26,6 +27,9 @@ import { NavigationShell, StatusBanners, type MainView } from "../views/main";
 import { BookShelf } from "../views/shelf";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { createProjectTickets } from "./latestProject";
+
+const SettingsArea = lazy(() => import("./SettingsArea").then((module) => ({ default: module.SettingsArea })));
+const StartupUpdateCheck = lazy(() => import("../views/account").then((module) => ({ default: module.StartupUpdateCheck })));
 
 /** Joins a scan warning (or an earlier notice) and a later notice with one space. */
 function joinNotices(first: string | null | undefined, second: string): string {
@@ -51,6 +55,13 @@ export function MainApp() {
   const [dialogOpen, setDialogOpen] = useState(false);
   const [signedIn, setSignedIn] = useState(false);
   const tickets = useRef(createProjectTickets());
+  const pipeline = useBookPipeline();
+  const run = pipeline.activeRun;
+  const cancelRun = useCallback(() => {
+    void confirmAction(t("pipeline.cancelConfirm", "确定取消生成？已完成的章节会保留。")).then((confirmed) => {
+      if (confirmed) pipeline.cancel();
+    });
+  }, [pipeline, t]);
 
   const booksQuery = useCommandQuery("list_books_command", {}, () => listBooks());
   const books = booksQuery.data ?? [];
@@ -181,7 +192,6 @@ export function MainApp() {
   const projectBooks = scan ? booksOfProject(books, scan.sourcePath) : [];
   void projectBooks;
   void projectMap;
-  void settingsTab;
   void [depthMode, setDepthMode, readerProfile, setReaderProfile, tokenStrategy, setTokenStrategy, bookLanguage];
 
   return (
@@ -190,6 +200,23 @@ export function MainApp() {
       navigate={setView}
       signedIn={signedIn}
       accountStatus={signedIn ? t("app.statusLoggedIn", "已登录") : t("app.statusNotLoggedIn", "未登录")}
+      activeRun={
+        run && {
+          kind: run.kind,
+          bookTitle: run.bookSummary.title,
+          ...(run.progress && {
+            progress: {
+              completed: run.progress.completedCount,
+              total: run.progress.totalCount,
+              phase: run.progress.phase,
+              ...(run.progress.currentChapterOrder !== undefined && {
+                currentChapter: { order: run.progress.currentChapterOrder, title: run.progress.currentChapterTitle ?? "" },
+              }),
+            },
+          }),
+        }
+      }
+      onCancelRun={cancelRun}
     >
       {view === "home" && (
         <>
@@ -234,6 +261,14 @@ export function MainApp() {
           </div>
         </>
       )}
+      {view === "settings" && (
+        <Suspense fallback={null}>
+          <SettingsArea initialTab={settingsTab} onAccountState={(state) => setSignedIn(state.loggedIn)} />
+        </Suspense>
+      )}
+      <Suspense fallback={null}>
+        <StartupUpdateCheck />
+      </Suspense>
       <OnboardingModal
         open={onboardingOpen}
         onClose={() => setOnboardingOpen(false)}

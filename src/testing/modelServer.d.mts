@@ -30,7 +30,12 @@ export interface ModelServer {
   /** Queues answers for a route; when the queue is empty the route's default answer is used. */
   script(route: ModelRoute, ...answers: ScriptedAnswer[]): void;
   setDefault(route: ModelRoute, answer: ScriptedAnswer): void;
-  /** Forgets recorded requests, queued answers and changed defaults. */
+  /**
+   * Chooses answers from the request when the route's queue is empty; undefined falls back to the
+   * route's default. Passing no function removes it.
+   */
+  respond(route: ModelRoute, responder?: (request: RecordedRequest) => ScriptedAnswer | undefined): void;
+  /** Forgets recorded requests, queued answers, responders and changed defaults. */
   reset(): void;
   /** Resolves once at least `count` requests have been recorded; rejects after `timeoutMs` (10 s). */
   requestsReceived(count: number, timeoutMs?: number): Promise<void>;

@@ -159,6 +159,9 @@ function parseJsonObject(text) {
 export async function startModelServer() {
   const queues = { chat: [], messages: [], models: [], tags: [] };
   const defaults = { ...DEFAULT_ANSWERS };
+  // Per-route functions that choose an answer from the request itself, consulted when the route's
+  // queue is empty (a whole pipeline run asks for several kinds of answers in one sequence).
+  const responders = {};
   const requests = [];
   const closedWaiters = new Map();
   // Callers waiting for a number of recorded requests: [count, resolve] pairs.
@@ -196,7 +199,7 @@ export async function startModelServer() {
       response.writeHead(404, { "Content-Type": "text/plain" }).end("no such route");
       return;
     }
-    const scripted = queues[route].shift() ?? defaults[route];
+    const scripted = queues[route].shift() ?? responders[route]?.(record) ?? defaults[route];
     await sleep(scripted.delayMs);
     if (!open) return;
     if (scripted.kind === "status") {
@@ -235,11 +238,16 @@ export async function startModelServer() {
     setDefault(route, scripted) {
       defaults[route] = scripted;
     },
+    respond(route, responder) {
+      if (responder) responders[route] = responder;
+      else delete responders[route];
+    },
     reset() {
       requests.length = 0;
       for (const route of Object.keys(queues)) {
         queues[route] = [];
         defaults[route] = DEFAULT_ANSWERS[route];
+        delete responders[route];
       }
     },
     requestsReceived(count, timeoutMs = 10000) {

@@ -58,6 +58,17 @@ describeWithRealBackend("the real back end behind invokeCommand", () => {
     expect(backend.emitted.map((entry) => entry.payload)).toEqual([{ reason: "test" }, { reason: "after" }]);
   });
 
+  it("keeps stored keys in its own keyring, unseen by another test back end", async () => {
+    const other = await installRealBackend();
+    try {
+      await backend.invoke("set_api_key", { apiKey: "sk-first-0123456789" });
+      expect(await backend.invoke("get_api_key")).toBe("sk-first-0123456789");
+      expect(await other.invoke("get_api_key")).toBe("");
+    } finally {
+      await other.cleanup();
+    }
+  });
+
   it("removes its folders and its shell on cleanup", async () => {
     const root = backend.root;
     await backend.cleanup();

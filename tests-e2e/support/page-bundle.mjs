@@ -10,7 +10,7 @@ import { repoRoot } from "./app.mjs";
 // Vite's "?raw" imports (a file's text as the default export), which the front end uses for the
 // sample sources.
 const RAW = "?raw";
-const rawText = {
+export const rawText = {
   name: "raw-text",
   resolveId(source, importer) {
     if (!source.endsWith(RAW) || !importer) return null;
@@ -34,6 +34,8 @@ export async function bundleForPage(entry) {
       cwd: repoRoot,
       resolve: { modules: [join(repoRoot, "node_modules")] },
       plugins: [rawText],
+      // Vite's build settings: none are set for a test page, as in a default build.
+      transform: { define: { "import.meta.env": JSON.stringify({ MODE: "test", DEV: false, PROD: true }) } },
       logLevel: "silent",
     });
     const { output } = await bundle.generate({ format: "iife" });

@@ -7,10 +7,17 @@
 
 namespace lf {
 
-enum class CommandMode {
-  Sync,      // runs on the delivering (main) thread inside the dispatcher
-  Async,     // a task on the runtime's worker threads
-  Blocking,  // a task whose body runs on the pool of blocking threads
+// What a command reads or writes that other commands touch too. Every body runs off the thread
+// that delivers messages; these decide only which commands wait for which: a command waits for
+// every earlier command that writes what it claims, and a writer also for earlier readers.
+enum class Access {
+  Free,           // nothing that another command writes in order: starts at once
+  SettingsRead,   // the settings file and the credential store
+  SettingsWrite,
+  BookRead,       // one book folder, named by the `bookPath` argument (and the data directory, read)
+  BookWrite,
+  BooksWrite,     // the set of books in the data directory (creating or deleting a book)
+  DataWrite,      // the data directory as a whole and its place in the settings (moving it)
 };
 
 struct ArgSpec {
@@ -21,9 +28,9 @@ struct ArgSpec {
 
 struct CommandSpec {
   std::string_view name;
-  CommandMode mode;
+  Access access;
   std::vector<ArgSpec> args;
-  std::string_view abnormal_end_text;  // blocking commands: answer when the work ends abnormally, "{}" the cause
+  std::string_view abnormal_end_text;  // long work: answer when the body ends abnormally, "{}" the cause
 };
 
 // Every command the front end may send, in one table. A name is answered only once a module

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
+#include <filesystem>
+#include <optional>
 #include <limits>
 #include <mutex>
 
@@ -136,7 +137,55 @@ CommandAnswer run_body(const CommandBody& body, CommandContext& context, const C
   }
 }
 
+// A book folder's queue is named by its path without "." and ".." parts or a trailing separator,
+// so that spellings of one folder the page may send share one queue.
+std::string book_queue_key(const std::string& book_path) {
+  std::string normal = std::filesystem::path(book_path).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return "book:" + normal;
+}
+
 }  // namespace
+
+std::vector<JobClaim> command_claims(const CommandSpec& spec, const std::variant<Json, std::string>& payload) {
+  const Json* object = std::get_if<Json>(&payload);
+  std::optional<std::string> book;
+  if (object && object->is_object()) {
+    auto found = object->find("bookPath");
+    if (found != object->end() && found->is_string()) book = book_queue_key(found->get<std::string>());
+  }
+  const JobClaim settings_read{"settings", false};
+  const JobClaim settings_write{"settings", true};
+  const JobClaim data_read{"data", false};
+  const JobClaim data_write{"data", true};
+  std::vector<JobClaim> claims;
+  switch (spec.access) {
+    case Access::Free:
+      break;
+    case Access::SettingsRead:
+      claims = {settings_read};
+      break;
+    case Access::SettingsWrite:
+      claims = {settings_write};
+      break;
+    case Access::BookRead:
+      claims = {data_read};
+      if (book) claims.push_back({*book, false});
+      break;
+    case Access::BookWrite:
+      claims = {data_read};
+      if (book) claims.push_back({*book, true});
+      break;
+    case Access::BooksWrite:
+      claims = {data_write};
+      if (book) claims.push_back({*book, true});
+      break;
+    case Access::DataWrite:
+      claims = {data_write, settings_write};
+      break;
+  }
+  return claims;
+}
 
 Result<CommandArgs> decode_command_args(const CommandSpec& spec,
                                         const std::vector<std::pair<std::string, RecordReader>>& readers,
@@ -175,6 +224,11 @@ Result<CommandArgs> decode_command_args(const CommandSpec& spec,
 }
 
 Dispatcher::Dispatcher(CommandContext context, const CommandBindings& bindings) : context_(context) {
+  if (Runtime* runtime = context_.runtime) {
+    // Bodies run on the blocking pool: it grows with the work, so a long save or export never
+    // keeps a quick command waiting for a thread.
+    order_ = OrderedJobs::create([runtime](std::function<void()> job) { runtime->spawn_blocking(std::move(job)); });
+  }
   for (const CommandBinding& binding : bindings.all()) {
     const CommandSpec* spec = find_command_spec(binding.name);
     if (!spec || entries_.count(binding.name)) {
@@ -206,45 +260,37 @@ bool Dispatcher::invoke_handler(IncomingCommand command) {
   if (found == entries_.end()) return false;
   std::shared_ptr<const Entry> entry = found->second;
   AnswerOnce respond(command.name, std::move(command.respond));
-
-  if (entry->spec->mode == CommandMode::Sync || !context_.runtime) {
-    run(entry, context_, command, respond);
+  if (!order_) {
+    run(*entry, context_, command, respond);
     return true;
   }
+  std::vector<JobClaim> claims = command_claims(*entry->spec, command.payload);
   auto moved = std::make_shared<IncomingCommand>(std::move(command));
-  context_.runtime->spawn([entry, context = context_, moved, respond] { run(entry, context, *moved, respond); });
+  order_->submit(std::move(claims), [entry, context = context_, moved, respond] {
+    run(*entry, context, *moved, respond);
+  });
   return true;
 }
 
-void Dispatcher::run(const std::shared_ptr<const Entry>& entry, CommandContext context, IncomingCommand& command,
-                     std::function<void(CommandAnswer)> respond) {
-  Result<CommandArgs> args = decode_command_args(*entry->spec, entry->record_readers, command.payload);
+void Dispatcher::run(const Entry& entry, CommandContext context, const IncomingCommand& command,
+                     const std::function<void(CommandAnswer)>& respond) {
+  Result<CommandArgs> args = decode_command_args(*entry.spec, entry.record_readers, command.payload);
   if (!args) {
     respond(failure(args.error()));
     return;
   }
-  if (entry->spec->mode != CommandMode::Blocking || !context.runtime) {
-    respond(run_body(entry->body, context, *args, entry->spec->name));
+  if (entry.spec->abnormal_end_text.empty()) {
+    respond(run_body(entry.body, context, *args, entry.spec->name));
     return;
   }
-  // Blocking work: hand the body to the blocking pool and wait for it on this worker.
-  auto promise = std::make_shared<std::promise<Result<Json>>>();
-  std::future<Result<Json>> done = promise->get_future();
-  auto shared_args = std::make_shared<CommandArgs>(std::move(args).value());
-  context.runtime->spawn_blocking([entry, context, promise, shared_args]() mutable {
-    try {
-      promise->set_value(entry->body(context, *shared_args));
-    } catch (...) {
-      promise->set_exception(std::current_exception());
-    }
-  });
+  // Long work names its own failure when the body ends abnormally.
   try {
-    Result<Json> result = done.get();
+    Result<Json> result = entry.body(context, *args);
     respond(result ? CommandAnswer{true, std::move(result).value()} : failure(result.error()));
   } catch (const std::exception& error) {
-    respond(failure(AppError::message(fill_placeholder(entry->spec->abnormal_end_text, error.what()))));
+    respond(failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, error.what()))));
   } catch (...) {
-    respond(failure(AppError::message(fill_placeholder(entry->spec->abnormal_end_text, "unknown failure"))));
+    respond(failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, "unknown failure"))));
   }
 }
 

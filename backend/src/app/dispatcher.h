@@ -9,6 +9,7 @@
 
 #include "app/command_table.h"
 #include "commands/command_api.h"
+#include "core/ordered_jobs.h"
 
 namespace lf {
 
@@ -24,8 +25,10 @@ struct IncomingCommand {
   std::function<void(CommandAnswer)> respond;                // called exactly once for a handled name
 };
 
-// Matches names against the command table, decodes arguments by its types, and runs each body
-// where its mode says. Holds no state between commands.
+// Matches names against the command table, decodes arguments by its types, and runs every body on
+// the runtime's threads, never on the delivering thread. Commands that touch the same book folder,
+// the data directory or the settings start in the order they were sent (see Access); the only
+// state kept between commands is that order.
 class Dispatcher {
  public:
   // `bindings` attach bodies to table names; binding a name the table does not hold is a
@@ -47,11 +50,12 @@ class Dispatcher {
   };
   // Tasks keep their entry and a copy of the context alive by themselves, so a task that is still
   // finishing when the dispatcher goes away touches nothing of it.
-  static void run(const std::shared_ptr<const Entry>& entry, CommandContext context, IncomingCommand& command,
-                  std::function<void(CommandAnswer)> respond);
+  static void run(const Entry& entry, CommandContext context, const IncomingCommand& command,
+                  const std::function<void(CommandAnswer)>& respond);
 
   CommandContext context_;
   std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;
+  std::shared_ptr<OrderedJobs> order_;  // null without a runtime: bodies then run on the caller's thread
 };
 
 // Decodes `payload` by the command's declared arguments; the error is the full "invalid args …" text.
@@ -60,6 +64,9 @@ Result<CommandArgs> decode_command_args(const CommandSpec& spec,
                                         const std::variant<Json, std::string>& payload);
 
 std::string command_not_found_text(const std::string& name);
+
+// The resources a command holds while it runs, from its table entry and its `bookPath` argument.
+std::vector<JobClaim> command_claims(const CommandSpec& spec, const std::variant<Json, std::string>& payload);
 
 // Bindings of every command module.
 CommandBindings all_command_bindings();

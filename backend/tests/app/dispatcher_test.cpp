@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <future>
 #include <iostream>
 #include <set>
@@ -13,6 +17,8 @@
 
 namespace lf {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A dispatcher over the real command table with test bodies bound to a few of its names.
 class DispatcherTest : public ::testing::Test {
@@ -191,6 +197,162 @@ TEST_F(DispatcherTest, BodiesAnswerExactlyOnceWhateverTheyDo) {
   for (const auto& count : answers_counted_) EXPECT_EQ(count->load(), 1);
 }
 
+// Order and threads with the real runtime: bodies that record what they saw, some held open until
+// the test lets them finish.
+class DispatcherOrderTest : public ::testing::Test {
+ protected:
+  struct Books {
+    std::mutex mutex;
+    std::map<std::string, std::vector<std::string>> saved;  // per book folder, chapters in write order
+    std::set<std::thread::id> body_threads;
+    int running_saves = 0;
+    int most_running_saves = 0;
+    std::shared_future<void> hold;  // saves of chapter "held" wait for it
+  };
+
+  DispatcherOrderTest() : dispatcher_(context(), bindings(books_)) {}
+
+  static std::string folder(const std::string& path) {
+    std::string normal = std::filesystem::path(path).lexically_normal().string();
+    if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
+  }
+
+  static CommandBindings bindings(const std::shared_ptr<Books>& books) {
+    CommandBindings b;
+    b.bind("save_chapter_command", [books](CommandContext&, const CommandArgs& args) -> Result<Json> {
+      std::shared_future<void> hold;
+      {
+        std::lock_guard lock(books->mutex);
+        books->body_threads.insert(std::this_thread::get_id());
+        books->most_running_saves = std::max(books->most_running_saves, ++books->running_saves);
+        if (args.get<std::string>("chapterId") == "held") hold = books->hold;
+      }
+      if (hold.valid()) hold.wait();
+      // A little work between reading and writing the shared log, so that interleaved saves of
+      // one book would show up as lost or reordered entries.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::lock_guard lock(books->mutex);
+      books->saved[folder(args.get<std::string>("bookPath"))].push_back(args.get<std::string>("chapterId"));
+      --books->running_saves;
+      return no_result();
+    });
+    b.bind("load_book_command", [books](CommandContext&, const CommandArgs& args) -> Result<Json> {
+      std::lock_guard lock(books->mutex);
+      books->body_threads.insert(std::this_thread::get_id());
+      return Json(books->saved[folder(args.get<std::string>("bookPath"))]);
+    });
+    b.bind("get_app_paths", [books](CommandContext&, const CommandArgs&) -> Result<Json> {
+      std::lock_guard lock(books->mutex);
+      books->body_threads.insert(std::this_thread::get_id());
+      return Json{{"dataDir", "/d"}};
+    });
+    return b;
+  }
+
+  CommandContext context() {
+    CommandContext c;
+    c.runtime = &runtime_;
+    return c;
+  }
+
+  // Sends without waiting; the answer arrives through the returned future.
+  std::future<CommandAnswer> post(const std::string& name, Json args) {
+    auto answered = std::make_shared<std::promise<CommandAnswer>>();
+    auto future = answered->get_future();
+    EXPECT_TRUE(dispatcher_.invoke_handler({name, std::move(args), [answered](CommandAnswer a) {
+                                              answered->set_value(std::move(a));
+                                            }}));
+    return future;
+  }
+
+  static Json save(const std::string& book, const std::string& chapter) {
+    return Json{{"bookPath", book}, {"chapterId", chapter}, {"order", 1}, {"title", "t"}, {"content", "c"}};
+  }
+
+  Runtime runtime_;
+  std::shared_ptr<Books> books_ = std::make_shared<Books>();
+  Dispatcher dispatcher_;
+};
+
+TEST_F(DispatcherOrderTest, SavesToOneBookKeepSendOrderAndAReadAfterThemSeesThemAll) {
+  std::vector<std::future<CommandAnswer>> answers;
+  std::vector<std::string> sent;
+  for (int i = 0; i < 40; ++i) {
+    sent.push_back("c" + std::to_string(i));
+    // One book under several spellings of its folder: they share one queue.
+    const char* spelling = i % 3 == 0 ? "/data/book" : (i % 3 == 1 ? "/data/./book/" : "/data/x/../book");
+    answers.push_back(post("save_chapter_command", save(spelling, sent.back())));
+  }
+  std::future<CommandAnswer> loaded = post("load_book_command", Json{{"bookPath", "/data/book"}});
+  for (auto& answer : answers) EXPECT_TRUE(answer.get().ok);
+  CommandAnswer read = loaded.get();
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.value, Json(sent));  // the read was sent after every save and sees each of them
+  std::lock_guard lock(books_->mutex);
+  EXPECT_EQ(books_->saved["/data/book"], sent);
+  EXPECT_EQ(books_->most_running_saves, 1);
+}
+
+TEST_F(DispatcherOrderTest, AHeldSaveKeepsItsBookWaitingButNotOtherBooksOrQuickCommands) {
+  std::promise<void> release;
+  books_->hold = release.get_future().share();
+  std::future<CommandAnswer> held = post("save_chapter_command", save("/data/a", "held"));
+  std::future<CommandAnswer> behind = post("save_chapter_command", save("/data/a", "after"));
+  std::future<CommandAnswer> read_a = post("load_book_command", Json{{"bookPath", "/data/a"}});
+  std::future<CommandAnswer> other = post("save_chapter_command", save("/data/b", "b1"));
+  std::future<CommandAnswer> read_b = post("load_book_command", Json{{"bookPath", "/data/b"}});
+  std::future<CommandAnswer> paths = post("get_app_paths", Json::object());
+
+  // Other books and free commands answer while the first book's save is still running.
+  ASSERT_EQ(paths.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(paths.get().value, (Json{{"dataDir", "/d"}}));
+  ASSERT_EQ(other.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(read_b.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(read_b.get().value, Json::array({"b1"}));
+  EXPECT_EQ(held.wait_for(50ms), std::future_status::timeout);
+  EXPECT_EQ(behind.wait_for(0ms), std::future_status::timeout);
+  EXPECT_EQ(read_a.wait_for(0ms), std::future_status::timeout);
+
+  release.set_value();
+  EXPECT_TRUE(held.get().ok);
+  EXPECT_TRUE(behind.get().ok);
+  EXPECT_EQ(read_a.get().value, Json::array({"held", "after"}));
+
+  // No body ran on the thread that delivered the commands.
+  std::lock_guard lock(books_->mutex);
+  EXPECT_FALSE(books_->body_threads.empty());
+  EXPECT_FALSE(books_->body_threads.count(std::this_thread::get_id()));
+}
+
+TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {
+  struct Case {
+    const char* command;
+    Json args;
+    std::vector<std::pair<std::string, bool>> claims;  // key, write
+  };
+  const Case cases[] = {
+      {"get_app_paths", Json::object(), {}},
+      {"scan_project_command", Json{{"sourcePath", "/s"}}, {}},
+      {"save_chapter_command", Json{{"bookPath", "/d/b/"}}, {{"data", false}, {"book:/d/b", true}}},
+      {"load_book_command", Json{{"bookPath", "/d/./b"}}, {{"data", false}, {"book:/d/b", false}}},
+      {"list_books_command", Json::object(), {{"data", false}}},
+      {"save_book_outline_command", Json{{"sourcePath", "/s"}}, {{"data", true}}},
+      {"delete_book_command", Json{{"bookPath", "/d/b"}}, {{"data", true}, {"book:/d/b", true}}},
+      {"save_project_map_command", Json{{"sourcePath", "/s"}}, {{"data", false}}},
+      {"set_llm_config", Json::object(), {{"settings", true}}},
+      {"get_export_settings", Json::object(), {{"settings", false}}},
+      {"set_data_directory_command", Json::object(), {{"data", true}, {"settings", true}}},
+  };
+  for (const Case& c : cases) {
+    const CommandSpec* spec = find_command_spec(c.command);
+    ASSERT_TRUE(spec) << c.command;
+    std::vector<std::pair<std::string, bool>> claims;
+    for (const JobClaim& claim : command_claims(*spec, c.args)) claims.emplace_back(claim.key, claim.write);
+    EXPECT_EQ(claims, c.claims) << c.command;
+  }
+}
+
 TEST(CommandTableTest, HoldsSeventyFourDistinctNamesEachWithABody) {
   const auto& table = command_table();
   std::set<std::string_view> names;
@@ -198,7 +360,24 @@ TEST(CommandTableTest, HoldsSeventyFourDistinctNamesEachWithABody) {
     names.insert(spec.name);
     EXPECT_GE(spec.name.size(), 11u) << spec.name;
     EXPECT_LE(spec.name.size(), 35u) << spec.name;
-    EXPECT_EQ(spec.mode == CommandMode::Blocking, !spec.abnormal_end_text.empty()) << spec.name;
+    // A command that names a book folder waits in that folder's queue.
+    bool names_book = false;
+    for (const ArgSpec& arg : spec.args) names_book = names_book || (arg.key == "bookPath" && !arg.optional);
+    if (names_book) {
+      EXPECT_TRUE(spec.access == Access::BookRead || spec.access == Access::BookWrite ||
+                  spec.access == Access::BooksWrite)
+          << spec.name;
+    }
+    // Commands named for a change hold what they change as writers (the account's server keeps its own order).
+    std::string_view name = spec.name;
+    bool changes = name.starts_with("save_") || name.starts_with("delete_") || name.starts_with("update_") ||
+                   name.starts_with("merge_") || name.starts_with("set_") || name.starts_with("clear_") ||
+                   name.starts_with("reset_") || name.starts_with("rebuild_");
+    if (changes) {
+      EXPECT_TRUE(spec.access == Access::SettingsWrite || spec.access == Access::BookWrite ||
+                  spec.access == Access::BooksWrite || spec.access == Access::DataWrite)
+          << spec.name;
+    }
   }
   EXPECT_EQ(table.size(), 74u);
   EXPECT_EQ(names.size(), 74u);

@@ -1,10 +1,9 @@
-import { Children, isValidElement, lazy, memo, Suspense, useMemo, type ComponentProps, type ReactNode } from "react";
+import { Children, isValidElement, memo, useMemo, type ComponentProps, type ReactNode } from "react";
 import "./markdown.css";
 import ReactMarkdown, { type Components } from "react-markdown";
 import rehypeRaw from "rehype-raw";
 import rehypeSanitize from "rehype-sanitize";
 import remarkGfm from "remark-gfm";
-import { useTranslation } from "react-i18next";
 import { citationOfCodeLine, highlightSearchTerm, markInferencePlaceholders, resolveFactLink, type FactMarker } from "../../lib/citations";
 import { useCurrentTheme } from "../../styles/theme";
 import { FactLink, type FactClickHandler } from "./FactLink";
@@ -13,8 +12,7 @@ import { InferenceMark } from "./InferenceMark";
 import { PolicyLink } from "./linkPolicy";
 import { chapterSanitizeSchema } from "./sanitizeSchema";
 
-// Mermaid is large; it loads with the first diagram, not with the reader.
-const MermaidDiagram = lazy(() => import("../mermaid/MermaidDiagram").then((module) => ({ default: module.MermaidDiagram })));
+import { MermaidDiagram } from "../mermaid/MermaidDiagram";
 
 export interface ChapterMarkdownProps {
   /** Display Markdown, normally `prepareChapterMarkdown(section, language)`. */
@@ -70,7 +68,6 @@ function CodeBlock({ text, language, sourcePath, onFactClick }: { text: string; 
  * subset, citations as hoverable `FactLink`s, inference badges, highlighted code and diagrams.
  */
 export const ChapterMarkdown = memo(function ChapterMarkdown({ content, sourcePath, onFactClick, highlightQuery }: ChapterMarkdownProps) {
-  const { t } = useTranslation();
   const query = highlightQuery?.trim() ?? "";
   const text = useMemo(() => markInferencePlaceholders(query ? highlightSearchTerm(content, query) : content), [content, query]);
 
@@ -92,18 +89,19 @@ export const ChapterMarkdown = memo(function ChapterMarkdown({ content, sourcePa
         if ((href ?? "").startsWith("fact://") || linkText.includes("📎")) return <span className="fact-link fact-link-broken">{children}</span>;
         return <PolicyLink href={href}>{children}</PolicyLink>;
       },
-      pre({ children }) {
+      pre({ node, children }) {
+        // A diagram is not preformatted text: it gets no code frame around it.
+        const first = node?.children[0];
+        const classes = first && first.type === "element" ? first.properties?.className : undefined;
+        if (Array.isArray(classes) && classes.includes("language-mermaid")) return <>{children}</>;
         return <pre className="book-markdown-pre">{children}</pre>;
       },
       code({ className, children }) {
         const codeText = textOfChildren(children);
         const classes = className ?? "";
         if (classes.includes("language-mermaid"))
-          return (
-            <Suspense fallback={<div className="mermaid-loading">{t("mermaid.rendering", "正在渲染架构图表...")}</div>}>
-              <MermaidDiagram chart={codeText} />
-            </Suspense>
-          );
+          // The Mermaid library itself loads with the first diagram (src/lib/mermaid).
+          return <MermaidDiagram chart={codeText} />;
         if (classes.includes("language-") || codeText.includes("\n")) {
           const language = /language-([\w#+-]+)/.exec(classes)?.[1] ?? "text";
           return <CodeBlock text={codeText} language={language} sourcePath={sourcePath} onFactClick={onFactClick} />;
@@ -111,7 +109,7 @@ export const ChapterMarkdown = memo(function ChapterMarkdown({ content, sourcePa
         return <code className="inline-code">{children}</code>;
       },
     }),
-    [onFactClick, sourcePath, t],
+    [onFactClick, sourcePath],
   );
 
   return (

@@ -1,4 +1,4 @@
-import { memo, useEffect, useMemo, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import "./mermaid.css";
 import { useTranslation } from "react-i18next";
 import { renderMermaid, type MermaidSize, type MermaidVariant } from "../../lib/mermaid";
@@ -24,9 +24,14 @@ export const MermaidDiagram = memo(function MermaidDiagram({ chart, variant = "d
   const [state, setState] = useState<DiagramState>({ kind: "rendering" });
   const [lightbox, setLightbox] = useState(false);
   const gate = useLatestAnswer();
+  const placeholder = useRef<HTMLDivElement>(null);
+  const near = useNearViewport(placeholder);
 
   useEffect(() => {
     setState({ kind: "rendering" });
+    // Diagrams far below the reader wait until they come close: a chapter with dozens of them shows
+    // its first screen at once instead of after every diagram has been laid out.
+    if (!near) return;
     void gate.run(
       () => renderMermaid({ id: `${baseId}-${theme}-${variant}-${size}`, chart, theme, variant, size }),
       (result) => {
@@ -37,7 +42,7 @@ export const MermaidDiagram = memo(function MermaidDiagram({ chart, variant = "d
         }
       },
     );
-  }, [baseId, chart, gate, size, theme, variant]);
+  }, [baseId, chart, gate, size, theme, variant, near]);
 
   if (state.kind === "error") {
     if (variant === "project-map") return <div className="mermaid-fallback">{t("mermaid.parseError", { defaultValue: "架构地图图表解析异常，请尝试重新生成项目地图。", detail: "" })}</div>;
@@ -52,7 +57,12 @@ export const MermaidDiagram = memo(function MermaidDiagram({ chart, variant = "d
       </div>
     );
   }
-  if (state.kind === "rendering") return <div className="mermaid-loading">{t("mermaid.rendering", "正在渲染架构图表...")}</div>;
+  if (state.kind === "rendering")
+    return (
+      <div ref={placeholder} className="mermaid-loading">
+        {t("mermaid.rendering", "正在渲染架构图表...")}
+      </div>
+    );
 
   const classes = ["mermaid-wrapper", variant === "project-map" ? "mermaid-wrapper-project-map" : "", variant === "project-map" && size === "compact" ? "mermaid-wrapper-project-map-compact" : ""]
     .filter(Boolean)
@@ -76,3 +86,24 @@ export const MermaidDiagram = memo(function MermaidDiagram({ chart, variant = "d
     </>
   );
 });
+
+const NEAR_MARGIN = "1200px 0px";
+
+/** True once the element is within a screen or so of the viewport (at once where observers are missing). */
+function useNearViewport(ref: RefObject<HTMLElement | null>): boolean {
+  const [near, setNear] = useState(() => typeof IntersectionObserver === "undefined");
+  useEffect(() => {
+    if (near) return;
+    const element = ref.current;
+    if (!element) return;
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((entry) => entry.isIntersecting)) {
+        setNear(true);
+        observer.disconnect();
+      }
+    }, { rootMargin: NEAR_MARGIN });
+    observer.observe(element);
+    return () => observer.disconnect();
+  });
+  return near;
+}

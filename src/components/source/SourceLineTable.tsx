@@ -1,10 +1,88 @@
-import { memo, type MouseEvent } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
+import { escapedLines, prismHighlightLine } from "../../lib/highlight";
 import type { BookFactRef, LineRange, SourceSymbol } from "./types";
 
-export interface SourceLineTableProps {
+interface RowProps {
+  highlightRange: LineRange | null;
+  selectionHighlightRange: LineRange | null;
+  referencedLines: Set<number>;
+  factStarts: Map<number, BookFactRef>;
+  symbolStarts: Map<number, SourceSymbol>;
+  onSelectFact?: (fact: BookFactRef) => void;
+  onExplainSymbol?: (symbol: SourceSymbol) => void;
+}
+
+export interface SourceLineTableProps extends RowProps {
   lines: string[];
-  /** HTML per line (Shiki, else Prism); index i is line i + 1. */
+  /** Shiki's HTML per line once it has answered (possibly only the first lines so far). */
+  shikiLines: string[] | null;
+  /** Prism grammar for lines Shiki has not coloured yet. */
+  prismId: string;
+}
+
+const BLOCK_LINES = 200;
+const NEAR_MARGIN = "800px 0px";
+
+/** Whether a block is on or near the screen; always true where there are no observers. */
+function useNear(ref: { current: HTMLElement | null }): boolean {
+  const [near, setNear] = useState(() => typeof IntersectionObserver === "undefined");
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver((entries) => setNear(entries.some((entry) => entry.isIntersecting)), { rootMargin: NEAR_MARGIN });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [ref]);
+  return near;
+}
+
+interface BlockProps extends RowProps {
+  first: number;
+  lines: string[];
+  shiki: string[] | null;
+  prismId: string;
+}
+
+/**
+ * A run of rows. Rows far from the screen show escaped text until they come near, then Prism's
+ * colours (or Shiki's once it has answered): the text is the same, and a large file's first paint
+ * does not wait for thousands of lines nobody sees yet.
+ */
+const SourceBlock = memo(function SourceBlock({ first, lines, shiki, prismId, ...rows }: BlockProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  const near = useNear(ref);
+  const plain = useMemo(() => escapedLines(lines.join("\n")), [lines]);
+  const prism = useMemo(() => (near ? lines.map((line) => prismHighlightLine(line, prismId)) : null), [near, lines, prismId]);
+  const html = useMemo(() => lines.map((_, index) => shiki?.[index] ?? prism?.[index] ?? plain[index] ?? " "), [lines, shiki, prism, plain]);
+  return (
+    <div ref={ref} className="source-block">
+      <Rows first={first} lines={lines} html={html} {...rows} />
+    </div>
+  );
+});
+
+/** The numbered rows, in blocks; each block renders again only when its own inputs change. */
+export const SourceLineTable = memo(function SourceLineTable({ lines, shikiLines, prismId, ...rows }: SourceLineTableProps) {
+  const blocks = useMemo(() => {
+    const out: { first: number; lines: string[] }[] = [];
+    for (let start = 0; start < lines.length; start += BLOCK_LINES) out.push({ first: start + 1, lines: lines.slice(start, start + BLOCK_LINES) });
+    return out;
+  }, [lines]);
+  const shikiBlocks = useMemo(() => blocks.map((block) => (shikiLines && shikiLines.length >= block.first ? shikiLines.slice(block.first - 1, block.first - 1 + block.lines.length) : null)), [blocks, shikiLines]);
+  return (
+    <div className="source-lines">
+      {blocks.map((block, index) => (
+        <SourceBlock key={block.first} first={block.first} lines={block.lines} shiki={shikiBlocks[index]!} prismId={prismId} {...rows} />
+      ))}
+    </div>
+  );
+});
+
+interface RowsProps extends RowProps {
+  first: number;
+  lines: string[];
+  /** HTML per line of this block. */
   html: string[];
   highlightRange: LineRange | null;
   selectionHighlightRange: LineRange | null;
@@ -18,14 +96,13 @@ export interface SourceLineTableProps {
 const inRange = (line: number, range: LineRange | null) => range !== null && line >= range.startLine && line <= range.endLine;
 const stop = (event: MouseEvent) => event.stopPropagation();
 
-/** The numbered rows; rendered again only when one of its inputs changes. */
-export const SourceLineTable = memo(function SourceLineTable(props: SourceLineTableProps) {
+function Rows(props: RowsProps) {
   const { t } = useTranslation();
-  const { lines, html, highlightRange, selectionHighlightRange, referencedLines, factStarts, symbolStarts, onSelectFact, onExplainSymbol } = props;
+  const { first, lines, html, highlightRange, selectionHighlightRange, referencedLines, factStarts, symbolStarts, onSelectFact, onExplainSymbol } = props;
   return (
-    <div className="source-lines">
+    <>
       {lines.map((_, index) => {
-        const n = index + 1;
+        const n = first + index;
         const highlighted = inRange(n, highlightRange);
         const referenced = referencedLines.has(n) && !highlighted;
         const symbol = symbolStarts.get(n);
@@ -81,6 +158,6 @@ export const SourceLineTable = memo(function SourceLineTable(props: SourceLineTa
           </div>
         );
       })}
-    </div>
+    </>
   );
-});
+}

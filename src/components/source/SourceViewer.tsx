@@ -2,7 +2,7 @@ import "./source.css";
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { escapeHtml, highlightSourceLines, prismHighlightBlock, prismHighlightLine, prismLanguageFor } from "../../lib/highlight";
+import { escapeHtml, highlightSourceLines, preloadHighlighter, prismHighlightBlock, prismLanguageFor } from "../../lib/highlight";
 import { selectionLineSpan, selectionPin, type SelectionDetail } from "../../lib/selection";
 import { useCurrentTheme } from "../../styles/theme";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
@@ -63,16 +63,27 @@ export function SourceViewer(props: SourceViewerProps) {
   const gate = useLatestAnswer();
   const snippetGate = useLatestAnswer();
 
-  const lines = useMemo(() => content.split("\n"), [content]);
+  // A final line break ends the last line; it does not start an empty one.
+  const lines = useMemo(() => (content.endsWith("\n") ? content.slice(0, -1) : content).split("\n"), [content]);
   const prismId = prismLanguageFor(language, filePath);
 
+  const [firstShikiLines, setFirstShikiLines] = useState<string[] | null>(null);
+  // Shiki's engine and grammar load while the first (Prism) rows are being built.
+  useMemo(() => preloadHighlighter(language, filePath), [language, filePath]);
   useEffect(() => {
     setShikiLines(null);
-    void gate.run(() => highlightSourceLines(content, language, filePath, theme), setShikiLines, () => setShikiLines(null));
+    setFirstShikiLines(null);
+    const stop = new AbortController();
+    const ticket = gate.begin();
+    const onFirstLines = (first: string[]) => gate.isCurrent(ticket) && setFirstShikiLines(first);
+    void highlightSourceLines(content, language, filePath, theme, { onFirstLines, signal: stop.signal }).then((result) => {
+      if (gate.isCurrent(ticket)) setShikiLines(result);
+    });
+    return () => stop.abort();
   }, [content, language, filePath, theme, gate]);
 
-  const prismLines = useMemo(() => (shikiLines ? null : lines.map((line) => prismHighlightLine(line, prismId))), [shikiLines, lines, prismId]);
-  const html = shikiLines ?? prismLines ?? EMPTY;
+  // Shiki's lines replace Prism's as they arrive (first screen first).
+  const shownShiki = shikiLines ?? firstShikiLines;
 
   useEffect(() => {
     setSnippetHtml(null);
@@ -98,6 +109,12 @@ export function SourceViewer(props: SourceViewerProps) {
     for (const range of bookReferencedRanges) for (let n = range.startLine; n <= range.endLine; n += 1) set.add(n);
     return set;
   }, [bookReferencedRanges]);
+
+  // A pin belongs to the file it was made in.
+  useEffect(() => {
+    lastSelection.current = null;
+    return () => selectionPin.clear();
+  }, [filePath]);
 
   // The pin paints inside this viewer; another file or view re-binds it.
   useEffect(() => {
@@ -201,7 +218,7 @@ export function SourceViewer(props: SourceViewerProps) {
       cancelAnimationFrame(first);
       cancelAnimationFrame(second);
     };
-  }, [selectionHighlightRange, pinnedSelectionDetail, html]);
+  }, [selectionHighlightRange, pinnedSelectionDetail, shownShiki]);
 
   // Bring the highlighted range to the middle, once quickly and once after layout settles.
   const highlightStart = highlightRange?.startLine;
@@ -230,7 +247,7 @@ export function SourceViewer(props: SourceViewerProps) {
           title={shikiLines ? t("sourceViewer.engineShiki", "已启用 VS Code 同款 Shiki 语法高亮引擎") : t("sourceViewer.enginePrism", "Prism.js 高亮引擎（初始/备选模式）")}
         >
           {prismId}
-          {shikiLines ? " · Shiki" : ""}
+          {shikiLines || firstShikiLines ? " · Shiki" : ""}
         </span>
         <span className="source-viewer-path">{filePath}</span>
         <span className="source-viewer-stats">
@@ -282,7 +299,8 @@ export function SourceViewer(props: SourceViewerProps) {
                 <div ref={rowsRef}>
                   <SourceLineTable
                     lines={lines}
-                    html={html}
+                    shikiLines={shownShiki}
+                    prismId={prismId}
                     highlightRange={highlightRange}
                     selectionHighlightRange={selectionHighlightRange}
                     referencedLines={referencedLines}

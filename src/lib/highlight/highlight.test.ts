@@ -60,3 +60,29 @@ describe("highlightSourceLines (Shiki)", () => {
     expect(await highlightSourceLines(code, language, path, "light")).toEqual(expected);
   });
 });
+
+describe("highlightSourceLines in steps", () => {
+  it("carries the grammar state across steps and reports the first lines early", async () => {
+    // A block comment opened on line 399 and closed on line 402 straddles the first step's end.
+    const lines = Array.from({ length: 900 }, (_, i) => `const v${i} = ${i};`);
+    lines[398] = "/* a comment";
+    lines[399] = "still the comment";
+    lines[400] = "const stillComment = 1;";
+    lines[401] = "end */";
+    const first: string[][] = [];
+    const all = (await highlightSourceLines(lines.join("\n"), "typescript", "a.ts", "dark", { onFirstLines: (early) => first.push(early) }))!;
+    expect(all).toHaveLength(900);
+    expect(first).toHaveLength(1);
+    expect(first[0]!.length).toBeLessThan(900);
+    expect(first[0]).toEqual(all.slice(0, first[0]!.length));
+    const colourOf = (html: string) => /color:(#[0-9A-Fa-f]{6})/.exec(html)?.[1];
+    expect(colourOf(all[400]!)).toBe(colourOf(all[398]!));
+    expect(colourOf(all[403]!)).toBe(colourOf(all[0]!));
+  });
+
+  it("stops when its caller no longer wants the answer", async () => {
+    const stop = new AbortController();
+    stop.abort();
+    expect(await highlightSourceLines("let a = 1;\nlet b = 2;", "rust", "a.rs", "dark", { signal: stop.signal })).toBeNull();
+  });
+});

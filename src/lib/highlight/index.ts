@@ -10,5 +10,5 @@
 
 export { escapeHtml, escapedLines } from "./escape";
 export { shikiLanguageFor, prismLanguageFor } from "./languageIds";
-export { highlightSourceLines, getShikiHighlighter, type HighlightTheme } from "./shiki";
+export { highlightSourceLines, getShikiHighlighter, preloadHighlighter, type HighlightOptions, type HighlightTheme } from "./shiki";
 export { prismHighlightLine, prismHighlightBlock } from "./prism";

@@ -88,26 +88,67 @@ function tokenHtml(token: ThemedToken): string {
   return `<span style="${escapeHtml(style.join(";"))}">${escapeHtml(token.content)}</span>`;
 }
 
+/** Starts loading the highlighter and a language's grammar without waiting (e.g. before a large first render). */
+export function preloadHighlighter(language: string | null | undefined, filePath: string | null | undefined): void {
+  const id = shikiLanguageFor(language, filePath);
+  if (id === "text") return;
+  getShikiHighlighter()
+    .then((highlighter) => ensureGrammar(highlighter, id))
+    .catch(() => undefined);
+}
+
+export interface HighlightOptions {
+  /** Called once with the first lines' HTML while the rest is still being tokenised. */
+  onFirstLines?: (lines: string[]) => void;
+  /** Stops tokenising (the answer is then null); for callers whose input has changed. */
+  signal?: AbortSignal;
+}
+
+// Lines per tokenising step. Between steps the page gets the main thread back, so a large file
+// never freezes the window, and the first screen is coloured long before the end of the file.
+const CHUNK_LINES = 400;
+const yieldToPage = () => new Promise<void>((resume) => setTimeout(resume, 0));
+
 /**
  * One HTML string per line, or null when highlighting failed (callers fall back to Prism). Lines of
  * languages without a grammar come back escaped.
  */
-export async function highlightSourceLines(code: string, language: string | null | undefined, filePath: string | null | undefined, theme: HighlightTheme): Promise<string[] | null> {
+export async function highlightSourceLines(
+  code: string,
+  language: string | null | undefined,
+  filePath: string | null | undefined,
+  theme: HighlightTheme,
+  options: HighlightOptions = {},
+): Promise<string[] | null> {
   if (code === "") return [];
   const id = shikiLanguageFor(language, filePath);
   if (id === "text") return escapedLines(code);
   try {
     const highlighter = await getShikiHighlighter();
     if (!(await ensureGrammar(highlighter, id))) return escapedLines(code);
-    const lines = highlighter.codeToTokensBase(code, {
-      lang: id,
-      theme: theme === "light" ? "github-light" : "github-dark",
-      // The first line also pays for compiling the grammar's expressions; on a busy machine the
-      // default half second cut lines off uncoloured. Minified one-line files are left plain.
-      tokenizeTimeLimit: 5000,
-      tokenizeMaxLineLength: 5000,
-    });
-    return lines.map((tokens) => (tokens.length === 0 ? " " : tokens.map(tokenHtml).join("")));
+    const lines = code.split("\n");
+    const out: string[] = [];
+    let grammarState: ReturnType<HighlighterCore["getLastGrammarState"]> | undefined;
+    for (let start = 0; start < lines.length; start += CHUNK_LINES) {
+      if (options.signal?.aborted) return null;
+      const chunk = lines.slice(start, start + CHUNK_LINES).join("\n");
+      const result = highlighter.codeToTokens(chunk, {
+        lang: id,
+        theme: theme === "light" ? "github-light" : "github-dark",
+        grammarState,
+        // The first line also pays for compiling the grammar's expressions; on a busy machine the
+        // default half second cut lines off uncoloured. Minified one-line files are left plain.
+        tokenizeTimeLimit: 5000,
+        tokenizeMaxLineLength: 5000,
+      });
+      grammarState = result.grammarState;
+      for (const tokens of result.tokens) out.push(tokens.length === 0 ? " " : tokens.map(tokenHtml).join(""));
+      if (start + CHUNK_LINES < lines.length) {
+        if (start === 0) options.onFirstLines?.(out.slice());
+        await yieldToPage();
+      }
+    }
+    return out;
   } catch (error) {
     console.warn("[Shiki] Highlighting error, falling back to Prism:", error);
     return null;

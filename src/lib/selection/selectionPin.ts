@@ -33,8 +33,10 @@ export function selectionLineSpan(anchorLine: number | null, focusLine: number |
   return { startLine: Math.min(...lines), endLine: Math.max(...lines) };
 }
 
+// Live ranges collapse onto the parent when their rows are removed (another file shown), so a
+// collapsed range counts as gone too.
 function valid(): boolean {
-  return pinned.length > 0 && pinned.every((range) => range.startContainer.isConnected);
+  return pinned.length > 0 && pinned.every((range) => range.startContainer.isConnected && !range.collapsed);
 }
 
 const redraw = () => draw();
@@ -115,7 +117,7 @@ export const selectionPin = {
     for (const range of pinned) selection.addRange(range.cloneRange());
   },
   pinnedText(): string {
-    return valid() ? pinned.map((range) => range.toString()).join("").trim() : "";
+    return valid() ? pinned.map(rangeText).join("").trim() : "";
   },
   hasPin(): boolean {
     return valid();
@@ -127,6 +129,25 @@ export const selectionPin = {
     return range !== null;
   },
 };
+
+/**
+ * A range's text with one line break between source rows. Range.toString() joins the rows' texts
+ * without breaks (the breaks are layout, not text), which would glue the lines of a pin together.
+ */
+function rangeText(range: Range): string {
+  const root = range.commonAncestorContainer;
+  const scope = root instanceof Element ? root : root.parentElement;
+  const contents = scope ? Array.from(scope.querySelectorAll("[data-line-content]")).filter((content) => range.intersectsNode(content)) : [];
+  if (contents.length < 2) return range.toString();
+  return contents
+    .map((content) => {
+      const part = range.cloneRange();
+      if (!content.contains(range.startContainer)) part.setStart(content, 0);
+      if (!content.contains(range.endContainer)) part.setEnd(content, content.childNodes.length);
+      return part.toString();
+    })
+    .join("\n");
+}
 
 function contentOf(row: Element | null): HTMLElement | null {
   return (row?.querySelector("[data-line-content]") as HTMLElement | null) ?? null;

@@ -17,3 +17,10 @@ export async function confirmAction(text: string): Promise<boolean> {
   if (shell) return shell.dialog.confirm(text);
   return typeof window !== "undefined" && typeof window.confirm === "function" ? window.confirm(text) : false;
 }
+
+/** Opens a local folder with the system's file manager through the shell's opener. */
+export async function openPathWithSystem(path: string): Promise<void> {
+  const shell = getShell();
+  if (!shell) throw new Error("not available outside the desktop app");
+  await shell.opener.openPath(path);
+}

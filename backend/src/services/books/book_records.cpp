@@ -115,10 +115,12 @@ Status update_generation_state(std::string_view book_path, const Json& state) {
 
   bool running = phase == "writing" || phase == "adjacentPolish" || phase == "bookPolish";
   bool done = phase == "done";
-  if (!running && !done) return {};
+  // A run that stopped records why, so no book stays "generating" after its run has ended.
+  bool stopped = phase == "failed" || phase == "cancelled";
+  if (!running && !done && !stopped) return {};
 
   TRY_ASSIGN(Json meta, read_record_object(book / kMetaFile));
-  meta["status"] = running ? std::string("generating") : finished_status(book);
+  meta["status"] = running ? std::string("generating") : stopped ? phase : finished_status(book);
   meta["updatedAt"] = now_rfc3339();
   TRY(write_record(book / kMetaFile, meta));
   if (done) rebuild_index_quietly(book, book_source_path(book));

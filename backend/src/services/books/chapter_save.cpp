@@ -1,6 +1,7 @@
 #include "services/books/chapter_save.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/fs.h"
 #include "core/json_file.h"
@@ -26,29 +27,92 @@ Json to_json(const SaveChapterResult& result) {
   return out;
 }
 
+namespace {
+
+// What snapping needs of one cited file, read and parsed once per save however often it is cited.
+struct CitedFile {
+  bool usable = false;  // a regular UTF-8 file inside the tree
+  std::string relative_path;
+  std::size_t line_count = 0;
+  std::vector<SourceSymbol> symbols;
+};
+
+const CitedFile& cited_file(std::unordered_map<std::string, CitedFile>& cache, const fs::path& source,
+                            const std::string& path) {
+  auto [at, inserted] = cache.try_emplace(path);
+  if (!inserted) return at->second;
+  CitedFile& file = at->second;
+  // Only regular files whose real location lies inside the tree resolve.
+  Result<ResolvedSourceFile> resolved = resolve_source_file(source, path);
+  if (!resolved) return file;
+  // Plain UTF-8 here: a file in another encoding keeps its citation as written.
+  Result<std::string> bytes = read_regular_file_bytes(resolved->file);
+  if (!bytes || !is_valid_utf8(*bytes)) return file;
+  file.usable = true;
+  file.relative_path = resolved->relative_path;
+  file.line_count = count_lines(*bytes);
+  file.symbols = extract_symbols(*bytes);
+  return file;
+}
+
+}  // namespace
+
 std::string snap_chapter_citations(std::string_view content, const fs::path& source) {
-  std::string text(content);
+  // Each citation, in the order of the text, rewrites every copy of its marker at once. The
+  // rewrites are collected first and applied in one pass: a marker's final text is its chain of
+  // rewrites in citation order (a rewrite may produce a later citation's marker).
+  std::unordered_map<std::string, CitedFile> files;
+  std::unordered_map<std::string, std::vector<std::pair<std::size_t, std::string>>> rewrites;  // raw → (step, new)
+  std::size_t step = 0;
   for (const FactMarker& citation : parse_fact_markers(content)) {
-    // Only regular files whose real location lies inside the tree resolve.
-    Result<ResolvedSourceFile> resolved = resolve_source_file(source, citation.path);
-    if (!resolved) continue;
-    // Plain UTF-8 here: a file in another encoding keeps its citation as written.
-    Result<std::string> bytes = read_regular_file_bytes(resolved->file);
-    if (!bytes || !is_valid_utf8(*bytes)) continue;
-    LineRange range =
-        snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes), extract_symbols(*bytes));
+    ++step;
+    const CitedFile& file = cited_file(files, source, citation.path);
+    if (!file.usable) continue;
+    LineRange range = snap_fact_range(citation.start_line, citation.end_line, file.line_count, file.symbols);
     std::uint32_t start = range.start_line, end = range.end_line;
     // A citation found through the name search is rewritten with the file's real project path, so
     // the knowledge index and the reader find the file.
     bool moved = start != citation.start_line || end != citation.end_line;
-    if (!moved && resolved->relative_path == citation.path) continue;
+    if (!moved && file.relative_path == citation.path) continue;
     std::string replacement =
-        "[FACT:" + resolved->relative_path + ":" + std::to_string(start) + "-" + std::to_string(end) + "]";
-    if (replacement != citation.raw && text.find(citation.raw) != std::string::npos) {
-      text = replace_all(text, citation.raw, replacement);
-    }
+        "[FACT:" + file.relative_path + ":" + std::to_string(start) + "-" + std::to_string(end) + "]";
+    if (replacement != citation.raw) rewrites[citation.raw].emplace_back(step, std::move(replacement));
   }
-  return text;
+  if (rewrites.empty()) return std::string(content);
+
+  auto final_text = [&](const std::string& raw) {
+    std::string text = raw;
+    std::size_t after = 0;
+    for (;;) {
+      auto found = rewrites.find(text);
+      if (found == rewrites.end()) return text;
+      auto next = std::find_if(found->second.begin(), found->second.end(),
+                               [&](const auto& rewrite) { return rewrite.first > after; });
+      if (next == found->second.end()) return text;
+      after = next->first;
+      text = next->second;
+    }
+  };
+
+  // A marker's copies in the text all begin with the exact opening and end at the first "]".
+  std::string out;
+  out.reserve(content.size());
+  std::size_t from = 0;
+  constexpr std::string_view kOpening = "[FACT:";
+  for (std::size_t at = content.find(kOpening); at != std::string_view::npos; at = content.find(kOpening, at)) {
+    std::size_t closing = content.find(']', at + kOpening.size());
+    if (closing == std::string_view::npos) break;
+    std::string raw(content.substr(at, closing + 1 - at));
+    if (!rewrites.contains(raw)) {
+      at += 1;
+      continue;
+    }
+    out.append(content.substr(from, at - from));
+    out += final_text(raw);
+    from = at = closing + 1;
+  }
+  out.append(content.substr(from));
+  return out;
 }
 
 namespace {

@@ -187,8 +187,9 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
   if (!directory_exists(source)) return AppError::message("源码目录不存在: " + source_path);
 
   std::optional<SourceManifest> manifest = load_source_manifest(book);
-  SourceFingerprint fingerprint =
-      fingerprint_source_tree(source, manifest ? ContentHashes::Compute : ContentHashes::Skip);
+  // Files whose stamp the manifest recorded are not read again; an unchanged tree reads nothing.
+  SourceFingerprint fingerprint = fingerprint_source_tree(source, manifest ? manifest->hash_kind : ContentHashes::Skip,
+                                                          manifest ? &*manifest : nullptr);
   report.new_source_hash = fingerprint.digest;
 
   // The manifest knows what the tree held when the book last matched it; the stored source hash may

@@ -3,6 +3,7 @@
 // The change check's fingerprint of a source tree: one SHA-256 over the relative path and the whole
 // content of every regular file, in the order the walk meets them.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -10,19 +11,52 @@
 
 namespace lf {
 
-struct SourceFingerprint {
-  std::string digest;              // 64 lower-case hex digits
-  std::vector<std::string> files;  // relative paths ("/") of the files whose content was read, in walk order
-  std::map<std::string, std::string> content_hashes;  // path → SHA-256 of its content, when asked for
+struct SourceManifest;
+
+// What the file system says about a file without reading it; equal stamps stand for equal content
+// (the way git's index trusts them), except for files changed too close to the recording.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
 };
 
-enum class ContentHashes { Skip, Compute };
+struct FingerprintFile {
+  std::string path;  // relative, "/"
+  FileStamp stamp;
+  std::string hash;  // the content hash of the requested kind; empty when none was asked for
+};
+
+struct SourceFingerprint {
+  std::string digest;              // 64 lower-case hex digits
+  std::string order_hash;          // a hash of the paths in walk order: the digest's order
+  std::vector<std::string> files;  // relative paths ("/") of the files whose content was read, in walk order
+  std::map<std::string, std::string> content_hashes;  // path → content hash, when asked for
+  std::vector<FingerprintFile> entries;               // the same files with their stamps, in walk order
+  std::size_t files_read = 0;                         // files whose content this call read
+};
+
+enum class ContentHashes {
+  Skip,
+  Compute,  // a fast hash (XXH3-128) that only tells edits apart
+  Sha256,   // the per-file hash of manifests recorded before the fast hash
+};
 
 // Walks depth first in the order the file system lists entries. Folders named in
 // `skipped_dir_names` and every entry whose name begins with "." (the root included) are left out
 // with everything below them; links are never followed (except the root itself) and only regular
 // files are read. A file that cannot be opened keeps its path in the digest and stays out of
-// `files`. Contents are streamed, never held whole.
-SourceFingerprint fingerprint_source_tree(const std::filesystem::path& folder, ContentHashes content_hashes);
+// `files`.
+//
+// With a `previous` manifest, a file whose stamp is unchanged keeps its recorded hash unread, and
+// when every file and the walk order are unchanged the recorded digest is reused without reading
+// anything. Otherwise files are read ahead on several threads while one digest consumes them in
+// walk order; large files are streamed, never held whole.
+SourceFingerprint fingerprint_source_tree(const std::filesystem::path& folder, ContentHashes content_hashes,
+                                          const SourceManifest* previous = nullptr);
+
+// Hex of the fast per-file hash of `bytes` (what ContentHashes::Compute records).
+std::string fast_content_hash(std::string_view bytes);
 
 }  // namespace lf

@@ -2,29 +2,52 @@
 
 // The per-file fingerprint of the source tree as it stood when the book last matched it: recorded
 // whenever the book's knowledge index is built and when an update stores a new source hash, so
-// that the change check can name the files whose content changed since.
+// that the change check can name the files whose content changed since. Each file keeps its stamp
+// (size, modification time, inode), so an unchanged tree is checked without reading a file.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/change_radar/source_fingerprint.h"
 
 namespace lf {
 
 inline constexpr const char* kSourceManifestFile = "source-manifest.json";
 
-struct SourceManifest {
-  std::map<std::string, std::string> files;  // relative path → SHA-256 of the content
+struct ManifestFile {
+  std::string path;
+  std::string hash;
+  std::optional<FileStamp> stamp;  // absent in manifests recorded before stamps were kept
 };
 
-// {"version": 1, "files": [{"path", "sha256"}, …]} with the files in ascending byte order.
+struct SourceManifest {
+  ContentHashes hash_kind = ContentHashes::Compute;  // Sha256 in manifests of the first version
+  std::optional<std::string> digest;                 // the tree digest when recorded
+  std::optional<std::string> order_hash;             // the walk order the digest was taken in
+  std::int64_t recorded_at_ns = 0;                   // when the walk that recorded it began
+  std::vector<ManifestFile> files;                   // ascending byte order of path, each once
+
+  const ManifestFile* find(std::string_view path) const;
+};
+
+// Version 2: {"version", "hash": "xxh3", "digest", "orderHash", "recordedAtNs",
+// "files": [{"path", "xxh3", "size", "mtimeNs", "inode"}, …]}; version 1 files carry "sha256" only.
+// Files in ascending byte order.
 Json to_json(const SourceManifest& manifest);
 Result<SourceManifest> read_source_manifest(const Json& value);
 
-// Fingerprints the tree and writes the manifest into the book's knowledge folder (atomically).
+// The manifest of a fingerprint taken with ContentHashes::Compute.
+SourceManifest manifest_from_fingerprint(const SourceFingerprint& fingerprint, std::int64_t recorded_at_ns);
+
+// Fingerprints the tree (reusing the book's previous manifest for unchanged files) and writes the
+// manifest into the book's knowledge folder (atomically) when it differs from the recorded one.
 // A source folder that does not exist records nothing.
 Status record_source_manifest(const std::filesystem::path& book, const std::filesystem::path& source);
 
@@ -35,5 +58,8 @@ std::optional<SourceManifest> load_source_manifest(const std::filesystem::path& 
 // content hashes, in ascending byte order.
 std::vector<std::string> files_changed_since(const SourceManifest& manifest,
                                              const std::map<std::string, std::string>& current);
+
+// Now, in nanoseconds of the real-time clock (the clock file times are taken from).
+std::int64_t wall_clock_ns();
 
 }  // namespace lf

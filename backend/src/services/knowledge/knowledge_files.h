@@ -21,6 +21,9 @@ inline constexpr const char* kSymbolIndexFile = "symbol-index.json";
 inline constexpr const char* kFileIndexFile = "file-index.json";
 inline constexpr const char* kBookLinksFile = "book-links.json";
 inline constexpr const char* kKnowledgeMetaFile = "meta.json";
+// The stamps (size, modification time, inode) of the source files the last build read, so that the
+// next build reads only files that changed.
+inline constexpr const char* kIndexStampsFile = "index-stamps.json";
 
 struct FactMapEntry {
   std::string id;  // "{chapterId}-fact-{k}"

@@ -63,7 +63,8 @@ std::string first_code_points(std::string_view text, std::size_t count) {
 
 ProjectMapOverview book_overview(const Json& meta) {
   ProjectMapOverview overview;
-  overview.book_title = text_member(meta, "bookTitle").value_or("未命名书籍");
+  // Books the pipeline writes keep their title under "title"; older books under "bookTitle".
+  overview.book_title = text_member(meta, "bookTitle").value_or(text_member(meta, "title").value_or("未命名书籍"));
   overview.summary = text_member(meta, "summary").value_or("");
   overview.project_name = text_member(meta, "projectName").value_or("项目");
   overview.tech_stack = text_items(meta, "techStack");

@@ -31,9 +31,15 @@ std::vector<std::string> core_module_files(const ProjectScanResult& scan, const 
   std::string folder = module_folder(name);
   std::vector<std::string> files;
   if (folder.empty()) return files;
+  // The module's own folder first: vendored trees (deps/<lib>/src/...) often sort before it and
+  // would otherwise fill every place with files of another project.
   for (const std::string& file : scan.source_files) {
     if (files.size() == kFilesPerModule) break;
-    if (file_in_module_folder(file, folder)) files.push_back(file);
+    if (file_under_module_path(file, folder)) files.push_back(file);
+  }
+  for (const std::string& file : scan.source_files) {
+    if (files.size() == kFilesPerModule) break;
+    if (!file_under_module_path(file, folder) && file_in_module_folder(file, folder)) files.push_back(file);
   }
   if (!files.empty()) return files;
   // The file list may be cut short; the summaries of the core files name some of the rest.
@@ -169,6 +175,12 @@ std::string scan_summary(const ProjectScanResult& scan) {
 }
 
 }  // namespace
+
+bool file_under_module_path(std::string_view file, std::string_view module) {
+  if (module.empty()) return false;
+  if (file == module) return true;
+  return file.size() > module.size() && file.substr(0, module.size()) == module && file[module.size()] == '/';
+}
 
 bool file_in_module_folder(std::string_view file, std::string_view module) {
   if (module.empty()) return false;

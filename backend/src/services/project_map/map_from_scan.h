@@ -19,6 +19,10 @@ ProjectMap project_map_from_scan(const ProjectScanResult& scan);
 // Builds the map and stores it as the source tree's map (creating its folder).
 Result<ProjectMap> build_project_map_from_scan(const ProjectScanResult& scan);
 
+// Whether `file` is the module's path itself or lies below it ("src/x.rs" for "src", not
+// "deps/a/src/x.rs"). A core module's key files come from these first.
+bool file_under_module_path(std::string_view file, std::string_view module);
+
 // Whether `file` lies in the folder `module` by whole path parts: the file is the module itself,
 // starts with "module/", or contains "/module/" ("srcgen/x.rs" is not in "src").
 bool file_in_module_folder(std::string_view file, std::string_view module);

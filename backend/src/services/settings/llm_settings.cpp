@@ -65,8 +65,12 @@ LlmConfig effective_llm_config(SettingsStore& store) {
 }
 
 Status replace_llm_config(SettingsStore& store, const LlmConfig& config) {
-  if (auto deepseek = config.providers.find(std::string(kDeepSeekProviderId));
-      deepseek != config.providers.end() && !deepseek->second.api_key.empty()) {
+  auto deepseek = config.providers.find(std::string(kDeepSeekProviderId));
+  if (deepseek == config.providers.end()) {
+    // The settings page clears a provider by sending the configuration without its entry. The
+    // older key mirrors the DeepSeek entry, so it goes too: a cleared key must not stay in use.
+    TRY(store.remove(kLegacyApiKeyKey));
+  } else if (!deepseek->second.api_key.empty()) {
     TRY(store_legacy_api_key(store, sanitize_api_key(deepseek->second.api_key)));
   }
   TRY(store_llm_config(store, llm_config_to_value(config)));

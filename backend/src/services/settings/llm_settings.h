@@ -21,7 +21,8 @@ Status store_legacy_api_key(SettingsStore& store, std::string_view key);
 // entry when that entry has none.
 LlmConfig effective_llm_config(SettingsStore& store);
 
-// Stores the configuration as received and mirrors a non-empty "deepseek" key; saves.
+// Stores the configuration as received and mirrors a non-empty "deepseek" key; a configuration
+// without a "deepseek" entry removes the older key. Saves.
 Status replace_llm_config(SettingsStore& store, const LlmConfig& config);
 
 // Whether the active provider can be used: a local server, a custom gateway with an address, a key

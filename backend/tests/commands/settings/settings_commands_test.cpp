@@ -152,11 +152,25 @@ TEST(SettingsCommandsTest, SetLlmConfigWithoutADeepSeekKeyLeavesTheOlderKey) {
   EXPECT_TRUE(same_secret(answer["providers"]["deepseek"]["apiKey"].get<std::string>(), "sk-older-key"))
       << "an empty deepseek key is filled from the older key";
 
-  commands.ok("set_llm_config", {{"config", config("openai", {{"openai", provider("openai", "oa-key-1")}})}});
-  answer = commands.ok("get_llm_config");
-  ASSERT_TRUE(answer["providers"].contains("deepseek")) << "added with the default entry";
-  EXPECT_EQ(answer["providers"]["deepseek"]["baseUrl"], "https://api.deepseek.com/v1");
-  EXPECT_TRUE(same_secret(answer["providers"]["deepseek"]["apiKey"].get<std::string>(), "sk-older-key"));
+}
+
+TEST(SettingsCommandsTest, SetLlmConfigWithoutTheDeepSeekEntryRemovesTheOlderKey) {
+  IsolatedHome home;
+  CommandHarness commands;
+  // A key saved for DeepSeek is mirrored as the older single key; clearing the provider sends the
+  // configuration without its entry, and the older key must not keep the cleared key in use.
+  commands.ok("set_llm_config", {{"config", config("deepseek", {{"deepseek", provider("deepseek", "sk-saved-12345")},
+                                                                {"openai", provider("openai", "oa-key-1")}})}});
+  ASSERT_TRUE(same_secret(entry(commands, "deepseek_api_key"), "sk-saved-12345"));
+  EXPECT_TRUE(commands.ok("get_api_key_status")["configured"].get<bool>());
+
+  commands.ok("set_llm_config", {{"config", config("deepseek", {{"openai", provider("openai", "oa-key-1")}})}});
+  EXPECT_FALSE(entry(commands, "deepseek_api_key").has_value()) << "the older key is gone from the keyring";
+  Json answer = commands.ok("get_llm_config");
+  EXPECT_FALSE(answer["providers"].contains("deepseek")) << "the older key no longer brings the entry back";
+  EXPECT_FALSE(commands.ok("get_api_key_status")["configured"].get<bool>());
+  EXPECT_EQ(api_key_of(commands.ok("get_api_key")), "");
+  EXPECT_TRUE(same_secret(answer["providers"]["openai"]["apiKey"].get<std::string>(), "oa-key-1")) << "others stay";
 }
 
 TEST(SettingsCommandsTest, AnUnreadableConfigArgumentIsRefusedBeforeTheBody) {

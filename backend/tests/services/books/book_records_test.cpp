@@ -161,6 +161,8 @@ TEST(BookRecordsTest, GenerationPhasesSetTheBookStatus) {
   EXPECT_EQ(status_after({{"phase", "writing"}, {"currentChapterId", "c1"}}), "generating");
   EXPECT_EQ(status_after({{"phase", "adjacentPolish"}}), "generating");
   EXPECT_EQ(status_after({{"phase", "bookPolish"}}), "generating");
+  EXPECT_EQ(status_after({{"phase", "failed"}, {"failedChapterIds", {"c2"}}}), "failed");
+  EXPECT_EQ(status_after({{"phase", "cancelled"}, {"cancelled", true}}), "cancelled");
   EXPECT_EQ(status_after({{"phase", "Writing"}}), "unchanged");
   EXPECT_EQ(status_after({{"phase", 3}}), "unchanged");
   EXPECT_EQ(status_after(Json::array()), "unchanged");

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fs.h"
+#include "core/text.h"
 #include "core/time.h"
+#include "services/facts/fact_markers.h"
+#include "services/facts/fact_snapping.h"
+#include "services/source/source_resolution.h"
+#include "services/source/source_text.h"
+#include "services/symbols/symbol_extractor.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -112,6 +119,7 @@ TEST(ChapterSaveTest, RecordFailuresAfterTheChapterIsWrittenAreReturned) {
             "Expected a JSON object in " + (book / "state.json").string());
 }
 
+
 }  // namespace
 }  // namespace lf
 
@@ -157,6 +165,60 @@ TEST(ChapterSaveTest, CitationsMoveOntoNearbyDeclarationsOfFilesInsideTheTree) {
   fs::path unsourced = make_book(commands, {{"id", "u"}});
   commands.ok("save_chapter_command", save_args(unsourced, "c1", 1, "T", written));
   EXPECT_EQ(read_text(unsourced / "chapters" / "01-t.md"), written);
+}
+
+
+// The rewrite as one replacement per citation, every copy of its marker at a time: the meaning the
+// one-pass rewrite must keep.
+std::string snap_one_citation_at_a_time(std::string_view content, const fs::path& source) {
+  std::string text(content);
+  for (const FactMarker& citation : parse_fact_markers(content)) {
+    Result<ResolvedSourceFile> resolved = resolve_source_file(source, citation.path);
+    if (!resolved) continue;
+    Result<std::string> bytes = read_regular_file_bytes(resolved->file);
+    if (!bytes || !is_valid_utf8(*bytes)) continue;
+    LineRange range =
+        snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes), extract_symbols(*bytes));
+    bool moved = range.start_line != citation.start_line || range.end_line != citation.end_line;
+    if (!moved && resolved->relative_path == citation.path) continue;
+    std::string replacement = "[FACT:" + resolved->relative_path + ":" + std::to_string(range.start_line) + "-" +
+                              std::to_string(range.end_line) + "]";
+    if (replacement != citation.raw) text = replace_all(text, citation.raw, replacement);
+  }
+  return text;
+}
+
+TEST(ChapterSaveTest, ManyCitationsAreRewrittenInOnePassAsIfOneAtATime) {
+  TempDir source;
+  std::string functions;
+  for (int f = 0; f < 20; ++f) functions += "fn f" + std::to_string(f) + "() {\n    work();\n    more();\n}\n\n";
+  for (int i = 0; i < 12; ++i) write_text(source / ("src/m" + std::to_string(i) + ".rs"), functions);
+  write_text(source / "deep/only/here.rs", functions);
+  write_text(source / "latin1.rs", "fn caf\xE9() {}\n");
+
+  // Citations of every kind, many repeated: snapped, already exact, found by name, unresolved,
+  // lower-case openings, a nested opening, a path with spaces and a reversed range.
+  std::string chapter;
+  for (int i = 0; i < 3000; ++i) {
+    const int line = i % 97 + 1;
+    switch (i % 9) {
+      case 0: chapter += "[FACT:src/m" + std::to_string(i % 12) + ".rs:" + std::to_string(line) + "-" + std::to_string(line + 1) + "]"; break;
+      case 1: chapter += "[FACT:src/m1.rs:1-4]"; break;
+      case 2: chapter += "[FACT:here.rs:" + std::to_string(line) + "]"; break;
+      case 3: chapter += "[FACT:missing.rs:" + std::to_string(line) + "]"; break;
+      case 4: chapter += "[fact:src/m2.rs:" + std::to_string(line) + "]"; break;
+      case 5: chapter += "[FACT:broken [FACT:src/m3.rs:7-8]"; break;
+      case 6: chapter += "[FACT: src/m4.rs : L" + std::to_string(line + 3) + "-L" + std::to_string(line) + " ]"; break;
+      case 7: chapter += "[FACT:latin1.rs:1]"; break;
+      default: chapter += "[FACT:./src/m5.rs#" + std::to_string(line) + "]"; break;
+    }
+    chapter += i % 5 == 0 ? "\n\n" : " claim ";
+  }
+  const std::string snapped = snap_chapter_citations(chapter, source.path());
+  EXPECT_NE(snapped, chapter);
+  EXPECT_EQ(snapped, snap_one_citation_at_a_time(chapter, source.path()));
+  // Snapping what is snapped changes nothing.
+  EXPECT_EQ(snap_chapter_citations(snapped, source.path()), snapped);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "services/change_radar/source_fingerprint.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "core/hash.h"
@@ -36,7 +37,11 @@ TEST(SourceFingerprint, SkipsFoldersAtAnyDepthButTakesFilesWithTheirNames) {
   SourceFingerprint fingerprint = fingerprint_source_tree(tree.path(), ContentHashes::Compute);
   EXPECT_EQ(fingerprint.files, std::vector<std::string>{"tools/build"});
   EXPECT_EQ(fingerprint.digest, sha256_hex("tools/builda file named build"));
-  EXPECT_EQ(fingerprint.content_hashes.at("tools/build"), sha256_hex("a file named build"));
+  EXPECT_EQ(fingerprint.content_hashes.at("tools/build"), fast_content_hash("a file named build"));
+  EXPECT_NE(fast_content_hash("a file named build"), fast_content_hash("a file named buile"));
+  // Manifests of the first version compare SHA-256 hashes.
+  EXPECT_EQ(fingerprint_source_tree(tree.path(), ContentHashes::Sha256).content_hashes.at("tools/build"),
+            sha256_hex("a file named build"));
 }
 
 TEST(SourceFingerprint, NeverFollowsLinksAndReadsOnlyRegularFiles) {
@@ -75,10 +80,12 @@ TEST(SourceFingerprint, ARootNamedLikeASkippedOrHiddenFolderYieldsNothing) {
 }
 
 TEST(SourceManifest, ChangedFilesAreAddedRemovedOrEditedOnes) {
-  SourceManifest recorded{{{"a.rs", "1"}, {"b.rs", "2"}, {"gone.rs", "3"}}};
+  SourceManifest recorded;
+  recorded.files = {{"a.rs", "1", std::nullopt}, {"b.rs", "2", std::nullopt}, {"gone.rs", "3", std::nullopt}};
   std::map<std::string, std::string> now{{"a.rs", "1"}, {"b.rs", "changed"}, {"new.rs", "4"}};
   EXPECT_EQ(files_changed_since(recorded, now), (std::vector<std::string>{"b.rs", "gone.rs", "new.rs"}));
-  EXPECT_TRUE(files_changed_since(recorded, recorded.files).empty());
+  std::map<std::string, std::string> same{{"a.rs", "1"}, {"b.rs", "2"}, {"gone.rs", "3"}};
+  EXPECT_TRUE(files_changed_since(recorded, same).empty());
 }
 
 TEST(SourceManifest, RecordsAndReloadsTheTreesContentHashes) {
@@ -89,11 +96,112 @@ TEST(SourceManifest, RecordsAndReloadsTheTreesContentHashes) {
   ASSERT_TRUE(record_source_manifest(book.path(), tree.path()));
   std::optional<SourceManifest> manifest = load_source_manifest(book.path());
   ASSERT_TRUE(manifest);
-  EXPECT_EQ(manifest->files, (std::map<std::string, std::string>{{"src/中.rs", sha256_hex("fn main() {}\n")}}));
+  ASSERT_EQ(manifest->files.size(), 1u);
+  EXPECT_EQ(manifest->files[0].path, "src/中.rs");
+  EXPECT_EQ(manifest->files[0].hash, fast_content_hash("fn main() {}\n"));
+  struct stat info {};
+  ASSERT_EQ(::lstat((tree / "src/中.rs").c_str(), &info), 0);
+  ASSERT_TRUE(manifest->files[0].stamp);
+  EXPECT_EQ(manifest->files[0].stamp->size, 13u);
+  EXPECT_EQ(manifest->files[0].stamp->inode, info.st_ino);
+  EXPECT_EQ(manifest->files[0].stamp->mtime_ns, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec);
+  EXPECT_EQ(manifest->digest, fingerprint_source_tree(tree.path(), ContentHashes::Skip).digest);
   Json written;
   ASSERT_TRUE(parse_json(testing::read_text(book / "knowledge/source-manifest.json"), written));
-  EXPECT_EQ(written.dump(), R"({"version":1,"files":[{"path":"src/中.rs","sha256":")" +
-                                sha256_hex("fn main() {}\n") + R"("}]})");
+  EXPECT_EQ(written["version"], 2);
+  EXPECT_EQ(written["hash"], "xxh3");
+  EXPECT_EQ(written["files"][0]["xxh3"], fast_content_hash("fn main() {}\n"));
+}
+
+// Sets a file's modification time well before now, as for a tree checked out earlier.
+void age(const fs::path& file, int seconds = 60) {
+  struct stat info {};
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  timespec times[2] = {info.st_atim, info.st_mtim};
+  times[0].tv_sec -= seconds;
+  times[1].tv_sec -= seconds;
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// The digest by its definition: SHA-256 over path then content of each file in walk order.
+std::string digest_by_definition(const TempDir& tree, const std::vector<std::string>& walk_order) {
+  std::string stream;
+  for (const std::string& path : walk_order) stream += path + testing::read_text(tree / path);
+  return sha256_hex(stream);
+}
+
+TEST(SourceFingerprint, ManyFilesReadAheadInParallelStillDigestInWalkOrder) {
+  TempDir tree;
+  for (int i = 0; i < 300; ++i) {
+    write_text(tree / ("d" + std::to_string(i % 7)) / ("f" + std::to_string(i) + ".rs"),
+               std::string(static_cast<std::size_t>(i * 37 % 5000), static_cast<char>('a' + i % 26)));
+  }
+  // One file above the size held in memory is streamed in its place in the order.
+  write_text(tree / "d3/large.bin", std::string(9 * 1024 * 1024, 'L') + "end");
+  SourceFingerprint fingerprint = fingerprint_source_tree(tree.path(), ContentHashes::Compute);
+  ASSERT_EQ(fingerprint.files.size(), 301u);
+  EXPECT_EQ(fingerprint.files_read, 301u);
+  EXPECT_EQ(fingerprint.digest, digest_by_definition(tree, fingerprint.files));
+  EXPECT_EQ(fingerprint.content_hashes.at("d3/large.bin"), fast_content_hash(std::string(9 * 1024 * 1024, 'L') + "end"));
+  EXPECT_EQ(fingerprint.content_hashes.at("d1/f1.rs"), fast_content_hash(std::string(37, 'b')));
+}
+
+TEST(SourceManifest, AnUnchangedTreeIsCheckedWithoutReadingAFile) {
+  TempDir tree;
+  TempDir book;
+  for (const char* name : {"a.rs", "src/b.rs", "src/c/d.rs"}) {
+    write_text(tree / name, std::string("content of ") + name);
+    age(tree / name);
+  }
+  ASSERT_TRUE(record_source_manifest(book.path(), tree.path()));
+  std::optional<SourceManifest> manifest = load_source_manifest(book.path());
+  ASSERT_TRUE(manifest);
+  const std::string fresh = fingerprint_source_tree(tree.path(), ContentHashes::Skip).digest;
+
+  SourceFingerprint unchanged = fingerprint_source_tree(tree.path(), ContentHashes::Compute, &*manifest);
+  EXPECT_EQ(unchanged.files_read, 0u);
+  EXPECT_EQ(unchanged.digest, fresh);
+  EXPECT_EQ(unchanged.content_hashes.at("src/b.rs"), fast_content_hash("content of src/b.rs"));
+  EXPECT_TRUE(files_changed_since(*manifest, unchanged.content_hashes).empty());
+
+  // An edit changes the stamp: the tree is read again and the edited file named.
+  write_text(tree / "src/b.rs", "edited");
+  age(tree / "src/b.rs", 30);
+  SourceFingerprint edited = fingerprint_source_tree(tree.path(), ContentHashes::Compute, &*manifest);
+  EXPECT_EQ(edited.files_read, 3u);
+  EXPECT_EQ(edited.digest, digest_by_definition(tree, edited.files));
+  EXPECT_NE(edited.digest, fresh);
+  EXPECT_EQ(files_changed_since(*manifest, edited.content_hashes), std::vector<std::string>{"src/b.rs"});
+
+  // A file written just now may change again within its time stamp: its record is not trusted.
+  write_text(tree / "src/c/d.rs", "content of src/c/d.rs");
+  ASSERT_TRUE(record_source_manifest(book.path(), tree.path()));
+  std::optional<SourceManifest> racy = load_source_manifest(book.path());
+  ASSERT_TRUE(racy);
+  SourceFingerprint again = fingerprint_source_tree(tree.path(), ContentHashes::Compute, &*racy);
+  EXPECT_EQ(again.files_read, 3u);
+  EXPECT_EQ(again.digest, digest_by_definition(tree, again.files));
+
+  // A removed file changes the set: nothing recorded is reused for the digest.
+  fs::remove(tree / "a.rs");
+  SourceFingerprint removed = fingerprint_source_tree(tree.path(), ContentHashes::Compute, &*racy);
+  EXPECT_EQ(removed.digest, digest_by_definition(tree, removed.files));
+  EXPECT_EQ(files_changed_since(*racy, removed.content_hashes), std::vector<std::string>{"a.rs"});
+}
+
+TEST(SourceManifest, AFirstVersionManifestIsComparedByItsSha256Hashes) {
+  TempDir tree;
+  TempDir book;
+  write_text(tree / "a.rs", "a");
+  write_text(tree / "b.rs", "b");
+  write_text(book / "knowledge/source-manifest.json",
+             R"({"version":1,"files":[{"path":"a.rs","sha256":")" + sha256_hex("a") +
+                 R"("},{"path":"b.rs","sha256":")" + sha256_hex("old b") + R"("}]})");
+  std::optional<SourceManifest> manifest = load_source_manifest(book.path());
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->hash_kind, ContentHashes::Sha256);
+  SourceFingerprint now = fingerprint_source_tree(tree.path(), manifest->hash_kind, &*manifest);
+  EXPECT_EQ(files_changed_since(*manifest, now.content_hashes), std::vector<std::string>{"b.rs"});
 }
 
 TEST(SourceManifest, AMissingOrBrokenManifestCountsAsNone) {

@@ -1,8 +1,14 @@
 #include "services/knowledge/knowledge_index.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
 
 #include "core/time.h"
+#include "services/books/chapter_save.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -230,6 +236,87 @@ TEST_F(KnowledgeFactsTest, LinksJoinEachSymbolWithTheFactsOverlappingIt) {
                          "next 24-24: c1-fact-12",
                      }));
   EXPECT_EQ(links[0]["chapterIds"], Json::array({"c1"}));
+}
+
+
+// Sets a file's modification time well before now, as for a tree checked out earlier.
+void age(const fs::path& file, int seconds) {
+  struct stat info {};
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  timespec times[2] = {info.st_atim, info.st_mtim};
+  times[0].tv_sec -= seconds;
+  times[1].tv_sec -= seconds;
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+std::map<std::string, std::string> index_files(const fs::path& book) {
+  std::map<std::string, std::string> files;
+  for (const char* name : {"fact-map.json", "symbol-index.json", "file-index.json", "book-links.json"}) {
+    files[name] = knowledge(book, name);
+  }
+  Json meta = Json::parse(knowledge(book, "meta.json"));
+  meta.erase("lastBuiltAt");
+  files["meta.json"] = meta.dump();
+  return files;
+}
+
+TEST(KnowledgeIndexTest, SavesUpdateTheIndexExactlyAsAFullRebuildWould) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir source;
+  write_text(source / "src/a.rs", kRustFile);
+  write_text(source / "src/b.rs", "fn gamma() {\n    g();\n}\n");
+  write_text(source / "tools/c.py", "def delta():\n    return 1\n");
+  for (const char* name : {"src/a.rs", "src/b.rs", "tools/c.py"}) age(source / name, 120);
+  fs::path book = make_book(commands, source.path().string(), {"src/a.rs", "missing.rs"});
+
+  ASSERT_TRUE(save_chapter(book, {"c1", 1, "One", "Alpha [FACT:src/a.rs:1-3].\n\nBeta [FACT:src/a.rs:5-7]."}));
+  ASSERT_TRUE(save_chapter(book, {"c2", 2, "Two", "Gamma [FACT:src/b.rs:1-3] and alpha [FACT:src/a.rs:1-3]."}));
+  // An edited file (new size and time) is read again by the next save.
+  write_text(source / "src/b.rs", "fn gamma() {\n    g();\n}\n\nfn epsilon() {\n    e();\n}\n");
+  age(source / "src/b.rs", 60);
+  ASSERT_TRUE(save_chapter(book, {"c3", 3, "Three", "Epsilon [FACT:src/b.rs:5-7]; delta [FACT:tools/c.py:1-2]."}));
+  ASSERT_TRUE(save_chapter(book, {"c2", 2, "Two", "Gamma again [FACT:src/b.rs:1-3]."}));
+  ASSERT_TRUE(fs::exists(book / "knowledge/index-stamps.json"));
+  std::map<std::string, std::string> after_saves = index_files(book);
+  EXPECT_NE(after_saves["symbol-index.json"].find("epsilon"), std::string::npos);
+
+  // The same book indexed from nothing.
+  fs::remove(book / "knowledge/index-stamps.json");
+  ASSERT_TRUE(build_knowledge_index(book, std::nullopt));
+  EXPECT_EQ(after_saves, index_files(book));
+}
+
+TEST(KnowledgeIndexTest, AFileWithAnUnchangedStampIsNotReadAgain) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir source;
+  write_text(source / "a.rs", "fn first() {}\n");
+  age(source / "a.rs", 120);
+  fs::path book = make_book(commands, source.path().string(), {"a.rs"});
+  ASSERT_TRUE(build_knowledge_index(book, std::nullopt));
+  EXPECT_NE(knowledge(book, "symbol-index.json").find("first"), std::string::npos);
+
+  // Same size, same inode, the old time put back: the way an unchanged file looks, so the next
+  // build keeps what it recorded (as git's index does) ...
+  struct stat before {};
+  ASSERT_EQ(::lstat((source / "a.rs").c_str(), &before), 0);
+  {
+    std::FILE* file = std::fopen((source / "a.rs").c_str(), "r+");
+    ASSERT_TRUE(file);
+    std::fputs("fn other() {}\n", file);
+    std::fclose(file);
+  }
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (source / "a.rs").c_str(), times, 0), 0);
+  ASSERT_TRUE(build_knowledge_index(book, std::nullopt));
+  EXPECT_NE(knowledge(book, "symbol-index.json").find("first"), std::string::npos);
+
+  // ... while any change of the stamp makes it read the file.
+  age(source / "a.rs", 10);
+  ASSERT_TRUE(build_knowledge_index(book, std::nullopt));
+  EXPECT_NE(knowledge(book, "symbol-index.json").find("other"), std::string::npos);
+  EXPECT_EQ(knowledge(book, "symbol-index.json").find("first"), std::string::npos);
 }
 
 }  // namespace

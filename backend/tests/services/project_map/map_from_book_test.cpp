@@ -71,6 +71,27 @@ TEST_F(MapFromBookTest, GeneratedPathPlacesChaptersAfterTheirDependenciesInOutli
   EXPECT_EQ(*again, *map);
 }
 
+TEST_F(MapFromBookTest, TheMapNamesTheBookByEitherTitleKey) {
+  struct Case {
+    const char* meta;
+    const char* title;
+  };
+  const Case cases[] = {
+      {R"({"title":"深入 Redis"})", "深入 Redis"},
+      {R"({"bookTitle":"旧书名","title":"新书名"})", "旧书名"},
+      {R"({"bookTitle":"","title":"新书名"})", ""},
+      {R"({"bookTitle":7,"title":"新书名"})", "新书名"},
+      {R"({"title":["x"]})", "未命名书籍"},
+      {R"({})", "未命名书籍"},
+  };
+  for (const Case& c : cases) {
+    write_book(book, Json::parse(c.meta), Json::object(), Json::object());
+    Result<ProjectMap> map = build_project_map_from_book(book);
+    ASSERT_TRUE(map) << app_error_display(map.error());
+    EXPECT_EQ(map->overview.book_title, c.title) << c.meta;
+  }
+}
+
 TEST_F(MapFromBookTest, StoredReadingPathChapterDefaultsAndConcepts) {
   Json outline = Json::object();
   Json untitled = Json::object();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "services/scanner/project_scanner.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -130,6 +131,78 @@ TEST(MapFromScanTest, ModuleFolderMatchesWholePathParts) {
   EXPECT_FALSE(file_in_module_folder("srcgen/x.rs", "src"));
   EXPECT_FALSE(file_in_module_folder("a/mysrc/x.rs", "src"));
   EXPECT_FALSE(file_in_module_folder("x.rs", ""));
+}
+
+TEST(MapFromScanTest, ModuleFilesComeFromItsOwnFolderBeforeVendoredCopies) {
+  // A C project that vendors a library with its own src/ folder under deps/, which sorts first.
+  TempDir root;
+  fs::path tree = root / "server";
+  for (char name = 'a'; name <= 'n'; ++name) {
+    write_text(tree / "deps/alloc/src" / (std::string(1, name) + ".c"), "int f(void) { return 0; }\n");
+  }
+  write_text(tree / "src/main.c", "int main(void) {\n  return 0;\n}\n");
+  write_text(tree / "src/server.c", "void serve(void) {\n}\n");
+  write_text(tree / "src/util.c", "void util(void) {\n}\n");
+  Result<ProjectScanResult> scan = scan_project(tree.string(), {});
+  ASSERT_TRUE(scan) << app_error_display(scan.error());
+  ASSERT_EQ(scan->source_files.front(), "deps/alloc/src/a.c");
+
+  ProjectMap map = project_map_from_scan(*scan);
+  const ProjectMapModule* src = nullptr;
+  for (const auto& module : map.modules) {
+    if (module.title == "src") src = &module;
+  }
+  ASSERT_NE(src, nullptr) << "core modules: " << ::testing::PrintToString(scan->core_modules);
+  ASSERT_EQ(src->key_files.size(), 12u);
+  EXPECT_EQ(std::vector<std::string>(src->key_files.begin(), src->key_files.begin() + 4),
+            (std::vector<std::string>{"src/main.c", "src/server.c", "src/util.c", "deps/alloc/src/a.c"}));
+  EXPECT_EQ(src->key_files.back(), "deps/alloc/src/i.c");
+
+  // The module sits in the layer of its own folder, not in the vendored one.
+  const ProjectMapLayer* layer = nullptr;
+  for (const auto& candidate : map.layers) {
+    if (std::find(candidate.module_ids.begin(), candidate.module_ids.end(), src->id) != candidate.module_ids.end()) {
+      layer = &candidate;
+    }
+  }
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->id, "layer-src");
+  EXPECT_EQ(layer->name, "源码核心层");
+}
+
+TEST(MapFromScanTest, KeyFilesTakeTheModulePathFirstThenDeeperFolders) {
+  struct Case {
+    std::string module;
+    std::vector<std::string> source_files;
+    std::vector<std::string> key_files;
+  };
+  std::vector<std::string> vendored;
+  for (int i = 0; i < 12; ++i) vendored.push_back("a/src/v" + std::to_string(i) + ".c");
+  std::vector<std::string> crowded = vendored;
+  crowded.push_back("src/own.c");
+  std::vector<std::string> crowded_keys = {"src/own.c"};
+  crowded_keys.insert(crowded_keys.end(), vendored.begin(), vendored.begin() + 11);
+  const Case cases[] = {
+      {"src", {"a/src/x.c", "srcgen/y.c", "src/z.c", "src"}, {"src/z.c", "src", "a/src/x.c"}},
+      {"src", crowded, crowded_keys},
+      {"src", vendored, vendored},
+      {"lib\\net", {"deps/lib/net/v.c", "lib/net/conn.rs", "lib/network/x.rs"}, {"lib/net/conn.rs", "deps/lib/net/v.c"}},
+      {"src/", {"x/src/a.c", "src/b.c"}, {"src/b.c", "x/src/a.c"}},
+  };
+  for (const Case& c : cases) {
+    ProjectMap map = project_map_from_scan(scan_of({}, {c.module}, c.source_files));
+    ASSERT_EQ(map.modules.size(), 1u);
+    EXPECT_EQ(map.modules[0].key_files, c.key_files) << c.module << " " << ::testing::PrintToString(c.source_files);
+  }
+}
+
+TEST(MapFromScanTest, ModulePathMatchesOnlyTheFolderItself) {
+  EXPECT_TRUE(file_under_module_path("src/x.rs", "src"));
+  EXPECT_TRUE(file_under_module_path("src", "src"));
+  EXPECT_TRUE(file_under_module_path("lib/net/c.rs", "lib/net"));
+  EXPECT_FALSE(file_under_module_path("deps/a/src/x.c", "src"));
+  EXPECT_FALSE(file_under_module_path("srcgen/x.rs", "src"));
+  EXPECT_FALSE(file_under_module_path("x.rs", ""));
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#!/usr/bin/env node
+// Prints the book pipeline's own time per chapter (everything but the model) for a 25-chapter book
+// over a generated 2,000-file tree, with its parts: the back-end commands a chapter calls (slice,
+// fact validation, save with its knowledge-index rebuild, state records, book reloads).
+// Each command here starts the dispatcher tool as a process; the application runs commands inside
+// its own process, so the tool's start-up time (printed as the baseline) is shown and taken out.
+// Usage: node bench/pipeline/chapter_time.mjs [build-dir] [chapters]
+
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { rolldown } from "rolldown";
+import { rawText } from "../../tests-e2e/support/page-bundle.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repo = resolve(here, "../..");
+const build = resolve(process.argv[2] ?? join(repo, "build"));
+const chapters = Number(process.argv[3] ?? 25);
+process.env.LANTERNFLY_INVOKE = join(build, "backend", "lanternfly-invoke");
+
+const work = mkdtempSync(join(tmpdir(), "lanternfly-pipeline-bench-"));
+try {
+  const tree = join(work, "tree");
+  execFileSync("python3", [join(repo, "bench/generate_tree.py"), tree, "--files", "2000"], { stdio: "inherit" });
+  const bundle = await rolldown({
+    input: join(here, "chapter_time_entry.ts"),
+    platform: "node",
+    cwd: repo,
+    external: [/^node:/, "rolldown"],
+    plugins: [rawText],
+    // Build-time settings the page reads from Vite; none are set for the benchmark.
+    transform: { define: { "import.meta.env": "{}" } },
+    logLevel: "silent",
+  });
+  const { output } = await bundle.generate({ format: "esm", entryFileNames: "bench.mjs" });
+  await bundle.close();
+  // Lazily loaded modules come out as chunks of their own, next to the entry.
+  for (const chunk of output) writeFileSync(join(work, chunk.fileName), chunk.type === "chunk" ? chunk.code : chunk.source);
+  const file = join(work, "bench.mjs");
+  const { runBench } = await import(pathToFileURL(file).href);
+  const figures = await runBench(tree, join(repo, "public"), chapters);
+
+  const perChapter = (ms) => (ms / figures.chapters).toFixed(1);
+  const commandCalls = Object.values(figures.commands).reduce((sum, entry) => sum + entry.count, 0);
+  const spawn = figures.spawnBaselineMs * commandCalls;
+  const own = figures.totalMs - figures.modelMs;
+  console.log(`book pipeline: ${figures.chapters} chapters over ${figures.sourceFiles} source files, ${figures.modelRequests} model requests`);
+  console.log(`  whole run                          ${figures.totalMs.toFixed(0)} ms`);
+  console.log(`  model (stand-in, answers at once)  ${figures.modelMs.toFixed(0)} ms`);
+  console.log(`  tool start-up baseline             ${figures.spawnBaselineMs.toFixed(1)} ms per command x ${commandCalls} commands`);
+  console.log(`pipeline per chapter, everything but the model:    ${perChapter(own)} ms`);
+  console.log(`  without the tool's start-up (as in the app):     ${perChapter(own - spawn)} ms   (target < 150 ms)`);
+  console.log("parts per chapter (command time; net of start-up in brackets):");
+  for (const [name, entry] of Object.entries(figures.commands).sort((a, b) => b[1].ms - a[1].ms)) {
+    const net = entry.ms - entry.count * figures.spawnBaselineMs;
+    console.log(`  ${name.padEnd(36)} ${perChapter(entry.ms).padStart(8)} ms  (${perChapter(net)} ms)  ${entry.count} calls`);
+  }
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,93 @@
+// Benchmark body (bundled by chapter_time.mjs): a 25-chapter book written by the real pipeline over
+// the real back end, against a stand-in model that answers at once. The model's share is measured
+// at the HTTP boundary and taken out; the back-end commands are timed one by one.
+
+import { saveBookOutline, scanProject } from "../../src/lib/backend/wrappers";
+import { runFullBook } from "../../src/lib/pipeline/runs";
+import { bookResponder } from "../../src/testing/bookAnswers.mjs";
+import { startModelServer } from "../../src/testing/modelServer.mjs";
+import { servePageAssets } from "../../src/testing/promptAssets";
+import { installRealBackend } from "../../src/testing/realBackendShell";
+
+export interface BenchFigures {
+  chapters: number;
+  sourceFiles: number;
+  totalMs: number;
+  modelMs: number;
+  modelRequests: number;
+  commands: Record<string, { count: number; ms: number }>;
+  spawnBaselineMs: number;
+}
+
+export async function runBench(tree: string, publicFolder: string, chapterCount: number): Promise<BenchFigures> {
+  const backend = await installRealBackend({ timeoutMs: 600_000 });
+  const server = await startModelServer();
+  const restore = servePageAssets(publicFolder);
+  try {
+    await backend.useModel(`${server.origin}/v1`);
+    const scan = await scanProject(tree);
+    const sources = scan.sourceFiles.filter((file) => /\.(ts|rs|py|go|c|cpp|java)$/.test(file));
+    const chapters = Array.from({ length: chapterCount }, (_, i) => ({
+      id: `c${i + 1}`,
+      order: i + 1,
+      title: `Chapter ${i + 1}`,
+      summary: `What part ${i + 1} of the project does.`,
+      keyFiles: sources.slice(i * 5, i * 5 + 5),
+    }));
+    // Each chapter cites real lines of its own key files, as a written chapter does.
+    const citations = chapters.flatMap((chapter) => chapter.keyFiles.slice(0, 2).map((file) => `${file}:1-3`));
+    server.respond("chat", bookResponder({ citations: citations.slice(0, 8) }));
+    const meta = {
+      id: "bench-book",
+      title: "Bench",
+      projectName: scan.projectName,
+      sourcePath: tree,
+      sourceHash: scan.sourceHash,
+      version: 1,
+      status: "draft",
+      chapterCount,
+      completedChapterCount: 0,
+      depthMode: "standard",
+      tokenStrategy: "unlimited",
+    };
+    const { bookPath } = await saveBookOutline(tree, meta, { bookTitle: "Bench", summary: "Bench book.", chapters }, { terms: [] });
+
+    // Time the commands and the model calls from here on.
+    const commands: BenchFigures["commands"] = {};
+    const invoke = backend.shell.invoke;
+    backend.shell.invoke = async (command, args) => {
+      const start = performance.now();
+      try {
+        return await invoke(command, args);
+      } finally {
+        const entry = (commands[command] ??= { count: 0, ms: 0 });
+        entry.count += 1;
+        entry.ms += performance.now() - start;
+      }
+    };
+    let modelMs = 0;
+    const httpFetch = backend.shell.http.fetch;
+    backend.shell.http.fetch = async (input, init) => {
+      const start = performance.now();
+      const response = await httpFetch(input, init);
+      const text = await response.text();
+      modelMs += performance.now() - start;
+      return new Response(text, { status: response.status, headers: response.headers });
+    };
+
+    const started = performance.now();
+    // The project-map refresh after the book is once per book, not per chapter: left out here.
+    await runFullBook({ ...meta, updatedAt: "", bookPath }, { refreshProject: null });
+    const totalMs = performance.now() - started;
+
+    // What starting the tool alone costs: the app runs commands in its own process and never pays it.
+    const baselineStart = performance.now();
+    for (let i = 0; i < 5; i++) await invoke("get_app_paths", {});
+    const spawnBaselineMs = (performance.now() - baselineStart) / 5;
+    return { chapters: chapterCount, sourceFiles: scan.sourceFiles.length, totalMs, modelMs, modelRequests: server.requests.length, commands, spawnBaselineMs };
+  } finally {
+    restore();
+    await server.close();
+    await backend.cleanup();
+  }
+}

@@ -1,0 +1,5 @@
+export * from "./identifiers";
+export * from "./captchaGeometry";
+export * from "./feedbackRules";
+export * from "./githubSignIn";
+export * from "./devCode";

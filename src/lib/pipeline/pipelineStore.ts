@@ -1,0 +1,162 @@
+// The one background run of the main window as a small store: it refuses a second run, publishes
+// the progress for every view that shows it, cancels through an abort signal, leaves a notice when
+// a run ends and reports the run's usage events.
+
+import i18next from "i18next";
+import { trackEvent } from "../reporting";
+import { notifyBooksChanged } from "../windows/events";
+import type { BookSummary } from "../../types";
+import { isAbortError } from "./model";
+import { runFullBook, runIncremental, type GenerationProgress, type RunOptions, type RunResult } from "./runs";
+
+export interface BookRun {
+  bookSummary: BookSummary;
+  kind: "full" | "incremental";
+  progress: GenerationProgress | null;
+}
+
+export interface PipelineSnapshot {
+  activeRun: BookRun | null;
+  lastNotice: string | null;
+}
+
+export interface PipelineStoreDeps {
+  runFullBook: typeof runFullBook;
+  runIncremental: typeof runIncremental;
+  trackEvent: typeof trackEvent;
+  notifyBooksChanged: () => void;
+  /** Options every run gets (model settings, the project refresh). */
+  runOptions?: Omit<RunOptions, "signal" | "onProgress">;
+}
+
+export interface PipelineStore {
+  getSnapshot(): PipelineSnapshot;
+  subscribe(listener: () => void): () => void;
+  isRunning(): boolean;
+  isRunningForBook(bookId: string): boolean;
+  runFullBook(bookSummary: BookSummary): Promise<RunResult>;
+  runIncremental(bookSummary: BookSummary, affectedChapterIds: readonly string[], newSourceHash?: string): Promise<RunResult>;
+  cancel(): void;
+  clearLastNotice(): void;
+}
+
+const DEFAULT_DEPS: PipelineStoreDeps = { runFullBook, runIncremental, trackEvent, notifyBooksChanged };
+
+export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}): PipelineStore {
+  const deps = { ...DEFAULT_DEPS, ...overrides };
+  let snapshot: PipelineSnapshot = { activeRun: null, lastNotice: null };
+  let controller: AbortController | null = null;
+  const listeners = new Set<() => void>();
+
+  const update = (next: Partial<PipelineSnapshot>) => {
+    snapshot = { ...snapshot, ...next };
+    for (const listener of [...listeners]) listener();
+  };
+
+  const progressFor = (bookId: string) => (progress: GenerationProgress) => {
+    // A late report of an earlier run never overwrites the progress of the run in hand.
+    if (snapshot.activeRun?.bookSummary.id === bookId) update({ activeRun: { ...snapshot.activeRun, progress } });
+  };
+
+  async function guarded<T>(kind: BookRun["kind"], bookSummary: BookSummary, busyKey: string, body: (signal: AbortSignal) => Promise<T>): Promise<T> {
+    // One run at a time for the whole window: the controller's presence is the lock.
+    if (controller) throw new Error(i18next.t(busyKey));
+    const own = new AbortController();
+    controller = own;
+    update({ activeRun: { bookSummary, kind, progress: null } });
+    try {
+      return await body(own.signal);
+    } finally {
+      if (controller === own) controller = null;
+      update({ activeRun: null });
+    }
+  }
+
+  return {
+    getSnapshot: () => snapshot,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+    isRunning: () => controller !== null,
+    isRunningForBook: (bookId) => snapshot.activeRun?.bookSummary.id === bookId,
+
+    runFullBook(bookSummary) {
+      return guarded("full", bookSummary, "pipeline.busyFull", async (signal) => {
+        const bookId = bookSummary.id;
+        deps.notifyBooksChanged();
+        deps.trackEvent(
+          "book_generation_start",
+          {
+            bookId,
+            title: bookSummary.title,
+            projectName: bookSummary.projectName,
+            totalChapters: bookSummary.chapterCount,
+            bookType: bookSummary.bookType || "standard",
+          },
+          { instant: true },
+        );
+        try {
+          const result = await deps.runFullBook(bookSummary, { ...deps.runOptions, signal, onProgress: progressFor(bookId) });
+          update({
+            lastNotice: result.fullBookPath
+              ? i18next.t("pipeline.fullDoneNotice", { path: result.fullBookPath })
+              : i18next.t("pipeline.fullDoneNoticeNoPath"),
+          });
+          deps.trackEvent(
+            "book_generation_success",
+            { bookId, title: bookSummary.title, completedChapters: result.completedCount, fullBookPath: result.fullBookPath || "" },
+            { instant: true },
+          );
+          deps.notifyBooksChanged();
+          return result;
+        } catch (error) {
+          if (isAbortError(error)) {
+            update({ lastNotice: i18next.t("pipeline.fullCancelledNotice") });
+            deps.trackEvent("book_generation_cancel", { bookId });
+            deps.notifyBooksChanged();
+          } else {
+            deps.trackEvent("book_generation_fail", { bookId, error: error instanceof Error ? error.message : String(error) });
+          }
+          throw error;
+        }
+      });
+    },
+
+    runIncremental(bookSummary, affectedChapterIds, newSourceHash) {
+      return guarded("incremental", bookSummary, "pipeline.busyIncremental", async (signal) => {
+        const bookId = bookSummary.id;
+        const affectedCount = affectedChapterIds.length;
+        deps.notifyBooksChanged();
+        deps.trackEvent("book_incremental_start", { bookId, affectedCount });
+        try {
+          const result = await deps.runIncremental(bookSummary, affectedChapterIds, newSourceHash, {
+            ...deps.runOptions,
+            signal,
+            onProgress: progressFor(bookId),
+          });
+          update({ lastNotice: i18next.t("pipeline.incrementalDoneNotice", { count: affectedCount }) });
+          deps.trackEvent("book_incremental_success", { bookId, affectedCount }, { instant: true });
+          deps.notifyBooksChanged();
+          return result;
+        } catch (error) {
+          if (isAbortError(error)) {
+            update({ lastNotice: i18next.t("pipeline.incrementalCancelledNotice") });
+            deps.trackEvent("book_incremental_cancel", { bookId });
+            deps.notifyBooksChanged();
+          } else {
+            deps.trackEvent("book_incremental_fail", { bookId, error: error instanceof Error ? error.message : String(error) });
+          }
+          throw error;
+        }
+      });
+    },
+
+    cancel() {
+      controller?.abort();
+    },
+    clearLastNotice() {
+      update({ lastNotice: null });
+    },
+  };
+}

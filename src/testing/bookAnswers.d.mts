@@ -1,0 +1,18 @@
+// Types of bookAnswers.mjs.
+import type { RecordedRequest, ScriptedAnswer } from "./modelServer.mjs";
+
+export type BookStep = "outline" | "chapter" | "repair" | "polish" | "frontmatter" | "projectMap";
+export function bookStepOf(request: RecordedRequest): BookStep;
+export function userPromptOf(request: RecordedRequest): string;
+export function chapterText(label: string, citations: string[]): string;
+export const FRONT_MATTER_ANSWER: {
+  prefaceMd: string;
+  prerequisitesAppendixMd: string;
+  readingPath: string[];
+  glossaryAppendixMd: string;
+  aboutProjectMd: string;
+};
+export function bookResponder(options?: {
+  citations?: string[];
+  frontMatter?: typeof FRONT_MATTER_ANSWER;
+}): (request: RecordedRequest) => ScriptedAnswer | undefined;

@@ -1,0 +1,317 @@
+// Runs the page's commands through the real back end in tests: every `invokeCommand` starts the
+// built dispatcher tool (`build/backend/lanternfly-invoke NAME -`, arguments on standard input)
+// with a throwaway home and XDG folders, so commands read and write real files that the test can
+// inspect and nothing touches the user's own data. The shell's HTTP facility is Node's fetch (model
+// calls reach real local servers) and its events are delivered inside the page, as the desktop
+// shell does for the window that raised them.
+
+import { execFile, execFileSync, spawnSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { ShellBridge } from "../lib/shell/shellBridge";
+
+const REPOSITORY_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
+
+/** The dispatcher tool the build writes; override with LANTERNFLY_INVOKE for another build folder. */
+export const INVOKE_TOOL = process.env.LANTERNFLY_INVOKE ?? join(REPOSITORY_ROOT, "build", "backend", "lanternfly-invoke");
+
+export const REAL_BACKEND_AVAILABLE = existsSync(INVOKE_TOOL);
+
+export const REAL_BACKEND_SKIP_REASON =
+  `skipped: the back end is not built (${INVOKE_TOOL} is missing); run scripts/build.sh first`;
+
+export interface EmittedEvent {
+  event: string;
+  payload: unknown;
+  /** Set for events sent to one window only. */
+  label?: string;
+}
+
+export interface RealBackend {
+  /** The throwaway root holding every folder below. */
+  readonly root: string;
+  readonly home: string;
+  readonly dataHome: string;
+  readonly configHome: string;
+  readonly cacheHome: string;
+  /** The application's data directory inside `dataHome`. */
+  readonly dataDirectory: string;
+  /** The environment every command runs with. */
+  readonly env: NodeJS.ProcessEnv;
+  /** The shell installed on window for the test. */
+  readonly shell: ShellBridge;
+  /** Every command sent, in order. */
+  readonly calls: { command: string; args: Record<string, unknown> | undefined }[];
+  /** Every event raised through the shell. */
+  readonly emitted: EmittedEvent[];
+  /** Runs one command directly (the same road `invokeCommand` takes). */
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  /**
+   * Stores a keyless model configuration pointing at `baseUrl` in the throwaway settings file, as
+   * the back end reads it (no keyring is involved for a provider without a key).
+   */
+  useModel(baseUrl: string, model?: string): Promise<void>;
+  /** Writes a small source tree under the root and returns its absolute path. */
+  makeSourceTree(name: string, files: Record<string, string>): Promise<string>;
+  /** Removes the installed shell and every folder. */
+  cleanup(): Promise<void>;
+}
+
+export interface RealBackendOptions {
+  /** The window label the page believes it runs in; "main" unless given. */
+  currentLabel?: string;
+  /** Longest time one command may take before it is reported as failed. */
+  timeoutMs?: number;
+}
+
+/** Failure texts travel as the shell's bridge delivers them: the back end's own error text. */
+function runTool(
+  env: NodeJS.ProcessEnv,
+  command: string,
+  args: Record<string, unknown> | undefined,
+  timeoutMs: number,
+): Promise<unknown> {
+  return new Promise((resolvePromise, reject) => {
+    const child = execFile(
+      INVOKE_TOOL,
+      [command, "-"],
+      { env, timeout: timeoutMs, maxBuffer: 256 * 1024 * 1024, encoding: "utf8" },
+      (error, stdout, stderr) => {
+        const text = stdout.trim();
+        if (!error) {
+          if (text === "" || text === "null") return resolvePromise(undefined);
+          try {
+            resolvePromise(JSON.parse(text));
+          } catch {
+            reject(`${command}: the back end answered text that is not JSON: ${text.slice(0, 200)}`);
+          }
+          return;
+        }
+        // Exit code 1 carries the command's error text on standard output; anything else is a
+        // fault of the tool itself (bad arguments, a crash, the time limit).
+        if (error.code === 1 && text !== "") reject(text);
+        else reject(`${command}: lanternfly-invoke failed (${error.message.trim()}) ${stderr.trim()}`.trim());
+      },
+    );
+    child.stdin?.end(JSON.stringify(args ?? {}));
+  });
+}
+
+interface PrivateKeyring {
+  address: string;
+  stop(): void;
+}
+
+function hasProgram(name: string): boolean {
+  return spawnSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" }).status === 0;
+}
+
+/**
+ * A session bus of its own with an unlocked gnome-keyring on it, so keys one test stores are never
+ * seen by another test running beside it. Undefined when the two programs are not installed.
+ */
+async function startPrivateKeyring(root: string): Promise<PrivateKeyring | undefined> {
+  if (!hasProgram("dbus-daemon") || !hasProgram("gnome-keyring-daemon")) return undefined;
+  const folder = join(root, "bus");
+  await mkdir(join(folder, "services"), { recursive: true });
+  await mkdir(join(folder, "runtime"), { recursive: true, mode: 0o700 });
+  await writeFile(
+    join(folder, "bus.conf"),
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=${folder}</listen>
+  <servicedir>${join(folder, "services")}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`,
+  );
+  const started = execFileSync("dbus-daemon", [`--config-file=${join(folder, "bus.conf")}`, "--fork", "--print-address=1", "--print-pid=1"], {
+    encoding: "utf8",
+    timeout: 10_000,
+  }).split("\n");
+  const address = started[0]?.trim() ?? "";
+  const pid = Number(started[1]);
+  const stop = () => {
+    // The keyring daemon leaves when its bus goes away.
+    try {
+      process.kill(pid, "SIGTERM");
+    } catch {
+      // already gone
+    }
+  };
+  const keyringHome = join(folder, "keyring");
+  await mkdir(join(keyringHome, "data"), { recursive: true });
+  const keyringEnv = {
+    PATH: process.env.PATH ?? "/usr/bin:/bin",
+    HOME: keyringHome,
+    XDG_DATA_HOME: join(keyringHome, "data"),
+    XDG_RUNTIME_DIR: join(folder, "runtime"),
+    DBUS_SESSION_BUS_ADDRESS: address,
+  };
+  const unlocked = spawnSync("gnome-keyring-daemon", ["--unlock", "--components=secrets"], {
+    input: "lanternfly-test",
+    env: keyringEnv,
+    timeout: 10_000,
+    stdio: ["pipe", "ignore", "ignore"],
+  });
+  if (unlocked.status !== 0) {
+    stop();
+    return undefined;
+  }
+  // The daemon takes its bus name after the starter returns; wait (boundedly) until it answers.
+  for (let attempt = 0; attempt < 200; attempt++) {
+    const owner = spawnSync(
+      "gdbus",
+      ["call", "--address", address, "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+        "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"],
+      { encoding: "utf8", timeout: 5000 },
+    );
+    if (owner.status === 0 && owner.stdout.includes("true")) return { address, stop };
+    await new Promise((resolveWait) => setTimeout(resolveWait, 50));
+  }
+  stop();
+  return undefined;
+}
+
+function pageWindow(): { __LANTERNFLY__?: ShellBridge } {
+  const scope = globalThis as unknown as { window?: { __LANTERNFLY__?: ShellBridge } };
+  // Node-environment tests have no window; the shell lives on a bare one for the test's length.
+  if (scope.window === undefined) scope.window = {};
+  return scope.window;
+}
+
+/**
+ * Creates the throwaway folders and installs a shell whose commands run in the real back end.
+ * Call `cleanup()` when the test ends (afterEach/afterAll).
+ */
+export async function installRealBackend(options: RealBackendOptions = {}): Promise<RealBackend> {
+  if (!REAL_BACKEND_AVAILABLE) throw new Error(REAL_BACKEND_SKIP_REASON);
+  const root = await mkdtemp(join(tmpdir(), "lanternfly-backend-"));
+  const home = join(root, "home");
+  const dataHome = join(home, ".local", "share");
+  const configHome = join(home, ".config");
+  const cacheHome = join(home, ".cache");
+  const stateHome = join(home, ".local", "state");
+  await Promise.all([dataHome, configHome, cacheHome, stateHome].map((folder) => mkdir(folder, { recursive: true })));
+
+  // Only what the tool needs from the outside: the program path and the language. Everything else
+  // points into the throwaway root, the Secret Service included (a private bus and keyring).
+  const env: NodeJS.ProcessEnv = {
+    PATH: process.env.PATH ?? "/usr/bin:/bin",
+    LANG: process.env.LANG ?? "C.UTF-8",
+    HOME: home,
+    XDG_DATA_HOME: dataHome,
+    XDG_CONFIG_HOME: configHome,
+    XDG_CACHE_HOME: cacheHome,
+    XDG_STATE_HOME: stateHome,
+    GIT_CONFIG_NOSYSTEM: "1",
+  };
+  const keyring = await startPrivateKeyring(root);
+  if (keyring) env.DBUS_SESSION_BUS_ADDRESS = keyring.address;
+
+  const timeoutMs = options.timeoutMs ?? 60_000;
+  const calls: RealBackend["calls"] = [];
+  const emitted: EmittedEvent[] = [];
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const store = new Map<string, Map<string, unknown>>();
+  const deliver = (event: string, payload: unknown) => {
+    for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
+  };
+  const currentLabel = options.currentLabel ?? "main";
+  const invoke = (command: string, args?: Record<string, unknown>) => {
+    calls.push({ command, args });
+    return runTool(env, command, args, timeoutMs);
+  };
+  const unavailable = () => Promise.reject(new Error("not available with the test back end"));
+
+  const shell: ShellBridge = {
+    invoke,
+    http: { fetch: (input, init) => globalThis.fetch(input, init) },
+    window: {
+      currentLabel,
+      create: unavailable,
+      list: async () => [currentLabel],
+      show: async () => undefined,
+      focus: async () => undefined,
+      unminimize: async () => undefined,
+    },
+    event: {
+      emit: async (event, payload) => {
+        emitted.push({ event, payload });
+        deliver(event, payload);
+      },
+      emitTo: async (label, event, payload) => {
+        emitted.push({ event, payload, label });
+        if (label === currentLabel) deliver(event, payload);
+      },
+      listen: async (event, handler) => {
+        const set = listeners.get(event) ?? new Set();
+        set.add(handler);
+        listeners.set(event, set);
+        return () => void set.delete(handler);
+      },
+    },
+    dialog: { openFolder: async () => null, message: async () => undefined, confirm: async () => false },
+    opener: { openUrl: unavailable, openPath: unavailable },
+    store: {
+      get: async (file, key) => store.get(file)?.get(key),
+      set: async (file, key, value) => {
+        const entries = store.get(file) ?? new Map<string, unknown>();
+        entries.set(key, value);
+        store.set(file, entries);
+      },
+      delete: async (file, key) => store.get(file)?.delete(key) ?? false,
+      save: async () => undefined,
+    },
+  };
+
+  const page = pageWindow();
+  const previous = page.__LANTERNFLY__;
+  page.__LANTERNFLY__ = shell;
+
+  return {
+    root,
+    home,
+    dataHome,
+    configHome,
+    cacheHome,
+    dataDirectory: join(dataHome, "Lanternfly"),
+    env,
+    shell,
+    calls,
+    emitted,
+    invoke,
+    async useModel(baseUrl, model = "stand-in-chat") {
+      const folder = join(configHome, "com.lanternfly.app");
+      await mkdir(folder, { recursive: true });
+      const provider = { apiKey: "", baseUrl, customModels: [], model, providerId: "custom" };
+      const settings = { llm_config: { activeProviderId: "custom", providers: { custom: provider } } };
+      await writeFile(join(folder, "settings.json"), JSON.stringify(settings, null, 2));
+    },
+    async makeSourceTree(name, files) {
+      const tree = join(root, "sources", name);
+      for (const [relative, text] of Object.entries(files)) {
+        const target = join(tree, relative);
+        await mkdir(dirname(target), { recursive: true });
+        await writeFile(target, text);
+      }
+      await mkdir(tree, { recursive: true });
+      return tree;
+    },
+    async cleanup() {
+      if (page.__LANTERNFLY__ === shell) page.__LANTERNFLY__ = previous;
+      listeners.clear();
+      keyring?.stop();
+      await rm(root, { recursive: true, force: true });
+    },
+  };
+}

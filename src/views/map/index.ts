@@ -1,0 +1,2 @@
+export { ProjectMapWindow } from "./ProjectMapWindow";
+export { ProjectMapView, type ProjectMapViewProps } from "./ProjectMapView";

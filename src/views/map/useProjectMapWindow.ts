@@ -1,0 +1,210 @@
+// The project-map window's data and actions: the scan, the book (when the window belongs to one)
+// and the stored map come through the query cache; generating and translating replace the cached
+// map. Every failure the user caused ends up in one banner text.
+
+import { useQueryClient } from "@tanstack/react-query";
+import { useCallback, useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import {
+  formatInvokeError,
+  getApiKeyStatus,
+  isSampleBook,
+  isSampleProject,
+  loadBook,
+  loadProjectMapForSource,
+  scanProject,
+} from "../../lib/backendClient";
+import { normalizeBookLanguage } from "../../lib/generation/settings";
+import { commandKey, useCommandQuery } from "../../lib/query";
+import {
+  attachChapterIds,
+  generateProjectMap,
+  resolveChapterId,
+  translateProjectMap,
+} from "../../lib/projectMap";
+import { bookSummaryFromLoaded } from "../../lib/sections";
+import { openCodeWindow, openReaderWindow, type ProjectMapWindowParams } from "../../lib/windows";
+import type { LoadedBook, ProjectMap } from "../../types";
+
+export interface OpenFunctionTarget {
+  filePath: string;
+  startLine?: number;
+  endLine?: number;
+}
+
+function messageOf(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return formatInvokeError(error);
+}
+
+// A scan or a map in this window changes only through this window's own actions.
+const keepAnswers = { staleTime: Infinity } as const;
+
+export function useProjectMapWindow(params: ProjectMapWindowParams) {
+  const { t, i18n } = useTranslation();
+  const queryClient = useQueryClient();
+  const { sourcePath, bookPath, bookId } = params;
+  const interfaceLanguage = normalizeBookLanguage(i18n.language);
+  const isSample = isSampleProject(sourcePath) || isSampleBook(sourcePath) || isSampleBook(bookPath);
+  // The sample map exists in several languages; a real map is the same whatever the interface.
+  const sampleLanguage = isSample ? interfaceLanguage : undefined;
+
+  const scanQuery = useCommandQuery("scan_project_command", { sourcePath, excludedPaths: [] }, () => scanProject(sourcePath, []), keepAnswers);
+  const bookQuery = useCommandQuery("load_book_command", { bookPath: bookPath ?? "" }, () => loadBook(bookPath ?? ""), {
+    ...keepAnswers,
+    enabled: Boolean(bookPath),
+  });
+  const mapArgs = { sourcePath, bookPath, language: sampleLanguage };
+  const mapQuery = useCommandQuery(
+    "load_project_map_for_source_command",
+    mapArgs,
+    async () => {
+      try {
+        return (await loadProjectMapForSource(sourcePath, bookPath)) ?? null;
+      } catch {
+        // No stored map (or an unreadable one) is the empty state, not an error.
+        return null;
+      }
+    },
+    { ...keepAnswers, enabled: scanQuery.isSuccess },
+  );
+
+  const [error, setError] = useState<string | null>(null);
+  const [generating, setGenerating] = useState(false);
+  const [translating, setTranslating] = useState(false);
+
+  const scan = scanQuery.data;
+  const book: LoadedBook | undefined = bookQuery.data;
+  const outline = book?.outline;
+  const storedMap = mapQuery.data ?? null;
+  const map = useMemo(
+    () => (storedMap && outline ? attachChapterIds(storedMap, outline.chapters) : storedMap),
+    [storedMap, outline],
+  );
+  const loading = scanQuery.isPending || (scanQuery.isSuccess && mapQuery.isPending) || (Boolean(bookPath) && bookQuery.isPending);
+  const scanError = scanQuery.error ? messageOf(scanQuery.error) : null;
+
+  const replaceMap = useCallback(
+    (next: ProjectMap) => {
+      queryClient.setQueryData(commandKey("load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }), next);
+    },
+    [queryClient, sourcePath, bookPath, sampleLanguage],
+  );
+
+  const generate = useCallback(async () => {
+    if (!scan || generating || translating) return;
+    setGenerating(true);
+    setError(null);
+    try {
+      if (!isSampleProject(scan.sourcePath) && !isSample) {
+        const status = await getApiKeyStatus();
+        if (!status.configured) {
+          setError(t("projectMap.apiKeyRequired", "请先在设置页配置 AI 模型 API Key，才能 AI 生成项目地图。"));
+          return;
+        }
+      }
+      const generated = await generateProjectMap({
+        scan,
+        bookPath,
+        bookContext: book ? { outline: book.outline, glossary: book.glossary } : undefined,
+        targetLanguage: interfaceLanguage,
+      });
+      replaceMap(generated);
+    } catch (cause) {
+      setError(messageOf(cause));
+    } finally {
+      setGenerating(false);
+    }
+  }, [book, bookPath, generating, interfaceLanguage, isSample, replaceMap, scan, t, translating]);
+
+  const translate = useCallback(async () => {
+    if (!map || !scan || generating || translating) return;
+    setTranslating(true);
+    setError(null);
+    try {
+      replaceMap(await translateProjectMap(map, interfaceLanguage, scan.sourcePath, bookPath));
+    } catch (cause) {
+      setError(messageOf(cause));
+    } finally {
+      setTranslating(false);
+    }
+  }, [bookPath, generating, interfaceLanguage, map, replaceMap, scan, translating]);
+
+  const openReader = useCallback(
+    async (loaded: LoadedBook, sectionId?: string) => {
+      const summary = bookSummaryFromLoaded(loaded, bookId);
+      await openReaderWindow(summary, sectionId ? { sectionId } : {});
+    },
+    [bookId],
+  );
+
+  const selectChapter = useCallback(
+    async (id: string) => {
+      if (!bookPath) {
+        setError(t("projectMap.noBookAssociated", "当前项目地图未关联书籍，请先从书籍工作区打开项目地图。"));
+        return;
+      }
+      try {
+        const loaded = await loadBook(bookPath);
+        const chapterId = resolveChapterId(id, loaded.outline.chapters, map?.modules ?? [], map?.learningPath ?? []);
+        if (!chapterId) {
+          setError(
+            t("projectMap.chapterNotFound", {
+              defaultValue: "未找到与「{{id}}」对应的书籍章节。请确认书籍大纲与项目地图模块 id 一致，或 AI 重新生成项目地图。",
+              id,
+            }),
+          );
+          return;
+        }
+        setError(null);
+        await openReader(loaded, chapterId);
+      } catch (cause) {
+        setError(messageOf(cause));
+      }
+    },
+    [bookPath, map, openReader, t],
+  );
+
+  // A failure to open the book is shown like every other failure of an action the user took.
+  const readBook = useCallback(async () => {
+    if (!bookPath) return;
+    try {
+      setError(null);
+      await openReader(await loadBook(bookPath));
+    } catch (cause) {
+      setError(messageOf(cause));
+    }
+  }, [bookPath, openReader]);
+
+  const openCode = useCallback(
+    async (target?: OpenFunctionTarget) => {
+      try {
+        await openCodeWindow({
+          bookId,
+          sourcePath,
+          bookPath,
+          projectName: params.projectName,
+          ...(target ? { filePath: target.filePath, startLine: target.startLine ?? 1, endLine: target.endLine ?? 1 } : {}),
+        });
+      } catch (cause) {
+        setError(messageOf(cause));
+      }
+    },
+    [bookId, bookPath, params.projectName, sourcePath],
+  );
+
+  return {
+    scan,
+    map,
+    loading,
+    generating,
+    translating,
+    error: error ?? scanError,
+    interfaceLanguage,
+    generate,
+    translate,
+    selectChapter,
+    readBook,
+    openCode,
+  };
+}

@@ -1,0 +1,225 @@
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import {
+  clearExportDirectory,
+  formatInvokeError,
+  getDataDirectoryInfo,
+  getExportSettings,
+  openInFileManager,
+  resetDataDirectory,
+  setDataDirectory,
+  setExportDirectory,
+} from "../../lib/backendClient";
+import { confirmAction, openPathWithSystem, pickFolder } from "../../lib/shell/dialogs";
+import { notifyBooksChanged } from "../../lib/windows";
+import type { DataDirectoryInfo, ExportSettings } from "../../types";
+import styles from "./settings.module.css";
+
+export function DataDirectorySettings() {
+  const { t } = useTranslation();
+  const [info, setInfo] = useState<DataDirectoryInfo | null>(null);
+  const [exportSettings, setExportSettings] = useState<ExportSettings | null>(null);
+  const [message, setMessage] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [copied, setCopied] = useState(false);
+  const [pendingDir, setPendingDir] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const copiedTimer = useRef<number | undefined>(undefined);
+
+  useEffect(() => {
+    let active = true;
+    getDataDirectoryInfo()
+      .then((read) => active && setInfo(read))
+      .catch((cause: unknown) => active && setError(formatInvokeError(cause)));
+    getExportSettings()
+      .then((read) => active && setExportSettings(read))
+      .catch(() => undefined);
+    return () => {
+      active = false;
+      window.clearTimeout(copiedTimer.current);
+    };
+  }, []);
+
+  async function openFolder(path: string) {
+    if (!path || path.trim() === "") return setError(t("settingsPage.noFolderPath"));
+    try {
+      await openInFileManager(path);
+    } catch (first) {
+      try {
+        await openPathWithSystem(path);
+      } catch {
+        setError(t("settingsPage.openFolderFail", { err: formatInvokeError(first) }));
+      }
+    }
+  }
+
+  async function applyDirectory(directory: string, migrate: boolean) {
+    setPendingDir(null);
+    setBusy(true);
+    setError(null);
+    try {
+      const next = await setDataDirectory(directory, migrate);
+      setInfo(next);
+      setMessage(t("settingsPage.dirSwitched", { dir: next.currentDataDir, migrated: migrate ? t("settingsPage.dirMigratedNote") : "" }));
+      notifyBooksChanged();
+    } catch (cause) {
+      setError(formatInvokeError(cause));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function changeDirectory() {
+    setMessage(null);
+    setError(null);
+    const chosen = await pickFolder(t("settingsPage.pickDataDirTitle"), info?.currentDataDir);
+    if (!chosen) return;
+    const count = (info?.currentBooksCount ?? 0) || (info?.existingBooksCountInDefault ?? 0);
+    if (count > 0 && chosen !== info?.currentDataDir) setPendingDir(chosen);
+    else await applyDirectory(chosen, true);
+  }
+
+  async function resetDirectory() {
+    if (!(await confirmAction(t("settingsPage.confirmReset")))) return;
+    setBusy(true);
+    try {
+      setInfo(await resetDataDirectory());
+      setMessage(t("settingsPage.resetDone"));
+      notifyBooksChanged();
+    } catch (cause) {
+      setError(formatInvokeError(cause));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function chooseExportDirectory() {
+    const chosen = await pickFolder(t("settings.storage.pickExportTitle"), exportSettings?.exportDirectory ?? undefined);
+    if (!chosen) return;
+    try {
+      await setExportDirectory(chosen);
+      setExportSettings(await getExportSettings());
+      setMessage(t("settings.storage.exportSavedMsg", { path: chosen }));
+    } catch (cause) {
+      setError(formatInvokeError(cause));
+    }
+  }
+
+  async function resetExportDirectory() {
+    try {
+      await clearExportDirectory();
+      setExportSettings(await getExportSettings());
+      setMessage(t("settings.storage.exportResetMsg"));
+    } catch (cause) {
+      setError(formatInvokeError(cause));
+    }
+  }
+
+  async function copyPath() {
+    if (!info) return;
+    try {
+      await navigator.clipboard.writeText(info.currentDataDir);
+      setCopied(true);
+      window.clearTimeout(copiedTimer.current);
+      copiedTimer.current = window.setTimeout(() => setCopied(false), 2000);
+    } catch (cause) {
+      setError(formatInvokeError(cause));
+    }
+  }
+
+  if (!info && !error) return <div className={styles.panel}>{t("settingsPage.readingDir")}</div>;
+  const migrateCount = (info?.currentBooksCount ?? 0) || (info?.existingBooksCountInDefault ?? 0);
+
+  return (
+    <div className={styles.panel} data-testid="data-directory-panel">
+      {info && (
+        <section className={styles.card}>
+          <header className={styles.cardHeader}>
+            <h3>{t("settingsPage.dataDirTitle")}</h3>
+            <span className={info.isCustom ? styles.badgeOk : styles.badgeWarn}>
+              {info.isCustom ? t("settingsPage.customDirBadge") : t("settingsPage.defaultDirBadge")}
+            </span>
+          </header>
+          <p className={styles.muted}>{t("settingsPage.dataDirDesc")}</p>
+          <div className={styles.inputRow}>
+            <code className={styles.path} data-testid="data-dir-path">{info.currentDataDir}</code>
+            <button type="button" className={styles.secondaryButton} onClick={() => void copyPath()}>
+              {copied ? t("settingsPage.copied") : t("settingsPage.copy")}
+            </button>
+            <button type="button" className={styles.secondaryButton} onClick={() => void openFolder(info.currentDataDir)}>
+              {t("settingsPage.openFolder")}
+            </button>
+          </div>
+          <div className={styles.actions}>
+            <button type="button" className={styles.primaryButton} disabled={busy} onClick={() => void changeDirectory()}>
+              {t("settingsPage.changeDir")}
+            </button>
+            {info.isCustom && (
+              <button type="button" className={styles.secondaryButton} disabled={busy} onClick={() => void resetDirectory()}>
+                {t("settingsPage.resetDir")}
+              </button>
+            )}
+          </div>
+        </section>
+      )}
+      {message && <div className={styles.successBanner} role="status">{message}</div>}
+      {error && <div className={styles.errorBanner} role="alert">{error}</div>}
+
+      {info && (
+        <section className={styles.card}>
+          <h3>📁 {t("settingsPage.treeTitle")}</h3>
+          <div className={styles.noticeGrid}>
+            <div className={styles.notice}>
+              <strong>{t("settingsPage.booksFolder")}</strong>
+              <p className={styles.muted}>{t("settings.storage.booksFolderDesc")}</p>
+              <p>{t("settingsPage.booksArchived", { count: info.currentBooksCount })}</p>
+              <button type="button" className={styles.secondaryButton} onClick={() => void openFolder(info.booksDir)}>{t("settingsPage.enterBooks")}</button>
+            </div>
+            <div className={styles.notice}>
+              <strong>{t("settingsPage.exportsFolder")}</strong>
+              <p className={styles.muted}>{t("settings.storage.exportsFolderDesc")}</p>
+              <button type="button" className={styles.secondaryButton} onClick={() => void openFolder(info.exportsDir)}>{t("settingsPage.enterExports")}</button>
+            </div>
+            <div className={styles.notice}>
+              <strong>{t("settingsPage.projectsFolder")}</strong>
+              <p className={styles.muted}>{t("settings.storage.projectMapFolderDesc")}</p>
+              <button type="button" className={styles.secondaryButton} onClick={() => void openFolder(info.projectsDir)}>{t("settingsPage.enterProjects")}</button>
+            </div>
+          </div>
+        </section>
+      )}
+
+      {exportSettings && (
+        <section className={styles.card} data-testid="export-directory-card">
+          <h3>{t("settings.storage.exportDirTitle")}</h3>
+          <p className={styles.muted}>
+            {exportSettings.exportDirectory ? t("settings.storage.exportCustomDesc") : exportSettings.defaultDirectoryHint || t("settings.storage.exportDefaultDesc")}
+          </p>
+          {exportSettings.exportDirectory && <code className={styles.path}>{exportSettings.exportDirectory}</code>}
+          <div className={styles.actions}>
+            <button type="button" className={styles.secondaryButton} onClick={() => void chooseExportDirectory()}>{t("settings.storage.selectDir")}</button>
+            {exportSettings.exportDirectory && (
+              <button type="button" className={styles.secondaryButton} onClick={() => void resetExportDirectory()}>{t("settings.storage.restoreDefault")}</button>
+            )}
+          </div>
+        </section>
+      )}
+
+      {pendingDir && (
+        <div className={styles.backdrop} role="presentation">
+          <div className={styles.dialog} role="dialog" aria-modal="true" aria-labelledby="migrate-title">
+            <h3 id="migrate-title">📦 {t("settingsPage.migrateTitle")}</h3>
+            <p>{t("settingsPage.migrateSwitchingTo")}</p>
+            <code className={styles.path}>{pendingDir}</code>
+            <p>{t("settingsPage.migrateCount", { count: migrateCount })}</p>
+            <div className={styles.actions}>
+              <button type="button" className={styles.secondaryButton} onClick={() => setPendingDir(null)}>{t("common.cancel")}</button>
+              <button type="button" className={styles.secondaryButton} onClick={() => void applyDirectory(pendingDir, false)}>{t("settingsPage.switchOnly")}</button>
+              <button type="button" className={styles.primaryButton} onClick={() => void applyDirectory(pendingDir, true)}>{t("settingsPage.migrateNow")}</button>
+            </div>
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

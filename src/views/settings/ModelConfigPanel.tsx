@@ -1,0 +1,435 @@
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { normalizeBaseUrl } from "../../lib/ai/config";
+import { listProviderModels, testProviderConnection, type ConnectionTestResult } from "../../lib/ai/probes";
+import {
+  findProvider,
+  LLM_PROVIDERS,
+  providerDisplayDescription,
+  providerDisplayName,
+  providerDisplayPlaceholder,
+} from "../../lib/ai/providers";
+import { formatInvokeError, getLlmConfig, setLlmConfig } from "../../lib/backendClient";
+import { openInSystemBrowser } from "../../lib/reporting";
+import type { LlmConfig } from "../../types";
+import {
+  CUSTOM_EXAMPLE_URL,
+  defaultFields,
+  fieldsFor,
+  isProviderConfigured,
+  mentionsQwenPlatform,
+  planClear,
+  planSave,
+  QWEN_CLASSIC_HOST,
+  QWEN_CLASSIC_URL,
+  QWEN_PAYG_URL,
+  QWEN_TOKEN_PLAN_URL,
+  uniqueNonEmpty,
+} from "./modelConfigLogic";
+import styles from "./settings.module.css";
+
+const QWEN_HOST = new URL(QWEN_PAYG_URL).host;
+
+const QWEN_MODEL_CHIPS = [
+  { key: "settingsPage.qwenChipPlus", model: "qwen-plus" },
+  { key: "settingsPage.qwenChipCoder", model: "qwen2.5-coder-32b-instruct" },
+  { key: "settingsPage.qwenChipMax", model: "qwen-max" },
+  { key: "settingsPage.qwenChipTurbo", model: "qwen-turbo" },
+  { key: "settingsPage.qwenChipQwq", model: "qwq-32b" },
+] as const;
+
+export interface ModelConfigPanelProps {
+  onConfigChange?: (configured: boolean) => void;
+}
+
+export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
+  const { t } = useTranslation();
+  const [stored, setStored] = useState<LlmConfig | null>(null);
+  const [providerId, setProviderId] = useState("deepseek");
+  const [apiKey, setApiKey] = useState("");
+  const [baseUrl, setBaseUrl] = useState(findProvider("deepseek").defaultBaseUrl);
+  const [model, setModel] = useState(findProvider("deepseek").defaultModel);
+  const [options, setOptions] = useState<string[]>(defaultFields(findProvider("deepseek")).options);
+  const [typedModel, setTypedModel] = useState("");
+  const [showKey, setShowKey] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [fetching, setFetching] = useState(false);
+  const [testing, setTesting] = useState(false);
+  const [testResult, setTestResult] = useState<ConnectionTestResult | null>(null);
+  const [message, setMessage] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  const provider = findProvider(providerId);
+  const name = providerDisplayName(provider, t);
+  const storedEntry = stored?.providers[providerId];
+  const configured = isProviderConfigured(providerId, storedEntry);
+  const effectiveModel = typedModel.trim() || model;
+  const qwenAddress = mentionsQwenPlatform(baseUrl);
+
+  function selectProvider(id: string, config: LlmConfig | null) {
+    const descriptor = findProvider(id);
+    const fields = fieldsFor(descriptor, config?.providers[id]);
+    setProviderId(id);
+    setApiKey(fields.apiKey);
+    setBaseUrl(fields.baseUrl);
+    setModel(fields.model);
+    setOptions(fields.options);
+    setTypedModel("");
+    setTestResult(null);
+    setMessage(null);
+    setError(null);
+  }
+
+  useEffect(() => {
+    let active = true;
+    getLlmConfig()
+      .then((config) => {
+        if (!active) return;
+        setStored(config);
+        selectProvider(config.activeProviderId || "deepseek", config);
+      })
+      .catch((cause: unknown) => {
+        if (active) setError(t("settingsPage.loadLlmFail", { err: formatInvokeError(cause) }));
+      });
+    return () => {
+      active = false;
+    };
+    // Loaded once per mount of the panel.
+     
+  }, []);
+
+  function changeBaseUrl(value: string) {
+    setBaseUrl(value);
+    if (providerId === "custom" && mentionsQwenPlatform(value) && !model.toLowerCase().includes("qwen")) setModel("qwen-plus");
+  }
+
+  async function fetchModels() {
+    setFetching(true);
+    setError(null);
+    setMessage(null);
+    try {
+      const result = await listProviderModels(baseUrl, apiKey);
+      if (result.success && result.models.length > 0) {
+        setOptions(uniqueNonEmpty([...result.models, ...provider.presetModels, model]));
+        setMessage(result.message || t("settingsPage.fetchModelsSuccess", { count: result.models.length }));
+      } else {
+        setError(result.message || t("settingsPage.fetchModelsFail"));
+      }
+    } finally {
+      setFetching(false);
+    }
+  }
+
+  async function testConnection() {
+    setError(null);
+    setMessage(null);
+    setTestResult(null);
+    const address = normalizeBaseUrl(baseUrl) || provider.defaultBaseUrl;
+    if (address === "") return setError(t("settingsPage.baseUrlRequired"));
+    if (providerId !== "ollama" && providerId !== "custom" && apiKey.trim() === "") {
+      return setError(t("settingsPage.keyRequiredForTest", { name }));
+    }
+    if (effectiveModel.trim() === "") return setError(t("settingsPage.modelRequiredForTest"));
+    setTesting(true);
+    try {
+      setTestResult(await testProviderConnection(address, apiKey, effectiveModel));
+    } finally {
+      setTesting(false);
+    }
+  }
+
+  async function save() {
+    setError(null);
+    setMessage(null);
+    const plan = planSave(stored, providerId, { apiKey, baseUrl, model, typedModel, options });
+    if (plan === "baseUrlRequired") return setError(t("settingsPage.baseUrlRequired"));
+    setSaving(true);
+    try {
+      await setLlmConfig(plan.config);
+      setStored(plan.config);
+      setApiKey(plan.entry.apiKey);
+      setBaseUrl(plan.entry.baseUrl);
+      setOptions(plan.entry.customModels);
+      setModel(plan.entry.model);
+      setTypedModel("");
+      onConfigChange?.(plan.configured);
+      setMessage(t("settingsPage.saveSuccess", { name }));
+    } catch (cause) {
+      setError(t("settingsPage.saveFail", { err: formatInvokeError(cause) }));
+    } finally {
+      setSaving(false);
+    }
+  }
+
+  async function clearProvider() {
+    setError(null);
+    setMessage(null);
+    const fields = defaultFields(provider);
+    try {
+      if (stored) {
+        const next = planClear(stored, providerId);
+        await setLlmConfig(next);
+        setStored(next);
+      }
+      setApiKey(fields.apiKey);
+      setBaseUrl(fields.baseUrl);
+      setModel(fields.model);
+      setOptions(fields.options);
+      setTypedModel("");
+      setTestResult(null);
+      onConfigChange?.(false);
+      setMessage(t("settingsPage.clearSuccess", { name }));
+    } catch (cause) {
+      setError(t("settingsPage.saveFail", { err: formatInvokeError(cause) }));
+    }
+  }
+
+  function openConsole() {
+    openInSystemBrowser(provider.docsUrl).catch((cause: unknown) => setError(formatInvokeError(cause)));
+  }
+
+  const testButton = (
+    <button type="button" className={styles.secondaryButton} onClick={() => void testConnection()} disabled={testing} data-testid="model-test">
+      {testing ? t("settings.modelConfig.testingConnection") : t("settings.modelConfig.testConnection")}
+    </button>
+  );
+
+  return (
+    <div className={styles.panel} data-testid="model-config-panel">
+      <div className={styles.providerGrid} role="list">
+        {LLM_PROVIDERS.map((descriptor) => {
+          const entry = stored?.providers[descriptor.id];
+          const isConfigured = isProviderConfigured(descriptor.id, entry);
+          const shownModel = entry?.model || (descriptor.id === "custom" && entry ? t("settingsPage.customModel") : descriptor.defaultModel);
+          return (
+            <button
+              key={descriptor.id}
+              type="button"
+              role="listitem"
+              className={descriptor.id === providerId ? `${styles.providerCard} ${styles.providerCardActive}` : styles.providerCard}
+              onClick={() => selectProvider(descriptor.id, stored)}
+              data-provider={descriptor.id}
+              aria-pressed={descriptor.id === providerId}
+            >
+              <span className={styles.providerIcon} aria-hidden>{descriptor.icon}</span>
+              {isConfigured && <span className={styles.badgeOk}>{t("settings.modelConfig.configured")}</span>}
+              <span className={styles.providerName}>{providerDisplayName(descriptor, t)}</span>
+              <span className={styles.muted}>{shownModel}</span>
+            </button>
+          );
+        })}
+      </div>
+
+      <section className={styles.card} aria-labelledby="model-form-title">
+        <header className={styles.cardHeader}>
+          <h3 id="model-form-title">{t("settings.modelConfig.configTitle", { provider: name })}</h3>
+          <span className={configured ? styles.badgeOk : styles.badgeWarn} data-testid="model-configured-badge">
+            {configured ? t("settingsPage.activeBadge") : t("settingsPage.pendingKeyBadge")}
+          </span>
+          {provider.docsUrl && (
+            <button type="button" className={styles.linkButton} onClick={openConsole}>
+              {t("settingsPage.getApiKey")}
+            </button>
+          )}
+        </header>
+        <p className={styles.muted}>{providerDisplayDescription(provider, t)}</p>
+
+        <label className={styles.field}>
+          <span>{t("settings.modelConfig.apiKeyLabel")}</span>
+          <span className={styles.inputRow}>
+            <input
+              type={showKey ? "text" : "password"}
+              value={apiKey}
+              placeholder={providerDisplayPlaceholder(provider, t)}
+              onChange={(event) => setApiKey(event.target.value)}
+              autoComplete="off"
+              spellCheck={false}
+              data-testid="model-api-key"
+            />
+            {apiKey !== "" && (
+              <button type="button" className={styles.secondaryButton} onClick={() => setShowKey((shown) => !shown)}>
+                {showKey ? t("settings.modelConfig.hideKey") : t("settings.modelConfig.showKey")}
+              </button>
+            )}
+          </span>
+          <small className={styles.muted}>{t("settingsPage.keyNote")}</small>
+        </label>
+
+        <label className={styles.field}>
+          <span>{t("settings.modelConfig.baseUrlLabel")}</span>
+          <span className={styles.inputRow}>
+            <input
+              type="text"
+              value={baseUrl}
+              placeholder={providerId === "custom" ? CUSTOM_EXAMPLE_URL : provider.defaultBaseUrl}
+              onChange={(event) => changeBaseUrl(event.target.value)}
+              spellCheck={false}
+              data-testid="model-base-url"
+            />
+            {provider.defaultBaseUrl !== "" && baseUrl !== provider.defaultBaseUrl && (
+              <button type="button" className={styles.secondaryButton} onClick={() => setBaseUrl(provider.defaultBaseUrl)}>
+                {t("settingsPage.restoreDefaultUrl")}
+              </button>
+            )}
+          </span>
+          <small className={styles.muted}>{t("settingsPage.baseUrlHint")}</small>
+        </label>
+
+        {providerId === "qwen" && (
+          <div className={styles.chipRow}>
+            <span>{t("settingsPage.qwenNodes")}</span>
+            {[
+              { label: t("settingsPage.qwenNodePayg", { host: QWEN_HOST }), title: t("settingsPage.qwenNodePaygTitle"), url: QWEN_PAYG_URL },
+              { label: t("settingsPage.qwenNodeClassic", { host: QWEN_CLASSIC_HOST }), title: t("settingsPage.qwenNodeClassicTitle"), url: QWEN_CLASSIC_URL },
+              { label: t("settingsPage.qwenNodeTokenPlan"), title: t("settingsPage.qwenNodeTokenPlanTitle"), url: QWEN_TOKEN_PLAN_URL },
+            ].map((chip) => (
+              <button
+                key={chip.url}
+                type="button"
+                title={chip.title}
+                className={normalizeBaseUrl(baseUrl) === chip.url ? `${styles.chip} ${styles.chipActive}` : styles.chip}
+                onClick={() => setBaseUrl(chip.url)}
+              >
+                {chip.label}
+              </button>
+            ))}
+          </div>
+        )}
+
+        {providerId === "custom" && (
+          <div className={styles.chipRow}>
+            <span>{t("settingsPage.customTemplates")}</span>
+            {[
+              { label: t("settingsPage.templateQwen"), url: QWEN_PAYG_URL, model: "qwen-plus" },
+              { label: t("settingsPage.templateOllama"), url: "http://127.0.0.1:11434/v1", model: "deepseek-r1:14b" },
+              { label: "LM Studio", url: "http://127.0.0.1:1234/v1", model: "local-model" },
+            ].map((chip) => (
+              <button
+                key={chip.url}
+                type="button"
+                className={styles.chip}
+                onClick={() => {
+                  setBaseUrl(chip.url);
+                  setModel(chip.model);
+                  setOptions((current) => uniqueNonEmpty([...current, chip.model]));
+                }}
+              >
+                {chip.label}
+              </button>
+            ))}
+          </div>
+        )}
+
+        <div className={styles.field}>
+          <span className={styles.rowHeader}>
+            <span>{t("settings.modelConfig.modelLabel")}</span>
+            {testButton}
+          </span>
+          <span className={styles.inputRow}>
+            <select value={model} onChange={(event) => setModel(event.target.value)} data-testid="model-select" aria-label={t("settings.modelConfig.modelLabel")}>
+              {options.map((option) => (
+                <option key={option} value={option}>
+                  {option}
+                </option>
+              ))}
+            </select>
+            <input
+              type="text"
+              value={typedModel}
+              placeholder={t("settingsPage.typedModelPlaceholder")}
+              onChange={(event) => setTypedModel(event.target.value)}
+              data-testid="model-typed"
+            />
+            {testButton}
+          </span>
+          <span className={styles.inputRow}>
+            {provider.supportsFetchModels && (
+              <button
+                type="button"
+                className={styles.secondaryButton}
+                disabled={fetching || (apiKey.trim() === "" && providerId !== "ollama")}
+                onClick={() => void fetchModels()}
+              >
+                {fetching ? t("settings.modelConfig.fetchingModels") : t("settingsPage.fetchModels")}
+              </button>
+            )}
+            {options.length > provider.presetModels.length && (
+              <button
+                type="button"
+                className={styles.secondaryButton}
+                onClick={() => {
+                  setOptions([...provider.presetModels]);
+                  setModel(provider.defaultModel);
+                  setMessage(t("settingsPage.restoredPresets"));
+                }}
+              >
+                {t("settingsPage.restorePresets")}
+              </button>
+            )}
+          </span>
+          <small className={styles.muted}>
+            {t("settingsPage.targetModel")}
+            <code>{effectiveModel}</code>
+          </small>
+        </div>
+
+        {(providerId === "qwen" || (providerId === "custom" && qwenAddress)) && (
+          <div className={styles.chipRow}>
+            <span>{t("settingsPage.qwenModels")}</span>
+            {QWEN_MODEL_CHIPS.map((chip) => (
+              <button key={chip.model} type="button" className={model === chip.model ? `${styles.chip} ${styles.chipActive}` : styles.chip} onClick={() => { setModel(chip.model); setOptions((current) => uniqueNonEmpty([...current, chip.model])); }}>
+                {t(chip.key)}
+              </button>
+            ))}
+          </div>
+        )}
+        {qwenAddress && !effectiveModel.toLowerCase().includes("qwen") && (
+          <div className={styles.warningBanner}>
+            {t("settingsPage.qwenWrongModel", { model: effectiveModel })}
+            <button type="button" className={styles.secondaryButton} onClick={() => { setModel("qwen-plus"); setTypedModel(""); }}>
+              {t("settingsPage.switchToQwenPlus")}
+            </button>
+          </div>
+        )}
+
+        {testing && <div className={styles.infoBanner}>{t("settingsPage.testingHandshake")}</div>}
+        {testResult && (
+          <div className={testResult.success ? styles.successBanner : styles.errorBanner} data-testid="model-test-result">
+            {testResult.success ? "✅ " : "❌ "}
+            {testResult.message}
+            {testResult.success && (
+              <span className={styles.tags}>
+                <span>{name}</span>
+                <span>{effectiveModel}</span>
+                <span>⚡ {testResult.latencyMs ?? 0}ms</span>
+                <span>{t("settingsPage.validTag")}</span>
+              </span>
+            )}
+          </div>
+        )}
+        {message && <div className={styles.successBanner} role="status" data-testid="model-message">{message}</div>}
+        {error && <div className={styles.errorBanner} role="alert" data-testid="model-error">{error}</div>}
+
+        <div className={styles.actions}>
+          <button type="button" className={styles.primaryButton} onClick={() => void save()} disabled={saving} data-testid="model-save">
+            {saving ? t("settings.modelConfig.saving") : t("settingsPage.saveAndEnable")}
+          </button>
+          {configured && (
+            <button type="button" className={styles.dangerButton} onClick={() => void clearProvider()} data-testid="model-clear">
+              {t("settingsPage.clearProvider")}
+            </button>
+          )}
+        </div>
+      </section>
+
+      <div className={styles.noticeGrid}>
+        {(["localSafe", "directConnect", "offline"] as const).map((notice) => (
+          <div key={notice} className={styles.notice}>
+            <strong>{t(`settings.modelConfig.${notice}Title`)}</strong>
+            <p className={styles.muted}>{t(`settings.modelConfig.${notice}Desc`)}</p>
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,59 @@
+// The model panel through the real back end: keys go to the Secret Service, never to a file.
+
+import { execFile } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
+import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
+import { i18next, initInterfaceLanguage } from "../../i18n";
+import { getApiKey, getApiKeyStatus, getLlmConfig } from "../../lib/backendClient";
+import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { ModelConfigPanel } from "./ModelConfigPanel";
+
+const run = promisify(execFile);
+const KEY = "sk-lanternfly-test-0123456789abcdef";
+
+describeWithRealBackend("model configuration through the real back end", () => {
+  let backend: RealBackend;
+
+  beforeAll(async () => {
+    await initInterfaceLanguage();
+    await i18next.changeLanguage("zh-CN");
+  });
+  beforeEach(async () => {
+    backend = await installRealBackend();
+  });
+  afterEach(async () => {
+    cleanup();
+    await backend.cleanup();
+  });
+
+  it("a pasted key with junk around it is saved clean to the keyring only; clearing DeepSeek removes it and the older key", async () => {
+    const configured: boolean[] = [];
+    const view = render(<ModelConfigPanel onConfigChange={(value) => configured.push(value)} />);
+    const keyField = await view.findByTestId("model-api-key");
+    await waitFor(() => expect(view.getByTestId("model-configured-badge").textContent).toBe("⚠️ 待配置密钥"), { timeout: 20_000 });
+    fireEvent.change(keyField, { target: { value: `\u200B  ${KEY}  DeepSeek 主账号\n` } });
+    fireEvent.click(view.getByTestId("model-save"));
+    await waitFor(() => expect(view.getByTestId("model-message").textContent).toContain("已成功保存并启用"), { timeout: 20_000 });
+    expect(configured).toEqual([true]);
+
+    expect((await getLlmConfig()).providers.deepseek?.apiKey).toBe(KEY);
+    expect(await getApiKey()).toBe(KEY);
+    expect(await getApiKeyStatus()).toEqual({ configured: true });
+    const settingsFile = join(backend.configHome, "com.lanternfly.app", "settings.json");
+    expect(existsSync(settingsFile)).toBe(true);
+    expect(readFileSync(settingsFile, "utf8")).not.toContain(KEY);
+    const found = await run("secret-tool", ["search", "--all", "service", "com.lanternfly.app"], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: backend.env.DBUS_SESSION_BUS_ADDRESS } }).catch((error: { stdout?: string; stderr?: string }) => ({ stdout: error.stdout ?? "", stderr: error.stderr ?? "" }));
+    expect(`${found.stdout}${found.stderr}`).toContain(KEY);
+
+    fireEvent.click(view.getByTestId("model-clear"));
+    await waitFor(() => expect(view.getByTestId("model-message").textContent).toContain("已清除"), { timeout: 20_000 });
+    expect(configured).toEqual([true, false]);
+    expect(await getApiKey()).toBe("");
+    expect(await getApiKeyStatus()).toEqual({ configured: false });
+    expect((await getLlmConfig()).providers.deepseek?.apiKey ?? "").toBe("");
+    expect((view.getByTestId("model-api-key") as HTMLInputElement).value).toBe("");
+  }, 90_000);
+});

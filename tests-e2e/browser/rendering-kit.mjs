@@ -1,0 +1,197 @@
+// The shared rendering components in headless Chromium, with their data from the real back end:
+// a hostile chapter stays inert, diagrams draw in both themes and fall back when broken, an upward
+// selection reports its lines in order, a citation's lines are read once for two hovers, and the
+// tree, preview and credibility check work over a fixture source tree. Screenshots go to
+// test-results/rendering-kit/. Prints a summary and exits non-zero when any check fails.
+
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { CHROMIUM, CHROMIUM_FLAGS, installShell, realBackend, root, serveKit } from "./kitSupport.mjs";
+
+const artifacts = join(root, "test-results", "rendering-kit");
+const results = [];
+function check(name, ok, detail = "") {
+  results.push({ name, ok, detail });
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
+}
+
+const backend = realBackend();
+let kit;
+let browser;
+try {
+  kit = await serveKit();
+  mkdirSync(artifacts, { recursive: true });
+  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS });
+  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+  const opened = await installShell(context, backend);
+  const page = await context.newPage();
+  const pageErrors = [];
+  const dialogs = [];
+  page.on("pageerror", (error) => pageErrors.push(String(error)));
+  page.on("dialog", (dialog) => {
+    dialogs.push(dialog.message());
+    void dialog.dismiss();
+  });
+  const url = (query) => `${kit.base}?${new URLSearchParams(query)}`;
+  const shot = (name, theme) => page.screenshot({ path: join(artifacts, `${name}-${theme}-en-US.png`), fullPage: false });
+  const setTheme = (theme) => page.evaluate((value) => localStorage.setItem("lanternfly-theme", value), theme);
+  const events = () => page.evaluate(() => window.__kitEvents);
+
+  // 1. The hostile chapter, with a real source tree behind it so a script could reach commands.
+  await page.goto(url({ scene: "chapter", file: "hostile", source: backend.tree }));
+  await page.locator(".markdown-render").waitFor();
+  await page.locator(".mermaid-wrapper svg, .mermaid-fallback").first().waitFor({ timeout: 30000 });
+  await page.waitForTimeout(800);
+  for (const selector of ["#user-content-raw-link", ".markdown-render details", ".markdown-render div", ".mermaid-wrapper"]) {
+    const target = page.locator(selector).first();
+    if (await target.count()) await target.click({ force: true, timeout: 2000 }).catch(() => {});
+  }
+  await page.locator(".markdown-render").hover();
+  await page.waitForTimeout(400);
+  const hostile = await page.evaluate(() => ({
+    ran: window.__hostileRan ?? null,
+    mermaid: typeof window.__hostileMermaid,
+    scripts: document.querySelectorAll(".markdown-render script, .markdown-render iframe, .markdown-render object, .markdown-render meta, .markdown-render form").length,
+    handlers: [...document.querySelectorAll(".markdown-render *")].flatMap((e) => [...e.attributes].filter((a) => /^on/i.test(a.name)).map((a) => a.name)),
+    scriptUrls: /javascript:|vbscript:/i.test(document.querySelector(".markdown-render").innerHTML),
+    literalUnconfined: ["[FACT:/etc/passwd:1-3]", "[FACT:~/.ssh/id_rsa:1]", "[FACT:src/../../secret.txt:1-2]"].every((t) => document.body.textContent.includes(t)),
+    bodyVisible: getComputedStyle(document.body).display !== "none",
+    location: location.href,
+  }));
+  check("hostile chapter: no script ran (page flag unset)", hostile.ran === null, JSON.stringify(hostile.ran));
+  check("hostile chapter: no executable element or handler left", hostile.scripts === 0 && hostile.handlers.length === 0 && !hostile.scriptUrls, JSON.stringify(hostile.handlers));
+  check("hostile chapter: no command was called and no dialog or navigation happened", backend.calls.length === 0 && dialogs.length === 0 && hostile.location.includes("scene=chapter"), JSON.stringify(backend.calls.map((c) => c.command)));
+  check("hostile chapter: absolute, home, drive and .. citations stay plain text", hostile.literalUnconfined);
+  check("hostile chapter: its style element cannot hide the page", hostile.bodyVisible);
+  await shot("hostile-chapter", "dark");
+  // Hovering every citation reads only the confined one.
+  for (const link of await page.locator("button.fact-link").all()) {
+    await link.hover();
+    await page.waitForTimeout(450);
+  }
+  const readPaths = [...new Set(backend.calls.map((c) => c.args?.filePath))];
+  check("hostile chapter: hovering citations reads only paths inside the tree", readPaths.every((p) => p === "src/lib.rs"), JSON.stringify(readPaths));
+
+  // 2. Hover snippet through the real back end, read once for two hovers.
+  backend.calls.length = 0;
+  await page.goto(url({ scene: "chapter", file: "safe", source: backend.tree }));
+  const citation = page.getByRole("button", { name: "📎 src/lib.rs:1-3" }).first();
+  await citation.waitFor();
+  await citation.hover();
+  await page.locator(".fact-hover-popover .fact-hover-code-html, .fact-hover-popover .fact-hover-pre").first().waitFor({ timeout: 15000 });
+  const popover = await page.locator(".fact-hover-popover").textContent();
+  await shot("fact-hover", "dark");
+  await page.mouse.move(5, 5);
+  await page.waitForTimeout(100);
+  await citation.hover();
+  await page.locator(".fact-hover-popover").waitFor();
+  await page.waitForTimeout(500);
+  const snippetReads = backend.calls.filter((c) => c.command === "read_source_snippet_command").length;
+  check("hover shows the cited lines from the real back end", popover.includes("pub fn greet") && popover.includes("src/lib.rs:1-3"), popover.slice(0, 120));
+  check("two hovers read the snippet once", snippetReads === 1, `reads: ${snippetReads}`);
+  await page.mouse.move(5, 5);
+  await page.getByRole("link", { name: "the docs" }).click();
+  check("an outside link goes to the system opener, the page stays", opened.includes("https://example.org/docs") && page.url().includes("scene=chapter"), JSON.stringify(opened));
+  await page.getByRole("button", { name: "📎 src/lib.rs:1-3" }).first().click();
+  check("a citation click reports its marker", (await events()).some((e) => e.factClick?.path === "src/lib.rs" && e.factClick.startLine === 1 && e.factClick.endLine === 3));
+  await page.locator(".credibility-check-button").click();
+  await page.locator(".credibility-score").waitFor({ timeout: 20000 });
+  check("the spot check verifies the fixture's citations", (await page.locator(".credibility-score").textContent()).includes("100%"), await page.locator(".credibility-score").textContent());
+  await shot("chapter", "dark");
+
+  // 3. Diagrams in both themes, the fallback, and the lightbox.
+  for (const theme of ["dark", "light"]) {
+    await setTheme(theme);
+    await page.goto(url({ scene: "diagrams" }));
+    await page.locator('[data-testid="good"] .mermaid-wrapper svg').waitFor({ timeout: 30000 });
+    await page.locator('[data-testid="broken"] .mermaid-fallback-book').waitFor({ timeout: 30000 });
+    const drawn = await page.evaluate(() => {
+      const svg = document.querySelector('[data-testid="good"] svg');
+      const node = svg.querySelector(".node rect, .node polygon, .node path");
+      return { fill: node ? getComputedStyle(node).fill : "", labels: svg.textContent, scripts: svg.querySelectorAll("script").length };
+    });
+    // Node fill is the theme's mainBkg: #1e293b dark, #eff6ff light.
+    const expected = theme === "dark" ? "rgb(30, 41, 59)" : "rgb(239, 246, 255)";
+    check(`${theme}: the diagram draws in the theme's colours with its labels`, drawn.fill === expected && drawn.labels.includes("Reader (UI)") && drawn.scripts === 0, JSON.stringify(drawn).slice(0, 160));
+    const sequence = await page.locator('[data-testid="sequence"] .mermaid-wrapper-project-map-compact svg').count();
+    check(`${theme}: a sequence diagram draws in the compact project-map variant`, sequence === 1);
+    await page.locator('[data-testid="broken"] summary').click();
+    const fallback = await page.locator('[data-testid="broken"] .mermaid-fallback-source').textContent();
+    check(`${theme}: a broken diagram shows its text in the fallback`, fallback === "flowchart LR\n  A -->> B ((( ]]", JSON.stringify(fallback));
+    await shot("mermaid", theme);
+  }
+  await page.locator('[data-testid="good"] .mermaid-wrapper').dblclick();
+  const zoom = page.getByTestId("mermaid-zoom");
+  await zoom.waitFor();
+  const before = await zoom.textContent();
+  await page.locator(".mermaid-lightbox-body").hover();
+  await page.mouse.wheel(0, -200);
+  await page.waitForTimeout(200);
+  const after = await zoom.textContent();
+  check("the lightbox opens on a double click and zooms with the wheel", before !== after && /^\d+%$/.test(after), `${before} → ${after}`);
+  await shot("mermaid-lightbox", "light");
+  await page.keyboard.press("Escape");
+  check("Escape closes the lightbox", (await page.locator(".mermaid-lightbox").count()) === 0);
+  await setTheme("dark");
+
+  // 4. Source viewer over the real back end: upward selection, AI on the selection, context menu.
+  backend.calls.length = 0;
+  await page.goto(url({ scene: "viewer", source: backend.tree, path: "src/lib.rs" }));
+  await page.locator('.source-viewer[data-engine="shiki"]').waitFor({ timeout: 30000 });
+  const box = async (line) => page.locator(`[data-line="${line}"] .source-line-content`).boundingBox();
+  const from = await box(12);
+  const to = await box(9);
+  await page.mouse.move(from.x + from.width - 2, from.y + from.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(to.x + 2, to.y + to.height / 2, { steps: 8 });
+  await page.mouse.up();
+  await page.waitForTimeout(200);
+  const selections = (await events()).filter((e) => e.selection).map((e) => e.selection);
+  const last = selections[selections.length - 1];
+  check("an upward selection from line 12 to 9 reports 9-12", last?.startLine === 9 && last?.endLine === 12, JSON.stringify(last));
+  await shot("source-viewer", "dark");
+  await page.locator(".source-ai-button").click();
+  const explained = (await events()).filter((e) => e.explain).pop()?.explain;
+  check("AI explains the pinned selection", explained?.startLine === 9 && explained?.endLine === 12 && explained.text.includes("return None"), JSON.stringify(explained));
+  await page.locator('[data-line="10"] .source-line-content').click({ button: "right" });
+  const menu = page.locator(".source-context-menu-item");
+  await menu.waitFor({ timeout: 5000 });
+  check("a right click on a selection offers the explanation", (await menu.count()) === 1);
+  await page.keyboard.press("Escape");
+  check("the viewer read its file through read_source_file_command", backend.calls.some((c) => c.command === "read_source_file_command"));
+  const shikiInPage = await page.evaluate(() => document.querySelector('[data-line="1"] .source-line-content span[style*="color"]') !== null);
+  check("lines carry Shiki colours", shikiInPage);
+
+  // 5. File tree and chapter preview over the fixture tree.
+  await page.goto(url({ scene: "tree", source: backend.tree, active: "src/lib.rs" }));
+  await page.locator(".tree-file.is-active").waitFor({ timeout: 15000 });
+  check("the tree lists the fixture and opens the active file's folder", (await page.locator(".tree-file.is-active").getAttribute("title")) === "src/lib.rs");
+  await shot("file-tree", "dark");
+  await setTheme("light");
+  await page.goto(url({ scene: "preview", source: backend.tree }));
+  await page.locator(".chapter-preview-text button.fact-link").first().click();
+  await page.locator(".chapter-preview-snippet").waitFor({ timeout: 15000 });
+  check("the preview shows the clicked citation's numbered lines", (await page.locator(".chapter-preview-snippet").textContent()).startsWith("1: pub fn greet"));
+  await shot("chapter-preview", "light");
+
+  // 6. The built-in sample book renders with its citations and diagrams.
+  await page.goto(url({ scene: "chapter", file: "sample" }));
+  await page.locator(".markdown-render").waitFor();
+  await page.waitForTimeout(1500);
+  const sample = await page.evaluate(() => ({ facts: document.querySelectorAll("button.fact-link").length, text: document.querySelector(".markdown-render").textContent.length }));
+  check("the sample book's chapter renders with citations", sample.facts > 0 && sample.text > 200, JSON.stringify(sample));
+  await shot("sample-chapter", "light");
+
+  check("no page errors", pageErrors.length === 0, pageErrors.join("; "));
+} catch (error) {
+  check("rendering-kit checks ran to the end", false, error instanceof Error ? error.stack : String(error));
+} finally {
+  await browser?.close();
+  kit?.close();
+  backend.cleanup();
+}
+
+const failed = results.filter((result) => !result.ok);
+console.log(`\n${results.length - failed.length}/${results.length} rendering-kit checks passed${failed.length ? `; failed: ${failed.map((r) => r.name).join("; ")}` : ""}`);
+process.exit(failed.length === 0 ? 0 : 1);

@@ -1,0 +1,234 @@
+// The project-map window in the real application: opened by its label from the main window, it
+// shows a stored map's bands, cards and tabs, draws its diagrams in both themes, refuses to generate
+// without a key, and a chapter jump opens the reader window at the chapter the step resolves to.
+// One application launch for the whole file.
+
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
+import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
+import { inPage } from "./support/page.mjs";
+import { waitFor } from "./support/webdriver.mjs";
+
+const artifacts = join(repoRoot, "test-results");
+const BOOK_ID = "engine-book";
+
+function makeProject() {
+  const project = mkdtempSync(join(tmpdir(), "lanternfly-map-project-"));
+  mkdirSync(join(project, "src"));
+  writeFileSync(join(project, "src/main.rs"), "mod engine;\n\nfn main() {\n    engine::run();\n}\n");
+  writeFileSync(
+    join(project, "src/engine.rs"),
+    "pub fn run() {\n    let mut ticks = 0;\n    while ticks < 3 {\n        ticks += 1;\n    }\n}\n",
+  );
+  writeFileSync(join(project, "src/store.rs"), "pub fn lookup(key: &str) -> Option<String> {\n    let _ = key;\n    None\n}\n");
+  return project;
+}
+
+// A model-written map as the window finds it stored: three modules in two layers and one module in
+// none, a learning path whose second step names no chapter, and two located key functions.
+function storedMap(diagrams) {
+  const modules = [
+    { id: "mod-entry", title: "程序入口", summary: "程序从 main 启动。", coreFocus: "main 如何调起引擎", whyExists: "把启动与业务分开。", keyTakeaway: "一切从 main 开始。", keyFiles: ["src/main.rs"], dependsOn: [], order: 1 },
+    { id: "mod-engine", title: "引擎", summary: "驱动节拍循环。", coreFocus: "run 的循环", keyFiles: ["src/engine.rs"], dependsOn: ["mod-entry"], order: 2 },
+    { id: "mod-store", title: "存储", summary: "按键查值。", coreFocus: "lookup", keyFiles: ["src/store.rs"], dependsOn: ["mod-engine"], order: 3 },
+    { id: "模块-日志", title: "日志", summary: "记录运行。", coreFocus: "日志", keyFiles: [], dependsOn: ["mod-engine"], order: 4 },
+  ];
+  const layers = [
+    { id: "layer-entry", name: "入口层", description: "启动与参数", moduleIds: ["mod-entry"] },
+    { id: "layer-core", name: "核心层", description: "循环与存储", moduleIds: ["mod-engine", "mod-store"] },
+  ];
+  const learningPath = [
+    { id: "step-1", title: "入口与启动", kind: "entry", reason: "先看 main", chapterId: "ch-01" },
+    { id: "step-2", title: "引擎", kind: "module", whyFirst: "循环是核心", afterReading: "知道一拍做什么", filePath: "src/engine.rs", startLine: 1, endLine: 6 },
+  ];
+  return {
+    version: 1,
+    builtAt: "2026-01-01T00:00:00.000Z",
+    mapSource: "ai",
+    promptVersion: "project-map-v3",
+    language: "zh-CN",
+    overview: { projectName: "engine", bookTitle: "engine 项目地图", summary: "一个节拍引擎。", oneLiner: "用一个循环驱动一切的小引擎。", problemSolved: "演示最小的运行循环。", techStack: ["Rust"] },
+    layers,
+    modules,
+    learningPath,
+    conceptDistribution: [],
+    keyFunctions: [
+      { name: "run", kind: "function", filePath: "src/engine.rs", startLine: 1, endLine: 6, chapterIds: [], factCount: 0, significance: "循环本体。" },
+      { name: "lookup", kind: "function", filePath: "src/store.rs", startLine: 1, endLine: 4, chapterIds: [], factCount: 0 },
+    ],
+    diagrams: diagrams({ layers, modules, learningPath }),
+  };
+}
+
+describe("the project-map window", { timeout: 180_000 }, () => {
+  let app;
+  let project;
+  let bookPath;
+  let mainHandle;
+  let mapHandle;
+  const labels = {};
+
+  const call = async (body, ...args) => {
+    const answer = await inPage(app.session, body, ...args);
+    assert.ok(!("error" in answer), answer.error);
+    return answer.value;
+  };
+  const exists = (css) => app.session.execute("return document.querySelector(arguments[0]) !== null", css);
+  const texts = (css) => app.session.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", css);
+  const clickText = (css, text) =>
+    app.session.execute(
+      `const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
+       if (!el) return false; el.click(); return true;`,
+      css,
+      text,
+    );
+
+  async function switchToLabel(label) {
+    const handle = await waitFor(
+      async () => {
+        for (const candidate of await app.session.windowHandles()) {
+          await app.session.switchTo(candidate);
+          if ((await app.session.execute("return window.__LANTERNFLY__?.window.currentLabel ?? null")) === label) return candidate;
+        }
+        return undefined;
+      },
+      { what: `window ${label}`, timeoutMs: 20_000 },
+    );
+    await waitFor(() => app.session.execute("return document.readyState === 'complete'"), { what: "page load" });
+    return handle;
+  }
+
+  // Tabs switch on the pointer going down, so they get the driver's real click.
+  async function selectTab(name) {
+    await app.session.click(await app.session.find(`[role=tab][data-tab="${name}"]`));
+    await waitFor(() => exists(`[role=tab][data-tab="${name}"][data-state=active]`), { what: `the ${name} tab` });
+    await app.session.execute("document.querySelector('[role=tablist]').scrollIntoView({ block: 'start' })");
+  }
+
+  async function shoot(name) {
+    mkdirSync(artifacts, { recursive: true });
+    // Let transitions and fonts settle before the picture.
+    await app.session.execute("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 300)))");
+    writeFileSync(join(artifacts, `${name}.png`), await app.session.screenshot());
+  }
+
+  async function useTheme(theme) {
+    await clickText(".theme-toggle-row button", theme === "light" ? "浅色" : "深色");
+    await waitFor(() => app.session.execute("return document.documentElement.getAttribute('data-theme') === arguments[0]", theme), {
+      what: `the ${theme} theme`,
+    });
+  }
+
+  before(async () => {
+    assert.ok(keyringUnlocked(), KEYRING_NEEDED);
+    project = makeProject();
+    app = await launchApp();
+    [mainHandle] = await app.session.windowHandles();
+    await app.session.execute(
+      await bundleForPage(
+        `import * as windows from ${sourceModule("src/lib/windows/index.ts")};
+         import { buildMapDiagrams } from ${sourceModule("src/lib/projectMap/diagrams.ts")};
+         window.__windows = windows;
+         window.__diagrams = (map) => buildMapDiagrams(map.layers, map.modules, map.learningPath);`,
+      ),
+    );
+    // Every window of the page shares this storage: the map window opens in Chinese and dark.
+    await app.session.execute("localStorage.setItem('lnf_ui_language', 'zh-CN'); localStorage.setItem('lanternfly-theme', 'dark');");
+    const saved = await call(
+      `(project) => shell.invoke("save_book_outline_command", {
+         sourcePath: project,
+         meta: { id: "${BOOK_ID}", title: "引擎之书", sourcePath: project },
+         outline: { bookTitle: "引擎之书", summary: "", chapters: [
+           { id: "ch-01", order: 1, title: "入口与启动", summary: "", keyFiles: ["src/main.rs"] },
+           { id: "ch-02", order: 2, title: "引擎循环", summary: "", keyFiles: ["src/engine.rs"] } ] },
+         glossary: { terms: [] } })`,
+      project,
+    );
+    bookPath = saved.bookPath;
+    const map = storedMap(() => ({}));
+    map.diagrams = await call("(map) => Promise.resolve(window.__diagrams(map))", map);
+    await call("(project, map, book) => shell.invoke('save_project_map_command', { sourcePath: project, bookPath: book, map })", project, map, bookPath);
+    labels.map = await app.session.execute("return window.__windows.projectMapWindowLabel(arguments[0])", BOOK_ID);
+    labels.reader = await app.session.execute("return window.__windows.readerWindowLabel(arguments[0])", BOOK_ID);
+  });
+
+  after(async () => {
+    await app?.stop();
+    if (project) rmSync(project, { recursive: true, force: true });
+  });
+
+  test("opens by its label and shows the stored map's bands, cards and tabs", async () => {
+    await call(
+      "(params) => window.__windows.openProjectMapWindow(params)",
+      { bookId: BOOK_ID, sourcePath: project, projectName: "engine", bookPath },
+    );
+    mapHandle = await switchToLabel(labels.map);
+    await waitFor(() => exists("[data-testid=project-map-view]"), { what: "the map view", timeoutMs: 20_000 });
+
+    assert.deepEqual(await texts(".pm-band > header > span:first-child"), ["入口层", "核心层", "其他模块"]);
+    assert.deepEqual(await texts("[role=tab]"), ["理解顺序", "依赖图", "数据流", "关键符号"]);
+    assert.equal((await texts("[data-testid=project-map-source]"))[0], "来源：AI 深度解读");
+    assert.equal(await exists("[data-testid=project-map-mismatch]"), false);
+
+    // Selecting the engine lights its upstream (the entry) and downstream (store, log) modules.
+    await app.session.execute("document.querySelector('.pm-node[data-module-id=\"mod-engine\"]').click()");
+    const states = await app.session.execute(
+      `return Object.fromEntries([...document.querySelectorAll(".pm-node")].map((n) =>
+         [n.dataset.moduleId, ["is-selected", "is-upstream", "is-downstream", "is-dim"].filter((c) => n.classList.contains(c)).join()]))`,
+    );
+    assert.deepEqual(states, { "mod-entry": "is-upstream", "mod-engine": "is-selected", "mod-store": "is-downstream", "模块-日志": "is-downstream" });
+    await shoot("project-map-dark-zh-CN");
+    await useTheme("light");
+    await shoot("project-map-light-zh-CN");
+  });
+
+  test("draws the dependency and data-flow diagrams in both themes", async () => {
+    await app.session.switchTo(mapHandle);
+    for (const name of ["dependencies", "dataflow"]) {
+      await selectTab(name);
+      for (const theme of ["light", "dark"]) {
+        await useTheme(theme);
+        await waitFor(() => exists(".mermaid-wrapper svg"), { what: `the ${name} diagram`, timeoutMs: 30_000 });
+        await app.session.execute("document.querySelector('.mermaid-wrapper').scrollIntoView({ block: 'center' })");
+        const nodes = await app.session.execute("return document.querySelectorAll('.mermaid-wrapper svg .node').length");
+        // Four modules, the non-ASCII one included, each its own node.
+        assert.equal(nodes, 4, `${name} nodes`);
+        await shoot(`project-map-${name}-${theme}-zh-CN`);
+      }
+    }
+  });
+
+  test("generating without a configured key shows the banner and keeps the map", async () => {
+    await app.session.switchTo(mapHandle);
+    await app.session.execute("document.querySelector('[data-testid=project-map-generate]').click()");
+    const banner = await waitFor(
+      async () => (await texts("[data-testid=project-map-error]"))[0],
+      { what: "the key banner", timeoutMs: 15_000 },
+    );
+    assert.equal(banner, "请先在设置页配置 AI 模型 API Key，才能 AI 生成项目地图。");
+    assert.equal(await exists("[data-testid=project-map-view]"), true);
+  });
+
+  test("a step's chapter jump opens the reader at the chapter the step resolves to", async () => {
+    await app.session.switchTo(mapHandle);
+    await selectTab("path");
+    await waitFor(() => exists('[data-step-id="step-2"] button'), { what: "the reading order" });
+    await app.session.execute("document.querySelector('[data-step-id=\"step-2\"] button').click()");
+    assert.equal(await clickText('[data-step-id="step-2"] button', "在书中查看相关章节"), true);
+
+    const readerHandle = await switchToLabel(labels.reader);
+    const url = new URL(await app.session.url());
+    assert.equal(url.searchParams.get("view"), "reader");
+    assert.equal(url.searchParams.get("bookId"), BOOK_ID);
+    assert.equal(url.searchParams.get("bookPath"), bookPath);
+    // "引擎" names no chapter by id; its title lies inside the chapter title "引擎循环".
+    assert.equal(url.searchParams.get("sectionId"), "ch-02");
+    await app.session.switchTo(mapHandle);
+    assert.equal(await exists("[data-testid=project-map-error]"), false);
+    await app.session.switchTo(readerHandle);
+  });
+});
