@@ -23,7 +23,7 @@ struct ProcessSpec {
   // With a session of its own: the longest the child may run. When it passes, the child's whole
   // process group is killed and the output so far is returned with `timed_out` set. Whether or not
   // it passes, nothing the child started in its group outlives the call.
-  std::optional<std::chrono::milliseconds> time_limit;
+  std::optional<std::chrono::milliseconds> time_limit{};
 };
 
 struct ProcessOutput {
