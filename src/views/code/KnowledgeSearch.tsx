@@ -88,11 +88,12 @@ export function KnowledgeSearch(props: KnowledgeSearchProps) {
       searchUnifiedKnowledge(bookPath, query, category === "all" ? undefined : category)
         .then((answer) => {
           if (!gate.isCurrent(ticket)) return;
+          // The flag clears with the results, so "no results" never flashes before they show.
           startTransition(() => {
             setResults(answer.items);
             setSelected(0);
+            setSearching(false);
           });
-          setSearching(false);
         })
         .catch((error) => {
           if (!gate.isCurrent(ticket)) return;
