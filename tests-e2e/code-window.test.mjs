@@ -20,14 +20,18 @@ const OTHER_BOOK_ID = "other-book";
 // A view's CSS module as plain class names plus its rules added to the page, so that a view
 // bundled for the page looks as it does in the application.
 const cssModules = {
-  name: "css-modules-for-page",
+  name: "css-for-page",
   load(id) {
-    if (!id.endsWith(".module.css")) return null;
+    if (!id.endsWith(".css")) return null;
     const css = readFileSync(id, "utf8");
-    return `const style = document.createElement("style");
-            style.textContent = ${JSON.stringify(css)};
-            document.head.appendChild(style);
-            export default new Proxy({}, { get: (_, name) => String(name) });`;
+    const names = id.endsWith(".module.css") ? "new Proxy({}, { get: (_, name) => String(name) })" : "{}";
+    return {
+      code: `const style = document.createElement("style");
+             style.textContent = ${JSON.stringify(css.replace(/:global\(([^)]*)\)/g, "$1"))};
+             document.head.appendChild(style);
+             export default ${names};`,
+      moduleType: "js",
+    };
   },
 };
 
