@@ -5,11 +5,13 @@
 import { lazy, Suspense, type ComponentType } from "react";
 import { BookPipelineProvider } from "../components/pipeline/BookPipelineProvider";
 import { QueryProvider } from "../lib/query";
+import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
 const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
 const ReaderWindowPage = lazy(() => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage })));
+const CodeWindow = lazy(() => import("../views/code").then((module) => ({ default: module.CodeWindow })));
 const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
 
 type SecondaryKind = Exclude<WindowView["kind"], "main">;
@@ -22,6 +24,7 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
 const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
   reader: ReaderWindowPage,
   "project-map": ProjectMapWindow,
+  code: CodeWindow,
 };
 
 export function WindowContent({ view }: { view: WindowView }) {
@@ -38,6 +41,8 @@ export function WindowContent({ view }: { view: WindowView }) {
 }
 
 export function AppRoot({ search }: { search?: string } = {}) {
+  // Crash and usage reporting start once per window, whatever the view.
+  installReporting();
   const view = pickWindowView(search);
   return (
     <ThemeProvider>
