@@ -128,6 +128,14 @@ Result<Json> read_state_or_empty(const fs::path& file) {
 }  // namespace
 
 Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave& chapter) {
+  TRY_ASSIGN(SaveChapterResult saved, save_chapter_records(book, chapter));
+  update_index_after_save(book);
+  return saved;
+}
+
+void update_index_after_save(const fs::path& book) { rebuild_index_quietly(book, book_source_path(book)); }
+
+Result<SaveChapterResult> save_chapter_records(const fs::path& book, const ChapterToSave& chapter) {
   TRY(require_book_folder(book));
   if (is_blank(chapter.content)) return AppError::message("章节正文内容不能为空，拒绝保存空内容。");
   TRY(ensure_book_dirs(book));
@@ -167,7 +175,6 @@ Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave
   state["updatedAt"] = meta["updatedAt"];
   TRY(write_record(book / kStateFile, state));
 
-  rebuild_index_quietly(book, book_source_path(book));
   return SaveChapterResult{path_to_text(file), chapter.chapter_id};
 }
 
