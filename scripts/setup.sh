@@ -18,6 +18,8 @@ packages=(
   epubcheck
   # opening folders in the desktop's file manager
   xdg-utils
+  # fuzzing the parsers with libFuzzer (scripts/fuzz.sh)
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -65,7 +65,7 @@ describe("a run requested from another window", { timeout: 180_000 }, () => {
     const answer = bookResponder();
     server.respond("chat", (request) => {
       const reply = answer(request);
-      return bookStepOf(request) === "chapter" && userPromptOf(request).includes("【当前章节】第 1 章") ? { ...reply, delayMs: 1500 } : reply;
+      return bookStepOf(request) === "chapter" && userPromptOf(request).includes("【当前章节】第 1 章") ? { ...reply, delayMs: 4000 } : reply;
     });
 
     assert.deepEqual(await inPage(app.session, "(book) => window.__road.openReaderWindow(book)", summary), { value: null });
@@ -84,6 +84,14 @@ describe("a run requested from another window", { timeout: 180_000 }, () => {
 
     assert.deepEqual(await inPage(app.session, "(book) => window.__road.requestRunFullBook(book)", summary), { value: null });
     await server.requestsReceived(1, 30_000);
+    // The main window's banner shows the run it received.
+    await app.session.switchTo(mainHandle);
+    const banner = await waitFor(
+      () => app.session.execute("return document.querySelector('.global-pipeline-banner')?.textContent ?? ''"),
+      { timeoutMs: 10_000, what: "the run banner in the main window" },
+    );
+    assert.match(banner, /Road/);
+    await app.session.switchTo(readerHandle);
     for (let i = 0; i < 2; i++) {
       assert.deepEqual(await inPage(app.session, "(book) => window.__road.requestRunFullBook(book)", summary), { value: null });
     }

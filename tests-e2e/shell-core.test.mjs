@@ -173,6 +173,12 @@ describe("application window", { timeout: 120_000 }, () => {
   });
 
   test("outside links go to the opener and the window stays on its page", async () => {
+    // The first-start guide would lie over the links; it is marked as seen and the page reloaded.
+    await app.session.execute(`localStorage.setItem("lnf_onboarding_completed_v1", "true"); location.reload();`);
+    await waitFor(async () => (await app.session.execute("return document.readyState")) === "complete" &&
+      (await app.session.execute("return document.querySelector('.app-shell') !== null && document.querySelector('.onboarding-modal') === null")), {
+      what: "the page without the guide",
+    });
     await app.session.execute(
       // At the top of the page, so the links are inside the window whatever the page's length.
       `document.body.insertAdjacentHTML("afterbegin",

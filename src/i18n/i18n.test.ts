@@ -104,7 +104,7 @@ describe("lookup", () => {
   it("keys without catalogue text show the default written at the call in every language", async () => {
     for (const { code } of INTERFACE_LANGUAGES) {
       await changeInterfaceLanguage(code);
-      expect(i18next.t("app.outlineSaved", { defaultValue: "大纲已保存：《书》" })).toBe("大纲已保存：《书》");
+      expect(i18next.t("probe.absentFromCatalogue", { defaultValue: "大纲已保存：《书》" })).toBe("大纲已保存：《书》");
     }
   });
 

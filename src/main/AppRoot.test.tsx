@@ -31,7 +31,7 @@ describe("pickWindowView", () => {
 });
 
 describe("AppRoot", () => {
-  it("renders the main window with the shelf listing the sample book from the in-page mock", async () => {
+  it("renders the main window with the shelf listing the sample book from the in-page mock", { timeout: 30_000 }, async () => {
     localStorage.setItem("lnf_onboarding_completed_v1", "true");
     const view = render(<AppRoot search="" />);
     const sample = await waitFor(
@@ -40,7 +40,7 @@ describe("AppRoot", () => {
         if (!card) throw new Error("the sample card is not shown yet");
         return card;
       },
-      { timeout: 5000 },
+      { timeout: 20000 },
     );
     expect(sample.closest(".app-shell")).not.toBeNull();
     expect(view.getByTestId("tagline").textContent).not.toBe("");

@@ -5,6 +5,7 @@
 import { lazy, Suspense, type ComponentType } from "react";
 import { BookPipelineProvider } from "../components/pipeline/BookPipelineProvider";
 import { QueryProvider } from "../lib/query";
+import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
@@ -36,6 +37,8 @@ export function WindowContent({ view }: { view: WindowView }) {
 }
 
 export function AppRoot({ search }: { search?: string } = {}) {
+  // Crash and usage reporting start once per window, whatever the view.
+  installReporting();
   const view = pickWindowView(search);
   return (
     <ThemeProvider>

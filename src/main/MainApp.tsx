@@ -12,21 +12,28 @@ import {
   listBooks,
   loadProjectMapForSource,
   sampleBookSummary,
+  saveBookOutline,
   scanProject,
 } from "../lib/backendClient";
-import { DEFAULT_GENERATION_SETTINGS, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
+import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
+import { formatLlmError } from "../lib/ai/errors";
+import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
+import { buildDraftBook, generateOutline, generateTopicOutline, isAbortError, type DraftBook } from "../lib/pipeline";
+import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { useCommandQuery } from "../lib/query";
-import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
 import { notifyBooksChanged, onAccountChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";
 import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "../types";
 import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton, OpenProjectDialog } from "../views/home";
-import { NavigationShell, StatusBanners, type MainView } from "../views/main";
+import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "../views/main";
 import { BookShelf } from "../views/shelf";
+import { BookWorkspace, CompleteBookTab } from "../views/workspace";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { createProjectTickets } from "./latestProject";
+import { generateMapForScan } from "./mapForScan";
+import { projectMapAfterScan } from "./projectMapAfterScan";
 
 const SettingsArea = lazy(() => import("./SettingsArea").then((module) => ({ default: module.SettingsArea })));
 const StartupUpdateCheck = lazy(() => import("../views/account").then((module) => ({ default: module.StartupUpdateCheck })));
@@ -36,8 +43,39 @@ function joinNotices(first: string | null | undefined, second: string): string {
   return first ? `${first} ${second}` : second;
 }
 
+const DEPTHS: readonly string[] = ["quick", "standard", "deep"];
+const PROFILES: readonly string[] = ["beginner", "experienced", "maintainer"];
+
+
+type Draft = DraftBook;
+
+function newBookId(): string {
+  return crypto.randomUUID();
+}
+
+/** The summary of a book whose outline was just saved. */
+function summaryOfSaved(draft: Draft, scan: ProjectScanResult, saved: { bookId: string; bookPath: string }): BookSummary {
+  return {
+    id: saved.bookId,
+    bookPath: saved.bookPath,
+    title: draft.outline.bookTitle,
+    projectName: scan.projectName,
+    sourcePath: scan.sourcePath,
+    sourceHash: scan.sourceHash,
+    version: 1,
+    status: "draft",
+    chapterCount: draft.outline.chapters.length,
+    completedChapterCount: 0,
+    updatedAt: new Date().toISOString(),
+    ...(draft.meta.topic ? { topic: draft.meta.topic } : {}),
+    bookType: draft.meta.bookType ?? null,
+  };
+}
+
+/** The main window's controller; it runs inside the window's book pipeline (see AppRoot). */
 export function MainApp() {
   const { t, i18n } = useTranslation();
+  const pipeline = useBookPipeline();
   const [view, setView] = useState<MainView>("home");
   const [scan, setScan] = useState<ProjectScanResult | null>(null);
   const [activeBook, setActiveBook] = useState<BookSummary | null>(null);
@@ -54,9 +92,15 @@ export function MainApp() {
   const [onboardingOpen, setOnboardingOpen] = useState(() => !readOnboardingCompleted());
   const [dialogOpen, setDialogOpen] = useState(false);
   const [signedIn, setSignedIn] = useState(false);
+  const [generating, setGenerating] = useState(false);
+  const [draft, setDraft] = useState<Draft | null>(null);
+  const [savingOutline, setSavingOutline] = useState(false);
+  const [outlinePhase, setOutlinePhase] = useState<"architecture" | "failed" | null>(null);
   const tickets = useRef(createProjectTickets());
-  const pipeline = useBookPipeline();
-  const run = pipeline.activeRun;
+  const noticeRef = useRef<string | null>(null);
+  noticeRef.current = notice;
+  const outlineAbort = useRef<AbortController | null>(null);
+  // Cancelling from the banner asks first: the run may have been going for a long time.
   const cancelRun = useCallback(() => {
     void confirmAction(t("pipeline.cancelConfirm", "确定取消生成？已完成的章节会保留。")).then((confirmed) => {
       if (confirmed) pipeline.cancel();
@@ -85,6 +129,14 @@ export function MainApp() {
   useEffect(readAccount, [view, readAccount]);
   useEffect(() => onAccountChanged(readAccount), [readAccount]);
 
+  // A run's closing notice becomes the window's notice once.
+  const { lastNotice, clearLastNotice } = pipeline;
+  useEffect(() => {
+    if (!lastNotice) return;
+    setNotice(lastNotice);
+    clearLastNotice();
+  }, [lastNotice, clearLastNotice]);
+
   const openSettings = useCallback((tab: SettingsTab) => {
     setSettingsTab(tab);
     setView("settings");
@@ -97,15 +149,24 @@ export function MainApp() {
       setScanning(true);
       setError(null);
       setNotice(null);
+      trackEvent("project_scan_start", { path });
       try {
         const result = await scanProject(path, DEFAULT_GENERATION_SETTINGS.excludedPaths);
         if (!tickets.current.isCurrent(ticket)) return;
-        setRecentProjects(recordRecentProject(result.sourcePath, result.projectName));
+        // A project opened again keeps how it came (a clone stays a git entry with its address).
+        const known = readRecentProjects().find((entry) => entry.path.toLowerCase() === result.sourcePath.trim().toLowerCase());
+        setRecentProjects(recordRecentProject(result.sourcePath, result.projectName, known?.kind ?? "local", known?.gitUrl));
         const allBooks = await reloadBooks();
         const storedMap = await loadProjectMapForSource(result.sourcePath).catch(() => null);
         if (!tickets.current.isCurrent(ticket)) return;
         setProjectMap(storedMap);
+        trackEvent(
+          "project_scan_success",
+          { projectName: result.projectName, filesCount: result.fileCount, totalLines: result.totalLines, languages: (result.languages ?? []).map((entry) => entry.language) },
+          { instant: true },
+        );
         setScan(result);
+        setDraft(null);
         setActiveBook(null);
         setView("project");
         const scanWarning = result.scanWarning || null;
@@ -113,9 +174,14 @@ export function MainApp() {
         const hasBooks = booksOfProject(allBooks, result.sourcePath).length > 0;
         setTimeout(() => {
           void (async () => {
-            const status = await getApiKeyStatus().catch(() => ({ configured: false }));
-            if (!tickets.current.isCurrent(ticket)) return;
-            if (!status.configured) {
+            const outcome = await projectMapAfterScan({
+              apiKeyConfigured: async () => (await getApiKeyStatus()).configured,
+              generateMap: () => generateMapForScan(result, depthMode, readerProfile),
+              stillOpen: () => tickets.current.isCurrent(ticket),
+            });
+            const lead = scanWarning ?? noticeRef.current;
+            if (outcome.kind === "stale") return;
+            if (outcome.kind === "no-key") {
               setNotice(
                 joinNotices(
                   scanWarning,
@@ -124,11 +190,26 @@ export function MainApp() {
                     : t("app.scanDoneConfigKey", "扫描完成。配置 API Key 后即可生成项目地图和书籍。"),
                 ),
               );
+            } else if (outcome.kind === "map") {
+              setProjectMap(outcome.map);
+              const mapNote = outcome.map.mapSource === "ai" ? t("app.mapReadyOpenFirst", "") : t("app.heuristicMapReady", "");
+              setNotice(
+                joinNotices(
+                  lead,
+                  hasBooks ? t("app.existingBooksWithMap", { defaultValue: "", mapNote }) : t("app.scanDoneWithMap", { defaultValue: "", mapNote }),
+                ),
+              );
+            } else {
+              console.warn("AI project map auto-generation failed:", outcome.error);
+              const detail = outcome.error instanceof Error ? outcome.error.message : String(outcome.error);
+              setNotice(joinNotices(lead, t("app.mapNotGenerated", { defaultValue: "项目地图尚未生成。", detail })));
             }
           })();
         }, 200);
       } catch (cause) {
-        if (tickets.current.isCurrent(ticket)) setError(formatInvokeError(cause));
+        const message = formatInvokeError(cause);
+        trackEvent("project_scan_fail", { path, error: message });
+        if (tickets.current.isCurrent(ticket)) setError(message);
       } finally {
         if (tickets.current.isCurrent(ticket)) setScanning(false);
       }
@@ -190,33 +271,218 @@ export function MainApp() {
   );
 
   const projectBooks = scan ? booksOfProject(books, scan.sourcePath) : [];
-  void projectBooks;
-  void projectMap;
-  void [depthMode, setDepthMode, readerProfile, setReaderProfile, tokenStrategy, setTokenStrategy, bookLanguage];
+
+  const requireApiKey = async () => {
+    const status = await getApiKeyStatus().catch(() => ({ configured: false }));
+    if (!status.configured) throw new Error(t("app.apiKeyRequired", "请先在设置页配置 DeepSeek API Key。"));
+  };
+
+  const generateGeneralOutline = async () => {
+    if (!scan) return;
+    const controller = new AbortController();
+    outlineAbort.current?.abort();
+    outlineAbort.current = controller;
+    setGenerating(true);
+    setError(null);
+    setNotice(null);
+    trackEvent("outline_generate_start", { projectName: scan.projectName, depthMode, readerProfile, bookLanguage });
+    try {
+      await requireApiKey();
+      const result = await generateOutline({ scan, depthMode, readerProfile, tokenStrategy, bookLanguage, signal: controller.signal });
+      if (controller.signal.aborted) return;
+      const next = buildDraftBook({
+        bookId: newBookId(),
+        scan,
+        outline: result.outline,
+        glossary: result.glossary,
+        depthMode,
+        readerProfile,
+        tokenStrategy,
+        modelId: result.modelId,
+        promptVersion: result.promptVersion,
+        bookLanguage,
+      });
+      trackEvent("outline_generate_success", { projectName: scan.projectName, chaptersCount: next.outline.chapters.length, depthMode, readerProfile, bookLanguage }, { instant: true });
+      setDraft(next);
+      setNotice(t("app.outlineReadyConfirm", "大纲已生成，请预览并在确认后保存。"));
+      setOutlinePhase(null);
+    } catch (cause) {
+      if (controller.signal.aborted || isAbortError(cause)) {
+        setNotice(t("app.outlineCancelled", "已取消大纲生成"));
+      } else {
+        const message = formatLlmError(cause);
+        setError(message);
+        setOutlinePhase("failed");
+        trackEvent("outline_generate_fail", { projectName: scan.projectName, error: message });
+      }
+    } finally {
+      if (outlineAbort.current === controller) {
+        outlineAbort.current = null;
+        setGenerating(false);
+      }
+    }
+  };
+
+  const planTopicOutline = async (topic: string, depth: string, profile: string, language: string, signal?: AbortSignal, suggestedChapters?: number) => {
+    const result = await generateTopicOutline({
+      topic,
+      scan: scan!,
+      projectMap,
+      existingBooks: projectBooks,
+      depthMode: depth,
+      readerProfile: profile,
+      tokenStrategy,
+      bookLanguage: language,
+      suggestedChapters,
+      signal,
+    });
+    return buildDraftBook({
+      bookId: newBookId(),
+      scan: scan!,
+      outline: result.outline,
+      glossary: result.glossary,
+      depthMode: depth,
+      readerProfile: profile,
+      tokenStrategy,
+      modelId: result.modelId,
+      promptVersion: result.promptVersion,
+      bookLanguage: language,
+      topic,
+      bookType: "topic",
+    });
+  };
+
+  const generateTopic = async (topic: string, depth: string, profile: string, language: string, suggestedChapters?: number) => {
+    if (!scan) return;
+    const controller = new AbortController();
+    outlineAbort.current?.abort();
+    outlineAbort.current = controller;
+    setGenerating(true);
+    setOutlinePhase("architecture");
+    setError(null);
+    setNotice(null);
+    trackEvent("topic_outline_generate_start", { projectName: scan.projectName, topic, depthMode: depth, readerProfile: profile, bookLanguage: language });
+    try {
+      await requireApiKey();
+      const next = await planTopicOutline(topic, depth, profile, language, controller.signal, suggestedChapters);
+      if (controller.signal.aborted) return;
+      trackEvent("topic_outline_generate_success", { projectName: scan.projectName, topic, chaptersCount: next.outline.chapters.length }, { instant: true });
+      setDraft(next);
+      setNotice(t("app.topicOutlineReadyConfirm", "专题大纲已规划完毕，请预览并在大纲编辑器中微调确认。"));
+      setOutlinePhase(null);
+    } catch (cause) {
+      if (controller.signal.aborted || isAbortError(cause)) {
+        setNotice(t("app.outlineCancelled", "已取消大纲生成"));
+      } else {
+        const message = formatLlmError(cause);
+        setError(message);
+        setOutlinePhase("failed");
+        trackEvent("topic_outline_generate_fail", { projectName: scan.projectName, topic, error: message });
+      }
+    } finally {
+      if (outlineAbort.current === controller) {
+        outlineAbort.current = null;
+        setGenerating(false);
+      }
+    }
+  };
+
+  const generateTopicBookAtOnce = async (topic: string, depth: string, profile: string, language: string, suggestedChapters?: number) => {
+    if (!scan) return;
+    trackEvent("topic_full_book_start", { projectName: scan.projectName, topic, depthMode: depth, bookLanguage: language }, { instant: true });
+    setError(null);
+    try {
+      await requireApiKey();
+      setNotice(t("app.planningTopicPipeline", { defaultValue: "正在为专题「{{topic}}」规划并撰写…", topic }));
+      const next = await planTopicOutline(topic, depth, profile, language, undefined, suggestedChapters);
+      const saved = await saveBookOutline(scan.sourcePath, next.meta, next.outline, next.glossary);
+      await reloadBooks();
+      const summary = summaryOfSaved(next, scan, saved);
+      setNotice(t("app.topicPipelineStarted", { defaultValue: "专题全书生成已开始：《{{title}}》", title: summary.title }));
+      pipeline.runFullBook(summary).catch((cause: unknown) => console.warn("Pipeline run failed:", cause));
+      setActiveBook(summary);
+    } catch (cause) {
+      setError(formatLlmError(cause));
+    }
+  };
+
+  const confirmDraft = async (): Promise<boolean> => {
+    if (!draft || !scan) return false;
+    setSavingOutline(true);
+    try {
+      const saved = await saveBookOutline(scan.sourcePath, draft.meta, draft.outline, draft.glossary);
+      await reloadBooks();
+      const summary = summaryOfSaved(draft, scan, saved);
+      trackEvent(
+        "outline_save",
+        { projectName: scan.projectName, bookId: summary.id, title: summary.title, chaptersCount: summary.chapterCount, topic: draft.meta.topic ?? "" },
+        { instant: true },
+      );
+      setNotice(t("app.outlineSaved", { defaultValue: "大纲已保存：《{{title}}》", title: summary.title }));
+      setDraft(null);
+      setActiveBook(summary);
+      return true;
+    } catch (cause) {
+      setError(formatLlmError(cause));
+      return false;
+    } finally {
+      setSavingOutline(false);
+    }
+  };
+
+  const cancelOutline = () => {
+    outlineAbort.current?.abort();
+    outlineAbort.current = null;
+    setGenerating(false);
+    setOutlinePhase(null);
+  };
+
+  const run = pipeline.activeRun;
+  const shellRun: ShellRun | null = run
+    ? {
+        kind: run.kind,
+        bookTitle: run.bookSummary.title,
+        ...(run.progress
+          ? {
+              progress: {
+                completed: run.progress.completedCount,
+                total: run.progress.totalCount,
+                phase: run.progress.phase,
+                ...(run.progress.currentChapterOrder !== undefined && run.progress.currentChapterTitle
+                  ? { currentChapter: { order: run.progress.currentChapterOrder, title: run.progress.currentChapterTitle } }
+                  : {}),
+              },
+            }
+          : {}),
+      }
+    : null;
+
+  const workspaceFor = (book: BookSummary, backToProject?: () => void) => (
+    <BookWorkspace
+      key={book.id}
+      bookSummary={book}
+      onBackToProject={backToProject}
+      onBackToHome={() => (scan ? closeProject() : setView("home"))}
+      onUpdated={() => void reloadBooks()}
+    />
+  );
 
   return (
     <NavigationShell
       currentView={view}
       navigate={setView}
+      activeRun={shellRun}
+      onFocusRun={
+        run
+          ? () => {
+              setActiveBook(run.bookSummary);
+              setView("book");
+            }
+          : undefined
+      }
+      onCancelRun={run ? cancelRun : undefined}
       signedIn={signedIn}
       accountStatus={signedIn ? t("app.statusLoggedIn", "已登录") : t("app.statusNotLoggedIn", "未登录")}
-      activeRun={
-        run && {
-          kind: run.kind,
-          bookTitle: run.bookSummary.title,
-          ...(run.progress && {
-            progress: {
-              completed: run.progress.completedCount,
-              total: run.progress.totalCount,
-              phase: run.progress.phase,
-              ...(run.progress.currentChapterOrder !== undefined && {
-                currentChapter: { order: run.progress.currentChapterOrder, title: run.progress.currentChapterTitle ?? "" },
-              }),
-            },
-          }),
-        }
-      }
-      onCancelRun={cancelRun}
     >
       {view === "home" && (
         <>
@@ -239,14 +505,57 @@ export function MainApp() {
           <StatusBanners error={error} notice={notice} />
           {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
           <div className="project-header-card">
-            <h2>{scan.projectName}</h2>
-            <code>{scan.sourcePath}</code>
-            <button type="button" className="secondary-button" onClick={closeProject}>
-              {t("workbench.openOtherProject", "打开其他项目")}
-            </button>
+            <div>
+              <h2 data-testid="project-name">{scan.projectName}</h2>
+              <code>{scan.sourcePath}</code>
+              <p className="muted">
+                {t("project.filesCount", { defaultValue: "{{count}} 个文件", count: scan.fileCount })} · {t("project.linesCount", { defaultValue: "{{count}} 行", count: scan.totalLines })}
+              </p>
+            </div>
+            <div className="project-header-actions">
+              <button type="button" className="secondary-button" onClick={() => openSettings("model")}>
+                {t("nav.settings", "设置")}
+              </button>
+              <button type="button" className="secondary-button" onClick={closeProject}>
+                {t("workbench.openOtherProject", "打开其他项目")}
+              </button>
+            </div>
           </div>
+          <CompleteBookTab
+            scan={scan}
+            books={projectBooks}
+            activeBook={activeBook}
+            projectMap={projectMap}
+            draft={draft}
+            onDraftChange={setDraft}
+            savingOutline={savingOutline}
+            onConfirmOutline={confirmDraft}
+            onDiscardOutline={() => {
+              setDraft(null);
+              setNotice(null);
+            }}
+            onCancelOutline={cancelOutline}
+            generating={generating}
+            phase={outlinePhase}
+            running={pipeline.isRunning}
+            depthMode={depthMode}
+            readerProfile={readerProfile}
+            tokenStrategy={tokenStrategy}
+            bookLanguage={bookLanguage}
+            onDepthModeChange={(value) => DEPTHS.includes(value) && setDepthMode(value as DepthMode)}
+            onReaderProfileChange={(value) => PROFILES.includes(value) && setReaderProfile(value as ReaderProfile)}
+            onTokenStrategyChange={(value) => setTokenStrategy(value === "economical" ? "economical" : "unlimited")}
+            onBookLanguageChange={(value) => isBookLanguage(value) && setBookLanguage(value)}
+            onGenerateOutline={() => void generateGeneralOutline()}
+            onGenerateTopicOutline={(topic, depth, profile, language) => void generateTopic(topic, depth, profile, language)}
+            onGenerateTopicFullBook={(topic, depth, profile, language) => void generateTopicBookAtOnce(topic, depth, profile, language)}
+            onOpenBook={(book) => setActiveBook(book)}
+            onDeleteBook={(book) => void removeBook(book)}
+            renderWorkspace={(book, backToBooks) => workspaceFor(book, backToBooks)}
+          />
         </>
       )}
+      {view === "book" && activeBook && workspaceFor(activeBook, scan ? () => setView("project") : undefined)}
       {view === "project" && !scan && (
         <>
           <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />

@@ -70,8 +70,10 @@ Result<std::any> decode_value(const ArgSpec& arg, const Json& value, const Recor
       return std::any(std::move(items));
     }
     case ArgType::Value:
+      if (json_too_deep(value)) return AppError::message(kJsonTooDeep);
       return std::any(sort_keys(value));
     case ArgType::Record: {
+      if (json_too_deep(value)) return AppError::message(kJsonTooDeep);
       if (!reader) return AppError::message("no reader is bound for this record");
       Result<std::any> record = (*reader)(value);
       if (!record) return AppError::message(record.error().detail);

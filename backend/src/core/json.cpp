@@ -5,6 +5,21 @@
 
 namespace lf {
 
+bool json_too_deep(const Json& value) {
+  // Each entry: a container and its depth (the outermost container is at depth 1).
+  std::vector<std::pair<const Json*, int>> pending{{&value, 1}};
+  while (!pending.empty()) {
+    auto [current, depth] = pending.back();
+    pending.pop_back();
+    if (!current->is_structured()) continue;
+    if (depth > kMaxJsonDepth) return true;
+    for (const Json& item : *current) {
+      if (item.is_structured()) pending.emplace_back(&item, depth + 1);
+    }
+  }
+  return false;
+}
+
 Json sort_keys(const Json& value) {
   if (value.is_array()) {
     Json out = Json::array();
@@ -51,9 +66,40 @@ void place_failure(std::string_view text, std::size_t offset, JsonParseFailure& 
   failure.column = offset - line_start + 1;
 }
 
+// The offset of the bracket that opens nesting level kMaxJsonDepth + 1, outside strings; npos when
+// the text never nests that deep. Syntax is left to the reader.
+std::size_t too_deep_offset(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return i;
+    } else if (c == ']' || c == '}') {
+      if (depth > 0) --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 bool parse_json(std::string_view text, Json& out, JsonParseFailure* failure) {
+  if (std::size_t at = too_deep_offset(text); at != std::string_view::npos) {
+    if (failure) {
+      failure->description = kJsonTooDeep;
+      place_failure(text, at, *failure);
+    }
+    return false;
+  }
   try {
     out = Json::parse(text.begin(), text.end());
     return true;

@@ -10,6 +10,16 @@ namespace lf {
 // pass through `sort_keys` so that they are written in ascending byte order of their keys.
 using Json = nlohmann::ordered_json;
 
+// How deep arrays and objects may nest in any JSON the back end reads, from a file or as a command
+// argument. Every reader refuses deeper input ("recursion limit exceeded"), so the recursive steps
+// after it (key sorting, record reading, writing) never run out of stack, and an argument cannot
+// grow into a file many times its size through indentation.
+inline constexpr int kMaxJsonDepth = 128;
+inline constexpr const char* kJsonTooDeep = "recursion limit exceeded";
+
+// Whether `value` nests arrays and objects deeper than kMaxJsonDepth. Walks without recursion.
+bool json_too_deep(const Json& value);
+
 // A copy of `value` with every object's members in ascending byte order of their keys, at every depth.
 Json sort_keys(const Json& value);
 
@@ -19,6 +29,7 @@ struct JsonParseFailure {
   std::size_t line = 1;     // 1-based
   std::size_t column = 1;   // 1-based, in bytes
 };
+// Nesting deeper than kMaxJsonDepth is refused before the document is built.
 bool parse_json(std::string_view text, Json& out, JsonParseFailure* failure = nullptr);
 
 // How a value is named in complaints about its type, e.g. "integer `-1`", "string \"3\"", "map".

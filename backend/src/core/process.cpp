@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -121,15 +124,32 @@ Result<ProcessOutput> run_process(const ProcessSpec& spec) {
   ::close(std::exchange(err.write_end, -1));
 
   ProcessOutput result;
+  // A time limit needs a process group to end; the group's id is the child's.
+  const bool own_group = spec.new_session;
+  const bool limited = own_group && spec.time_limit.has_value();
+  const auto deadline = std::chrono::steady_clock::now() + spec.time_limit.value_or(std::chrono::milliseconds(0));
   pollfd fds[2] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}};
   std::string* sinks[2] = {&result.stdout_text, &result.stderr_text};
   int open_streams = 2;
   char buffer[65536];
   while (open_streams > 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    int wait_ms = -1;
+    if (limited && !result.timed_out) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        // Killing the group closes every copy of the pipes it holds, so the reads below end.
+        ::kill(-pid, SIGKILL);
+        result.timed_out = true;
+      } else {
+        wait_ms = static_cast<int>(std::min<long long>(left.count(), 1000 * 60 * 60));
+      }
+    }
+    int ready = ::poll(fds, 2, wait_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (ready == 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -140,6 +160,14 @@ Result<ProcessOutput> run_process(const ProcessSpec& spec) {
         --open_streams;
       }
     }
+  }
+  if (own_group) {
+    // Wait for the child without reaping it, so its id cannot be reused, then end whatever it left
+    // running in its group (a helper that never exits must not outlive the call).
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::kill(-pid, SIGKILL);
   }
   int status = wait_for(pid);
   if (status >= 0 && WIFSIGNALED(status)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,12 +20,17 @@ struct ProcessSpec {
   // Start the child in a session of its own, without a controlling terminal, so that nothing it
   // runs (ssh asking for a password or a host key) can wait for an answer on the terminal.
   bool new_session = false;
+  // With a session of its own: the longest the child may run. When it passes, the child's whole
+  // process group is killed and the output so far is returned with `timed_out` set. Whether or not
+  // it passes, nothing the child started in its group outlives the call.
+  std::optional<std::chrono::milliseconds> time_limit{};
 };
 
 struct ProcessOutput {
   int exit_code = -1;   // valid when !signaled
   int signal = 0;       // the terminating signal when signaled
   bool signaled = false;
+  bool timed_out = false;  // killed at the time limit
   std::string stdout_text;
   std::string stderr_text;
   bool success() const { return !signaled && exit_code == 0; }

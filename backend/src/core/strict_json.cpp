@@ -13,7 +13,7 @@ const JsonNode* JsonNode::find(std::string_view key) const {
 
 namespace {
 
-constexpr int kMaxDepth = 128;
+constexpr int kMaxDepth = kMaxJsonDepth;
 
 class StrictParser {
  public:
@@ -222,7 +222,7 @@ class StrictParser {
   }
 
   bool parse_array(JsonNode& node, int depth) {
-    if (depth > kMaxDepth) return fail("recursion limit exceeded");
+    if (depth > kMaxDepth) return fail(kJsonTooDeep);
     node.type = JsonNode::Type::Array;
     ++pos_;
     skip_white_space();
@@ -251,7 +251,7 @@ class StrictParser {
   }
 
   bool parse_object(JsonNode& node, int depth) {
-    if (depth > kMaxDepth) return fail("recursion limit exceeded");
+    if (depth > kMaxDepth) return fail(kJsonTooDeep);
     node.type = JsonNode::Type::Object;
     ++pos_;
     skip_white_space();

@@ -17,6 +17,8 @@ namespace lf {
 // began, so a bad field is reported with its line and column; it refuses a key given twice; and it
 // keeps number literals as written, so an unsigned field can refuse signs, fractions and exponents
 // instead of silently converting them.
+struct JsonMember;
+
 struct JsonNode {
   enum class Type { Null, Boolean, Number, String, Array, Object };
 
@@ -24,11 +26,19 @@ struct JsonNode {
   bool boolean = false;
   std::string text;  // a string's decoded value, or a number's literal as written
   std::vector<JsonNode> items;
-  std::vector<std::pair<std::string, JsonNode>> members;
+  std::vector<JsonMember> members;  // in document order
   std::size_t line = 1;    // 1-based line where the value begins
   std::size_t column = 1;  // 1-based byte column where the value begins
 
   const JsonNode* find(std::string_view key) const;
+};
+
+// A key and its value. A struct of its own rather than std::pair, whose conditional explicitness
+// asks whether the still incomplete JsonNode is default-constructible (clang refuses that).
+struct JsonMember {
+  JsonMember(std::string key, JsonNode node) : first(std::move(key)), second(std::move(node)) {}
+  std::string first;
+  JsonNode second;
 };
 
 // Parses one complete document; only white space may follow it. Fails on any syntax error, on a

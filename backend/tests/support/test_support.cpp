@@ -335,4 +335,10 @@ ProcessOutput run_invoke(const std::vector<std::string>& arguments,
   return output ? *output : ProcessOutput{};
 }
 
+std::filesystem::path make_data_book(CommandHarness& commands, const std::string& id, const std::string& source) {
+  Json args = {{"sourcePath", source}, {"meta", {{"id", id}}}, {"outline", {{"chapters", Json::array()}}},
+               {"glossary", Json::object()}};
+  return commands.ok("save_book_outline_command", args)["bookPath"].get<std::string>();
+}
+
 }  // namespace lf::testing

@@ -161,6 +161,11 @@ class PrivateSessionBus {
   int pid_ = 0;
 };
 
+// A book folder of the current data directory, made by the outline command (book writers accept
+// no other folder).
+std::filesystem::path make_data_book(CommandHarness& commands, const std::string& id = "b",
+                                     const std::string& source = "/src/fixture");
+
 // Runs the lanternfly-invoke tool with the given environment additions.
 ProcessOutput run_invoke(const std::vector<std::string>& arguments,
                          const std::vector<std::pair<std::string, std::string>>& environment = {});

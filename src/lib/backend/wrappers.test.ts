@@ -108,7 +108,7 @@ describe("wrappers inside the shell", () => {
 
   it("every wrapper's command is declared in the back end's command table", () => {
     const table = readFileSync(resolve(__dirname, "../../../backend/src/app/command_table.cpp"), "utf8");
-    const declared = new Set([...table.matchAll(/\{"([a-z_]+)", k(?:Sync|Async|Blocking)/g)].map((match) => match[1]));
+    const declared = new Set([...table.matchAll(/\{"([a-z_]+)", k[A-Z][A-Za-z]*/g)].map((match) => match[1]));
     expect(declared.size).toBeGreaterThan(70);
     const missing = [...new Set(cases.map(([, , command]) => command))].filter((command) => !declared.has(command));
     expect(missing).toEqual([]);

@@ -1,16 +1,14 @@
 // Paths the model names for key files, learning steps and key functions: only relative paths that
 // stay inside the source tree are ever read, and near misses are matched to real scan files.
 
+import { cleanFactPath, isConfinedCitationPath } from "../citations";
+
 /**
- * Whether a model-written path may be read below the source root: relative, no "..", no drive
- * letter, home or URL form. Anything else is dropped before the back end is asked about it.
+ * Whether a model-written path may be read below the source root, by the one confinement rule the
+ * citations follow too. Anything else is dropped before the back end is asked about it.
  */
 export function isConfinedSourcePath(path: string): boolean {
-  const slashed = path.trim().replace(/\\/g, "/");
-  if (slashed === "" || slashed.includes("\0")) return false;
-  if (slashed.startsWith("/") || slashed.startsWith("~")) return false;
-  if (/^[A-Za-z]:/.test(slashed) || /^[A-Za-z][A-Za-z0-9+.-]*:\/\//.test(slashed)) return false;
-  return !slashed.split("/").some((segment) => segment === "..");
+  return isConfinedCitationPath(cleanFactPath(path));
 }
 
 /**

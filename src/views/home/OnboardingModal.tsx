@@ -32,7 +32,7 @@ export function OnboardingModal(props: OnboardingModalProps) {
   return (
     <Dialog.Root open={props.open} onOpenChange={(next) => !next && leave()}>
       <Dialog.Portal>
-        <Dialog.Overlay className={`modal-backdrop ${styles.backdrop}`} />
+        <Dialog.Overlay className={`modal-backdrop ${styles.backdrop}`}>
         <Dialog.Content className={`onboarding-modal modal-card ${styles.card}`} aria-describedby={undefined}>
           <button type="button" className={styles.close} aria-label={t("common.close", "关闭")} onClick={() => leave()}>
             ✕
@@ -85,6 +85,7 @@ export function OnboardingModal(props: OnboardingModalProps) {
             </button>
           </footer>
         </Dialog.Content>
+        </Dialog.Overlay>
       </Dialog.Portal>
     </Dialog.Root>
   );

@@ -147,7 +147,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && !cloning && onClose()}>
       <Dialog.Portal>
-        <Dialog.Overlay className={`modal-backdrop ${styles.backdrop}`} />
+        <Dialog.Overlay className={`modal-backdrop ${styles.backdrop}`}>
         <Dialog.Content
           className={`open-project-dialog modal-card ${styles.card}`}
           onPointerDownOutside={(event) => cloning && event.preventDefault()}
@@ -176,7 +176,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
               <Tabs.Trigger value="local" className={styles.tab} disabled={cloning}>
                 📁 {t("openProject.tabLocal", "本地目录")}
               </Tabs.Trigger>
-              <Tabs.Trigger value="git" className={styles.tab} disabled={cloning}>
+              <Tabs.Trigger value="git" className={styles.tab} disabled={cloning} data-testid="dialog-tab-git">
                 🌐 {t("openProject.tabGit", "Git 仓库")}
               </Tabs.Trigger>
             </Tabs.List>
@@ -288,12 +288,12 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
                   {destination?.name && <strong>{destination.name}</strong>}
                   <code data-testid="clone-destination">{destination?.path || parentDir || "…"}</code>
                 </div>
-                <button type="button" className="secondary-button compact" disabled={busy} onClick={() => void chooseParent()}>
+                <button type="button" className="secondary-button compact" disabled={busy} onClick={() => void chooseParent()} data-testid="dialog-choose-parent">
                   {t("openProject.chooseLocation", "选择位置")}
                 </button>
               </div>
               <p className="muted">{t("openProject.cloneLocationHint", "")}</p>
-              <button type="button" className={styles.advancedToggle} disabled={busy} aria-expanded={advanced} onClick={() => setAdvanced((value) => !value)}>
+              <button type="button" className={styles.advancedToggle} disabled={busy} aria-expanded={advanced} onClick={() => setAdvanced((value) => !value)} data-testid="clone-advanced">
                 {advanced ? "▾" : "▸"} {t("openProject.advancedOptions", "高级选项")}
               </button>
               {advanced && (
@@ -303,7 +303,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
                     <input type="text" value={branch} placeholder="main" disabled={busy} onChange={(event) => setBranch(event.target.value)} />
                   </label>
                   <label className={styles.check}>
-                    <input type="checkbox" checked={shallow} disabled={busy} onChange={(event) => setShallow(event.target.checked)} />
+                    <input type="checkbox" checked={shallow} disabled={busy} onChange={(event) => setShallow(event.target.checked)} data-testid="clone-shallow" />
                     {t("openProject.shallowClone", "浅克隆（只取最新提交）")}
                   </label>
                 </div>
@@ -330,6 +330,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
             </Tabs.Content>
           </Tabs.Root>
         </Dialog.Content>
+        </Dialog.Overlay>
       </Dialog.Portal>
     </Dialog.Root>
   );

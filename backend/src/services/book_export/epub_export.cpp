@@ -155,7 +155,7 @@ Result<ExportResult> write_epub(const std::filesystem::path& book, const std::op
   if (!archive) return epub_error(archive.error());
   // A temporary file in the same folder, renamed over the name when complete: a failed export
   // leaves no partial book, and an earlier export of the same name stays whole until then.
-  TRY(write_file_atomic(path, archive.value()));
+  if (Status written = write_file_atomic(path, archive.value()); !written) return epub_error(written.error());
   return ExportResult{path_to_text(path), "epub"};
 }
 

@@ -46,6 +46,7 @@ std::string merge_book_text(const BookMatter& matter, const std::vector<LoadedCh
 
 Result<FullBookMergeResult> publish_full_book(const fs::path& book, const BookMatter& matter,
                                               const std::vector<std::string>& reading_path) {
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   TRY_ASSIGN(std::vector<LoadedChapter> chapters, load_book_chapters(book));
   std::string text = merge_book_text(matter, chapters);
   fs::path full_book = book / kFullBookFile;

@@ -9,6 +9,7 @@
 #include "core/strict_json.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "services/storage/book_folder.h"
 
 namespace lf {
 
@@ -102,6 +103,7 @@ std::string write_book_notes(const std::vector<BookNote>& notes) {
 }
 
 Result<BookNote> save_book_note(const fs::path& book, BookNote note) {
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   if (is_blank(note.id)) note.id = uuid_v4();
   std::string now = now_rfc3339();
   if (is_blank(note.created_at)) note.created_at = now;
@@ -119,6 +121,7 @@ Result<BookNote> save_book_note(const fs::path& book, BookNote note) {
 }
 
 Result<bool> delete_book_note(const fs::path& book, std::string_view note_id) {
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   TRY_ASSIGN(std::vector<BookNote> notes, notes_to_rewrite(book));
   auto removed = std::erase_if(notes, [&](const BookNote& note) { return note.id == note_id; });
   if (removed == 0) return false;

@@ -34,6 +34,7 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   TRY_ASSIGN(fs::path books, books_dir());
   fs::path book = books / sha256_hex(source_path) / id;
   TRY(create_dir_all(book));
+  TRY_ASSIGN(FileLock book_lock, lock_book(book));
   TRY(ensure_book_dirs(book));
   std::optional<std::string> old_source_hash = read_book_source_hash(book);
 
@@ -64,6 +65,12 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
 Result<Json> load_book(std::string_view book_path) {
   fs::path book(book_path);
   TRY(require_book_folder(book));
+  // Opening a book of the data directory clears what a writer killed mid-write left behind; the
+  // lock keeps every live writer's temporary file out of reach. A book the lock cannot be taken in
+  // (read-only) is read as it is.
+  if (require_data_book_folder(book)) {
+    if (Result<FileLock> lock = lock_book(book)) remove_stale_temporaries(book);
+  }
   TRY_ASSIGN(Json meta, read_json_file(book / kMetaFile));
   TRY_ASSIGN(Json outline, read_json_file(book / kOutlineFile));
   TRY_ASSIGN(Json glossary, read_json_file(book / kGlossaryFile));
@@ -100,6 +107,7 @@ std::string finished_status(const fs::path& book) {
 
 Status update_generation_state(std::string_view book_path, const Json& state) {
   fs::path book(book_path);
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   TRY(write_record(book / kStateFile, state));
   auto phase_field = state.is_object() ? state.find("phase") : state.end();
   if (!state.is_object() || phase_field == state.end() || !phase_field->is_string()) return {};

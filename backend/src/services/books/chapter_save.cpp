@@ -117,10 +117,13 @@ std::string snap_chapter_citations(std::string_view content, const fs::path& sou
 
 namespace {
 
-// state.json as an object: unreadable or null gives {}, another value is refused.
+// state.json as an object: missing or null gives {}. A file that cannot be read or parsed, or
+// holds another value, is refused: rewriting it from {} would lose the generation state.
 Result<Json> read_state_or_empty(const fs::path& file) {
+  if (!status_readable(file)) return Json::object();
   Result<Json> state = read_json_file(file);
-  if (!state || state->is_null()) return Json::object();
+  if (!state) return std::move(state).error();
+  if (state->is_null()) return Json::object();
   if (!state->is_object()) return AppError::message("Expected a JSON object in " + path_to_text(file));
   return std::move(state).value();
 }
@@ -136,8 +139,10 @@ Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave
 void update_index_after_save(const fs::path& book) { rebuild_index_quietly(book, book_source_path(book)); }
 
 Result<SaveChapterResult> save_chapter_records(const fs::path& book, const ChapterToSave& chapter) {
-  TRY(require_book_folder(book));
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   if (is_blank(chapter.content)) return AppError::message("章节正文内容不能为空，拒绝保存空内容。");
+  // Read before anything is written, so an unreadable state refuses the whole save.
+  TRY_ASSIGN(Json state, read_state_or_empty(book / kStateFile));
   TRY(ensure_book_dirs(book));
   fs::path file = book / kChaptersFolder / chapter_file_name(chapter.order, chapter.title);
 
@@ -164,7 +169,6 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   meta["updatedAt"] = now_rfc3339();
   TRY(write_record(book / kMetaFile, meta));
 
-  TRY_ASSIGN(Json state, read_state_or_empty(book / kStateFile));
   Json completed = Json::array();
   if (auto ids = state.find("completedChapterIds"); ids != state.end() && ids->is_array()) completed = *ids;
   if (std::find(completed.begin(), completed.end(), Json(chapter.chapter_id)) == completed.end()) {

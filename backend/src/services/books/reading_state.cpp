@@ -4,6 +4,7 @@
 #include "core/json_file.h"
 #include "core/strict_json.h"
 #include "core/text.h"
+#include "services/storage/book_folder.h"
 
 namespace lf {
 
@@ -39,6 +40,7 @@ Result<ReadingState> read_reading_state(const Json& value) {
 }
 
 Status save_reading_state(const fs::path& book, const ReadingState& state) {
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   return write_json_pretty(book / kReadingStateFile, sort_keys(to_json(state)));
 }
 

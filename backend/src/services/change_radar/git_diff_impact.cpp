@@ -149,7 +149,7 @@ Result<ChangeImpactReport> analyze_change_impact(const ChangeImpactRequest& requ
   ChangeImpactReport report;
   report.topic = request.topic;
   GitInTree git(folder);
-  report.has_git = git_output(git, {"status", "--porcelain"}).has_value();
+  report.has_git = git_output(git, untrusted_status_arguments()).has_value();
   std::string diff_text = report.has_git ? read_diff_text(git) : std::string();
 
   ParsedDiff diff = parse_unified_diff(diff_text);

@@ -124,6 +124,7 @@ std::optional<std::string> unquote_git_path(std::string_view written) {
 }
 
 std::optional<std::string> diff_header_path(std::string_view line) {
+  if (!line.starts_with(kFileHeader)) return std::nullopt;
   std::string_view rest = line.substr(kFileHeader.size());
   std::string_view new_side;
   if (rest.starts_with('"')) {

@@ -76,6 +76,8 @@ Result<CloneDestination> find_destination(std::string_view address, const std::o
   fs::path parent;
   if (parent_dir && !is_blank(*parent_dir)) {
     parent = std::string(trim(*parent_dir));
+    // Relative to the app's working folder, a clone would land wherever the app was started.
+    if (!parent.is_absolute()) return AppError::message("克隆目标目录必须是绝对路径: " + parent.string());
   } else {
     TRY_ASSIGN(parent, default_clone_root());
   }

@@ -7,6 +7,7 @@
 #include "core/strict_json.h"
 #include "core/text.h"
 #include "services/knowledge/knowledge_files.h"
+#include "services/storage/book_folder.h"
 
 namespace lf {
 
@@ -129,6 +130,7 @@ Result<std::vector<FourLayerExplainRecord>> load_four_layer_store(const fs::path
 }
 
 Status save_four_layer_explain(const fs::path& book, const FourLayerExplainRecord& record) {
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   fs::path file = store_file(book);
   std::vector<FourLayerExplainRecord> records;
   if (regular_file_exists(file)) {

@@ -242,7 +242,7 @@ std::uint32_t count_of(std::size_t size) { return static_cast<std::uint32_t>(siz
 }  // namespace
 
 Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
-  TRY(require_book_folder(book));
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   std::optional<std::string> source_folder = source ? source : book_source_path(book);
   TRY_ASSIGN(std::vector<LoadedChapter> chapters, load_book_chapters(book));
 
@@ -290,6 +290,7 @@ void rebuild_index_quietly(const fs::path& book, const std::optional<std::string
 }
 
 Result<KnowledgeIndexSummary> ensure_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   fs::path folder = book / kKnowledgeFolder;
   if (!regular_file_exists(folder / kFactMapFile)) return build_knowledge_index(book, source);
   TRY_ASSIGN(std::vector<FactMapEntry> facts, load_fact_map(folder / kFactMapFile));

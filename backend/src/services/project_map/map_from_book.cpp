@@ -278,7 +278,7 @@ void store_for_source_unless_model_written(const std::string& source_path, const
 }  // namespace
 
 Result<ProjectMap> build_project_map_from_book(const fs::path& book) {
-  TRY(require_book_folder(book));
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   TRY_ASSIGN(Json meta, read_json_file(book / kMetaFile));
   TRY_ASSIGN(Json outline, read_json_file(book / kOutlineFile));
   TRY_ASSIGN(Json glossary, read_json_file(book / kGlossaryFile));

@@ -2,7 +2,9 @@
 
 #include <system_error>
 
+#include "core/file_lock.h"
 #include "core/fs.h"
+#include "core/json.h"
 #include "core/text.h"
 
 namespace lf {
@@ -81,12 +83,14 @@ std::vector<std::string> KeyValueStore::keys() const {
 void KeyValueStore::set(std::string_view key, Json value) {
   std::lock_guard lock(mutex_);
   values_.insert_or_assign(std::string(key), std::move(value));
+  changed_keys_.emplace(key);
   arm_save_locked();
 }
 
 void KeyValueStore::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
   if (auto found = values_.find(key); found != values_.end()) values_.erase(found);
+  changed_keys_.emplace(key);
   arm_save_locked();
 }
 
@@ -114,24 +118,67 @@ void KeyValueStore::run_timer() {
   }
 }
 
+// The object a store file holds now; nothing when it is absent, blank or not an object.
+static std::optional<std::map<std::string, Json, std::less<>>> read_stored_object(const std::filesystem::path& file) {
+  Result<std::string> bytes = read_file_bytes(file);
+  if (!bytes) return std::nullopt;
+  Json root;
+  if (!parse_json(strip_utf8_bom(*bytes), root) || !root.is_object()) return std::nullopt;
+  std::map<std::string, Json, std::less<>> values;
+  for (auto& [key, value] : root.items()) values.insert_or_assign(key, value);
+  return values;
+}
+
 Status KeyValueStore::save() {
   std::lock_guard writing(save_mutex_);
-  Json snapshot = Json::object();
+  std::map<std::string, Json, std::less<>> mine;
+  std::set<std::string, std::less<>> changed;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [key, value] : values_) snapshot[key] = value;
+    mine = values_;
+    changed.swap(changed_keys_);
     save_due_.reset();
     dirty_ = false;
   }
+  std::filesystem::path lock_file = file_.parent_path() / ("." + file_.filename().string() + ".lock");
+  std::map<std::string, Json, std::less<>> merged = mine;
   Status written = create_dir_all(file_.parent_path());
+  std::optional<FileLock> file_lock;
   if (!written) {
     written = store_error("cannot create", file_.parent_path(), written.error());
-  } else if (Status replaced = write_file_atomic(file_, dump_pretty(snapshot)); !replaced) {
-    written = store_error("cannot write", file_, replaced.error());
+  } else if (Result<FileLock> locked = FileLock::exclusive(lock_file); !locked) {
+    written = store_error("cannot lock", lock_file, locked.error());
+  } else {
+    file_lock = std::move(locked).value();
+    // Another process's keys as the file holds them now, with this store's changes over them.
+    if (std::optional<std::map<std::string, Json, std::less<>>> stored = read_stored_object(file_)) {
+      merged = std::move(*stored);
+      for (const std::string& key : changed) {
+        if (auto own = mine.find(key); own != mine.end()) {
+          merged.insert_or_assign(key, own->second);
+        } else {
+          merged.erase(key);
+        }
+      }
+    }
+    Json snapshot = Json::object();
+    for (const auto& [key, value] : merged) snapshot[key] = value;
+    if (Status replaced = write_file_atomic(file_, dump_pretty(snapshot)); !replaced) {
+      written = store_error("cannot write", file_, replaced.error());
+    }
   }
+  std::lock_guard lock(mutex_);
   if (!written) {
-    std::lock_guard lock(mutex_);
     dirty_ = true;
+    changed_keys_.insert(changed.begin(), changed.end());
+    return written;
+  }
+  // Keys changed here while the file was written keep this store's newer values.
+  for (auto& [key, value] : merged) {
+    if (!changed_keys_.contains(key)) values_.insert_or_assign(key, value);
+  }
+  for (auto it = values_.begin(); it != values_.end();) {
+    it = (!merged.contains(it->first) && !changed_keys_.contains(it->first)) ? values_.erase(it) : std::next(it);
   }
   return written;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,7 +41,10 @@ class KeyValueStore {
   void set(std::string_view key, Json value);
   void remove(std::string_view key);  // an absent key is fine; arms the save all the same
 
-  // Writes the whole store (two-space JSON) through an atomic replace, creating the folder first.
+  // Writes the store (two-space JSON) through an atomic replace, creating the folder first. Another
+  // process may share the file (a second window, the command-line tool): under the file's lock the
+  // save reads the file again and writes only this store's own changes over it, so neither loses
+  // the other's keys; the store then holds the merged values.
   Status save();
 
   const std::filesystem::path& file() const { return file_; }
@@ -57,6 +61,7 @@ class KeyValueStore {
   mutable std::mutex mutex_;  // guards everything below
   std::map<std::string, Json, std::less<>> values_;
   bool dirty_ = false;  // changed since the last successful save
+  std::set<std::string, std::less<>> changed_keys_;  // set or removed here since the last successful save
   std::optional<std::chrono::steady_clock::time_point> save_due_;
   bool stopping_ = false;
   std::condition_variable timer_wake_;

@@ -42,13 +42,17 @@ IgnoreNameSet load_ignore_names(const std::vector<std::string>& excluded_paths, 
   fs::path ignore_file = root / kIgnoreFileName;
   if (!regular_file_exists(ignore_file) || !lies_inside_after_links(ignore_file, root)) return names;
   Result<std::string> content = read_file_bytes(ignore_file);
-  if (!content || !is_valid_utf8(*content)) return names;
-  for (std::string_view line : split_lines(*content)) {
+  if (content) add_ignore_file_entries(*content, names);
+  return names;
+}
+
+void add_ignore_file_entries(std::string_view content, IgnoreNameSet& names) {
+  if (!is_valid_utf8(content)) return;
+  for (std::string_view line : split_lines(content)) {
     std::string_view entry = trim(line);
     if (entry.empty() || entry.front() == '#') continue;
     names.insert(normalize_ignore_pattern(entry));
   }
-  return names;
 }
 
 bool is_ignored_relative(const std::vector<fs::path>& relative_parts, const IgnoreNameSet& names) {

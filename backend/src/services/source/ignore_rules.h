@@ -26,6 +26,10 @@ std::string normalize_ignore_pattern(std::string_view entry);
 // An unreadable or non-UTF-8 ignore file contributes nothing. Never fails.
 IgnoreNameSet load_ignore_names(const std::vector<std::string>& excluded_paths, const std::filesystem::path& root);
 
+// The usable lines of an ignore file's content (blank lines and "#" comments skipped, each entry
+// normalized); content that is not UTF-8 adds nothing.
+void add_ignore_file_entries(std::string_view content, IgnoreNameSet& names);
+
 // True when `path` lies outside `root`, when one of its parts below the root is a member, or when
 // its relative text equals a member, starts with a member and "/", or ends with a member.
 bool is_ignored_path(const std::filesystem::path& path, const std::filesystem::path& root, const IgnoreNameSet& names);

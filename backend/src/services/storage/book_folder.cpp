@@ -1,9 +1,12 @@
 #include "services/storage/book_folder.h"
 
+#include <cctype>
+
 #include "core/fs.h"
 #include "core/json_file.h"
 #include "core/strict_json.h"
 #include "core/text.h"
+#include "services/source/source_paths.h"
 #include "services/storage/data_dir.h"
 
 namespace lf {
@@ -35,8 +38,62 @@ Status require_book_folder(const fs::path& book) {
   return AppError::message("Book path not found: " + path_to_text(book));
 }
 
+Status require_data_book_folder(const fs::path& book) {
+  TRY(require_book_folder(book));
+  TRY_ASSIGN(fs::path books, books_dir());
+  std::error_code error;
+  fs::path books_canonical = fs::canonical(books, error);
+  if (error) books_canonical = books;
+  fs::path canonical = fs::canonical(book, error);
+  if (error) return AppError::message("Book path not found: " + path_to_text(book));
+  std::optional<std::vector<fs::path>> below = parts_below(canonical, books_canonical);
+  if (!below || below->empty()) return AppError::message("Book path is outside the application books directory");
+  if (below->size() != 2 || !regular_file_exists(canonical / kMetaFile)) {
+    return AppError::message("Not a book folder of the application books directory: " + path_to_text(book));
+  }
+  return {};
+}
+
+Result<FileLock> lock_book(const fs::path& book) { return FileLock::exclusive(book / kBookLockFile); }
+
+Result<FileLock> lock_book_for_writing(const fs::path& book) {
+  TRY(require_data_book_folder(book));
+  return lock_book(book);
+}
+
+namespace {
+
+bool is_atomic_write_temporary(const std::string& name) {
+  std::size_t mark = name.rfind(".tmp-");
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2 || name.size() != mark + 5 + 8) {
+    return false;
+  }
+  for (std::size_t i = mark + 5; i < name.size(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t remove_stale_temporaries(const fs::path& book) {
+  std::size_t removed = 0;
+  std::error_code error;
+  // Links are not followed: only what lies in the book itself is touched.
+  fs::recursive_directory_iterator entries(book, fs::directory_options::none, error);
+  for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
+    std::error_code type_error;
+    if (!entry.is_regular_file(type_error) || entry.is_symlink(type_error)) continue;
+    if (!is_atomic_write_temporary(entry.path().filename().string())) continue;
+    std::error_code remove_error;
+    if (fs::remove(entry.path(), remove_error)) ++removed;
+  }
+  return removed;
+}
+
 Status check_book_id(std::string_view id) {
-  bool single_name = !id.empty() && id != "." && id != ".." &&
+  bool single_name = !is_blank(id) && id != "." && id != ".." &&
                      id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
   if (single_name) return {};
   return AppError::message("meta.id must be a single folder name: " + dump_compact(Json(std::string(id))));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_lock.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -34,6 +35,26 @@ std::optional<std::string> book_source_path(const std::filesystem::path& book);
 
 // "Book path not found: {}" unless the path is an existing folder (links followed).
 Status require_book_folder(const std::filesystem::path& book);
+
+// Every command that writes into a book checks first that the path names a book folder of the
+// application: <data>/books/<project>/<book> once links are resolved, holding meta.json. Refusals:
+// "Book path not found: {}", "Book path is outside the application books directory", "Not a book
+// folder of the application books directory: {}".
+Status require_data_book_folder(const std::filesystem::path& book);
+
+// The lock every read-change-write of a book's files holds, across processes.
+inline constexpr const char* kBookLockFile = ".book.lock";
+
+// Waits for the book's writer lock (the book folder must exist).
+Result<FileLock> lock_book(const std::filesystem::path& book);
+
+// `require_data_book_folder`, then `lock_book`: what a command that writes into a book starts with.
+Result<FileLock> lock_book_for_writing(const std::filesystem::path& book);
+
+// Removes the temporary files (".<name>.tmp-<8 hex digits>") a process killed in the middle of an
+// atomic write left in the book; call with the book's lock held, so no write of another process is
+// in flight. Answers how many were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& book);
 
 // A book id names one folder: "", ".", "..", and ids holding "/", "\" or NUL are refused.
 Status check_book_id(std::string_view id);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/fs.h"
@@ -143,8 +144,13 @@ Status copy_dir_recursive(const fs::path& from, const fs::path& to) {
     fs::path destination = to / it->path().filename();
     if (fs::is_directory(link_status)) {
       TRY(copy_dir_recursive(it->path(), destination));
-    } else {
+    } else if (fs::is_regular_file(link_status)) {
       TRY(copy_file_atomic(it->path(), destination));
+    } else {
+      // A link could lead out of the data or into a loop, and a pipe or device would stall the
+      // copy: only folders and regular files are data of the app.
+      std::fprintf(stderr, "Skipping %s while copying: %s\n",
+                   fs::is_symlink(link_status) ? "symbolic link" : "special file", path_to_text(it->path()).c_str());
     }
   }
   if (error) return AppError::io(error);
@@ -191,8 +197,12 @@ Result<DataDirectoryInfo> set_data_directory(std::string_view directory, bool mi
   for (const char* folder : {"books", "exports", "projects"}) TRY(create_dir_all(target / folder));
 
   if (migrate) {
+    // The app switches folders only once everything is copied; otherwise it stays where the books are.
     for (const char* folder : {"books", "projects"}) {
-      if (status_readable(current / folder)) (void)copy_dir_recursive(current / folder, target / folder);
+      if (!status_readable(current / folder)) continue;
+      if (Status copied = copy_dir_recursive(current / folder, target / folder); !copied) {
+        return AppError::message("数据迁移失败，仍使用原数据目录：" + app_error_display(copied.error()));
+      }
     }
   }
   TRY_ASSIGN(fs::path default_dir, default_data_dir());

@@ -40,7 +40,8 @@ Result<DataDirectoryInfo> data_directory_info();
 // Books two levels down (project identifier, then a folder holding `meta.json`); never fails.
 std::uint64_t count_books(const std::filesystem::path& books_folder);
 
-// Copies a folder tree; files are written atomically. The first failure ends the copy.
+// Copies a folder tree of folders and regular files; files are written atomically. Links and
+// special files are skipped with a line on standard error. The first failure ends the copy.
 Status copy_dir_recursive(const std::filesystem::path& from, const std::filesystem::path& to);
 
 Result<DataDirectoryInfo> set_data_directory(std::string_view directory, bool migrate_existing);

@@ -237,6 +237,8 @@ TEST_F(AccountCommandsTest, FeedbackTellsTheTruthAboutThePlatform) {
   use_service(service);
   service.script("POST /v1/feedback", {ScriptedReply::json(200, {{"id", "f1"}})});
   const std::string version = application_version();
+  // The version the brand badge and the package state.
+  EXPECT_EQ(version, "1.0.0");
   const std::string arch = build_architecture();
   EXPECT_EQ(build_operating_system(), "linux");
 #if defined(__x86_64__)

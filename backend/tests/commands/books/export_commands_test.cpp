@@ -114,6 +114,20 @@ class ExportCommands : public ::testing::Test {
   CommandHarness commands_;
 };
 
+TEST_F(ExportCommands, AFailedEpubWriteNamesTheExportAndItsCause) {
+  write_text(book() / "meta.json", R"({"title": "Demo"})");
+  // sysfs refuses new files even to root: the package is built, its write fails.
+  const fs::path refusing = "/sys/kernel";
+  std::string error = commands_.error("export_book_epub_command", {{"bookPath", book().string()},
+                                                                   {"exportInput", export_input()},
+                                                                   {"customExportDir", refusing.string()}});
+  EXPECT_EQ(error.rfind("EPUB 导出失败：", 0), 0u) << error;
+  EXPECT_GT(error.size(), std::string("EPUB 导出失败：").size()) << error;
+  for (const auto& entry : fs::directory_iterator(refusing)) {
+    EXPECT_FALSE(entry.path().extension() == ".epub") << entry.path();
+  }
+}
+
 TEST_F(ExportCommands, EpubPackageHasTheExpectedEntriesAndDocuments) {
   write_text(book() / "meta.json", R"({"title": "源码导读 Demo", "bookLanguage": "en-US"})");
   Json answer = commands_.ok("export_book_epub_command",
@@ -287,7 +301,7 @@ TEST_F(ExportCommands, AFailedWriteLeavesNoPartialFile) {
   }
   const std::string error =
       commands_.error("export_book_epub_command", {{"bookPath", book().string()}, {"customExportDir", out().string()}});
-  EXPECT_EQ(error.rfind("IO error: ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("EPUB 导出失败：", 0), 0u) << error;
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(out())) {
     EXPECT_TRUE(entry.is_directory()) << entry.path();

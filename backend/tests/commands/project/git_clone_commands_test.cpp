@@ -58,6 +58,18 @@ class GitCloneTest : public ::testing::Test {
   testing::CommandHarness harness_;
 };
 
+TEST_F(GitCloneTest, ARelativeTargetFolderIsRefused) {
+  fs::path previous = fs::current_path();
+  fs::current_path(root_.path());
+  for (const char* target : {"clones", "./clones", "../clones"}) {
+    EXPECT_EQ(harness_.error("clone_git_repository_command", clone_args(url(), {{"targetDir", target}})),
+              std::string("克隆目标目录必须是绝对路径: ") + target);
+  }
+  fs::current_path(previous);
+  EXPECT_FALSE(fs::exists(root_ / "clones"));
+  EXPECT_FALSE(fs::exists(root_ / "clones" / "repo"));
+}
+
 TEST_F(GitCloneTest, ClonesAShallowBranch) {
   Json answer = harness_.ok("clone_git_repository_command", clone_args(url(), {{"depth", 1}, {"branch", " main "}}));
   fs::path clone = root_ / "repo";
@@ -99,18 +111,14 @@ TEST_F(GitCloneTest, AddressesAndBranchesAreNeverReadAsOptions) {
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_EQ(harness_.error("clone_git_repository_command", clone_args(url(), {{"branch", "--upload-pack=x"}})),
             "无效的 Git 分支名称: --upload-pack=x");
-  // A parent folder beginning with "-" is still the destination, not an option.
+  // A parent folder beginning with "-" is refused as a relative path before git could see it; given
+  // in full it is still the destination, not an option.
   Json args = clone_args(url());
   args["targetDir"] = "-odd";
-  Json answer;
-  {
-    // A relative parent is taken from the current folder; run from the test's folder.
-    fs::path previous = fs::current_path();
-    fs::current_path(root_.path());
-    answer = harness_.ok("clone_git_repository_command", args);
-    fs::current_path(previous);
-  }
-  EXPECT_EQ(answer["sourcePath"], "-odd/repo");
+  EXPECT_EQ(harness_.error("clone_git_repository_command", args), "克隆目标目录必须是绝对路径: -odd");
+  args["targetDir"] = (root_ / "-odd").string();
+  Json answer = harness_.ok("clone_git_repository_command", args);
+  EXPECT_EQ(answer["sourcePath"], (root_ / "-odd" / "repo").string());
   EXPECT_TRUE(fs::exists(root_ / "-odd/repo/README.md"));
 }
 

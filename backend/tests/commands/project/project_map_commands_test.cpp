@@ -315,7 +315,7 @@ TEST_F(ProjectMapCommandsTest, MapFromAScanIsAnsweredAndStoredAsTheGoldenMap) {
 }
 
 TEST_F(ProjectMapCommandsTest, MapFromABookIsAnsweredAndStoredAsTheGoldenMap) {
-  fs::path book = folder / "book";
+  fs::path book = home.default_data_dir() / "books" / "p" / "book";
   std::string source = (folder / "demo").string();
   write_fixture_book(book, source);
   Json map = harness.ok("load_project_map_command", book_args(book));
@@ -338,7 +338,7 @@ TEST_F(ProjectMapCommandsTest, MapFromABookIsAnsweredAndStoredAsTheGoldenMap) {
 }
 
 TEST_F(ProjectMapCommandsTest, ModelWrittenMapOfTheTreeSurvivesLoadingABookWithoutAMap) {
-  fs::path book = folder / "book";
+  fs::path book = home.default_data_dir() / "books" / "p" / "book";
   std::string source = (folder / "demo").string();
   write_fixture_book(book, source);
   Json model = harness.ok("rebuild_project_map_command", book_args(book));
@@ -356,7 +356,7 @@ TEST_F(ProjectMapCommandsTest, ModelWrittenMapOfTheTreeSurvivesLoadingABookWitho
 }
 
 TEST_F(ProjectMapCommandsTest, SaveWritesTheTreeAndBookCopiesAndLoadPrefersABookMapWithModules) {
-  fs::path book = folder / "book";
+  fs::path book = home.default_data_dir() / "books" / "p" / "book";
   std::string source = (folder / "demo").string();
   write_fixture_book(book, source);
   Json map = harness.ok("rebuild_project_map_command", book_args(book));
@@ -402,7 +402,7 @@ TEST_F(ProjectMapCommandsTest, NoStoredMapAndRefusedArgumentsWriteNothing) {
             "项目地图尚未生成。请使用 AI 生成项目地图。");
 
   std::string other = (folder / "other").string();
-  fs::path book = folder / "book";
+  fs::path book = home.default_data_dir() / "books" / "p" / "book";
   write_fixture_book(book, other);
   Json map = harness.ok("rebuild_project_map_command", book_args(book));
   fs::remove(per_source(other));

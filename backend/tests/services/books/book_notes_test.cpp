@@ -36,13 +36,13 @@ class BookNotesTest : public ::testing::Test {
   IsolatedHome home;
   CommandHarness commands;
   TempDir folder;
-  fs::path book = folder / "missing-book";
+  fs::path book = testing::make_data_book(commands);
 };
 
 TEST_F(BookNotesTest, SavesInsertAndReplaceInPlaceWithFreshIdsAndTimes) {
   EXPECT_EQ(list(), Json::array());
   EXPECT_EQ(remove("none"), false);
-  EXPECT_FALSE(fs::exists(book));
+  EXPECT_FALSE(fs::exists(notes_file()));
 
   Json first = save(note("", "one"));
   Json second = save(note("   ", "two"));

@@ -186,12 +186,13 @@ TEST(BookRecordsTest, GenerationStateFailuresLeaveEarlierWritesInPlace) {
   TempDir other;
   EXPECT_EQ(commands.error("update_generation_state_command",
                            {{"bookPath", (other / "missing").string()}, {"state", {{"phase", "done"}}}}),
-            "IO error: No such file or directory (os error 2)");
-  write_text(other / "meta.json", "[1]");
+            "Book path not found: " + (other / "missing").string());
+  fs::path book = testing::make_data_book(commands);
+  write_text(book / "meta.json", "[1]");
   EXPECT_EQ(commands.error("update_generation_state_command",
-                           {{"bookPath", other.path().string()}, {"state", {{"phase", "writing"}}}}),
-            "Expected a JSON object in " + (other / "meta.json").string());
-  EXPECT_EQ(read_text(other / "state.json"), "{\n  \"phase\": \"writing\"\n}");
+                           {{"bookPath", book.string()}, {"state", {{"phase", "writing"}}}}),
+            "Expected a JSON object in " + (book / "meta.json").string());
+  EXPECT_EQ(read_text(book / "state.json"), "{\n  \"phase\": \"writing\"\n}");
 }
 
 }  // namespace

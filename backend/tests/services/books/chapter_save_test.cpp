@@ -101,7 +101,15 @@ TEST(ChapterSaveTest, RecordFailuresAfterTheChapterIsWrittenAreReturned) {
   EXPECT_EQ(read_text(book / "chapters" / "01-t.md"), "text");
 
   write_text(book / "outline.json", "null");
+  // A state that does not parse is never rewritten from nothing: the save is refused first.
   write_text(book / "state.json", "{broken");
+  std::string refused = commands.error("save_chapter_command", save_args(book, "c2", 2, "U", "more"));
+  EXPECT_EQ(refused.rfind("Failed to parse JSON file " + (book / "state.json").string(), 0), 0u) << refused;
+  EXPECT_EQ(read_text(book / "state.json"), "{broken");
+  EXPECT_EQ(read_text(book / "outline.json"), "null");
+  EXPECT_FALSE(fs::exists(book / "chapters" / "02-u.md"));
+
+  fs::remove(book / "state.json");
   commands.ok("save_chapter_command", save_args(book, "c1", 1, "T", "text"));
   EXPECT_EQ(read_text(book / "outline.json"), "{}");
   Json state = Json::parse(read_text(book / "state.json"));

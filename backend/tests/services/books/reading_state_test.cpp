@@ -20,9 +20,16 @@ class ReadingStateTest : public ::testing::Test {
   std::string load_error() { return commands.error("load_reading_state_command", {{"bookPath", book.path().string()}}); }
   fs::path file() const { return book / "reading-state.json"; }
 
+  // A book of the data directory with the path()/operator/ of a folder.
+  struct Book {
+    fs::path folder;
+    const fs::path& path() const { return folder; }
+    fs::path operator/(const std::string& child) const { return folder / child; }
+  };
+
   IsolatedHome home;
   CommandHarness commands;
-  TempDir book;
+  Book book{testing::make_data_book(commands)};
 };
 
 TEST_F(ReadingStateTest, SavesTheFourKeysSortedAndLoadsThemBack) {
@@ -61,9 +68,8 @@ TEST_F(ReadingStateTest, RefusesBadRecordsAndMissingBookFolders) {
   EXPECT_FALSE(fs::exists(file()));
 
   Json valid = {{"currentSectionId", "c"}, {"scrollOffset", 1}, {"readSectionIds", Json::array()}};
-  EXPECT_EQ(commands.error("save_reading_state_command", {{"bookPath", (book / "missing").string()}, {"state", valid}})
-                .rfind("IO error: ", 0),
-            0u);
+  EXPECT_EQ(commands.error("save_reading_state_command", {{"bookPath", (book / "missing").string()}, {"state", valid}}),
+            "Book path not found: " + (book / "missing").string());
   EXPECT_FALSE(fs::exists(book / "missing"));
 
   const std::string prefix = "Failed to parse reading-state.json at " + file().string() + ": ";

@@ -49,6 +49,19 @@ TEST(OpenInFileManagerTest, EmptyPathAndStartFailures) {
             "打开访达失败: No such file or directory (os error 2)");
 }
 
+TEST(OpenInFileManagerTest, RelativePathsAreRefusedAndNothingIsCreated) {
+  CommandHarness commands;
+  TempDir working;
+  fs::path previous = fs::current_path();
+  fs::current_path(working.path());
+  for (const char* path : {"out", "./out/report.md", "../elsewhere", "~/x"}) {
+    EXPECT_EQ(commands.error("open_in_file_manager", {{"path", path}}), std::string("路径必须是绝对路径: ") + path);
+  }
+  fs::current_path(previous);
+  EXPECT_TRUE(fs::is_empty(working.path()));
+  EXPECT_TRUE(commands.file_manager.calls.empty());
+}
+
 TEST(DesktopFileManagerTest, FileUrisArePercentEncoded) {
   EXPECT_EQ(file_uri("/tmp/a b/it's 中.txt"), "file:///tmp/a%20b/it%27s%20%E4%B8%AD.txt");
 }

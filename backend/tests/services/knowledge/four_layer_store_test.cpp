@@ -35,7 +35,7 @@ class FourLayerStoreTest : public ::testing::Test {
   IsolatedHome home;
   CommandHarness commands;
   TempDir folder;
-  fs::path book = folder / "not-yet-a-book";
+  fs::path book = testing::make_data_book(commands);
 };
 
 TEST_F(FourLayerStoreTest, ARecordWithTheSameKeyIsReplacedInPlace) {
@@ -112,7 +112,7 @@ TEST_F(FourLayerStoreTest, InvalidRecordsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(save_error(test.sent),
               "invalid args `record` for command `save_four_layer_explain_command`: " + test.cause);
   }
-  EXPECT_FALSE(fs::exists(book));
+  EXPECT_FALSE(fs::exists(store()));
 }
 
 TEST_F(FourLayerStoreTest, AStoreThatDoesNotParseIsReportedAndNeverOverwritten) {

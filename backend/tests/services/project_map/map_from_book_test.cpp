@@ -41,7 +41,8 @@ class MapFromBookTest : public ::testing::Test {
  protected:
   IsolatedHome home;
   TempDir folder;
-  fs::path book = folder / "book";
+  // Map writers accept only a book folder of the data directory.
+  fs::path book = home.default_data_dir() / "books" / "p" / "book";
 };
 
 TEST_F(MapFromBookTest, GeneratedPathPlacesChaptersAfterTheirDependenciesInOutlineOrder) {

@@ -176,3 +176,34 @@ TEST(KeyValueStoreTest, ConcurrentChangesAllArrive) {
 
 }  // namespace
 }  // namespace lf
+
+namespace lf {
+namespace {
+
+// Two stores over one file stand for two processes sharing the settings (two windows, or the
+// command-line tool beside the app): each save keeps the other's keys.
+TEST(KeyValueStoreSharingTest, SavesMergeTheChangesOfStoresSharingTheFile) {
+  TempDir dir;
+  fs::path file = dir / "settings.json";
+  write_text(file, R"({"shared": 0, "doomed": true})");
+  auto first = open_store(file, std::chrono::hours(1));
+  auto second = open_store(file, std::chrono::hours(1));
+  ASSERT_TRUE(first && second);
+
+  first->set("fromFirst", 1);
+  first->set("shared", 1);
+  second->set("fromSecond", 2);
+  second->remove("doomed");
+  ASSERT_TRUE(first->save());
+  ASSERT_TRUE(second->save());
+  EXPECT_EQ(file_json(file), Json::parse(R"({"fromFirst": 1, "fromSecond": 2, "shared": 1})"));
+  // The second store now sees what the first wrote; the first sees the removal after its next save.
+  EXPECT_EQ(second->get("fromFirst"), Json(1));
+  first->set("later", 3);
+  ASSERT_TRUE(first->save());
+  EXPECT_FALSE(first->contains("doomed"));
+  EXPECT_EQ(file_json(file), Json::parse(R"({"fromFirst": 1, "fromSecond": 2, "later": 3, "shared": 1})"));
+}
+
+}  // namespace
+}  // namespace lf

@@ -1,6 +1,7 @@
 #include "services/storage/data_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/test_support.h"
 
@@ -112,6 +113,55 @@ TEST(DataDirectoryTest, MovingWithMigrationCopiesBooksAndProjectsButNotExports) 
   EXPECT_EQ(reset["isCustom"], false);
   EXPECT_FALSE(fs::exists(old_dir / kDataDirOverrideFile));
   EXPECT_TRUE(fs::exists(target / "books"));  // the custom folder is left alone
+}
+
+TEST(DataDirectoryTest, LinksAndSpecialFilesInsideBooksAreSkippedAndNoBookIsLost) {
+  IsolatedHome home;
+  CommandHarness commands;
+  commands.ok("get_data_directory_info");
+  fs::path old_books = home.default_data_dir() / "books";
+  for (int i = 1; i <= 6; ++i) make_book(old_books, "p", "b" + std::to_string(i));
+  TempDir outside;
+  write_text(outside / "big" / "file.txt", "not the app's data");
+  fs::create_directory_symlink(outside / "big", old_books / "p" / "b2" / "linked-folder");
+  fs::create_symlink(outside / "big" / "file.txt", old_books / "p" / "b3" / "linked-file.txt");
+  ASSERT_EQ(::mkfifo((old_books / "p" / "b4" / "pipe").c_str(), 0600), 0);
+  TempDir target;
+
+  ::testing::internal::CaptureStderr();
+  Json info = commands.ok("set_data_directory_command", {{"directory", target.path().string()}, {"migrateExisting", true}});
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(info["currentDataDir"], target.path().string());
+  EXPECT_EQ(info["currentBooksCount"], 6);
+  EXPECT_EQ(commands.ok("list_books_command").size(), 6u);
+  EXPECT_FALSE(fs::exists(target / "books" / "p" / "b2" / "linked-folder"));
+  EXPECT_FALSE(fs::exists(target / "books" / "p" / "b3" / "linked-file.txt"));
+  EXPECT_FALSE(fs::exists(target / "books" / "p" / "b4" / "pipe"));
+  for (const std::string& line : {"Skipping symbolic link while copying: " + (old_books / "p" / "b2" / "linked-folder").string(),
+                                  "Skipping symbolic link while copying: " + (old_books / "p" / "b3" / "linked-file.txt").string(),
+                                  "Skipping special file while copying: " + (old_books / "p" / "b4" / "pipe").string()}) {
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+  }
+}
+
+TEST(DataDirectoryTest, AFailedCopyKeepsTheOldFolder) {
+  IsolatedHome home;
+  CommandHarness commands;
+  commands.ok("get_data_directory_info");
+  fs::path old_dir = home.default_data_dir();
+  make_book(old_dir / "books", "p", "b1");
+  make_book(old_dir / "books", "q", "b2");
+  TempDir target;
+  // A file where the copy needs a project folder makes that copy fail.
+  write_text(target / "books" / "q", "in the way");
+
+  std::string error = commands.error("set_data_directory_command",
+                                     {{"directory", target.path().string()}, {"migrateExisting", true}});
+  EXPECT_EQ(error.rfind("数据迁移失败，仍使用原数据目录：", 0), 0u) << error;
+  EXPECT_FALSE(fs::exists(old_dir / kDataDirOverrideFile));
+  Json info = commands.ok("get_data_directory_info");
+  EXPECT_EQ(info["currentDataDir"], old_dir.string());
+  EXPECT_EQ(commands.ok("list_books_command").size(), 2u);
 }
 
 TEST(DataDirectoryTest, SettingTheCurrentFolderUnderAnotherSpelling) {

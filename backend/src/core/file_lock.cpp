@@ -1,0 +1,66 @@
+#include "core/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+namespace lf {
+
+namespace {
+
+struct Held {
+  int fd = -1;
+  int count = 0;
+};
+
+// The locks this thread holds, by lock file path.
+thread_local std::map<std::string, Held> held_locks;
+
+}  // namespace
+
+Result<FileLock> FileLock::exclusive(const std::filesystem::path& lock_file) {
+  std::string key = lock_file.string();
+  if (auto it = held_locks.find(key); it != held_locks.end()) {
+    ++it->second.count;
+    return FileLock(std::move(key));
+  }
+  int fd = ::open(key.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return AppError::io_errno(errno);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int error = errno;
+    ::close(fd);
+    return AppError::io_errno(error);
+  }
+  held_locks[key] = Held{fd, 1};
+  return FileLock(std::move(key));
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : key_(std::move(other.key_)) { other.key_.clear(); }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    key_ = std::move(other.key_);
+    other.key_.clear();
+  }
+  return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
+void FileLock::release() {
+  if (key_.empty()) return;
+  auto it = held_locks.find(key_);
+  if (it != held_locks.end() && --it->second.count == 0) {
+    // Closing the only descriptor of the open file releases the lock.
+    ::close(it->second.fd);
+    held_locks.erase(it);
+  }
+  key_.clear();
+}
+
+}  // namespace lf

@@ -1,0 +1,64 @@
+import { describe, expect, it } from "vitest";
+import type { ProjectMap } from "../types";
+import { createProjectTickets } from "./latestProject";
+import { projectMapAfterScan } from "./projectMapAfterScan";
+
+const map = (name: string) => ({ projectName: name }) as unknown as ProjectMap;
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+describe("projectMapAfterScan", () => {
+  it("drops a map that arrives after another project was opened, and applies the newer one", async () => {
+    const tickets = createProjectTickets();
+    const first = tickets.next();
+    const slow = deferred<ProjectMap>();
+    const firstRun = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap: () => slow.promise, stillOpen: () => tickets.isCurrent(first) });
+
+    const second = tickets.next();
+    const secondRun = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap: async () => map("second"), stillOpen: () => tickets.isCurrent(second) });
+    slow.resolve(map("first"));
+
+    expect(await firstRun).toEqual({ kind: "stale" });
+    expect(await secondRun).toEqual({ kind: "map", map: map("second") });
+  });
+
+  it("drops a late failure after the project was closed", async () => {
+    const tickets = createProjectTickets();
+    const ticket = tickets.next();
+    const slow = deferred<ProjectMap>();
+    const run = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap: () => slow.promise, stillOpen: () => tickets.isCurrent(ticket) });
+    tickets.invalidate();
+    slow.reject(new Error("late"));
+    expect(await run).toEqual({ kind: "stale" });
+  });
+
+  it.each([
+    ["no key", async () => false, { kind: "no-key" }],
+    ["a key status that cannot be read counts as no key", async () => Promise.reject(new Error("bus")), { kind: "no-key" }],
+  ])("%s asks for a key and generates nothing", async (_, apiKeyConfigured, outcome) => {
+    let generated = 0;
+    const result = await projectMapAfterScan({
+      apiKeyConfigured,
+      generateMap: async () => {
+        generated += 1;
+        return map("x");
+      },
+      stillOpen: () => true,
+    });
+    expect(result).toEqual(outcome);
+    expect(generated).toBe(0);
+  });
+
+  it("reports a failure of the open project", async () => {
+    const error = new Error("model down");
+    expect(await projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap: async () => Promise.reject(error), stillOpen: () => true })).toEqual({ kind: "failed", error });
+  });
+});

@@ -1,0 +1,552 @@
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { bookStatusLabel } from "../../components/bookStatus";
+import { ChapterPreview } from "../../components";
+import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
+import { detectIncrementalChanges, formatInvokeError, getApiKeyStatus, isSampleBook, loadBook, loadProjectMap, saveChapter } from "../../lib/backendClient";
+import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
+import { targetWordCount } from "../../lib/generation/settings";
+import { isAbortError, normalizeGenerationState, pendingChapters, summarizeFactValidation, writeChapter, type WrittenChapter } from "../../lib/pipeline";
+import { trackEvent } from "../../lib/reporting";
+import { openCodeWindow, openProjectMapWindow, openReaderWindow } from "../../lib/windows/openers";
+import type { BookSummary, IncrementalChangeReport, LoadedBook, OutlineChapter, ProjectMap } from "../../types";
+import { GenerationProgressPanel } from "./GenerationProgressPanel";
+import { GenerationSettingsCallout } from "./GenerationSettingsCallout";
+import { IncrementalUpdateDialog } from "./IncrementalUpdateDialog";
+import styles from "./workspace.module.css";
+
+export type WorkspaceTab = "generate" | "learning" | "code";
+
+/** What the workspace hands to the views other areas provide for its learning and code tabs. */
+export interface WorkspaceSlotContext {
+  book: LoadedBook;
+  summary: BookSummary;
+  projectMap: ProjectMap | null;
+  projectMapLoading: boolean;
+  codeTarget: { filePath: string; startLine?: number; endLine?: number } | null;
+  goToCode: (target: { filePath: string; startLine?: number; endLine?: number }) => void;
+  goToLearning: () => void;
+}
+
+export interface BookWorkspaceProps {
+  bookSummary: BookSummary;
+  onBackToProject?: () => void;
+  onBackToHome: () => void;
+  onUpdated: () => void;
+  renderLearningPath?: (context: WorkspaceSlotContext) => ReactNode;
+  renderCodeWorkspace?: (context: WorkspaceSlotContext) => ReactNode;
+  renderSearchPalette?: (context: WorkspaceSlotContext & { open: boolean; onClose: () => void }) => ReactNode;
+}
+
+const TEXT_MIN = 100;
+
+/** The status label of an outline chapter in the workspace's chapter list. */
+export function chapterStatusLabel(t: (key: string, fallback: string) => string, status: string | undefined, flags: { current: boolean; written: boolean }): string {
+  if (flags.current) return t("common.status.generating", "生成中");
+  if (flags.written) return t("common.status.completed", "已完成");
+  switch (status) {
+    case "completed":
+      return t("common.status.completed", "已完成");
+    case "generating":
+      return t("common.status.generating", "生成中");
+    case "failed":
+      return t("common.status.failed", "失败");
+    case "pending":
+    case undefined:
+    case "":
+      return t("common.status.pending", "待生成");
+    default:
+      return status;
+  }
+}
+
+function normalizedBook(book: LoadedBook): LoadedBook {
+  return { ...book, state: normalizeGenerationState(book.state, book.meta.id), fullBookContent: book.fullBookContent ?? null };
+}
+
+export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUpdated, renderLearningPath, renderCodeWorkspace, renderSearchPalette }: BookWorkspaceProps) {
+  const { t, i18n } = useTranslation();
+  const pipeline = useBookPipeline();
+  const [book, setBook] = useState<LoadedBook | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [writing, setWriting] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [success, setSuccess] = useState<string | null>(null);
+  const [unsaved, setUnsaved] = useState<WrittenChapter | null>(null);
+  const [tab, setTab] = useState<WorkspaceTab>("generate");
+  const [projectMap, setProjectMap] = useState<ProjectMap | null>(null);
+  const [projectMapLoading, setProjectMapLoading] = useState(false);
+  const [codeTarget, setCodeTarget] = useState<WorkspaceSlotContext["codeTarget"]>(null);
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [report, setReport] = useState<IncrementalChangeReport | null>(null);
+  const [checking, setChecking] = useState(false);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [chosenIds, setChosenIds] = useState<string[]>([]);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const running = pipeline.isRunningForBook(bookSummary.id);
+  const progress = running ? pipeline.activeRun?.progress ?? null : null;
+
+  const reload = useCallback(
+    async (quiet: boolean) => {
+      if (!quiet) setLoading(true);
+      try {
+        const loaded = await loadBook(bookSummary.bookPath);
+        if (mounted.current) setBook(normalizedBook(loaded));
+      } catch (cause) {
+        if (mounted.current && !quiet) setError(formatInvokeError(cause));
+      } finally {
+        if (mounted.current && !quiet) setLoading(false);
+      }
+    },
+    [bookSummary.bookPath],
+  );
+
+  useEffect(() => {
+    void reload(false);
+  }, [reload]);
+
+  // Follow the run while it writes this book.
+  useEffect(() => {
+    if (!running) return undefined;
+    const timer = setInterval(() => void reload(true), 3000);
+    return () => clearInterval(timer);
+  }, [running, reload]);
+
+  // The sample book follows the interface language.
+  useEffect(() => {
+    if (!isSampleBook(bookSummary.id) && !isSampleBook(bookSummary.bookPath)) return undefined;
+    const onChange = () => void reload(true);
+    i18n.on("languageChanged", onChange);
+    return () => i18n.off("languageChanged", onChange);
+  }, [bookSummary.id, bookSummary.bookPath, i18n, reload]);
+
+  useEffect(() => {
+    let live = true;
+    setProjectMapLoading(true);
+    loadProjectMap(bookSummary.bookPath).then(
+      (map) => live && setProjectMap(map),
+      (cause: unknown) => console.warn("Failed to load project map in workspace:", cause),
+    ).finally(() => live && setProjectMapLoading(false));
+    return () => {
+      live = false;
+    };
+  }, [bookSummary.bookPath, tab]);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === "k") {
+        event.preventDefault();
+        setPaletteOpen((open) => !open);
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const outline = book?.outline;
+  const pending = useMemo(() => (book && outline ? pendingChapters(outline, book) : []), [book, outline]);
+  const nextChapter: OutlineChapter | undefined = pending[0];
+  const writtenIds = useMemo(() => new Set((book?.chapters ?? []).filter((chapter) => chapter.content.trim().length >= TEXT_MIN).map((chapter) => chapter.id)), [book]);
+  const complete = book?.meta.status === "completed" && !nextChapter;
+  const hasContent = Boolean(book && (book.chapters.length > 0 || book.fullBookContent));
+  const depth = book?.meta.depthMode || "standard";
+  const strategy = book?.meta.tokenStrategy || "unlimited";
+  const sourcePath = book?.meta.sourcePath || bookSummary.sourcePath;
+
+  const requireKey = async (): Promise<boolean> => {
+    const status = await getApiKeyStatus().catch(() => ({ configured: false }));
+    if (!status.configured) setError(t("bookWorkspace.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
+    return status.configured;
+  };
+
+  const writeSingle = async () => {
+    if (!book || !outline || !nextChapter) return;
+    setError(null);
+    setSuccess(null);
+    trackEvent("chapter_generate_start", { bookId: bookSummary.id, chapterId: nextChapter.id, order: nextChapter.order });
+    if (!(await requireKey())) return;
+    setWriting(true);
+    try {
+      const index = outline.chapters.findIndex((chapter) => chapter.id === nextChapter.id);
+      const previous = index > 0 ? outline.chapters[index - 1] : undefined;
+      const previousText = previous ? book.chapters.find((chapter) => chapter.id === previous.id)?.content : undefined;
+      const result = await writeChapter({
+        sourcePath,
+        outline,
+        glossary: book.glossary,
+        chapter: nextChapter,
+        depthMode: depth,
+        readerProfile: book.meta.readerProfile || "experienced",
+        tokenStrategy: strategy,
+        bookLanguage: book.meta.bookLanguage || "zh-CN",
+        previousChapterContent: previousText && previousText.trim() ? previousText : undefined,
+      });
+      if (!mounted.current) return;
+      setUnsaved(result);
+      setSuccess(summarizeFactValidation(result.factValidation));
+      trackEvent("chapter_generate_success", { bookId: bookSummary.id, chapterId: result.chapterId, order: result.order, valid: result.factValidation.valid }, { instant: true });
+    } catch (cause) {
+      const message = formatInvokeError(cause);
+      if (mounted.current) setError(message);
+      trackEvent("chapter_generate_fail", { bookId: bookSummary.id, chapterId: nextChapter.id, error: message });
+    } finally {
+      if (mounted.current) setWriting(false);
+    }
+  };
+
+  const saveUnsaved = async () => {
+    if (!unsaved) return;
+    setSaving(true);
+    try {
+      await saveChapter(bookSummary.bookPath, unsaved.chapterId, unsaved.order, unsaved.title, unsaved.content);
+      trackEvent("chapter_save", { bookId: bookSummary.id, chapterId: unsaved.chapterId, order: unsaved.order });
+      setSuccess(t("bookWorkspace.chapterSaved", { defaultValue: "第 {{order}} 章已保存。", order: unsaved.order }));
+      setUnsaved(null);
+      await reload(false);
+      onUpdated();
+    } catch (cause) {
+      setError(formatInvokeError(cause));
+    } finally {
+      if (mounted.current) setSaving(false);
+    }
+  };
+
+  const runFull = async () => {
+    setError(null);
+    setSuccess(null);
+    setUnsaved(null);
+    if (!(await requireKey())) return;
+    try {
+      await pipeline.runFullBook(bookSummary);
+      await reload(false);
+      onUpdated();
+    } catch (cause) {
+      if (isAbortError(cause)) {
+        if (mounted.current) setSuccess(t("bookWorkspace.canceledSavedKept", "已取消全书生成，已完成章节已保留。"));
+        void reload(true);
+      } else if (mounted.current) {
+        setError(formatInvokeError(cause));
+      }
+    }
+  };
+
+  const checkIncremental = async () => {
+    if (!sourcePath || !bookSummary.bookPath) {
+      setError(t("bookWorkspace.missingPathsForDiff", "缺少源码路径或书籍路径，无法进行增量检测。"));
+      return;
+    }
+    setError(null);
+    setSuccess(null);
+    setChecking(true);
+    try {
+      const answer = await detectIncrementalChanges(bookSummary.bookPath, sourcePath);
+      if (!mounted.current) return;
+      setReport(answer);
+      setChosenIds(answer.affectedChapterIds);
+      setDialogOpen(true);
+    } catch (cause) {
+      if (mounted.current) setError(formatInvokeError(cause));
+    } finally {
+      if (mounted.current) setChecking(false);
+    }
+  };
+
+  // "Regenerate everything" rewrites every outline chapter through the incremental run, which keeps
+  // each old text until its replacement is saved; a plain full run would only fill in the gaps.
+  const regenerateAll = () => {
+    if (!report || !outline) return;
+    void runIncremental(outline.chapters.map((chapter) => chapter.id));
+  };
+
+  const runIncremental = async (ids: string[] = chosenIds) => {
+    if (!report) return;
+    setDialogOpen(false);
+    if (ids.length === 0) {
+      setSuccess(t("bookWorkspace.noChaptersSelectedForDiff", "未选择任何需要增量更新的章节。"));
+      return;
+    }
+    setError(null);
+    setSuccess(null);
+    setUnsaved(null);
+    if (!(await requireKey())) return;
+    const count = ids.length;
+    try {
+      await pipeline.runIncremental(bookSummary, ids, report.newSourceHash);
+      if (!mounted.current) return;
+      setSuccess(t("bookWorkspace.incrementalSuccess", { defaultValue: "⚡ 增量更新成功完成！已更新并润色 {{count}} 个受影响章节。", count }));
+      void reload(true);
+      onUpdated();
+    } catch (cause) {
+      if (isAbortError(cause)) {
+        if (mounted.current) setSuccess(t("bookWorkspace.incrementalCanceled", "增量更新已取消。"));
+        void reload(true);
+      } else if (mounted.current) {
+        setError(formatInvokeError(cause));
+      }
+    }
+  };
+
+  const openReader = (sectionId?: string) => {
+    trackEvent("reader_window_open", { bookId: bookSummary.id, title: bookSummary.title, topic: bookSummary.topic || "" });
+    openReaderWindow(bookSummary, sectionId ? { sectionId } : {}).catch((cause: unknown) => setError(formatInvokeError(cause)));
+  };
+  const openCode = () => {
+    trackEvent("code_window_open", { bookId: bookSummary.id, projectName: bookSummary.projectName });
+    openCodeWindow({ bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(formatInvokeError(cause)));
+  };
+  const openMap = () => {
+    trackEvent("project_map_window_open", { bookId: bookSummary.id, projectName: bookSummary.projectName });
+    openProjectMapWindow({ bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(formatInvokeError(cause)));
+  };
+
+  if (loading && !book) return <p className="muted">{t("bookWorkspace.loadingBook", "加载书籍...")}</p>;
+  if (!book || !outline) {
+    return (
+      <div className={styles.page}>
+        <div className="error-banner">{error ?? t("bookWorkspace.loadFailed", { defaultValue: "无法加载书籍。", detail: "" })}</div>
+        <button type="button" className="secondary-button" onClick={onBackToHome}>
+          {t("common.backToHome", "返回首页")}
+        </button>
+      </div>
+    );
+  }
+
+  const slotContext: WorkspaceSlotContext = {
+    book,
+    summary: bookSummary,
+    projectMap,
+    projectMapLoading,
+    codeTarget,
+    goToCode: (target) => {
+      setCodeTarget(target);
+      setTab("code");
+    },
+    goToLearning: () => setTab("learning"),
+  };
+  const busyHere = running || writing || saving;
+  const words = targetWordCount(depth, strategy) ?? "";
+  const writtenCount = outline.chapters.length - pending.length;
+  const lastWritten = [...book.chapters].filter((chapter) => chapter.content.trim() !== "").sort((a, b) => b.order - a.order)[0];
+  const estimate = formatEstimateLine(outline.estimatedDurationMinutes !== undefined ? outline : estimateOutline(outline, depth, strategy), depth, strategy, i18n.language);
+
+  return (
+    <div className={`book-workspace ${styles.page}`} data-testid="book-workspace">
+      <header className={styles.header}>
+        <div>
+          <span className={styles.eyebrow}>
+            {t("bookWorkspace.eyebrow", "书籍工作区")}
+            {bookSummary.topic && (
+              <span className="badge">
+                🎯 {t("bookWorkspace.topicBookTitle", { defaultValue: "主题专著", topic: "" })}: {bookSummary.topic}
+              </span>
+            )}
+          </span>
+          <h2 className={styles.title} data-testid="workspace-title">
+            {outline.bookTitle}
+          </h2>
+          <code className="muted">{bookSummary.bookPath}</code>
+        </div>
+        <div className={styles.headerActions}>
+          <div className={styles.tabs} role="tablist">
+            <button type="button" role="tab" aria-selected={tab === "generate"} className={tab === "generate" ? styles.tabActive : ""} onClick={() => setTab("generate")}>
+              {t("bookWorkspace.tabGenerate", "生成")}
+            </button>
+            {renderLearningPath && (
+              <button type="button" role="tab" aria-selected={tab === "learning"} className={tab === "learning" ? styles.tabActive : ""} onClick={() => setTab("learning")}>
+                🎓 {t("bookWorkspace.tabLearningPath", "学习路径")}
+              </button>
+            )}
+            {renderCodeWorkspace && (
+              <button type="button" role="tab" aria-selected={tab === "code"} className={tab === "code" ? styles.tabActive : ""} onClick={() => setTab("code")}>
+                💻 {t("bookWorkspace.tabCodeBrowse", "源码浏览")}
+              </button>
+            )}
+          </div>
+          {renderSearchPalette && (
+            <button type="button" className="secondary-button compact" onClick={() => setPaletteOpen(true)}>
+              🔍 {t("bookWorkspace.searchBtn", "检索 (Ctrl+K)")}
+            </button>
+          )}
+          <button type="button" className="secondary-button compact" disabled={!sourcePath} onClick={openMap}>
+            {t("bookWorkspace.projectMapBtn", "新窗口项目地图")}
+          </button>
+          <button type="button" className="secondary-button compact" disabled={!sourcePath} onClick={openCode}>
+            {t("codeViewer.openInNewWindow", "源码窗口")}
+          </button>
+          <button type="button" className="secondary-button compact" disabled={!hasContent} onClick={() => openReader()}>
+            {t("bookWorkspace.openInNewWindow", "新窗口阅读")}
+          </button>
+          {onBackToProject && (
+            <button type="button" className="secondary-button compact" onClick={onBackToProject}>
+              {t("bookWorkspace.backToProject", "返回项目")}
+            </button>
+          )}
+          <button type="button" className="secondary-button compact" onClick={onBackToHome}>
+            {t("common.backToHome", "返回首页")}
+          </button>
+        </div>
+      </header>
+      {error && (
+        <div className="error-banner" role="alert" data-testid="workspace-error">
+          {error}
+        </div>
+      )}
+      {success && (
+        <div className="success-banner" role="status" data-testid="workspace-success">
+          {success}
+        </div>
+      )}
+
+      {tab === "learning" && renderLearningPath?.(slotContext)}
+      {tab === "code" && renderCodeWorkspace?.(slotContext)}
+      {tab === "generate" && (
+        <div className={styles.generate}>
+          {pending.length > 0 && !running && !complete && writtenCount > 0 && (
+            <div className="success-banner" data-testid="resumption-notice">
+              {t("bookWorkspace.resumptionNotice", {
+                defaultValue: "检测到未完成的全书生成（已完成 {{completed}} / {{total}} 章），可继续生成全书。",
+                completed: writtenCount,
+                total: outline.chapters.length,
+                order: nextChapter?.order,
+              })}
+            </div>
+          )}
+          <GenerationProgressPanel
+            progress={progress ? { ...progress, totalCount: progress.totalCount, completedCount: progress.completedCount } : null}
+            running={running}
+            onCancel={pipeline.cancel}
+            depthHint={running ? t("bookWorkspace.depthModeNotice", { defaultValue: "深度模式：每章约 {{words}} 字，深度越高单章越慢", words, depth: words }) : undefined}
+          />
+          <GenerationSettingsCallout
+            depthMode={depth}
+            readerProfile={book.meta.readerProfile || "experienced"}
+            bookLanguage={book.meta.bookLanguage || "zh-CN"}
+            tokenStrategy={strategy}
+            estimateLine={estimate}
+            locked
+          />
+          <section className={styles.chapters}>
+            <div className={styles.chaptersHead}>
+              <div>
+                <span className={styles.eyebrow}>{t("bookWorkspace.chapterProgressTitle", "章节进度")}</span>
+                <h3 data-testid="chapter-progress-count">
+                  {t("bookWorkspace.completedCount", { defaultValue: "已完成 {{completed}} / {{total}} 章", completed: writtenCount, total: outline.chapters.length })}
+                </h3>
+              </div>
+              {complete && <span className="badge status-done">{bookStatusLabel(t, "completed")}</span>}
+            </div>
+            <ol className={styles.chapterRows}>
+              {outline.chapters.map((chapter) => {
+                const current = running && progress?.currentChapterOrder === chapter.order;
+                const written = writtenIds.has(chapter.id);
+                return (
+                  <li key={chapter.id} className={`${styles.chapterRow} ${current ? "chapter-current" : ""}`} data-chapter-id={chapter.id} data-written={written ? "true" : "false"}>
+                    <span>{t("bookWorkspace.chapterOrder", { defaultValue: "第 {{order}} 章 · {{title}}", order: chapter.order, title: chapter.title })}{t("bookWorkspace.chapterOrder").includes("{{title}}") ? "" : ` · ${chapter.title}`}</span>
+                    <span className={`badge ${written ? "status-done" : ""}`}>{chapterStatusLabel(t, chapter.status, { current, written })}</span>
+                  </li>
+                );
+              })}
+            </ol>
+            <div className={styles.actions}>
+              {complete ? (
+                <>
+                  <p className="muted">{t("bookWorkspace.fullBookDoneTip", "全书已完成，可在独立阅读窗口查看完整内容。")}</p>
+                  <IncrementalButton busy={busyHere || checking || !sourcePath} checking={checking} onClick={() => void checkIncremental()} />
+                  <button type="button" className="secondary-button" onClick={() => openReader()}>
+                    {t("bookWorkspace.openInNewWindow", "新窗口阅读")}
+                  </button>
+                  {renderLearningPath && (
+                    <button type="button" className="secondary-button" onClick={() => setTab("learning")}>
+                      🎓 {t("bookWorkspace.guidedLearningPath", "引导式学习路径")}
+                    </button>
+                  )}
+                </>
+              ) : (
+                <>
+                  <button type="button" className="primary-button" disabled={busyHere || !nextChapter} onClick={() => void runFull()} data-testid="run-full">
+                    {running ? t("bookWorkspace.generatingFull", "全书生成中...") : pending.length > 0 && writtenCount > 0 ? t("bookWorkspace.continueFull", "继续生成全书") : t("bookWorkspace.generateFull", "一键生成全书")}
+                  </button>
+                  {nextChapter && (
+                    <button type="button" className="secondary-button" disabled={busyHere} onClick={() => void writeSingle()} data-testid="write-single">
+                      {writing
+                        ? t("bookWorkspace.generatingChapter", { defaultValue: "正在生成第 {{order}} 章...", order: nextChapter.order })
+                        : t("bookWorkspace.generateSingleChapter", { defaultValue: "仅生成第 {{order}} 章", order: nextChapter.order })}
+                    </button>
+                  )}
+                  <IncrementalButton busy={busyHere || checking || !sourcePath} checking={checking} onClick={() => void checkIncremental()} />
+                  {hasContent && (
+                    <button type="button" className="secondary-button" onClick={() => openReader()}>
+                      {t("bookWorkspace.openInNewWindow", "新窗口阅读")}
+                    </button>
+                  )}
+                  {renderLearningPath && (
+                    <button type="button" className="secondary-button" onClick={() => setTab("learning")}>
+                      🎓 {t("bookWorkspace.guidedLearningPath", "引导式学习路径")}
+                    </button>
+                  )}
+                </>
+              )}
+            </div>
+          </section>
+          {unsaved ? (
+            <section className={styles.preview}>
+              <div className="chapter-unsaved-banner warning-banner" data-testid="unsaved-chapter">
+                {t("bookWorkspace.draftPreviewNotice", {
+                  defaultValue: "第 {{order}} 章已生成预览，尚未写入磁盘。全书 Pipeline 会自动保存；单章模式请点击「保存本章」，否则离开页面会丢失。",
+                  order: unsaved.order,
+                })}
+              </div>
+              <ChapterPreview sourcePath={sourcePath} chapter={unsaved} />
+              <div className={styles.actions}>
+                <button type="button" className="primary-button" disabled={saving} onClick={() => void saveUnsaved()} data-testid="save-chapter">
+                  {saving ? t("common.save", "保存") : t("bookWorkspace.saveChapter", "保存本章")}
+                </button>
+                <button type="button" className="secondary-button" disabled={saving} onClick={() => setUnsaved(null)}>
+                  {t("bookWorkspace.discard", "放弃")}
+                </button>
+              </div>
+            </section>
+          ) : (
+            !running &&
+            lastWritten && (
+              <section className={styles.preview} data-testid="last-chapter">
+                <ChapterPreview
+                  sourcePath={sourcePath}
+                  chapter={{ chapterId: lastWritten.id, order: lastWritten.order, title: lastWritten.title, content: lastWritten.content, factValidation: { valid: [], invalid: [] } }}
+                />
+              </section>
+            )
+          )}
+        </div>
+      )}
+      {renderSearchPalette?.({ ...slotContext, open: paletteOpen, onClose: () => setPaletteOpen(false) })}
+      {dialogOpen && report && (
+        <IncrementalUpdateDialog
+          report={report}
+          chosenIds={chosenIds}
+          onChosenIdsChange={setChosenIds}
+          onClose={() => setDialogOpen(false)}
+          onRunIncremental={() => void runIncremental()}
+          onRunFull={regenerateAll}
+        />
+      )}
+    </div>
+  );
+}
+
+function IncrementalButton({ busy, checking, onClick }: { busy: boolean; checking: boolean; onClick: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <button type="button" className="secondary-button" title={t("bookWorkspace.incrementalDiffTitle", "")} disabled={busy} onClick={onClick} data-testid="incremental-check">
+      {checking ? t("bookWorkspace.detectingDiff", "检测代码变更中...") : t("bookWorkspace.incrementalDiffBtn", "⚡ 增量更新检测")}
+    </button>
+  );
+}

@@ -1,0 +1,224 @@
+import { useEffect, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
+import type { BookSummary, ProjectMap, ProjectScanResult } from "../../types";
+import { GenerationSettingsPanel } from "./GenerationSettingsPanel";
+import { OutlineEditor } from "./OutlineEditor";
+import type { EditableDraft } from "./outlineEdits";
+import { TopicPanel } from "./TopicPanel";
+import styles from "./panels.module.css";
+
+export type BookSubTab = "books" | "generate" | "topic" | "workspace";
+
+export interface DraftWithTopic extends EditableDraft {
+  topic?: string;
+}
+
+export interface CompleteBookTabProps<D extends DraftWithTopic> {
+  scan: ProjectScanResult;
+  books: BookSummary[];
+  activeBook: BookSummary | null;
+  projectMap: ProjectMap | null;
+  draft: D | null;
+  onDraftChange: (draft: D) => void;
+  savingOutline: boolean;
+  onConfirmOutline: () => Promise<boolean>;
+  onDiscardOutline: () => void;
+  onCancelOutline: () => void;
+  generating: boolean;
+  phase: string | null;
+  running: boolean;
+  depthMode: string;
+  readerProfile: string;
+  tokenStrategy: string;
+  bookLanguage: string;
+  onDepthModeChange: (value: string) => void;
+  onReaderProfileChange: (value: string) => void;
+  onTokenStrategyChange: (value: string) => void;
+  onBookLanguageChange: (value: string) => void;
+  onGenerateOutline: () => void;
+  onGenerateTopicOutline: (topic: string, depth: string, profile: string, language: string) => void;
+  onGenerateTopicFullBook: (topic: string, depth: string, profile: string, language: string) => void;
+  onOpenBook: (book: BookSummary) => void;
+  onDeleteBook: (book: BookSummary) => void;
+  /** The book workspace of the active book, supplied by the main window. */
+  renderWorkspace: (book: BookSummary, backToBooks: () => void) => ReactNode;
+}
+
+function firstSubTab(draft: DraftWithTopic | null, activeBook: BookSummary | null, books: BookSummary[]): BookSubTab {
+  if (draft) return draft.topic ? "topic" : "generate";
+  if (activeBook) return "workspace";
+  return books.length > 0 ? "books" : "generate";
+}
+
+/** The complete-book tier of the project page: the project's books, planning, topics and the workspace. */
+export function CompleteBookTab<D extends DraftWithTopic>(props: CompleteBookTabProps<D>) {
+  const { t } = useTranslation();
+  const [sub, setSub] = useState<BookSubTab>(() => firstSubTab(props.draft, props.activeBook, props.books));
+  const draftKind = props.draft ? (props.draft.topic ? "topic" : "generate") : null;
+  useEffect(() => {
+    if (draftKind) setSub(draftKind);
+  }, [draftKind, props.draft?.meta.id]);
+  useEffect(() => {
+    if (props.activeBook && !props.draft) setSub("workspace");
+  }, [props.activeBook, props.draft]);
+
+  const locked = props.running || props.savingOutline;
+  const confirm = async () => {
+    if (await props.onConfirmOutline()) setSub("workspace");
+  };
+  const editor = props.draft && (
+    <OutlineEditor draft={props.draft} saving={props.savingOutline} onChange={props.onDraftChange} onConfirm={() => void confirm()} onDiscard={props.onDiscardOutline} />
+  );
+
+  const tabs: { id: BookSubTab; label: string; dot?: boolean }[] = [
+    { id: "books", label: `${t("bookShelf.shelfTitle", "项目专著库")} (${props.books.length})` },
+    { id: "generate", label: t("project.tabs.generate", "书籍生成"), dot: draftKind === "generate" },
+    { id: "topic", label: t("project.tabs.topic", "概念专题解读"), dot: draftKind === "topic" },
+  ];
+  if (props.activeBook) tabs.push({ id: "workspace", label: t("bookWorkspace.eyebrow", "书籍工作区") });
+
+  return (
+    <div className={`complete-book-tab ${styles.bookTab}`}>
+      <div className={styles.subTabs} role="tablist">
+        {tabs.map((tab) => (
+          <button key={tab.id} type="button" role="tab" aria-selected={sub === tab.id} className={sub === tab.id ? styles.subTabActive : ""} onClick={() => setSub(tab.id)} data-testid={`subtab-${tab.id}`}>
+            {tab.label}
+            {tab.dot && <span className={styles.dot} aria-hidden="true" />}
+          </button>
+        ))}
+      </div>
+      {sub === "books" && (
+        <ProjectBooksList books={props.books} scan={props.scan} onOpen={(book) => { props.onOpenBook(book); setSub("workspace"); }} onDelete={props.onDeleteBook} onGenerate={() => setSub("generate")} />
+      )}
+      {sub === "generate" && (
+        <>
+          {draftKind === "generate" && editor}
+          <GenerationSettingsPanel
+            depthMode={props.depthMode}
+            readerProfile={props.readerProfile}
+            tokenStrategy={props.tokenStrategy}
+            bookLanguage={props.bookLanguage}
+            phase={props.phase}
+            generating={props.generating}
+            pendingOutline={draftKind === "generate" ? props.draft!.outline : null}
+            hasExistingBooks={props.books.length > 0}
+            onDepthModeChange={props.onDepthModeChange}
+            onReaderProfileChange={props.onReaderProfileChange}
+            onTokenStrategyChange={props.onTokenStrategyChange}
+            onBookLanguageChange={props.onBookLanguageChange}
+            onGenerate={props.onGenerateOutline}
+            onCancel={props.onCancelOutline}
+            disabled={locked}
+          />
+        </>
+      )}
+      {sub === "topic" && (
+        <>
+          {draftKind === "topic" && editor}
+          <TopicPanel
+            scan={props.scan}
+            projectMap={props.projectMap}
+            existingBooks={props.books}
+            generating={props.generating}
+            bookLanguage={props.bookLanguage}
+            onBookLanguageChange={props.onBookLanguageChange}
+            onGenerateOutline={props.onGenerateTopicOutline}
+            onGenerateFullBook={(...args) => {
+              props.onGenerateTopicFullBook(...args);
+              setSub("workspace");
+            }}
+            onCancel={props.onCancelOutline}
+            disabled={locked}
+          />
+        </>
+      )}
+      {sub === "workspace" &&
+        (props.activeBook ? (
+          props.renderWorkspace(props.activeBook, () => setSub("books"))
+        ) : (
+          <div className={styles.panel}>
+            <strong>未选择或打开任何专著</strong>
+            <p className="muted">请从项目专著书架中选择一本已有书籍，或立即前往生成全书/主题专著。</p>
+            <div className={styles.actions}>
+              {props.books.length > 0 && (
+                <button type="button" className="secondary-button" onClick={() => setSub("books")}>
+                  查阅项目专著 ({props.books.length})
+                </button>
+              )}
+              <button type="button" className="primary-button" onClick={() => setSub("generate")}>
+                规划并生成新书
+              </button>
+            </div>
+          </div>
+        ))}
+    </div>
+  );
+}
+
+function ProjectBooksList({ books, scan, onOpen, onDelete, onGenerate }: { books: BookSummary[]; scan: ProjectScanResult; onOpen: (book: BookSummary) => void; onDelete: (book: BookSummary) => void; onGenerate: () => void }) {
+  const { t } = useTranslation();
+  const [filter, setFilter] = useState<"all" | "full" | "topic">("all");
+  const isTopic = (book: BookSummary) => Boolean(book.topic) || book.bookType === "topic";
+  const topicCount = books.filter(isTopic).length;
+  if (books.length === 0) {
+    return (
+      <div className={styles.panel}>
+        <strong>{t("bookShelf.emptyShelfTitle", "尚未生成任何解读书籍")}</strong>
+        <p className="muted">{t("bookShelf.emptyShelfDesc", "")}</p>
+        <button type="button" className="primary-button" onClick={onGenerate}>
+          规划并生成新书
+        </button>
+      </div>
+    );
+  }
+  const shown = books.filter((book) => (filter === "all" ? true : filter === "topic" ? isTopic(book) : !isTopic(book)));
+  return (
+    <div className={styles.panel}>
+      <header className={styles.panelHeader}>
+        <div>
+          <h3>{t("bookShelf.shelfTitle", "书架")}</h3>
+          <p className="muted">{t("bookShelf.shelfDesc", "")}</p>
+        </div>
+        <span className="pill">{t("bookShelf.shelfCount", { defaultValue: "{{count}} 本", count: books.length })}</span>
+      </header>
+      {topicCount > 0 && (
+        <div className={styles.chips}>
+          <button type="button" className="pill" aria-pressed={filter === "all"} onClick={() => setFilter("all")}>全部 ({books.length})</button>
+          <button type="button" className="pill" aria-pressed={filter === "full"} onClick={() => setFilter("full")}>项目全书 ({books.length - topicCount})</button>
+          <button type="button" className="pill" aria-pressed={filter === "topic"} onClick={() => setFilter("topic")}>主题专著 ({topicCount})</button>
+        </div>
+      )}
+      <ul className={styles.bookRows}>
+        {shown.map((book) => {
+          const changed = Boolean(book.sourceHash && scan.sourceHash && book.sourceHash !== scan.sourceHash);
+          const counts = typeof book.completedChapterCount === "number" && book.chapterCount > 0 ? `${book.completedChapterCount} / ${book.chapterCount} 章` : `${book.chapterCount} 章大纲`;
+          return (
+            <li key={book.id} className={styles.bookRow} data-book-id={book.id}>
+              <div className={styles.bookRowText}>
+                <strong>{book.title}</strong>
+                {isTopic(book) && book.topic && <span className="muted">🎯 主题: {book.topic}</span>}
+                <span className="muted">
+                  {counts}
+                  {changed ? " · 源码已变更，建议确认后决定是否重新生成" : " · 使用本地 outline.json"}
+                </span>
+                <span className="muted">{t("bookShelf.updatedAt", { defaultValue: "更新于 {{time}}", time: new Date(book.updatedAt).toLocaleString() })}</span>
+              </div>
+              <div className={styles.bookRowActions}>
+                <span className="badge">{bookStatusLabel(t, book.status)}</span>
+                <BookVersionTag version={book.version} />
+                {changed && <span className="badge warning-badge">源码已变更</span>}
+                <button type="button" className="primary-button compact" onClick={() => onOpen(book)} data-testid="continue-book">
+                  继续这本书
+                </button>
+                <button type="button" className="secondary-button compact" title={t("bookShelf.deleteBookTooltip", "删除本书籍")} onClick={() => onDelete(book)} data-testid="project-delete-book">
+                  {t("common.delete", "删除")}
+                </button>
+              </div>
+            </li>
+          );
+        })}
+      </ul>
+    </div>
+  );
+}

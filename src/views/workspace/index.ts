@@ -1,0 +1,10 @@
+export { BookWorkspace, chapterStatusLabel, type BookWorkspaceProps, type WorkspaceSlotContext } from "./BookWorkspace";
+export { CompleteBookTab, type CompleteBookTabProps, type DraftWithTopic } from "./CompleteBookTab";
+export { ChangeRadarDialog } from "./ChangeRadarDialog";
+export { CustomSelect } from "../../components/CustomSelect";
+export { GenerationProgressPanel } from "./GenerationProgressPanel";
+export { GenerationSettingsCallout } from "./GenerationSettingsCallout";
+export { GenerationSettingsPanel } from "./GenerationSettingsPanel";
+export { IncrementalUpdateDialog } from "./IncrementalUpdateDialog";
+export { OutlineEditor } from "./OutlineEditor";
+export { TopicPanel } from "./TopicPanel";

@@ -1,0 +1,336 @@
+// The main window's road in one session of the real application: a repository served by real git
+// over HTTP on 127.0.0.1 is cloned from the open-project dialog, a book is planned, edited,
+// written, cancelled, finished and updated against the stand-in model, the change radar reads the
+// working tree's diff, and the book is deleted through the native confirmation. Screenshots of the
+// main views in both themes and two languages go to test-results/main-window/.
+
+import { after, afterEach, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { createServer } from "node:http";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, normalize, sep } from "node:path";
+import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
+import { inPage } from "./support/page.mjs";
+import { waitFor } from "./support/webdriver.mjs";
+import { startModelServer } from "../src/testing/modelServer.mjs";
+import { bookResponder, bookStepOf } from "../src/testing/bookAnswers.mjs";
+
+const SHOTS = join(repoRoot, "test-results", "main-window");
+const FILES = {
+  "src/main.rs": Array.from({ length: 30 }, (_, i) => `fn step_${i}() -> u32 { ${i} }`).join("\n") + "\n",
+  "src/lib.rs": Array.from({ length: 30 }, (_, i) => `pub const VALUE_${i}: u32 = ${i};`).join("\n") + "\n",
+  "src/util.rs": Array.from({ length: 30 }, (_, i) => `pub fn helper_${i}() {}`).join("\n") + "\n",
+};
+const OUTLINE = {
+  bookTitle: "Widget Engine 导读",
+  summary: "A short guide to the fixture project.",
+  chapters: [
+    { id: "ch-entry", title: "入口与启动", summary: "How the program starts.", keyFiles: ["src/main.rs"], dependsOn: [] },
+    { id: "ch-values", title: "常量与配置", summary: "The constants it reads.", keyFiles: ["src/lib.rs"], dependsOn: ["ch-entry"] },
+  ],
+  glossary: [{ term: "step", definition: "One numbered function.", plainExplanation: "A small step.", firstChapterId: "ch-entry" }],
+};
+
+const git = (cwd, ...args) => execFileSync("git", args, { cwd, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+
+// Serves a folder of static files; enough for git's "dumb" HTTP protocol.
+function serveFolder(folder) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
+    const file = normalize(join(folder, path));
+    if (!file.startsWith(folder + sep)) return void response.writeHead(403).end();
+    try {
+      if (!statSync(file).isFile()) throw new Error("not a file");
+      response.writeHead(200, { "Content-Type": "application/octet-stream" }).end(readFileSync(file));
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
+}
+
+function makeBareRepository(root) {
+  const work = join(root, "work");
+  for (const [path, text] of Object.entries(FILES)) {
+    mkdirSync(join(work, path, ".."), { recursive: true });
+    writeFileSync(join(work, path), text);
+  }
+  git(work, "init", "-q", "-b", "main");
+  git(work, "-c", "user.name=Fixture", "-c", "user.email=fixture@example.invalid", "add", ".");
+  git(work, "-c", "user.name=Fixture", "-c", "user.email=fixture@example.invalid", "commit", "-q", "-m", "fixture");
+  const served = join(root, "served");
+  mkdirSync(served);
+  git(root, "clone", "-q", "--bare", work, join(served, "widget-engine.git"));
+  git(join(served, "widget-engine.git"), "update-server-info");
+  return served;
+}
+
+describe("main window road", { timeout: 600_000 }, () => {
+  let app;
+  let model;
+  let gitServer;
+  let fixtureRoot;
+  let pickFile;
+  let clonedPath;
+  let bookPath;
+
+  const s = () => app.session;
+  const exec = (script, ...args) => s().execute(script, ...args);
+  const text = (css) => exec("return document.querySelector(arguments[0])?.textContent ?? null", css);
+  const exists = (css) => exec("return document.querySelector(arguments[0]) !== null", css);
+  // A real pointer click; retried while the element is still being laid out or animated in.
+  const click = (css) =>
+    waitFor(async () => {
+      await s().click(await s().find(css));
+      return true;
+    }, { what: css });
+  // Clicks the visible button whose text contains `label`, in the page's own script (for buttons without a test id).
+  const clickText = (label, scope = "button") =>
+    waitFor(
+      () =>
+        exec(
+          `const hit = [...document.querySelectorAll(arguments[0])].find((el) => el.textContent.includes(arguments[1]) && !el.disabled);
+           if (!hit) return false; hit.click(); return true;`,
+          scope,
+          label,
+        ),
+      { what: `a button reading ${label}` },
+    );
+  // Sets a React-controlled field the way typing does.
+  const type = (css, value) =>
+    exec(
+      `const el = document.querySelector(arguments[0]);
+       const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
+       el.dispatchEvent(new Event("input", { bubbles: true }));`,
+      css,
+      value,
+    );
+  const waitText = (css, pattern, what, timeoutMs = 20_000) =>
+    waitFor(async () => {
+      const value = await text(css);
+      return value !== null && pattern.test(value) ? value : false;
+    }, { what, timeoutMs });
+  const shot = async (name) => writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
+  // Both themes and two languages of what is on screen, switched with the sidebar's own controls
+  // (clicked from the page's script, since an open dialog holds the pointer).
+  const chooseLanguage = async (label) => {
+    await exec(`document.querySelector(".language-toggle-button").click()`);
+    await clickText(label, "[role=option]");
+  };
+  const shotsInThemesAndLanguages = async (view) => {
+    for (const [language, label] of [["zh-CN", "简体中文"], ["en-US", "English"]]) {
+      await chooseLanguage(label);
+      for (const theme of ["dark", "light"]) {
+        await exec(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click()`, theme === "dark" ? 0 : 1);
+        await waitFor(async () => (await exec("return document.documentElement.dataset.theme")) === theme, { what: theme });
+        await new Promise((done) => setTimeout(done, 250));
+        await shot(`${view}-${theme}-${language}`);
+      }
+    }
+    await chooseLanguage("简体中文");
+    await exec(`document.querySelectorAll(".theme-toggle-row button")[0].click()`);
+  };
+
+  before(async () => {
+    assert.ok(keyringUnlocked(), KEYRING_NEEDED);
+    mkdirSync(SHOTS, { recursive: true });
+    fixtureRoot = mkdtempSync(join(tmpdir(), "lanternfly-road-"));
+    gitServer = await serveFolder(makeBareRepository(fixtureRoot));
+    model = await startModelServer();
+    pickFile = join(fixtureRoot, "picked-folder");
+    process.env.LANTERNFLY_AUTOMATION_PICK_FILE = pickFile;
+    app = await launchApp();
+    // The clone goes below the folder the test picks as its parent.
+    writeFileSync(pickFile, join(fixtureRoot, "clones") + "\n");
+    mkdirSync(join(fixtureRoot, "clones"));
+  });
+
+  after(async () => {
+    await app?.stop();
+    await model?.close();
+    gitServer?.close();
+    delete process.env.LANTERNFLY_AUTOMATION_PICK_FILE;
+    if (fixtureRoot) rmSync(fixtureRoot, { recursive: true, force: true });
+  });
+
+  // Leaves a picture of the window when a step fails, to see what the user would have seen.
+  afterEach(async (context) => {
+    if (context.passed === false || context.error) await shot(`failed-${context.name.slice(0, 40).replace(/[^a-z0-9]+/gi, "-")}`).catch(() => undefined);
+  });
+
+  test("starts on the home page with the first-start guide, which remembers being closed", async () => {
+    await waitFor(() => exists(".onboarding-modal"), { what: "the onboarding guide" });
+    await click("[data-testid=onboarding-enter-home]");
+    await waitFor(async () => !(await exists(".onboarding-modal")), { what: "the guide to close" });
+    assert.equal(await exec("return localStorage.getItem('lnf_onboarding_completed_v1')"), "true");
+    assert.ok(await exists(".home-page"));
+    // No model configured yet: the page must not promise that source stays on this machine.
+    assert.equal(await exec("return document.querySelector('.home-trust-pill').dataset.privacy"), "remote");
+    await shotsInThemesAndLanguages("home");
+  });
+
+  test("the sidebar collapses with Ctrl+B and keeps the choice", async () => {
+    await exec(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "b", ctrlKey: true }))`);
+    await waitFor(() => exists(".app-shell.sidebar-collapsed"), { what: "the collapsed sidebar" });
+    assert.equal(await exec("return localStorage.getItem('lnf_sidebar_collapsed')"), "true");
+    await click(".sidebar-floating-toggle-btn");
+    await waitFor(async () => !(await exists(".app-shell.sidebar-collapsed")), { what: "the sidebar to expand" });
+  });
+
+  test("configures the stand-in model through the back end", async () => {
+    const config = {
+      activeProviderId: "custom",
+      providers: { custom: { providerId: "custom", apiKey: "sk-stand-in-key", baseUrl: `${model.origin}/v1`, model: "stand-in-chat", customModels: [] } },
+    };
+    assert.deepEqual(await inPage(s(), "(config) => shell.invoke('set_llm_config', { config })", config), { value: null });
+  });
+
+  test("clones the served repository from the git tab and opens it in the project view", async () => {
+    await click("[data-testid=home-open-clone]");
+    await waitFor(() => exists(".open-project-dialog"), { what: "the open-project dialog" });
+    await click("[data-testid=dialog-tab-git]");
+    await click("[data-testid=dialog-choose-parent]");
+    const url = `http://127.0.0.1:${gitServer.address().port}/widget-engine.git`;
+    await waitFor(() => exists("[data-testid=clone-url]"), { what: "the address field" });
+    await type("[data-testid=clone-url]", url);
+    const destination = await waitText("[data-testid=clone-destination]", /widget-engine/, "the destination preview");
+    assert.equal(destination, join(fixtureRoot, "clones", "widget-engine"));
+    await shotsInThemesAndLanguages("open-project-dialog");
+    // git's dumb HTTP transport cannot serve a shallow clone: the full history is asked for.
+    await click("[data-testid=clone-advanced]");
+    await click("[data-testid=clone-shallow]");
+    assert.equal(await exec("return document.querySelector('[data-testid=clone-shallow]').checked"), false);
+    await click("[data-testid=clone-start]");
+    await waitText("[data-testid=project-name]", /widget-engine/, "the project view", 60_000);
+    clonedPath = destination;
+    // The project map follows in the background; without a usable model answer the map built from
+    // the scan stands in, and the notice says so.
+    await waitText(".success-banner", /地图/, "the project map notice", 30_000);
+    assert.ok(existsSync(join(clonedPath, "src", "main.rs")));
+    const recents = JSON.parse(await exec("return localStorage.getItem('lanternfly-recent-projects')"));
+    assert.equal(recents[0].kind, "git");
+    assert.equal(recents[0].gitUrl, url);
+  });
+
+  test("cancelling an outline says so and shows no error", async () => {
+    model.respond("chat", () => ({ kind: "text", text: JSON.stringify(OUTLINE), delayMs: 20_000 }));
+    await click("[data-testid=subtab-generate]");
+    await click("[data-testid=generate-outline]");
+    await model.requestsReceived(1, 20_000);
+    await click("[data-testid=cancel-outline]");
+    await waitText(".success-banner", /已取消大纲生成/, "the cancelled notice");
+    assert.equal(await exists(".error-banner"), false);
+    assert.equal(await exists("[data-testid=outline-editor]"), false);
+  });
+
+  test("generates an outline, renames the book, adds a chapter and confirms it", async () => {
+    model.reset();
+    model.respond("chat", (request) => (bookStepOf(request) === "outline" ? { kind: "text", text: JSON.stringify(OUTLINE) } : bookResponder()(request)));
+    await click("[data-testid=generate-outline]");
+    await waitFor(() => exists("[data-testid=outline-editor]"), { what: "the outline editor", timeoutMs: 30_000 });
+    await shotsInThemesAndLanguages("project");
+    await type("[data-testid=outline-book-title]", "Widget Engine 精读");
+    await click("[data-testid=outline-add-chapter]");
+    assert.equal(await exec("return document.querySelectorAll('.outline-chapter').length"), 3);
+    await type(".outline-chapter:last-child input", "第 3 章: 工具函数");
+    await click("[data-testid=outline-confirm]");
+    await waitText("[data-testid=workspace-title]", /Widget Engine 精读/, "the book workspace", 20_000);
+    bookPath = await exec("return document.querySelector('[data-testid=book-workspace] code').textContent");
+    const meta = JSON.parse(readFileSync(join(bookPath, "meta.json"), "utf8"));
+    assert.equal(meta.title, "Widget Engine 精读");
+    assert.equal(meta.chapterCount, 3);
+    const outline = JSON.parse(readFileSync(join(bookPath, "outline.json"), "utf8"));
+    assert.deepEqual(outline.chapters.map((chapter) => chapter.order), [1, 2, 3]);
+  });
+
+  test("writes a single chapter as a preview and saves it", async () => {
+    await click("[data-testid=write-single]");
+    await waitFor(() => exists("[data-testid=unsaved-chapter]"), { what: "the chapter preview", timeoutMs: 60_000 });
+    assert.match(await exec("return document.querySelector('[data-testid=unsaved-chapter]').parentElement.textContent"), /入口与启动/);
+    await click("[data-testid=save-chapter]");
+    await waitText("[data-testid=chapter-progress-count]", /1 \/ 3/, "one chapter written", 20_000);
+    assert.equal(readdirSync(join(bookPath, "chapters")).length, 1);
+    await shotsInThemesAndLanguages("book-workspace");
+  });
+
+  test("a full run cancelled mid-run keeps what was saved", async () => {
+    model.reset();
+    model.respond("chat", (request) => {
+      const answer = bookResponder()(request);
+      return bookStepOf(request) === "chapter" ? { ...answer, delayMs: 15_000 } : answer;
+    });
+    await click("[data-testid=run-full]");
+    await waitFor(() => exists(".global-pipeline-banner"), { what: "the progress banner" });
+    await model.requestsReceived(1, 20_000);
+    await click("[data-testid=progress-cancel]");
+    await waitText("[data-testid=workspace-success]", /已取消/, "the cancelled run", 30_000);
+    await waitFor(async () => !(await exists(".global-pipeline-banner")), { what: "the banner to go" });
+    assert.equal(readdirSync(join(bookPath, "chapters")).length, 1);
+  });
+
+  test("a full run completes every chapter", async () => {
+    model.reset();
+    model.respond("chat", bookResponder());
+    await click("[data-testid=run-full]");
+    await waitFor(async () => !(await exists("[data-testid=run-full]")) && (await exists(".status-done")), {
+      what: "the finished book",
+      timeoutMs: 120_000,
+      intervalMs: 500,
+    });
+    assert.match(await text("[data-testid=chapter-progress-count]"), /3 \/ 3/);
+    assert.ok(existsSync(join(bookPath, "full-book.md")));
+  });
+
+  test("after a fixture edit the incremental check lists the affected chapter and the update rewrites it", async () => {
+    const before = readdirSync(join(bookPath, "chapters")).map((name) => readFileSync(join(bookPath, "chapters", name), "utf8"));
+    writeFileSync(join(clonedPath, "src", "main.rs"), FILES["src/main.rs"].replace("fn step_1()", "fn step_one()"));
+    model.reset();
+    model.respond("chat", (request) => {
+      const answer = bookResponder()(request);
+      return bookStepOf(request) === "chapter" ? { ...answer, text: `${answer.text}\n\nRewritten after the change to step_one.` } : answer;
+    });
+    await click("[data-testid=incremental-check]");
+    await waitFor(() => exists("[data-testid=incremental-dialog]"), { what: "the incremental dialog", timeoutMs: 20_000 });
+    const labels = await exec("return [...document.querySelectorAll('[data-testid=incremental-dialog] input[type=checkbox]')].map((box) => box.parentElement.textContent)");
+    assert.ok(labels.some((label) => label.includes("入口与启动")), labels.join(" | "));
+    await click("[data-testid=incremental-run]");
+    await waitText("[data-testid=workspace-success]", /增量更新/, "the incremental update", 120_000);
+    const chapterRequests = model.requests.filter((request) => bookStepOf(request) === "chapter");
+    assert.equal(chapterRequests.length, labels.length);
+    const after = readdirSync(join(bookPath, "chapters")).map((name) => readFileSync(join(bookPath, "chapters", name), "utf8"));
+    assert.notDeepEqual(after, before);
+    const rewritten = after.filter((content) => content.includes("Rewritten after the change"));
+    assert.equal(rewritten.length, labels.length);
+    assert.ok(rewritten.some((content) => content.includes("入口与启动")));
+  });
+
+  test("the change radar shows its counters and the first touched hunk", async () => {
+    await clickText("返回项目");
+    await click("[data-testid=subtab-topic]");
+    await type("[data-testid=topic-input]", "Widget");
+    await click("[data-testid=topic-radar]");
+    await waitFor(() => exists("[data-testid=radar-files]"), { what: "the radar report", timeoutMs: 20_000 });
+    assert.equal(await text("[data-testid=radar-files]"), "1 个");
+    assert.match(await text("[data-testid=radar-facts]"), /^[1-9]\d* 处$/);
+    assert.match(await text("[data-testid=radar-hunk]"), /step_one/);
+    await shot("change-radar-dark-zh-CN");
+    await clickText("完成查看");
+  });
+
+  test("deleting a book asks through the native confirmation first", async () => {
+    await click("[data-testid=subtab-books]");
+    await click("[data-testid=project-delete-book]");
+    assert.match(await waitFor(() => s().alertText(), { what: "the confirmation" }), /Widget Engine 精读/);
+    await s().dismissAlert();
+    await new Promise((done) => setTimeout(done, 300));
+    assert.ok(existsSync(bookPath));
+    await click("[data-testid=project-delete-book]");
+    await waitFor(() => s().alertText(), { what: "the confirmation" });
+    await s().acceptAlert();
+    await waitText(".success-banner", /已删除书籍/, "the deletion notice");
+    assert.equal(existsSync(bookPath), false);
+  });
+});
