@@ -12,7 +12,7 @@ import { languageProfile } from "../generation/languageProfiles";
 import { chapterMaxOutputTokens, chapterSliceBudget, targetWordCount } from "../generation/settings";
 import type { BookGlossary, BookOutline, FactValidation, OutlineChapter } from "../../types";
 import { pipelineModel, type PipelineModelOptions } from "./model";
-import { isSafeModelPath } from "./paths";
+import { isConfinedSourcePath } from "../sourcePaths";
 
 export const PREVIOUS_CHAPTER_TAIL_CHARS = 900;
 export const REPAIR_SOURCE_CHARS = 80_000;
@@ -168,7 +168,7 @@ export async function writeChapter(request: ChapterRequest): Promise<WrittenChap
   const bookLanguage = request.bookLanguage ?? "zh-CN";
   const { chapter } = request;
   // Key files come from the outline, which the model wrote: only paths inside the tree are sliced.
-  const keyFiles = chapter.keyFiles.filter(isSafeModelPath);
+  const keyFiles = chapter.keyFiles.filter(isConfinedSourcePath);
   const slice = await sliceChapterSources(request.sourcePath, keyFiles, chapterSliceBudget(request.depthMode, tokenStrategy));
   const provider = request.provider ?? (await pipelineModel(request));
   const template = await loadPromptTemplate("chapter-write");
@@ -231,7 +231,7 @@ export async function validateFacts(sourcePath: string, content: string): Promis
     const spec = inner.trim();
     const separator = spec.lastIndexOf("#") >= 0 ? spec.lastIndexOf("#") : spec.lastIndexOf(":");
     const path = separator > 0 ? spec.slice(0, separator).trim() : spec;
-    if (path === "" || isSafeModelPath(path)) return raw;
+    if (path === "" || isConfinedSourcePath(path)) return raw;
     const lines = /(\d+)(?:\s*-\s*L?(\d+))?/.exec(spec.slice(separator + 1));
     const startLine = Number(lines?.[1] ?? 0);
     refused.push({ marker: { path, startLine, endLine: Number(lines?.[2] ?? startLine), raw }, reason: OUTSIDE_TREE_REASON });

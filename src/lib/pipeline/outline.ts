@@ -12,7 +12,8 @@ import { languageProfile } from "../generation/languageProfiles";
 import { chapterCap, normalizeBookLanguage } from "../generation/settings";
 import type { BookGlossary, BookMeta, BookOutline, GlossaryTerm, OutlineChapter, ProjectScanResult } from "../../types";
 import { pipelineModel, type PipelineModelOptions } from "./model";
-import { cleanModelPath, fallbackKeyFiles, resolveKeyFilePath } from "./paths";
+import { cleanModelPath, resolveKeyFilePath } from "../sourcePaths";
+import { fallbackKeyFiles } from "./paths";
 import { outlineAnswerSchema, type OutlineAnswer } from "./schemas";
 
 export const OUTLINE_TEMPERATURE = 0.3;

@@ -12,7 +12,8 @@ import { topicChapterCap } from "../generation/settings";
 import type { BookGlossary, BookOutline, BookSummary, ProjectMap, ProjectScanResult } from "../../types";
 import { pipelineModel, type PipelineModelOptions } from "./model";
 import { ANALYSIS_MODEL_ID, glossaryFromAnswer, OUTLINE_TEMPERATURE, outlineFromAnswer, repairKeyFiles } from "./outline";
-import { cleanModelPath, fallbackKeyFiles } from "./paths";
+import { cleanModelPath } from "../sourcePaths";
+import { fallbackKeyFiles } from "./paths";
 import { outlineAnswerSchema, type OutlineAnswer } from "./schemas";
 
 export const TOPIC_PROMPT_VERSION = "topic-book-v1";
