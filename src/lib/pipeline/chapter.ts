@@ -28,16 +28,20 @@ export function chapterTemperature(depthMode: string): number {
   return depthMode === "deep" ? 0.35 : 0.4;
 }
 
-export interface ChapterRequest extends PipelineModelOptions {
-  sourcePath: string;
+/** What a chapter is written from, whether asked for by a run or built into a prompt. */
+interface ChapterPlan {
   outline: BookOutline;
   glossary: BookGlossary;
   chapter: OutlineChapter;
   depthMode: string;
   readerProfile: string;
+  previousChapterContent?: string;
+}
+
+export interface ChapterRequest extends PipelineModelOptions, ChapterPlan {
+  sourcePath: string;
   tokenStrategy?: string;
   bookLanguage?: string;
-  previousChapterContent?: string;
   signal?: AbortSignal;
   /** A model factory already resolved for this run; resolved from the settings when absent. */
   provider?: ModelFactory;
@@ -66,15 +70,9 @@ export function neighbourChapters(outline: BookOutline, chapterId: string): { pr
   return { previous: outline.chapters[index - 1], next: outline.chapters[index + 1] };
 }
 
-export interface ChapterPromptInput {
-  outline: BookOutline;
-  glossary: BookGlossary;
-  chapter: OutlineChapter;
-  depthMode: string;
-  readerProfile: string;
+export interface ChapterPromptInput extends ChapterPlan {
   tokenStrategy: string;
   bookLanguage: string;
-  previousChapterContent?: string;
   coverageNote: string;
   slicedContent: string;
 }

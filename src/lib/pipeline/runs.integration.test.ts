@@ -34,37 +34,28 @@ async function makeBook(chapterCount: number, meta: Record<string, unknown> = {}
     keyFiles: [files[i % files.length]!],
     status: "pending",
   }));
-  const fullMeta = {
+  const summary = {
     id: "fixture-book",
     title: "Fixture Book",
     projectName: "project",
     sourcePath: source,
     sourceHash: "hash-1",
     version: 1,
+    status: "draft",
+    chapterCount,
+    completedChapterCount: 0,
+  };
+  const fullMeta = {
+    ...summary,
     depthMode: "standard",
     readerProfile: "experienced",
     tokenStrategy: "unlimited",
     bookLanguage: "zh-CN",
-    status: "draft",
-    chapterCount,
-    completedChapterCount: 0,
     techStack: ["Rust"],
     ...meta,
   };
   const saved = await saveBookOutline(source, fullMeta, { bookTitle: "Fixture Book", summary: "A small book.", chapters }, { terms: [] });
-  return {
-    id: "fixture-book",
-    title: "Fixture Book",
-    projectName: "project",
-    sourcePath: source,
-    sourceHash: "hash-1",
-    version: 1,
-    status: "draft",
-    chapterCount,
-    completedChapterCount: 0,
-    updatedAt: "",
-    bookPath: saved.bookPath,
-  };
+  return { ...summary, updatedAt: "", bookPath: saved.bookPath };
 }
 
 const chapterRequests = () => env.server.requests.filter((request) => bookStepOf(request) === "chapter");
