@@ -25,7 +25,14 @@ describe("projectMapAfterScan", () => {
     const tickets = createProjectTickets();
     const ticket = tickets.next();
     const slow = deferred<ProjectMap>();
-    const run = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap: () => slow.promise, stillOpen: () => tickets.isCurrent(ticket) });
+    const asked = deferred<void>();
+    const generateMap = () => {
+      asked.resolve();
+      return slow.promise;
+    };
+    const run = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap, stillOpen: () => tickets.isCurrent(ticket) });
+    // The project closes while the map is being written, then the writing fails.
+    await asked.promise;
     tickets.invalidate();
     slow.reject(new Error("late"));
     expect(await run).toEqual({ kind: "stale" });
