@@ -569,7 +569,16 @@ export function MainApp() {
         onOpenProjectDialog={() => void pickAndOpenProject()}
         onOpenSampleBook={openSample}
       />
-      <OpenProjectDialog open={dialogOpen} onClose={() => setDialogOpen(false)} onProjectSelected={(path) => void openProject(path)} disabled={scanning} />
+      <OpenProjectDialog
+        open={dialogOpen}
+        onClose={() => {
+          // The dialog may have removed or cleared entries; the home page shows the same list.
+          setRecentProjects(readRecentProjects());
+          setDialogOpen(false);
+        }}
+        onProjectSelected={(path) => void openProject(path)}
+        disabled={scanning}
+      />
     </NavigationShell>
   );
 }
