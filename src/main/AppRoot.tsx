@@ -10,6 +10,7 @@ import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
 const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
+const CodeWindow = lazy(() => import("../views/code").then((module) => ({ default: module.CodeWindow })));
 const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
 
 type SecondaryKind = Exclude<WindowView["kind"], "main">;
@@ -21,6 +22,7 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
  */
 const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
   "project-map": ProjectMapWindow,
+  code: CodeWindow,
 };
 
 export function WindowContent({ view }: { view: WindowView }) {
