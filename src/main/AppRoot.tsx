@@ -10,7 +10,9 @@ import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
 const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
+const CodeWindow = lazy(() => import("../views/code").then((module) => ({ default: module.CodeWindow })));
 const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
+const RepresentationWindow = lazy(() => import("../views/project").then((module) => ({ default: module.RepresentationWindow })));
 
 type SecondaryKind = Exclude<WindowView["kind"], "main">;
 
@@ -21,6 +23,8 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
  */
 const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
   "project-map": ProjectMapWindow,
+  representation: RepresentationWindow,
+  code: CodeWindow,
 };
 
 export function WindowContent({ view }: { view: WindowView }) {

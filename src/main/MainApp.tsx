@@ -29,8 +29,9 @@ import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "
 import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton, OpenProjectDialog } from "../views/home";
 import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "../views/main";
 import { BookShelf } from "../views/shelf";
-import { BookWorkspace, CompleteBookTab } from "../views/workspace";
+import { BookWorkspace, CompleteBookTab, ProjectHeader } from "../views/workspace";
 import { bookLanguageForInterface } from "./bookLanguage";
+import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
 import { createProjectTickets } from "./latestProject";
 import { generateMapForScan } from "./mapForScan";
 import { projectMapAfterScan } from "./projectMapAfterScan";
@@ -464,6 +465,9 @@ export function MainApp() {
       onBackToProject={backToProject}
       onBackToHome={() => (scan ? closeProject() : setView("home"))}
       onUpdated={() => void reloadBooks()}
+      renderLearningPath={renderLearningPath}
+      renderCodeWorkspace={renderCodeWorkspace}
+      renderSearchPalette={renderSearchPalette}
     />
   );
 
@@ -504,23 +508,7 @@ export function MainApp() {
         <>
           <StatusBanners error={error} notice={notice} />
           {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
-          <div className="project-header-card">
-            <div>
-              <h2 data-testid="project-name">{scan.projectName}</h2>
-              <code>{scan.sourcePath}</code>
-              <p className="muted">
-                {t("project.filesCount", { defaultValue: "{{count}} 个文件", count: scan.fileCount })} · {t("project.linesCount", { defaultValue: "{{count}} 行", count: scan.totalLines })}
-              </p>
-            </div>
-            <div className="project-header-actions">
-              <button type="button" className="secondary-button" onClick={() => openSettings("model")}>
-                {t("nav.settings", "设置")}
-              </button>
-              <button type="button" className="secondary-button" onClick={closeProject}>
-                {t("workbench.openOtherProject", "打开其他项目")}
-              </button>
-            </div>
-          </div>
+          <ProjectHeader scan={scan} onOpenSettings={() => openSettings("model")} onClose={closeProject} />
           <CompleteBookTab
             scan={scan}
             books={projectBooks}
@@ -585,7 +573,16 @@ export function MainApp() {
         onOpenProjectDialog={() => void pickAndOpenProject()}
         onOpenSampleBook={openSample}
       />
-      <OpenProjectDialog open={dialogOpen} onClose={() => setDialogOpen(false)} onProjectSelected={(path) => void openProject(path)} disabled={scanning} />
+      <OpenProjectDialog
+        open={dialogOpen}
+        onClose={() => {
+          // The dialog may have removed or cleared entries; the home page shows the same list.
+          setRecentProjects(readRecentProjects());
+          setDialogOpen(false);
+        }}
+        onProjectSelected={(path) => void openProject(path)}
+        disabled={scanning}
+      />
     </NavigationShell>
   );
 }

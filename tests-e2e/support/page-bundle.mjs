@@ -23,7 +23,8 @@ export const rawText = {
 };
 
 // `entry` is module source; its imports name packages or absolute paths (see `sourceModule`).
-export async function bundleForPage(entry) {
+// `plugins` are added to the raw-text one (e.g. for style sheets a view imports).
+export async function bundleForPage(entry, { plugins = [] } = {}) {
   const folder = mkdtempSync(join(tmpdir(), "lanternfly-page-entry-"));
   const file = join(folder, "entry.mjs");
   writeFileSync(file, entry);
@@ -33,7 +34,7 @@ export async function bundleForPage(entry) {
       platform: "browser",
       cwd: repoRoot,
       resolve: { modules: [join(repoRoot, "node_modules")] },
-      plugins: [rawText],
+      plugins: [rawText, ...plugins],
       // Vite's build settings: none are set for a test page, as in a default build.
       transform: { define: { "import.meta.env": JSON.stringify({ MODE: "test", DEV: false, PROD: true }) } },
       logLevel: "silent",

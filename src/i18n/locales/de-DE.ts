@@ -1679,6 +1679,9 @@ export const deDE: Record<string, string> = {
   "workbench.quickSelectFile": "Datei schnell wählen",
   "workbench.readingSource": "Gelesen wird: {{path}}",
   "workbench.footerSecurity": "Die gesamte Analyse läuft auf diesem Rechner.",
+  "workbench.securityPillRemote": "Quelltextauszüge gehen an den Modellanbieter",
+  "workbench.securityPillRemoteTitle": "Der Scan läuft auf diesem Rechner; beim Generieren werden Auszüge des Quelltexts an den eingestellten Modellanbieter gesendet.",
+  "workbench.footerSecurityRemote": "Der Scan läuft auf diesem Rechner; Auszüge des Quelltexts werden an den eingestellten Modellanbieter gesendet.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Client-Version: v{{version}}",
   "accountPanel.autoRegister": "Hinweis: Für eine noch nicht registrierte Telefonnummer oder E-Mail wird nach der ersten Bestätigung ein Konto angelegt.",

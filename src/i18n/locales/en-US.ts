@@ -1679,6 +1679,9 @@ export const enUS: Record<string, string> = {
   "workbench.quickSelectFile": "Quick File Pick",
   "workbench.readingSource": "Reading: {{path}}",
   "workbench.footerSecurity": "All analysis runs on this machine.",
+  "workbench.securityPillRemote": "Source excerpts go to your model provider",
+  "workbench.securityPillRemoteTitle": "Scanning runs on this machine; when generating, excerpts of the source are sent to the configured model provider.",
+  "workbench.footerSecurityRemote": "Scanning runs on this machine; excerpts of the source are sent to the configured model provider.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Client version: v{{version}}",
   "accountPanel.autoRegister": "Tip: a phone number or e-mail that is not registered yet gets an account after its first successful verification.",

@@ -1679,6 +1679,9 @@ export const jaJP: Record<string, string> = {
   "workbench.quickSelectFile": "ファイルをすばやく選択",
   "workbench.readingSource": "閲覧中：{{path}}",
   "workbench.footerSecurity": "すべての解析はこのマシンで行われます。",
+  "workbench.securityPillRemote": "ソースの抜粋はモデル提供元に送信されます",
+  "workbench.securityPillRemoteTitle": "スキャンはこのマシンで行われます。生成時にはソースの抜粋が設定済みのモデル提供元に送信されます。",
+  "workbench.footerSecurityRemote": "スキャンはこのマシンで行われます。ソースの抜粋は設定済みのモデル提供元に送信されます。",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "クライアントバージョン：v{{version}}",
   "accountPanel.autoRegister": "ヒント：未登録の電話番号やメールは、最初の認証成功時にアカウントが自動作成されます。",

@@ -1679,6 +1679,9 @@ export const koKR: Record<string, string> = {
   "workbench.quickSelectFile": "빠른 파일 선택",
   "workbench.readingSource": "읽는 중: {{path}}",
   "workbench.footerSecurity": "모든 분석은 이 컴퓨터에서 이루어집니다.",
+  "workbench.securityPillRemote": "소스 발췌가 모델 제공자에게 전송됩니다",
+  "workbench.securityPillRemoteTitle": "스캔은 이 컴퓨터에서 실행되며, 생성 시 소스 발췌가 설정된 모델 제공자에게 전송됩니다.",
+  "workbench.footerSecurityRemote": "스캔은 이 컴퓨터에서 실행되며, 소스 발췌가 설정된 모델 제공자에게 전송됩니다.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "클라이언트 버전: v{{version}}",
   "accountPanel.autoRegister": "안내: 등록되지 않은 휴대폰 또는 이메일은 첫 인증에 성공하면 계정이 자동으로 만들어집니다.",

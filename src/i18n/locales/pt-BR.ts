@@ -1679,6 +1679,9 @@ export const ptBR: Record<string, string> = {
   "workbench.quickSelectFile": "Escolha rápida de arquivo",
   "workbench.readingSource": "Lendo: {{path}}",
   "workbench.footerSecurity": "Toda a análise acontece neste computador.",
+  "workbench.securityPillRemote": "Trechos do código vão para o provedor do modelo",
+  "workbench.securityPillRemoteTitle": "A análise roda nesta máquina; ao gerar, trechos do código-fonte são enviados ao provedor de modelo configurado.",
+  "workbench.footerSecurityRemote": "A análise roda nesta máquina; trechos do código-fonte são enviados ao provedor de modelo configurado.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Versão do cliente: v{{version}}",
   "accountPanel.autoRegister": "Dica: um telefone ou e-mail ainda não cadastrado ganha uma conta após a primeira verificação.",

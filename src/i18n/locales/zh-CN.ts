@@ -1679,6 +1679,9 @@ export const zhCN: Record<string, string> = {
   "workbench.quickSelectFile": "快速选择文件",
   "workbench.readingSource": "正在阅读：{{path}}",
   "workbench.footerSecurity": "所有分析在本机完成。",
+  "workbench.securityPillRemote": "源码片段会发送给模型服务商",
+  "workbench.securityPillRemoteTitle": "扫描在本机完成；生成时，源码片段会发送给你配置的模型服务商。",
+  "workbench.footerSecurityRemote": "扫描在本机完成；生成时，源码片段会发送给你配置的模型服务商。",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "客户端版本：v{{version}}",
   "accountPanel.autoRegister": "提示：未注册的手机或邮箱将在首次验证成功后自动创建账号。",

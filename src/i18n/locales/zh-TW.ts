@@ -1679,6 +1679,9 @@ export const zhTW: Record<string, string> = {
   "workbench.quickSelectFile": "快速選擇檔案",
   "workbench.readingSource": "正在閱讀：{{path}}",
   "workbench.footerSecurity": "所有分析在本機完成。",
+  "workbench.securityPillRemote": "原始碼片段會傳送給模型服務商",
+  "workbench.securityPillRemoteTitle": "掃描在本機完成；生成時，原始碼片段會傳送給你設定的模型服務商。",
+  "workbench.footerSecurityRemote": "掃描在本機完成；生成時，原始碼片段會傳送給你設定的模型服務商。",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "客戶端版本：v{{version}}",
   "accountPanel.autoRegister": "提示：未註冊的手機或郵箱將在首次驗證成功後自動創建帳號。",

@@ -11,6 +11,7 @@ import {
   TITLE_MIN,
   type FeedbackCategory,
 } from "../../lib/account";
+import { CustomSelect } from "../../components/CustomSelect";
 import { feedbackSubmit, formatInvokeError } from "../../lib/backendClient";
 import styles from "./account.module.css";
 
@@ -77,16 +78,14 @@ export function FeedbackForm() {
   return (
     <form className={styles.panel} onSubmit={(event) => void submit(event)} data-testid="feedback-form" noValidate>
       <h3>{t("feedbackForm.title")}</h3>
-      <label className={styles.field}>
-        <span>{t("feedback.category")}</span>
-        <select value={category} onChange={(event) => setCategory(event.target.value as FeedbackCategory)} data-testid="feedback-category">
-          {(Object.keys(CATEGORY_KEYS) as FeedbackCategory[]).map((key) => (
-            <option key={key} value={key}>
-              {t(CATEGORY_KEYS[key])}
-            </option>
-          ))}
-        </select>
-      </label>
+      <div className={styles.field} data-testid="feedback-category">
+        <CustomSelect
+          label={t("feedback.category")}
+          value={category}
+          options={(Object.keys(CATEGORY_KEYS) as FeedbackCategory[]).map((key) => ({ value: key, label: t(CATEGORY_KEYS[key]) }))}
+          onChange={(value) => setCategory(value as FeedbackCategory)}
+        />
+      </div>
       <label className={styles.field}>
         <span className={styles.rowHeader}>
           <span>{t("feedback.fieldTitle")}</span>

@@ -13,6 +13,7 @@ import { AccountPanel } from "./AccountPanel";
 import { CaptchaSlider } from "./CaptchaSlider";
 import { FeedbackForm } from "./FeedbackForm";
 import { StartupUpdateCheck } from "./StartupUpdateCheck";
+import { UpdateCheckSection } from "./UpdateCheckSection";
 
 const zh = () => i18next.getFixedT("zh-CN");
 
@@ -52,6 +53,32 @@ describeWithRealBackend("account features through the real back end", () => {
     await view.findByText(zh()("accountPanel.signedInCode"), {}, { timeout: 20_000 });
     expect(view.getByTestId("account-user").textContent).toBe("138****8000");
     expect((await accountGetState()).loggedIn).toBe(true);
+  }, 60_000);
+
+  it.each([
+    { typed: "1380013800", error: "手机号需为 11 位数字（当前识别为 10 位）" },
+    { typed: "２３８００１３８０００", error: "大陆手机号需以 1 开头" },
+  ])("a phone $typed is refused before any request", async ({ typed, error }) => {
+    const view = render(<AccountPanel />);
+    fireEvent.change(await view.findByTestId("account-identifier", {}, { timeout: 20_000 }), { target: { value: typed } });
+    fireEvent.click(view.getByTestId("account-send-code-code"));
+    expect(view.getByTestId("account-error").textContent).toBe(error);
+    expect(service.to("/v1/auth/send-code")).toEqual([]);
+    expect(view.queryByTestId("captcha-dialog")).toBeNull();
+  }, 60_000);
+
+  it("the only bound contact cannot be unbound", async () => {
+    service.state.user = { nickname: "reader", email_masked: "r***@example.invalid", has_phone: false, has_email: true, has_password: false };
+    await invokeCommand("account_apply_session_tokens", { accessToken: "stand-in-access-x", refreshToken: "stand-in-refresh-x" });
+    const view = render(<AccountPanel />);
+    const row = await view.findByTestId("account-contact-email", {}, { timeout: 20_000 });
+    const unbind = row.querySelector("button") as HTMLButtonElement;
+    expect(unbind.disabled).toBe(true);
+    expect(unbind.title).toBe("至少保留一种联系方式，无法解绑");
+    expect(view.getByTestId("account-contact-phone").textContent).toContain("未绑定");
+    expect(view.getByTestId("account-user").textContent).toBe("r***@example.invalid");
+    expect(view.getByTestId("account-password-open").textContent).toBe("设置密码");
+    expect(service.to("/v1/auth/unbind")).toEqual([]);
   }, 60_000);
 
   it("password sign-in: a wrong password shows the service's text and stays signed out; the right one signs in", async () => {
@@ -146,6 +173,19 @@ describeWithRealBackend("account features through the real back end", () => {
       await new Promise((resolve) => setTimeout(resolve, 500));
       expect(view.queryByTestId("force-update-dialog")).toBeNull();
     }
+  }, 60_000);
+
+  it.each([
+    { update: { version: "1.3.0", is_force: true, notes: "修复" }, shown: "🚨 发现重大关键更新（必须强制升级）：v1.3.0" },
+    { update: { version: "1.0.1" }, shown: "💡 发现新版本：v1.0.1" },
+    { update: { version: "1.0" }, shown: "✅ 当前已是最新版本，无需更新。" },
+    { update: null, shown: "✅ 当前已是最新版本，无需更新。" },
+  ])("the manual check for $update shows $shown", async ({ update, shown }) => {
+    service.state.update = update;
+    const view = render(<UpdateCheckSection />);
+    expect(view.getByText("客户端版本：v1.0.0")).toBeTruthy();
+    fireEvent.click(view.getByTestId("update-check-button"));
+    await view.findByText(shown, {}, { timeout: 20_000 });
   }, 60_000);
 
   it("a captcha drag sends the clamped offset and its trajectory; an answer without a result loads a new challenge", async () => {

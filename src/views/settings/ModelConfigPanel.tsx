@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { CustomSelect } from "../../components/CustomSelect";
 import { normalizeBaseUrl } from "../../lib/ai/config";
 import { listProviderModels, testProviderConnection, type ConnectionTestResult } from "../../lib/ai/probes";
 import {
@@ -326,13 +327,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
             {testButton}
           </span>
           <span className={styles.inputRow}>
-            <select value={model} onChange={(event) => setModel(event.target.value)} data-testid="model-select" aria-label={t("settings.modelConfig.modelLabel")}>
-              {options.map((option) => (
-                <option key={option} value={option}>
-                  {option}
-                </option>
-              ))}
-            </select>
+            <CustomSelect className={styles.modelSelect} value={model} options={options.map((option) => ({ value: option, label: option }))} onChange={setModel} />
             <input
               type="text"
               value={typedModel}

@@ -8,3 +8,4 @@ export { GenerationSettingsPanel } from "./GenerationSettingsPanel";
 export { IncrementalUpdateDialog } from "./IncrementalUpdateDialog";
 export { OutlineEditor } from "./OutlineEditor";
 export { TopicPanel } from "./TopicPanel";
+export { ProjectHeader } from "./ProjectHeader";

@@ -1,0 +1,268 @@
+// The model's versions of the three project representations, written in three parallel calls over
+// a sample of the project's source. A tier whose call fails shows its local version; such a mixed
+// result is returned but never cached, so the next run asks the model for that tier again instead
+// of presenting local analysis as the model's answer.
+
+import i18next from "i18next";
+import { z } from "zod";
+import type { ProjectMap, ProjectScanResult } from "../../types";
+import { MODEL_PURPOSES } from "../ai/config";
+import { resolveModel } from "../ai/resolveModel";
+import { generateStructured } from "../ai/structured";
+import { readSourceFile } from "../backend/wrappers";
+import { isSampleTarget } from "../backend/sample/sampleIds";
+import { languageProfile } from "../generation/languageProfiles";
+import { normalizeBookLanguage } from "../generation/settings";
+import { resolveKeyFilePath } from "../sourcePaths";
+import { writeRepresentationCache, type RepresentationCache } from "../storage/representationCache";
+import {
+  extractProjectBrief,
+  generateAdaptiveParagraphs,
+  generateProjectTopics,
+  topicChapterCount,
+  type AdaptiveParagraphItem,
+  type ProjectBrief,
+  type ProjectTopicItem,
+} from "../analyzers";
+
+export const REPRESENTATION_PROGRESS = {
+  sampling: "1/3 正在深度扫描工程，萃取多模块关键入口与真实源码切片...",
+  calling: "2/3 正在不计 Token 预算，并发启动三大梯度深度推演（精简描述 / 3~5段透视 / 包含主题）...",
+  checking: "3/3 正在交叉验证源码映射、事实锚点与行号凭证...",
+} as const;
+
+export const SAMPLE_MODEL_ID = "builtin-sample";
+
+export interface RepresentationResult extends RepresentationCache {
+  brief: ProjectBrief;
+  paragraphs: AdaptiveParagraphItem[];
+  topics: ProjectTopicItem[];
+  /** Tiers that show local analysis because the model's call failed. */
+  localTiers: ("brief" | "paragraphs" | "topics")[];
+}
+
+const SKIPPED_PARTS = ["test", "spec", ".d.ts", "dist", "build", "target"];
+const PRIORITY = ["init.", "main.", "core.", "engine.", "app.", "comm.", "graph.", "transport.", "channel.", "prims", "state", "store", "router", "client.", "server."];
+const EXCERPT_LINES = 180;
+
+/** The files whose first lines the model sees: entries first, then files named like a core. */
+export function chooseSampleFiles(scan: ProjectScanResult): string[] {
+  const chosen: string[] = [];
+  for (const entry of scan.entryFiles ?? []) if (!chosen.includes(entry)) chosen.push(entry);
+  const candidates = (scan.sourceFiles ?? []).filter((file) => !SKIPPED_PARTS.some((part) => file.includes(part)));
+  for (const pattern of PRIORITY) {
+    for (const file of candidates) {
+      if (chosen.length >= 15) break;
+      if (file.toLowerCase().includes(pattern) && !chosen.includes(file)) chosen.push(file);
+    }
+  }
+  for (const file of candidates) {
+    if (chosen.length >= 12) break;
+    if (!chosen.includes(file)) chosen.push(file);
+  }
+  return chosen;
+}
+
+export async function sampleSourceFiles(scan: ProjectScanResult): Promise<string> {
+  const blocks: string[] = [];
+  for (const path of chooseSampleFiles(scan)) {
+    try {
+      const file = await readSourceFile(scan.sourcePath, path);
+      const lines = file.content.split("\n");
+      blocks.push(`### 源码文件: ${path} (${file.totalLines || lines.length} 行)\n\`\`\`\n${lines.slice(0, EXCERPT_LINES).join("\n")}\n\`\`\``);
+    } catch {
+      const preview = scan.coreFileSummaries?.find((summary) => summary.path === path)?.preview;
+      if (preview) blocks.push(`### 源码文件: ${path} (摘要)\n\`\`\`\n${preview}\n\`\`\``);
+    }
+  }
+  return blocks.join("\n\n");
+}
+
+const text = z.string().optional().default("");
+const briefSchema = z.object({
+  title: z.string().optional(),
+  headline: text, analogy: text, problemSolved: text, functionalSummary: text, structuralSummary: text,
+  coreFunctions: z.array(z.object({ name: z.string(), description: z.string(), whyNeeded: z.string().optional(), keyFiles: z.array(z.string()).optional() })).default([]),
+  codebaseModules: z.array(z.object({ id: z.string().optional(), name: z.string(), description: z.string(), whyNeeded: z.string().optional(), keyFiles: z.array(z.string()).default([]), keySymbols: z.array(z.string()).default([]) })).default([]),
+  workflowSteps: z.array(z.object({ step: z.number(), title: z.string(), description: z.string() })).default([]),
+  keyFeatures: z.array(z.string()).default([]),
+  architectureLayers: z.array(z.string()).default([]),
+  techBase: text,
+  domainPurpose: z.string().optional(), targetAudience: z.string().optional(), usageForm: z.string().optional(),
+  boundarySafeguards: z.array(z.string()).optional(),
+});
+const DIMENSIONS = ["function", "workflow", "structure", "boundary", "primitive"] as const;
+const paragraphsSchema = z.object({
+  paragraphs: z.array(z.object({
+    id: z.string().optional(), index: z.number().optional(), title: z.string().optional(),
+    dimension: z.enum(DIMENSIONS), content: z.string(),
+    keyFiles: z.array(z.string()).default([]), keySymbols: z.array(z.string()).default([]),
+    factAnchors: z.array(z.object({ path: z.string(), startLine: z.number().default(1), endLine: z.number().default(35), label: z.string().default("关键调用入口") })).optional(),
+  })).min(3).max(5),
+});
+const topicsSchema = z.object({
+  topics: z.array(z.object({
+    id: z.string().optional(), title: z.string(), tag: z.string(), architectureRole: z.string(), description: z.string(),
+    sourceFiles: z.array(z.string()).default([]), complexityScore: z.number().int().min(1).max(5).default(4),
+    entrySymbol: z.string().optional(), minChaptersNeeded: z.number().optional(),
+  })).min(3).max(8),
+});
+
+interface TierContext {
+  scan: ProjectScanResult;
+  excerpts: string;
+  directive: string;
+  model: Awaited<ReturnType<typeof resolveModel>>;
+  signal?: AbortSignal;
+}
+
+const JSON_LINE = "严格输出符合结构的 JSON 对象。";
+
+function projectHeader(scan: ProjectScanResult): string {
+  return [
+    `项目名称: ${scan.projectName}`,
+    `技术栈: ${(scan.techStack ?? []).join(", ")}`,
+    `文件数 ${scan.fileCount}，总行数 ${scan.totalLines}`,
+    `依赖: ${scan.dependencySummary || "无"}`,
+    `目录结构:\n${scan.directoryTree ?? ""}`,
+  ].join("\n");
+}
+
+const resolvedFiles = (scan: ProjectScanResult, files: readonly string[] | undefined) =>
+  (files ?? []).map((file) => resolveKeyFilePath(scan.sourceFiles ?? [], file)).filter((file): file is string => Boolean(file));
+
+async function aiBrief(context: TierContext): Promise<ProjectBrief> {
+  const { scan } = context;
+  const system =
+    "你是首席系统架构师与出版级技术作者，根据项目报告与真实源码切片提炼【表现 01 · 精简描述】。原则：信息密度最大化，不写空话。\n" +
+    "字段指引：headline 一句话；analogy 30~60 字；problemSolved 80~150 字；functionalSummary 与 structuralSummary 各 200~300 字；" +
+    "4~6 个 coreFunctions（name、description、whyNeeded、keyFiles）；4~6 个 codebaseModules（另含 keySymbols）；3~5 个 workflowSteps；" +
+    "5~8 个 keyFeatures；3~5 个 architectureLayers；techBase；3~5 个 boundarySafeguards。\n" +
+    `${context.directive}\n${JSON_LINE}`;
+  const answer = await generateStructured({
+    model: context.model(MODEL_PURPOSES.analysis), schema: briefSchema, system, temperature: 0.2, abortSignal: context.signal,
+    prompt: `${projectHeader(scan)}\n\n${context.excerpts}`,
+  });
+  return {
+    title: answer.title || scan.projectName,
+    headline: answer.headline, analogy: answer.analogy, problemSolved: answer.problemSolved,
+    functionalSummary: answer.functionalSummary, structuralSummary: answer.structuralSummary,
+    coreFunctions: answer.coreFunctions.map((f) => ({ name: f.name, description: f.description, whyNeeded: f.whyNeeded ?? "", keyFiles: resolvedFiles(scan, f.keyFiles) })),
+    codebaseModules: answer.codebaseModules.map((m, i) => ({
+      id: m.id || `mod-${i + 1}`, name: m.name, description: m.description, whyNeeded: m.whyNeeded ?? "",
+      keyFiles: resolvedFiles(scan, m.keyFiles), keySymbols: m.keySymbols,
+    })),
+    workflowSteps: answer.workflowSteps,
+    keyFeatures: answer.keyFeatures,
+    architectureLayers: answer.architectureLayers,
+    techBase: answer.techBase || (scan.techStack ?? []).join(" + "),
+    metrics: { totalFiles: scan.sourceFilesTotal ?? scan.sourceFiles?.length ?? 0, totalLines: scan.totalLines, primaryLanguage: scan.languages?.[0]?.language ?? "Unknown" },
+    domainPurpose: answer.domainPurpose ?? answer.problemSolved,
+    dataPipelineFlow: answer.workflowSteps.map((s) => s.title).join(" ➔ "),
+    targetAudience: answer.targetAudience ?? "", usageForm: answer.usageForm ?? "",
+    boundarySafeguards: answer.boundarySafeguards ?? [],
+    keyModuleDetails: [],
+  };
+}
+
+async function aiParagraphs(context: TierContext): Promise<AdaptiveParagraphItem[]> {
+  const { scan } = context;
+  const system =
+    "请撰写【表现 02 · 3~5段透视】：恰好五段，依次对应维度 function（入口与功能）、workflow（数据与时序）、structure（架构与解耦）、boundary（边界与防御）、primitive（底层与原语）。" +
+    "每段 content 由四节组成：\"### 🎯 一、概念本质与前置背景（为什么需要？）\"、\"### 🔍 二、核心功能与机制全景\"、\"### 🌐 三、运行时时序与关键代码调用\"、\"### 💡 四、架构设计精髓与权衡\"；" +
+    "每段给出 2~4 个真实 keyFiles、2~4 个 keySymbols 与 1~2 个真实 factAnchors（path、startLine、endLine、label）。\n" +
+    `${context.directive}\n${JSON_LINE}`;
+  const answer = await generateStructured({
+    model: context.model(MODEL_PURPOSES.analysis), schema: paragraphsSchema, system, temperature: 0.25, abortSignal: context.signal,
+    prompt: `${projectHeader(scan)}\n\n${context.excerpts}\n\n请输出五个段落对象。`,
+  });
+  return answer.paragraphs.map((p, i) => ({
+    id: p.id || `p${i + 1}`,
+    index: p.index ?? i + 1,
+    title: p.title || `第 ${i + 1} 段 · 透视`,
+    dimension: p.dimension,
+    content: p.content,
+    keyFiles: resolvedFiles(scan, p.keyFiles),
+    keySymbols: p.keySymbols,
+    factAnchors: (p.factAnchors ?? []).map((a) => ({
+      path: resolveKeyFilePath(scan.sourceFiles ?? [], a.path) ?? a.path,
+      startLine: a.startLine || 1, endLine: a.endLine || 30, label: a.label || "源码凭证",
+    })),
+  }));
+}
+
+async function aiTopics(context: TierContext): Promise<ProjectTopicItem[]> {
+  const { scan } = context;
+  const system =
+    "请提炼项目最少而必要的核心领域主题（4~7 个）：id（topic-1 …）、中英双语 title、tag（如 核心基石、核心引擎、通信中枢、底层原语、异步调度、状态动力、安全边界）、一句话 architectureRole、" +
+    "complexityScore 1~5（1~2 简单，3 中等，4~5 复杂）、minChaptersNeeded 3~9（简单 3~4，中等 4~6，复杂 7~9；禁止所有主题相同）、2~5 个 sourceFiles、entrySymbol，" +
+    "以及 Markdown description，含 \"### 🎯 一、业务使命与核心定位\"、\"### ⚙️ 二、核心架构与运行机理\"、\"### 💡 三、关键设计精髓\" 三节。\n" +
+    `${context.directive}\n${JSON_LINE}`;
+  const answer = await generateStructured({
+    model: context.model(MODEL_PURPOSES.analysis), schema: topicsSchema, system, temperature: 0.25, abortSignal: context.signal,
+    prompt: `${projectHeader(scan)}\n\n${context.excerpts}`,
+  });
+  return answer.topics.map((t, i) => {
+    const minimum = typeof t.minChaptersNeeded === "number" && t.minChaptersNeeded >= 3 && t.minChaptersNeeded <= 10 ? t.minChaptersNeeded : undefined;
+    return {
+      id: t.id || `topic-${i + 1}`, title: t.title, tag: t.tag, architectureRole: t.architectureRole, description: t.description,
+      sourceFiles: resolvedFiles(scan, t.sourceFiles), complexityScore: t.complexityScore, entrySymbol: t.entrySymbol ?? "",
+      minChaptersNeeded: minimum ?? topicChapterCount({ complexityScore: t.complexityScore }),
+    };
+  });
+}
+
+/** The name the configured provider is asked for, for the record in the cache. */
+function configuredModelName(model: unknown): string {
+  if (typeof model === "string") return model;
+  const id = (model as { modelId?: unknown } | null)?.modelId;
+  return typeof id === "string" && id ? id : MODEL_PURPOSES.analysis;
+}
+
+export interface GenerateRepresentationArgs {
+  scan: ProjectScanResult;
+  projectMap?: ProjectMap | null;
+  signal?: AbortSignal;
+  onProgress?: (text: string) => void;
+  bookLanguage?: string;
+}
+
+export async function generateAiRepresentation(args: GenerateRepresentationArgs): Promise<RepresentationResult> {
+  const { scan, projectMap } = args;
+  if (isSampleTarget(scan.sourcePath)) {
+    return {
+      brief: extractProjectBrief(scan, projectMap), paragraphs: generateAdaptiveParagraphs(scan), topics: generateProjectTopics(scan),
+      generatedAt: new Date().toISOString(), isAiGenerated: true, modelId: SAMPLE_MODEL_ID, localTiers: [],
+    };
+  }
+  const language = normalizeBookLanguage(args.bookLanguage || i18next.language || "zh-CN");
+  const directive = languageProfile(language).languageDirective;
+  args.onProgress?.(REPRESENTATION_PROGRESS.sampling);
+  const excerpts = await sampleSourceFiles(scan);
+  args.onProgress?.(REPRESENTATION_PROGRESS.calling);
+  // A missing key fails here, before any tier; every tier would fail the same way.
+  const model = await resolveModel();
+  const context: TierContext = { scan, excerpts, directive, model, signal: args.signal };
+  const [brief, paragraphs, topics] = await Promise.allSettled([aiBrief(context), aiParagraphs(context), aiTopics(context)]);
+  args.onProgress?.(REPRESENTATION_PROGRESS.checking);
+  if (brief.status === "rejected" && paragraphs.status === "rejected" && topics.status === "rejected") throw brief.reason;
+
+  const localTiers: RepresentationResult["localTiers"] = [];
+  if (brief.status === "rejected") localTiers.push("brief");
+  if (paragraphs.status === "rejected") localTiers.push("paragraphs");
+  if (topics.status === "rejected") localTiers.push("topics");
+  const result: RepresentationResult = {
+    brief: brief.status === "fulfilled" ? brief.value : extractProjectBrief(scan, projectMap),
+    paragraphs: paragraphs.status === "fulfilled" ? paragraphs.value : generateAdaptiveParagraphs(scan),
+    topics: topics.status === "fulfilled" ? topics.value : generateProjectTopics(scan),
+    generatedAt: new Date().toISOString(),
+    isAiGenerated: true,
+    modelId: configuredModelName(model(MODEL_PURPOSES.analysis)),
+    localTiers,
+  };
+  if (localTiers.length === 0) {
+    const { localTiers: _omitted, ...cached } = result;
+    writeRepresentationCache(scan.sourcePath, scan.sourceHash, cached);
+  }
+  return result;
+}

@@ -1,0 +1,139 @@
+// Explaining a symbol in the code workspace: the real back end reads the file, the stand-in model
+// answers once, and the second explanation comes from the cache.
+
+import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from "vitest";
+import { i18next, initInterfaceLanguage } from "../../i18n";
+import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
+import { servePageAssets } from "../../testing/promptAssets";
+import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { CodeWorkspace } from "./CodeWorkspace";
+
+const SOURCE = "pub fn dispatch(queue: &mut Queue)\n{\n    while let Some(job) = queue.pop() {\n        job.run();\n    }\n}\n\npub fn idle() {}\n";
+
+const ANSWER = JSON.stringify({
+  architectureContext: "The scheduler's heart.",
+  responsibility: "Runs every queued job.",
+  codeDeepDive: "Pops jobs until the queue is empty.",
+  designRationale: "A plain loop keeps ordering obvious.",
+  summary: "Drains the queue.",
+  lineByLine: [{ lineNumber: 3, sourceLine: "    while let Some(job) = queue.pop() {", explanation: "Takes the next job." }],
+});
+
+describeWithRealBackend("symbol explanations in the code workspace", () => {
+  let backend: RealBackend;
+  let server: ModelServer;
+  let restoreFetch: () => void;
+
+  beforeAll(async () => {
+    await initInterfaceLanguage();
+    await i18next.changeLanguage("en-US");
+    server = await startModelServer();
+    restoreFetch = servePageAssets();
+    // jsdom lays nothing out and has no scrolling; the viewer scrolls the highlighted range into view.
+    Element.prototype.scrollIntoView ??= function scrollIntoView() {};
+    // Nor does it measure ranges; the selection pin draws its marks from their boxes.
+    Range.prototype.getClientRects ??= function getClientRects() {
+      return [] as unknown as DOMRectList;
+    };
+    Range.prototype.getBoundingClientRect ??= function getBoundingClientRect() {
+      return new DOMRect(0, 0, 0, 0);
+    };
+    // And its Blob cannot stream, which the highlighter needs to unpack its grammar engine.
+    Blob.prototype.stream ??= function stream(this: Blob) {
+      const blob = this;
+      return new ReadableStream({
+        async start(controller) {
+          controller.enqueue(new Uint8Array(await blob.arrayBuffer()));
+          controller.close();
+        },
+      });
+    };
+  });
+  afterAll(async () => {
+    restoreFetch();
+    await server.close();
+  });
+  beforeEach(async () => {
+    localStorage.clear();
+    server.reset();
+    backend = await installRealBackend();
+    await backend.useModel(`${server.origin}/v1`);
+  });
+  afterEach(async () => {
+    cleanup();
+    await backend.cleanup();
+  });
+
+  it("explaining a symbol twice asks the model once and shows the cached answer the second time", async () => {
+    server.setDefault("chat", { kind: "text", text: ANSWER });
+    const source = await backend.makeSourceTree("project", { "src/main.rs": SOURCE });
+    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" initialTarget={{ filePath: "src/main.rs" }} />);
+    const pill = await waitFor(
+      () => {
+        const found = view.container.querySelector(".source-symbol-pill");
+        expect(found).not.toBeNull();
+        return found as HTMLElement;
+      },
+      { timeout: 20_000 },
+    );
+
+    fireEvent.click(pill);
+    const result = await view.findByTestId("four-layer-result", undefined, { timeout: 20_000 });
+    expect(result.getAttribute("data-from-cache")).toBe("false");
+    expect(result.textContent).toContain("Runs every queued job.");
+    expect(result.textContent).toContain("Takes the next job.");
+    expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(1);
+    // The whole function body went to the model, with its absolute line numbers.
+    const prompt = JSON.stringify(server.requests[0]?.body);
+    expect(prompt).toContain("job.run();");
+    expect(prompt).toContain("L1");
+    expect(view.container.querySelectorAll(".source-line.highlighted")).toHaveLength(6);
+
+    fireEvent.click(view.container.querySelector(".source-symbol-pill") as HTMLElement);
+    await waitFor(() => expect(view.getByTestId("four-layer-result").getAttribute("data-from-cache")).toBe("true"));
+    expect(view.getByTestId("four-layer-cached")).toBeTruthy();
+    expect(view.getByTestId("four-layer-result").textContent).toContain("Takes the next job.");
+    expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(1);
+
+    // Re-explaining goes past the cache.
+    fireEvent.click(view.getByTestId("four-layer-reexplain"));
+    await waitFor(() => expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(2), { timeout: 20_000 });
+    await waitFor(() => expect(view.getByTestId("four-layer-result").getAttribute("data-from-cache")).toBe("false"), { timeout: 20_000 });
+  }, 90_000);
+
+  it("explaining the same selected text twice asks the model once", async () => {
+    server.setDefault("chat", { kind: "text", text: JSON.stringify({ professional: "Adds one tick.", plainExplanation: "Counts up.", metaphor: "" }) });
+    const source = await backend.makeSourceTree("project", { "src/main.rs": SOURCE });
+    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" initialTarget={{ filePath: "src/main.rs" }} />);
+    const row = await waitFor(
+      () => {
+        const found = view.container.querySelector('[data-line="4"]');
+        expect(found?.textContent).toContain("job.run();");
+        return found as HTMLElement;
+      },
+      { timeout: 20_000 },
+    );
+    const explainSelected = async () => {
+      const range = document.createRange();
+      range.selectNodeContents(row);
+      const selection = document.getSelection() as Selection;
+      selection.removeAllRanges();
+      selection.addRange(range);
+      await act(async () => {
+        document.dispatchEvent(new Event("selectionchange"));
+      });
+      const button = view.container.querySelector(".source-ai-button") as HTMLButtonElement;
+      expect(button.disabled).toBe(false);
+      fireEvent.mouseDown(button);
+      fireEvent.click(button);
+    };
+    await explainSelected();
+    await waitFor(() => expect(view.getByTestId("selection-explain").textContent).toContain("Adds one tick."), { timeout: 20_000 });
+    expect(view.getByTestId("selection-explain").textContent).toContain("job.run();");
+    await explainSelected();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect(view.getByTestId("selection-explain").textContent).toContain("Adds one tick.");
+    expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(1);
+  }, 90_000);
+});

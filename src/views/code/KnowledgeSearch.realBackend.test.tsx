@@ -1,0 +1,111 @@
+// The knowledge palette over the real back end and a fixture book with its knowledge index.
+
+import { join } from "node:path";
+import { act, cleanup, fireEvent, render, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
+import { i18next, initInterfaceLanguage } from "../../i18n";
+import type { ShellBridge } from "../../lib/shell/shellBridge";
+import { writeKnowledgeBook } from "../../testing/knowledgeBook";
+import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { KnowledgeSearch } from "./KnowledgeSearch";
+import type { CodeTarget } from "./knowledgeSearchRules";
+
+describeWithRealBackend("knowledge palette through the real back end", () => {
+  let backend: RealBackend;
+  let bookPath: string;
+
+  beforeAll(async () => {
+    await initInterfaceLanguage();
+    await i18next.changeLanguage("zh-CN");
+  });
+  beforeEach(async () => {
+    backend = await installRealBackend();
+    bookPath = await writeKnowledgeBook(join(backend.dataDirectory, "books", "demo", "knowledge-book"), { chapters: 5, facts: 12, links: 6, terms: 4, steps: 3 });
+  });
+  afterEach(async () => {
+    cleanup();
+    await backend.cleanup();
+  });
+
+  function renderPalette() {
+    const code: CodeTarget[] = [];
+    const chapters: string[] = [];
+    const steps: string[] = [];
+    let closed = 0;
+    const view = render(
+      <KnowledgeSearch
+        isOpen
+        bookPath={bookPath}
+        projectName="demo"
+        onClose={() => (closed += 1)}
+        onNavigateToCode={(target) => code.push(target)}
+        onNavigateToChapter={(id) => chapters.push(id)}
+        onNavigateToLearningStep={(id) => steps.push(id)}
+      />,
+    );
+    const input = view.getByTestId("knowledge-search-input") as HTMLInputElement;
+    const items = () => view.queryAllByTestId("knowledge-search-item");
+    const selectedTitle = () => items().find((item) => item.getAttribute("aria-selected") === "true")?.textContent ?? "";
+    const searches = () => backend.calls.filter((call) => call.command === "search_unified_knowledge_command");
+    return { view, input, items, selectedTitle, searches, code, chapters, steps, closed: () => closed };
+  }
+
+  it("answers with every category, narrows by the category parameter, and wraps the arrow keys", async () => {
+    const p = renderPalette();
+    fireEvent.change(p.input, { target: { value: "dispatch" } });
+    await waitFor(() => expect(p.items().length).toBeGreaterThan(3), { timeout: 20_000 });
+    const categories = new Set(p.items().map((item) => item.getAttribute("data-category")));
+    for (const category of ["symbol", "concept", "chapter", "learningStep", "fact"]) expect(categories).toContain(category);
+    expect(p.searches().at(-1)?.args).toEqual({ bookPath, query: "dispatch", category: undefined });
+    expect(p.view.container.ownerDocument.querySelector("mark.search-highlight")?.textContent?.toLowerCase()).toBe("dispatch");
+
+    fireEvent.click(p.view.getByTestId("knowledge-search-category-learningStep"));
+    await waitFor(() => expect(p.items().map((item) => item.getAttribute("data-category"))).toEqual(["learningStep", "learningStep", "learningStep"]), { timeout: 20_000 });
+    expect(p.searches().at(-1)?.args).toEqual({ bookPath, query: "dispatch", category: "learningStep" });
+
+    // Three items: up from the first wraps to the last, down from the last to the first.
+    const dialog = p.view.getByTestId("knowledge-search");
+    const titles = p.items().map((item) => within(item).getByText(/Step \d/).closest("div")?.textContent ?? "");
+    expect(p.selectedTitle()).toContain(titles[0]);
+    fireEvent.keyDown(dialog, { key: "ArrowUp" });
+    expect(p.selectedTitle()).toContain(titles[2]);
+    fireEvent.keyDown(dialog, { key: "ArrowDown" });
+    expect(p.selectedTitle()).toContain(titles[0]);
+    fireEvent.keyDown(dialog, { key: "ArrowDown" });
+    fireEvent.keyDown(dialog, { key: "Enter" });
+    expect(p.steps).toEqual(["s2"]);
+    expect(p.closed()).toBe(1);
+  }, 60_000);
+
+  it("a blank query sends nothing, and an older answer that arrives after a newer one is dropped", async () => {
+    const p = renderPalette();
+    fireEvent.change(p.input, { target: { value: "   " } });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 400)));
+    expect(p.searches()).toHaveLength(0);
+    expect(p.view.getByText(/输入关键词/)).toBeTruthy();
+
+    // Hold back the answer to the first query until the second one has been shown.
+    const shell = window.__LANTERNFLY__ as ShellBridge;
+    const realInvoke = shell.invoke;
+    let releaseSlow: () => void = () => undefined;
+    const slowArrived = new Promise<void>((resolve) => {
+      shell.invoke = async (command, args) => {
+        const answer = await realInvoke(command, args);
+        if ((args as { query?: string } | undefined)?.query === "dispatch_handler") {
+          await new Promise<void>((release) => (releaseSlow = release));
+          resolve();
+        }
+        return answer;
+      };
+    });
+    fireEvent.change(p.input, { target: { value: "dispatch_handler" } });
+    await waitFor(() => expect(p.searches().some((call) => call.args?.query === "dispatch_handler")).toBe(true), { timeout: 20_000 });
+    fireEvent.change(p.input, { target: { value: "Step 2" } });
+    await waitFor(() => expect(p.items().map((item) => item.getAttribute("data-category"))).toEqual(["learningStep"]), { timeout: 20_000 });
+    releaseSlow();
+    await act(() => slowArrived);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    expect(p.items().map((item) => item.textContent ?? "").join()).toContain("Step 2");
+    expect(p.items().some((item) => item.getAttribute("data-category") === "symbol")).toBe(false);
+  }, 60_000);
+});

@@ -1,0 +1,294 @@
+// A keyboard-driven search palette over one book's knowledge, floating above the page.
+
+import { startTransition, useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { createPortal } from "react-dom";
+import { useTranslation } from "react-i18next";
+import { useLatestAnswer } from "../../components";
+import { searchUnifiedKnowledge } from "../../lib/backendClient";
+import type { UnifiedSearchItem } from "../../types";
+import {
+  SEARCH_CATEGORIES,
+  categoryIcon,
+  codeTargetOf,
+  moveSelection,
+  navigationFor,
+  splitMatch,
+  type CodeTarget,
+  type SearchCategory,
+} from "./knowledgeSearchRules";
+import styles from "./knowledgeSearch.module.css";
+
+/** The pause after the last keystroke before the back end is asked. */
+export const SEARCH_DEBOUNCE_MS = 150;
+
+export interface KnowledgeSearchProps {
+  isOpen: boolean;
+  onClose: () => void;
+  bookPath?: string;
+  projectName?: string;
+  onNavigateToCode: (target: CodeTarget) => void;
+  onNavigateToChapter: (chapterId: string) => void;
+  onNavigateToLearningStep?: (stepId: string) => void;
+}
+
+function Highlighted({ text, query }: { text: string; query: string }) {
+  const parts = splitMatch(text, query);
+  if (!parts) return <>{text}</>;
+  return (
+    <>
+      {parts.before}
+      <mark className="search-highlight">{parts.match}</mark>
+      {parts.after}
+    </>
+  );
+}
+
+export function KnowledgeSearch(props: KnowledgeSearchProps) {
+  const { isOpen, onClose, bookPath, onNavigateToCode, onNavigateToChapter, onNavigateToLearningStep } = props;
+  const { t } = useTranslation();
+  const projectName = props.projectName || "项目";
+  const [query, setQuery] = useState("");
+  const [category, setCategory] = useState<SearchCategory>("all");
+  const [results, setResults] = useState<UnifiedSearchItem[]>([]);
+  const [searching, setSearching] = useState(false);
+  const [selected, setSelected] = useState(0);
+  const inputRef = useRef<HTMLInputElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+  const gate = useLatestAnswer();
+
+  // Focus the input shortly after opening; clear everything on closing.
+  useEffect(() => {
+    if (!isOpen) {
+      gate.cancel();
+      setQuery("");
+      setResults([]);
+      setSelected(0);
+      setSearching(false);
+      return;
+    }
+    const timer = window.setTimeout(() => {
+      inputRef.current?.focus();
+      inputRef.current?.select();
+    }, 50);
+    return () => window.clearTimeout(timer);
+  }, [gate, isOpen]);
+
+  // One search per typing pause; a newer query or category drops the older answer.
+  useEffect(() => {
+    if (!isOpen || !bookPath) return;
+    if (query.trim() === "") {
+      gate.cancel();
+      setResults([]);
+      setSearching(false);
+      return;
+    }
+    setSearching(true);
+    const ticket = gate.begin();
+    const timer = window.setTimeout(() => {
+      searchUnifiedKnowledge(bookPath, query, category === "all" ? undefined : category)
+        .then((answer) => {
+          if (!gate.isCurrent(ticket)) return;
+          // The flag clears with the results, so "no results" never flashes before they show.
+          startTransition(() => {
+            setResults(answer.items);
+            setSelected(0);
+            setSearching(false);
+          });
+        })
+        .catch((error) => {
+          if (!gate.isCurrent(ticket)) return;
+          console.warn("Unified search error:", error);
+          setResults([]);
+          setSearching(false);
+        });
+    }, SEARCH_DEBOUNCE_MS);
+    return () => {
+      window.clearTimeout(timer);
+      gate.cancel();
+    };
+  }, [bookPath, category, gate, isOpen, query]);
+
+  // Keep the selected item in view with the least movement.
+  useEffect(() => {
+    listRef.current?.querySelector(`[data-index="${selected}"]`)?.scrollIntoView?.({ block: "nearest" });
+  }, [selected]);
+
+  const finish = useCallback(
+    (action: () => void) => {
+      action();
+      onClose();
+    },
+    [onClose],
+  );
+
+  const openItem = useCallback(
+    (item: UnifiedSearchItem) => {
+      const where = navigationFor(item, Boolean(onNavigateToLearningStep));
+      if (where.kind === "code") finish(() => onNavigateToCode(where.target));
+      else if (where.kind === "chapter") finish(() => onNavigateToChapter(where.chapterId));
+      else if (where.kind === "learningStep") finish(() => onNavigateToLearningStep?.(where.stepId));
+    },
+    [finish, onNavigateToChapter, onNavigateToCode, onNavigateToLearningStep],
+  );
+
+  const onKeyDown = (event: ReactKeyboardEvent) => {
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      setSelected((index) => moveSelection(index, results.length, event.key as "ArrowDown" | "ArrowUp"));
+    } else if (event.key === "Enter") {
+      event.preventDefault();
+      const item = results[selected];
+      if (item) openItem(item);
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      onClose();
+    }
+  };
+
+  if (!isOpen) return null;
+  const trimmed = query.trim();
+  const palette = (
+    <div className={styles.backdrop} data-testid="knowledge-search-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
+      <div className={styles.dialog} role="dialog" aria-modal="true" data-testid="knowledge-search" onKeyDown={onKeyDown}>
+        <div className={styles.header}>
+          <span className={styles.searchIcon}>🔍</span>
+          <input
+            ref={inputRef}
+            className={styles.input}
+            value={query}
+            placeholder={t("knowledgeSearch.placeholder")}
+            onChange={(event) => setQuery(event.target.value)}
+            data-testid="knowledge-search-input"
+          />
+          {searching ? (
+            <span className={styles.status} data-testid="knowledge-search-searching" title={t("knowledgeSearch.searching")}>
+              ⏳
+            </span>
+          ) : query ? (
+            <button
+              type="button"
+              className={styles.clear}
+              onClick={() => {
+                setQuery("");
+                inputRef.current?.focus();
+              }}
+            >
+              ✕
+            </button>
+          ) : (
+            <span className={styles.keyHint}>{t("knowledgeSearch.closeEsc")}</span>
+          )}
+        </div>
+        <div className={styles.categories} role="tablist">
+          {SEARCH_CATEGORIES.map((entry) => (
+            <button
+              key={entry.id}
+              type="button"
+              role="tab"
+              aria-selected={category === entry.id}
+              className={category === entry.id ? styles.categoryActive : styles.category}
+              onClick={() => setCategory(entry.id)}
+              data-testid={`knowledge-search-category-${entry.id}`}
+            >
+              {entry.icon} {t(entry.labelKey)}
+            </button>
+          ))}
+        </div>
+        <div className={styles.list} ref={listRef} data-testid="knowledge-search-results">
+          {trimmed === "" ? (
+            <div className={styles.empty}>
+              <p>{t("knowledgeSearch.welcomeHint", { project: projectName })}</p>
+              <div className={styles.quick}>
+                {(
+                  [
+                    ["symbol", "📌", "knowledgeSearch.funcDef"],
+                    ["concept", "🧠", "knowledgeSearch.coreTerms"],
+                    ["chapter", "📖", "knowledgeSearch.tocChapters"],
+                    ["learningStep", "🎓", "knowledgeSearch.guidedUnits"],
+                  ] as const
+                ).map(([id, icon, key]) => (
+                  <button key={id} type="button" className={styles.category} onClick={() => setCategory(id)}>
+                    {icon} {t(key)}
+                  </button>
+                ))}
+              </div>
+            </div>
+          ) : results.length === 0 && !searching ? (
+            <div className={styles.empty} data-testid="knowledge-search-empty">
+              <p className={styles.emptyTitle}>{t("knowledgeSearch.noResults")}</p>
+              <p>{t("knowledgeSearch.noResultsHint")}</p>
+            </div>
+          ) : (
+            results.map((item, index) => (
+              <div
+                key={item.id}
+                data-index={index}
+                data-category={item.category}
+                data-testid="knowledge-search-item"
+                aria-selected={index === selected}
+                className={index === selected ? styles.itemSelected : styles.item}
+                onMouseMove={() => index !== selected && setSelected(index)}
+                onClick={() => openItem(item)}
+              >
+                <span className={styles.itemIcon}>{categoryIcon(item.category)}</span>
+                <div className={styles.itemBody}>
+                  <div className={styles.itemTitle}>
+                    <Highlighted text={item.title} query={query} />
+                    {item.badge && <span className={styles.badge}>{item.badge}</span>}
+                  </div>
+                  {item.subtitle && (
+                    <div className={styles.subtitle}>
+                      <Highlighted text={item.subtitle} query={query} />
+                    </div>
+                  )}
+                  {item.snippet && (
+                    <div className={styles.snippet}>
+                      “<Highlighted text={item.snippet} query={query} />”
+                    </div>
+                  )}
+                  {item.concepts && item.concepts.length > 0 && (
+                    <div className={styles.chips}>
+                      {item.concepts.map((concept) => (
+                        <span key={concept} className={styles.chip}>
+                          #{concept}
+                        </span>
+                      ))}
+                    </div>
+                  )}
+                  <div className={styles.actions} onClick={(event) => event.stopPropagation()}>
+                    {item.filePath && (
+                      <>
+                        <button type="button" className={styles.action} onClick={() => finish(() => onNavigateToCode(codeTargetOf(item, true)))}>
+                          💻 {t("knowledgeSearch.jumpCode")}
+                        </button>
+                        <button type="button" className={styles.action} onClick={() => finish(() => onNavigateToCode({ ...codeTargetOf(item, true), autoExplain: true }))}>
+                          ⚡ {t("knowledgeSearch.fourLayer")}
+                        </button>
+                      </>
+                    )}
+                    {item.chapterId && (
+                      <button type="button" className={styles.action} onClick={() => finish(() => onNavigateToChapter(item.chapterId as string))}>
+                        📖 {t("knowledgeSearch.bookChapter")}
+                      </button>
+                    )}
+                    {item.stepId && onNavigateToLearningStep && (
+                      <button type="button" className={styles.action} onClick={() => finish(() => onNavigateToLearningStep(item.stepId as string))}>
+                        🎓 {t("knowledgeSearch.learningPath")}
+                      </button>
+                    )}
+                  </div>
+                </div>
+              </div>
+            ))
+          )}
+        </div>
+        <div className={styles.footer}>
+          <span>{t("knowledgeSearch.tipNavigate")}</span>
+          <span>{t("knowledgeSearch.tipSelect")}</span>
+          <span>{t("knowledgeSearch.tipExit")}</span>
+        </div>
+      </div>
+    </div>
+  );
+  return createPortal(palette, document.body);
+}

@@ -1,0 +1,78 @@
+// What the knowledge palette does with a result: its icon, where choosing it leads, and how the
+// keyboard moves through the list.
+
+import type { UnifiedSearchItem } from "../../types";
+
+export type SearchCategory = "all" | "symbol" | "concept" | "chapter" | "learningStep" | "fact";
+
+export const SEARCH_CATEGORIES: readonly { id: SearchCategory; icon: string; labelKey: string }[] = [
+  { id: "all", icon: "🔍", labelKey: "knowledgeSearch.all" },
+  { id: "symbol", icon: "📌", labelKey: "knowledgeSearch.symbol" },
+  { id: "concept", icon: "🧠", labelKey: "knowledgeSearch.concept" },
+  { id: "chapter", icon: "📖", labelKey: "knowledgeSearch.chapter" },
+  { id: "learningStep", icon: "🎓", labelKey: "knowledgeSearch.learningStep" },
+  { id: "fact", icon: "💬", labelKey: "knowledgeSearch.fact" },
+];
+
+export function categoryIcon(category: string): string {
+  return SEARCH_CATEGORIES.find((entry) => entry.id === category && entry.id !== "all")?.icon ?? "📄";
+}
+
+export interface CodeTarget {
+  filePath: string;
+  startLine: number;
+  endLine: number;
+  symbolName?: string;
+  autoExplain?: boolean;
+}
+
+export type SearchNavigation =
+  | { kind: "code"; target: CodeTarget }
+  | { kind: "chapter"; chapterId: string }
+  | { kind: "learningStep"; stepId: string }
+  | { kind: "none" };
+
+export function codeTargetOf(item: UnifiedSearchItem, withSymbol: boolean): CodeTarget {
+  const startLine = item.startLine ?? 1;
+  return {
+    filePath: item.filePath ?? "",
+    startLine,
+    endLine: item.endLine ?? startLine,
+    ...(withSymbol ? { symbolName: item.title } : {}),
+  };
+}
+
+/** Where choosing an item leads; `hasStepHandler` says whether learning steps can be opened. */
+export function navigationFor(item: UnifiedSearchItem, hasStepHandler: boolean): SearchNavigation {
+  const { category } = item;
+  if ((category === "symbol" || category === "fact") && item.filePath) return { kind: "code", target: codeTargetOf(item, true) };
+  if (category === "chapter") return item.chapterId ? { kind: "chapter", chapterId: item.chapterId } : { kind: "none" };
+  if (category === "learningStep") return item.stepId && hasStepHandler ? { kind: "learningStep", stepId: item.stepId } : { kind: "none" };
+  if (category === "concept") {
+    if (item.chapterId) return { kind: "chapter", chapterId: item.chapterId };
+    return item.filePath ? { kind: "code", target: codeTargetOf(item, false) } : { kind: "none" };
+  }
+  if (item.filePath) return { kind: "code", target: codeTargetOf(item, false) };
+  return { kind: "none" };
+}
+
+/** The next selected index after an arrow key; the list wraps at both ends. */
+export function moveSelection(index: number, count: number, key: "ArrowDown" | "ArrowUp"): number {
+  if (count <= 0) return 0;
+  return key === "ArrowDown" ? (index + 1) % count : (index - 1 + count) % count;
+}
+
+export interface MatchParts {
+  before: string;
+  match: string;
+  after: string;
+}
+
+/** The text split around the first case-insensitive occurrence of the trimmed query. */
+export function splitMatch(text: string, query: string): MatchParts | null {
+  const needle = query.trim().toLowerCase();
+  if (!needle) return null;
+  const at = text.toLowerCase().indexOf(needle);
+  if (at < 0) return null;
+  return { before: text.slice(0, at), match: text.slice(at, at + needle.length), after: text.slice(at + needle.length) };
+}

@@ -1,0 +1,72 @@
+import { describe, expect, it } from "vitest";
+import type { UnifiedSearchItem } from "../../types";
+import { categoryIcon, moveSelection, navigationFor, splitMatch } from "./knowledgeSearchRules";
+import { clampDrawerWidth, codeDocumentTitle, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
+
+const item = (fields: Partial<UnifiedSearchItem>): UnifiedSearchItem => ({ id: "i", category: "symbol", title: "run", ...fields });
+
+describe("where a palette result leads", () => {
+  it.each([
+    ["symbol with a file → code with its title", item({ filePath: "a.rs", startLine: 3, endLine: 9 }), true, { kind: "code", target: { filePath: "a.rs", startLine: 3, endLine: 9, symbolName: "run" } }],
+    ["fact without end line → one line", item({ category: "fact", filePath: "b.rs", startLine: 4 }), true, { kind: "code", target: { filePath: "b.rs", startLine: 4, endLine: 4, symbolName: "run" } }],
+    ["chapter", item({ category: "chapter", chapterId: "c2" }), true, { kind: "chapter", chapterId: "c2" }],
+    ["concept with chapter and file → chapter", item({ category: "concept", chapterId: "c1", filePath: "a.rs" }), true, { kind: "chapter", chapterId: "c1" }],
+    ["concept with a file only → code without symbol", item({ category: "concept", filePath: "a.rs", startLine: 2 }), true, { kind: "code", target: { filePath: "a.rs", startLine: 2, endLine: 2 } }],
+    ["step with a handler", item({ category: "learningStep", stepId: "s1" }), true, { kind: "learningStep", stepId: "s1" }],
+    ["step without a handler", item({ category: "learningStep", stepId: "s1" }), false, { kind: "none" }],
+    ["unknown category with a file", item({ category: "explanation", filePath: "x.rs", startLine: 1, endLine: 2 }), true, { kind: "code", target: { filePath: "x.rs", startLine: 1, endLine: 2 } }],
+    ["unknown category without a file", item({ category: "explanation" }), true, { kind: "none" }],
+  ])("%s", (_name, given, hasStep, expected) => {
+    expect(navigationFor(given, hasStep)).toEqual(expected);
+  });
+
+  it("icons, wrap-around and the highlighted match", () => {
+    expect([categoryIcon("symbol"), categoryIcon("learningStep"), categoryIcon("explanation"), categoryIcon("all")]).toEqual(["📌", "🎓", "📄", "📄"]);
+    expect([moveSelection(0, 3, "ArrowUp"), moveSelection(2, 3, "ArrowDown"), moveSelection(1, 3, "ArrowDown"), moveSelection(0, 0, "ArrowDown")]).toEqual([2, 0, 2, 0]);
+    expect(splitMatch("The Dispatch loop", "  dispatch ")).toEqual({ before: "The ", match: "Dispatch", after: " loop" });
+    expect(splitMatch("abc", "  ")).toBeNull();
+  });
+});
+
+describe("code workspace rules", () => {
+  it.each([
+    ["demo", "src/main.rs", "Lanternfly - demo - main.rs"],
+    [undefined, "a\\b\\c.ts", "Lanternfly - 项目 - c.ts"],
+    ['my:proj*"x"', "dir/we?ird|<name>.rs", 'Lanternfly - my_proj__x_ - we_ird__name_.rs'],
+    ["   ", "x.rs", "Lanternfly - untitled - x.rs"],
+  ])("title for %s / %s", (project, file, expected) => {
+    expect(codeDocumentTitle(project, file)).toBe(expected);
+  });
+
+  const file = ["fn run()", "{", "  if x {", "    go();", "  }", "}", "", "fn other() {}"];
+  it.each([
+    ["own end line wins", { startLine: 1, endLine: 6 }, { startLine: 1, endLine: 6 }],
+    ["brace block opening on the next line", { startLine: 1, endLine: 1 }, { startLine: 1, endLine: 6 }],
+    ["one-line block", { startLine: 8, endLine: 8 }, { startLine: 8, endLine: 8 }],
+    ["no brace → start + 30 capped at the file", { startLine: 7, endLine: 7 }, { startLine: 7, endLine: 8 }],
+  ])("symbol range: %s", (_name, symbol, expected) => {
+    const lines = symbol.startLine === 7 ? ["a", "b", "c", "d", "e", "f", "", "plain"] : file;
+    expect(symbolExplainRange(lines, lines.length, symbol)).toEqual(expected);
+  });
+
+  it("no brace within 80 lines ends at start + 30", () => {
+    const lines = Array.from({ length: 200 }, (_, i) => (i === 100 ? "{" : "x"));
+    expect(symbolExplainRange(lines, 200, { startLine: 5, endLine: 5 })).toEqual({ startLine: 5, endLine: 35 });
+  });
+
+  it.each([
+    ["narrower than 280 stops at 280", 440, 500, 900, 1600, 280],
+    ["wider than 1000 stops at 1000", 900, 500, 0, 2400, 1000],
+    ["grid − 520 caps before 1000", 440, 500, 100, 1300, 780],
+    ["tiny grid never below 280", 440, 500, 100, 600, 280],
+    ["fractions round", 440, 500.4, 450, 1600, 490],
+  ])("drawer width: %s", (_name, startWidth, startX, x, grid, expected) => {
+    expect(clampDrawerWidth(startWidth, startX, x, grid)).toBe(expected);
+  });
+
+  it("navigation requests and ranges", () => {
+    const payload = { bookId: "b1", sourcePath: "/src", filePath: "a.rs" };
+    expect([isOwnNavigation(payload, "b1", "/src"), isOwnNavigation(payload, "b2", "/src"), isOwnNavigation(payload, "b1", "/other")]).toEqual([true, false, false]);
+    expect([requestedRange(5), requestedRange(5, 9), requestedRange(5, 2), requestedRange(undefined, 4)]).toEqual([{ startLine: 5, endLine: 5 }, { startLine: 5, endLine: 9 }, { startLine: 5, endLine: 5 }, null]);
+  });
+});

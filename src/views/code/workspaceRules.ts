@@ -1,0 +1,75 @@
+// Rules of the code workspace that do not need React: the window's title, where an explained
+// symbol ends, how wide the drawer may be, and which navigation requests this window follows.
+
+import type { CodeNavigatePayload } from "../../lib/windows";
+import { MAX_CODE_DRAWER_WIDTH, MIN_CODE_DRAWER_WIDTH } from "../../lib/storage/preferences";
+
+export interface LineSpan {
+  startLine: number;
+  endLine: number;
+}
+
+const UNSAFE_TITLE_CHARS = /[/\\:*?"<>|]/g;
+
+function titlePart(text: string): string {
+  const cleaned = text.replace(UNSAFE_TITLE_CHARS, "_").trim();
+  return cleaned === "" ? "untitled" : cleaned;
+}
+
+/** The document title while a file is open: "Lanternfly - <project> - <file name>". */
+export function codeDocumentTitle(projectName: string | undefined, filePath: string): string {
+  const fileName = filePath.split(/[/\\]/).filter(Boolean).pop() ?? filePath;
+  return `Lanternfly - ${titlePart(projectName || "项目")} - ${titlePart(fileName)}`;
+}
+
+/**
+ * The line where the brace block that opens on `startLine` (or within the 80 lines after it)
+ * closes; undefined when no block closes in that window.
+ */
+export function findBraceBlockEnd(lines: readonly string[], startLine: number): number | undefined {
+  let depth = 0;
+  let opened = false;
+  const last = Math.min(lines.length, startLine + 80);
+  for (let n = Math.max(1, startLine); n <= last; n += 1) {
+    for (const ch of lines[n - 1] ?? "") {
+      if (ch === "{") {
+        depth += 1;
+        opened = true;
+      } else if (ch === "}") {
+        depth -= 1;
+        if (opened && depth === 0) return n;
+      }
+    }
+  }
+  return undefined;
+}
+
+/** The range a symbol explanation covers: its own lines, else its brace block, else 30 lines. */
+export function symbolExplainRange(lines: readonly string[], totalLines: number, symbol: LineSpan): LineSpan {
+  const start = symbol.startLine;
+  if (symbol.endLine > start) return { startLine: start, endLine: symbol.endLine };
+  const braceEnd = findBraceBlockEnd(lines, start);
+  return { startLine: start, endLine: braceEnd ?? Math.min(totalLines, start + 30) };
+}
+
+/** The drawer width while dragging, held between 280 and the smaller of 1000 and grid − 520. */
+export function clampDrawerWidth(startWidth: number, startX: number, x: number, gridWidth: number): number {
+  const maxWidth = Math.min(MAX_CODE_DRAWER_WIDTH, Math.max(MIN_CODE_DRAWER_WIDTH, gridWidth - 520));
+  return Math.round(Math.min(maxWidth, Math.max(MIN_CODE_DRAWER_WIDTH, startWidth + (startX - x))));
+}
+
+/** The range a navigation or target asks for: start..end with end defaulting to start. */
+export function requestedRange(startLine?: number, endLine?: number): LineSpan | null {
+  if (!startLine || startLine < 1) return null;
+  return { startLine, endLine: endLine && endLine >= startLine ? endLine : startLine };
+}
+
+/** Whether a navigation request is addressed to this workspace (same book and source tree). */
+export function isOwnNavigation(payload: CodeNavigatePayload, bookId: string | undefined, sourcePath: string): boolean {
+  return payload.bookId === bookId && payload.sourcePath === sourcePath;
+}
+
+/** The lines start..end of a file's text. */
+export function linesOf(content: string, startLine: number, endLine: number): string {
+  return content.split("\n").slice(Math.max(0, startLine - 1), endLine).join("\n");
+}

@@ -1,0 +1,292 @@
+// The code window in the real application, and the knowledge palette over the real back end. The
+// window opens by its label at a file and lines, names the file in its title, follows navigation
+// requests only for its own book, and keeps its drawer width when it is opened again.
+// One application launch for the whole file.
+
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
+import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
+import { inPage } from "./support/page.mjs";
+import { waitFor } from "./support/webdriver.mjs";
+
+const artifacts = join(repoRoot, "test-results");
+const BOOK_ID = "engine-book";
+const OTHER_BOOK_ID = "other-book";
+
+// A view's CSS module as plain class names plus its rules added to the page, so that a view
+// bundled for the page looks as it does in the application.
+let cssModuleCount = 0;
+const cssModules = {
+  name: "css-for-page",
+  load(id) {
+    if (!id.endsWith(".css")) return null;
+    let css = readFileSync(id, "utf8");
+    let names = "{}";
+    if (id.endsWith(".module.css")) {
+      // Class names are made local to the file, as the application's build does.
+      const suffix = `__m${(cssModuleCount += 1)}`;
+      const globals = [];
+      css = css.replace(/:global\(([^)]*)\)/g, (_, inner) => `@@${globals.push(inner) - 1}@@`);
+      css = css.replace(/\.([A-Za-z_][\w-]*)/g, `.$1${suffix}`).replace(/@@(\d+)@@/g, (_, index) => globals[Number(index)]);
+      names = `new Proxy({}, { get: (_, name) => String(name) + ${JSON.stringify(suffix)} })`;
+    }
+    return {
+      code: `const style = document.createElement("style");
+             style.textContent = ${JSON.stringify(css)};
+             document.head.appendChild(style);
+             export default ${names};`,
+      moduleType: "js",
+    };
+  },
+};
+
+function makeProject() {
+  const project = mkdtempSync(join(tmpdir(), "lanternfly-code-project-"));
+  mkdirSync(join(project, "src"));
+  writeFileSync(join(project, "src/main.rs"), "mod engine;\n\nfn main() {\n    engine::run();\n}\n");
+  writeFileSync(
+    join(project, "src/engine.rs"),
+    "pub fn run() {\n    let mut ticks = 0;\n    while ticks < 3 {\n        ticks += 1;\n    }\n}\n\npub fn stop() {}\n",
+  );
+  writeFileSync(join(project, "src/store.rs"), "pub fn lookup(key: &str) -> Option<String> {\n    let _ = key;\n    None\n}\n");
+  return project;
+}
+
+// The book's knowledge index as the writing pipeline leaves it.
+function writeKnowledge(bookPath) {
+  mkdirSync(join(bookPath, "knowledge"), { recursive: true });
+  const facts = [
+    { id: "ch-02-fact-1", chapterId: "ch-02", chapterTitle: "引擎循环", filePath: "src/engine.rs", startLine: 1, endLine: 6, paragraphId: "ch-02#block-1", contextSnippet: "run 驱动节拍循环" },
+    { id: "ch-01-fact-1", chapterId: "ch-01", chapterTitle: "入口与启动", filePath: "src/main.rs", startLine: 3, endLine: 5, paragraphId: "ch-01#block-1", contextSnippet: "main 调起引擎" },
+  ];
+  writeFileSync(join(bookPath, "knowledge", "fact-map.json"), JSON.stringify({ facts }));
+  writeFileSync(
+    join(bookPath, "knowledge", "book-links.json"),
+    JSON.stringify({ links: [{ filePath: "src/engine.rs", name: "run", kind: "function", startLine: 1, endLine: 6, chapterIds: ["ch-02"], factIds: ["ch-02-fact-1"] }] }),
+  );
+  writeFileSync(
+    join(bookPath, "glossary.json"),
+    JSON.stringify({ terms: [{ term: "节拍循环", definition: "引擎每一拍 run 一次循环", aliases: ["tick loop"], firstChapterId: "ch-02" }] }),
+  );
+}
+
+describe("the code window", { timeout: 240_000 }, () => {
+  let app;
+  let project;
+  let bookPath;
+  let mainHandle;
+  let codeLabel;
+
+  const call = async (body, ...args) => {
+    const answer = await inPage(app.session, body, ...args);
+    assert.ok(!("error" in answer), answer.error);
+    return answer.value;
+  };
+  const exists = (css) => app.session.execute("return document.querySelector(arguments[0]) !== null", css);
+  const highlightedLines = () =>
+    app.session.execute("return [...document.querySelectorAll('.source-line.highlighted')].map((row) => Number(row.getAttribute('data-line')))");
+  const breadcrumb = () => app.session.execute("return document.querySelector('[data-testid=code-breadcrumb]')?.textContent ?? ''");
+  const clickText = (css, text) =>
+    app.session.execute(
+      `const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
+       if (!el) return false; el.click(); return true;`,
+      css,
+      text,
+    );
+
+  async function switchToLabel(label) {
+    const handle = await waitFor(
+      async () => {
+        for (const candidate of await app.session.windowHandles()) {
+          await app.session.switchTo(candidate);
+          if ((await app.session.execute("return window.__LANTERNFLY__?.window.currentLabel ?? null")) === label) return candidate;
+        }
+        return undefined;
+      },
+      { what: `window ${label}`, timeoutMs: 20_000 },
+    );
+    await waitFor(() => app.session.execute("return document.readyState === 'complete'"), { what: "page load" });
+    return handle;
+  }
+
+  async function shoot(name) {
+    mkdirSync(artifacts, { recursive: true });
+    await app.session.execute("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 400)))");
+    writeFileSync(join(artifacts, `${name}.png`), await app.session.screenshot());
+  }
+
+  async function useTheme(theme) {
+    await clickText(".theme-toggle-row button", theme === "light" ? "浅色" : "深色");
+    await waitFor(() => app.session.execute("return document.documentElement.getAttribute('data-theme') === arguments[0]", theme), {
+      what: `the ${theme} theme`,
+    });
+  }
+
+  const openCode = (params) => call("(params) => window.__windows.openCodeWindow(params)", params);
+
+  before(async () => {
+    assert.ok(keyringUnlocked(), KEYRING_NEEDED);
+    project = makeProject();
+    app = await launchApp();
+    [mainHandle] = await app.session.windowHandles();
+    await app.session.execute(
+      await bundleForPage(`import * as windows from ${sourceModule("src/lib/windows/index.ts")}; window.__windows = windows;`),
+    );
+    await app.session.execute("localStorage.setItem('lnf_ui_language', 'zh-CN'); localStorage.setItem('lanternfly-theme', 'dark');");
+    const saved = await call(
+      `(project) => shell.invoke("save_book_outline_command", {
+         sourcePath: project,
+         meta: { id: "${BOOK_ID}", title: "引擎之书", sourcePath: project },
+         outline: { bookTitle: "引擎之书", summary: "", chapters: [
+           { id: "ch-01", order: 1, title: "入口与启动", summary: "", keyFiles: ["src/main.rs"] },
+           { id: "ch-02", order: 2, title: "引擎循环", summary: "引擎如何驱动节拍", keyFiles: ["src/engine.rs"] } ] },
+         glossary: { terms: [] } })`,
+      project,
+    );
+    bookPath = saved.bookPath;
+    writeKnowledge(bookPath);
+    codeLabel = await app.session.execute("return window.__windows.codeWindowLabel(arguments[0])", BOOK_ID);
+  });
+
+  after(async () => {
+    await app?.stop();
+    if (project) rmSync(project, { recursive: true, force: true });
+  });
+
+  test("opens by its label at the file and lines, highlights them and names the file in its title", async () => {
+    await openCode({ bookId: BOOK_ID, sourcePath: project, projectName: "engine", bookPath, filePath: "src/engine.rs", startLine: 2, endLine: 4 });
+    await switchToLabel(codeLabel);
+    await waitFor(() => exists("[data-testid=code-window] .source-line"), { what: "the source viewer", timeoutMs: 30_000 });
+    await waitFor(async () => JSON.stringify(await highlightedLines()) === "[2,3,4]", { what: "lines 2-4 highlighted", timeoutMs: 10_000 });
+    assert.equal(await app.session.title(), "Lanternfly - engine - engine.rs");
+    assert.match(await breadcrumb(), /engine\s*\/\s*src\/engine\.rs/);
+    // The book cites this file once: the citations tab offers it.
+    await waitFor(() => exists("[data-testid=code-drawer-tab-refs]"), { what: "the book's citations tab", timeoutMs: 20_000 });
+    await shoot("code-window-dark-zh-CN");
+    await useTheme("light");
+    await shoot("code-window-light-zh-CN");
+    await useTheme("dark");
+  });
+
+  test("follows navigation requests for its own book only", async () => {
+    const navigate = (bookId, filePath, startLine, endLine) =>
+      call(
+        "(payload) => window.__LANTERNFLY__.event.emit('lanternfly:code-navigate', payload)",
+        { bookId, sourcePath: project, filePath, startLine, endLine },
+      );
+    await navigate(OTHER_BOOK_ID, "src/store.rs", 1, 2);
+    await app.session.execute("return new Promise((done) => setTimeout(done, 1500))");
+    assert.match(await breadcrumb(), /src\/engine\.rs/);
+    assert.deepEqual(await highlightedLines(), [2, 3, 4]);
+    // The same request for this book is followed: another file opens at its lines.
+    await navigate(BOOK_ID, "src/store.rs", 2, 3);
+    await waitFor(async () => /src\/store\.rs/.test(await breadcrumb()), { what: "store.rs to open", timeoutMs: 20_000 });
+    await waitFor(async () => JSON.stringify(await highlightedLines()) === "[2,3]", { what: "lines 2-3 highlighted" });
+    assert.equal(await app.session.title(), "Lanternfly - engine - store.rs");
+  });
+
+  test("the drawer width chosen by dragging is kept when the window opens again", async () => {
+    const width = () => app.session.execute("return Number(document.querySelector('[data-testid=code-drawer]').getAttribute('data-width'))");
+    assert.equal(await width(), 440);
+    // Dragging the handle 120 pixels to the left widens the drawer by as much.
+    await app.session.execute(`
+      const handle = document.querySelector('[data-testid=code-drawer-handle]');
+      const box = handle.getBoundingClientRect();
+      const x = box.left + 2, y = box.top + 40;
+      handle.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, clientX: x, clientY: y, pointerId: 1 }));
+      window.dispatchEvent(new PointerEvent('pointermove', { bubbles: true, clientX: x - 120, clientY: y, pointerId: 1 }));
+      window.dispatchEvent(new PointerEvent('pointerup', { bubbles: true, clientX: x - 120, clientY: y, pointerId: 1 }));`);
+    await waitFor(async () => (await width()) === 560, { what: "the drawer at 560 pixels" });
+    assert.equal(await app.session.execute("return localStorage.getItem('lanternfly-code-drawer-width')"), "560");
+
+    await app.session.command("DELETE", "/window");
+    await app.session.switchTo(mainHandle);
+    await waitFor(async () => (await app.session.windowHandles()).length === 1, {
+      what: "the code window to close",
+    });
+    await openCode({ bookId: BOOK_ID, sourcePath: project, projectName: "engine", bookPath, filePath: "src/main.rs" });
+    await switchToLabel(codeLabel);
+    await waitFor(() => exists("[data-testid=code-drawer]"), { what: "the drawer", timeoutMs: 30_000 });
+    assert.equal(await width(), 560);
+  });
+
+  test("the knowledge palette searches the book's index", async () => {
+    await app.session.switchTo(mainHandle);
+    await app.session.execute(
+      await bundleForPage(
+        `import { createElement } from "react";
+         import { createRoot } from "react-dom/client";
+         import { initInterfaceLanguage } from ${sourceModule("src/i18n/index.ts")};
+         import { KnowledgeSearch } from ${sourceModule("src/views/code/KnowledgeSearch.tsx")};
+         import { LearningPath } from ${sourceModule("src/views/code/LearningPath.tsx")};
+         const show = async (view, props) => {
+           await initInterfaceLanguage();
+           window.__shown?.unmount();
+           const host = document.createElement("div");
+           host.style.cssText = "position: fixed; inset: 0; z-index: 900; overflow: auto; background: var(--bg-page)";
+           document.body.appendChild(host);
+           window.__shown = createRoot(host);
+           window.__shown.render(createElement(view, props));
+         };
+         window.__showPalette = (bookPath) => show(KnowledgeSearch, {
+           isOpen: true, bookPath, projectName: "engine", onClose() {}, onNavigateToCode() {}, onNavigateToChapter() {}, onNavigateToLearningStep() {},
+         });
+         window.__showLearningPath = (map) => show(LearningPath, {
+           bookId: "${BOOK_ID}", projectName: "engine", projectMap: map, onNavigateToCode() {}, onNavigateToChapter() {}, onOpenProjectMap() {},
+         });`,
+        { plugins: [cssModules] },
+      ),
+    );
+    await call("(book) => window.__showPalette(book)", bookPath);
+    await waitFor(() => exists("[data-testid=knowledge-search-input]"), { what: "the palette" });
+    await app.session.execute(`
+      const input = document.querySelector('[data-testid=knowledge-search-input]');
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      setValue.call(input, 'run');
+      input.dispatchEvent(new Event('input', { bubbles: true }));`);
+    await waitFor(() => app.session.execute("return document.querySelectorAll('[data-testid=knowledge-search-item]').length > 0"), {
+      what: "search results",
+      timeoutMs: 20_000,
+    });
+    const categories = await app.session.execute("return [...document.querySelectorAll('[data-testid=knowledge-search-item]')].map((e) => e.dataset.category)");
+    assert.ok(categories.includes("symbol"), categories.join());
+    for (const theme of ["dark", "light"]) {
+      await app.session.execute("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+      await shoot(`knowledge-search-${theme}-zh-CN`);
+    }
+  });
+
+  test("the learning path shows the steps of a map with stored progress", async () => {
+    await app.session.switchTo(mainHandle);
+    await app.session.execute(
+      "localStorage.setItem(arguments[0], JSON.stringify({ bookId: arguments[1], completedStepIds: ['step-1', 'gone'], currentStepIndex: 1, revealedQuizIds: [], updatedAt: 'x' }))",
+      `lanternfly-learning-progress-${BOOK_ID}`,
+      BOOK_ID,
+    );
+    const map = {
+      learningPath: [
+        { id: "step-1", title: "入口与启动", kind: "entry", reason: "先看 main", chapterId: "ch-01", estimatedMinutes: 5 },
+        {
+          id: "step-2", title: "引擎循环", kind: "module", whyFirst: "循环是核心", afterReading: "知道一拍做什么", filePath: "src/engine.rs", startLine: 1, endLine: 6,
+          codeSnippet: "pub fn run() {\n    let mut ticks = 0;\n}", keyConcepts: ["节拍", "循环"], quiz: [{ question: "run 何时结束？", answer: "ticks 到 3 时。" }], nextPreview: "存储",
+        },
+        { id: "step-3", title: "存储", kind: "module", filePath: "src/store.rs", startLine: 1, endLine: 4 },
+      ],
+    };
+    await call("(map) => window.__showLearningPath(map)", map);
+    await waitFor(() => exists("[data-testid=learning-step-card]"), { what: "the learning path" });
+    // One of three current steps is completed; the stored id of a step the path lost does not count.
+    await waitFor(async () => (await app.session.execute("return document.querySelector('[data-testid=learning-path-percent]').textContent")) === "33%", {
+      what: "33% completed",
+    });
+    assert.match(await app.session.execute("return document.querySelector('[data-testid=learning-step-card]').textContent"), /引擎循环/);
+    for (const theme of ["dark", "light"]) {
+      await app.session.execute("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+      await shoot(`learning-path-${theme}-zh-CN`);
+    }
+  });
+});
