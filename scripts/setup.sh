@@ -13,7 +13,7 @@ packages=(
   libwebkit2gtk-4.1-dev
   # test harness: window under Xvfb, WebDriver, Secret Service, browser pages
   xvfb xauth webkit2gtk-driver gnome-keyring libsecret-tools dbus dbus-x11 libglib2.0-bin
-  chromium fonts-dejavu-core fonts-noto-cjk python3-selenium zip unzip curl x11-utils
+  chromium fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji python3-selenium zip unzip curl x11-utils
   # validating exported EPUB packages (run as `java -jar /usr/share/java/epubcheck.jar`)
   epubcheck
   # opening folders in the desktop's file manager

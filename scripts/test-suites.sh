@@ -18,6 +18,7 @@ run_suite() {
 }
 
 run_suite "back end (CTest)" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+run_suite "back end under AddressSanitizer and UndefinedBehaviorSanitizer" bash scripts/sanitize.sh
 run_suite "front end lint (layer boundaries)" npm run --silent lint
 run_suite "front end (Vitest)" npx vitest run
 run_suite "application window (WebDriver)" node --test --test-concurrency=1 --test-timeout=180000 tests-e2e/*.test.mjs

@@ -19,15 +19,24 @@ const OTHER_BOOK_ID = "other-book";
 
 // A view's CSS module as plain class names plus its rules added to the page, so that a view
 // bundled for the page looks as it does in the application.
+let cssModuleCount = 0;
 const cssModules = {
   name: "css-for-page",
   load(id) {
     if (!id.endsWith(".css")) return null;
-    const css = readFileSync(id, "utf8");
-    const names = id.endsWith(".module.css") ? "new Proxy({}, { get: (_, name) => String(name) })" : "{}";
+    let css = readFileSync(id, "utf8");
+    let names = "{}";
+    if (id.endsWith(".module.css")) {
+      // Class names are made local to the file, as the application's build does.
+      const suffix = `__m${(cssModuleCount += 1)}`;
+      const globals = [];
+      css = css.replace(/:global\(([^)]*)\)/g, (_, inner) => `@@${globals.push(inner) - 1}@@`);
+      css = css.replace(/\.([A-Za-z_][\w-]*)/g, `.$1${suffix}`).replace(/@@(\d+)@@/g, (_, index) => globals[Number(index)]);
+      names = `new Proxy({}, { get: (_, name) => String(name) + ${JSON.stringify(suffix)} })`;
+    }
     return {
       code: `const style = document.createElement("style");
-             style.textContent = ${JSON.stringify(css.replace(/:global\(([^)]*)\)/g, "$1"))};
+             style.textContent = ${JSON.stringify(css)};
              document.head.appendChild(style);
              export default ${names};`,
       moduleType: "js",
@@ -213,14 +222,22 @@ describe("the code window", { timeout: 240_000 }, () => {
          import { createRoot } from "react-dom/client";
          import { initInterfaceLanguage } from ${sourceModule("src/i18n/index.ts")};
          import { KnowledgeSearch } from ${sourceModule("src/views/code/KnowledgeSearch.tsx")};
-         window.__showPalette = async (bookPath) => {
+         import { LearningPath } from ${sourceModule("src/views/code/LearningPath.tsx")};
+         const show = async (view, props) => {
            await initInterfaceLanguage();
+           window.__shown?.unmount();
            const host = document.createElement("div");
+           host.style.cssText = "position: fixed; inset: 0; z-index: 900; overflow: auto; background: var(--bg-page)";
            document.body.appendChild(host);
-           createRoot(host).render(createElement(KnowledgeSearch, {
-             isOpen: true, bookPath, projectName: "engine", onClose() {}, onNavigateToCode() {}, onNavigateToChapter() {}, onNavigateToLearningStep() {},
-           }));
-         };`,
+           window.__shown = createRoot(host);
+           window.__shown.render(createElement(view, props));
+         };
+         window.__showPalette = (bookPath) => show(KnowledgeSearch, {
+           isOpen: true, bookPath, projectName: "engine", onClose() {}, onNavigateToCode() {}, onNavigateToChapter() {}, onNavigateToLearningStep() {},
+         });
+         window.__showLearningPath = (map) => show(LearningPath, {
+           bookId: "${BOOK_ID}", projectName: "engine", projectMap: map, onNavigateToCode() {}, onNavigateToChapter() {}, onOpenProjectMap() {},
+         });`,
         { plugins: [cssModules] },
       ),
     );
@@ -240,6 +257,36 @@ describe("the code window", { timeout: 240_000 }, () => {
     for (const theme of ["dark", "light"]) {
       await app.session.execute("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
       await shoot(`knowledge-search-${theme}-zh-CN`);
+    }
+  });
+
+  test("the learning path shows the steps of a map with stored progress", async () => {
+    await app.session.switchTo(mainHandle);
+    await app.session.execute(
+      "localStorage.setItem(arguments[0], JSON.stringify({ bookId: arguments[1], completedStepIds: ['step-1', 'gone'], currentStepIndex: 1, revealedQuizIds: [], updatedAt: 'x' }))",
+      `lanternfly-learning-progress-${BOOK_ID}`,
+      BOOK_ID,
+    );
+    const map = {
+      learningPath: [
+        { id: "step-1", title: "入口与启动", kind: "entry", reason: "先看 main", chapterId: "ch-01", estimatedMinutes: 5 },
+        {
+          id: "step-2", title: "引擎循环", kind: "module", whyFirst: "循环是核心", afterReading: "知道一拍做什么", filePath: "src/engine.rs", startLine: 1, endLine: 6,
+          codeSnippet: "pub fn run() {\n    let mut ticks = 0;\n}", keyConcepts: ["节拍", "循环"], quiz: [{ question: "run 何时结束？", answer: "ticks 到 3 时。" }], nextPreview: "存储",
+        },
+        { id: "step-3", title: "存储", kind: "module", filePath: "src/store.rs", startLine: 1, endLine: 4 },
+      ],
+    };
+    await call("(map) => window.__showLearningPath(map)", map);
+    await waitFor(() => exists("[data-testid=learning-step-card]"), { what: "the learning path" });
+    // One of three current steps is completed; the stored id of a step the path lost does not count.
+    await waitFor(async () => (await app.session.execute("return document.querySelector('[data-testid=learning-path-percent]').textContent")) === "33%", {
+      what: "33% completed",
+    });
+    assert.match(await app.session.execute("return document.querySelector('[data-testid=learning-step-card]').textContent"), /引擎循环/);
+    for (const theme of ["dark", "light"]) {
+      await app.session.execute("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+      await shoot(`learning-path-${theme}-zh-CN`);
     }
   });
 });

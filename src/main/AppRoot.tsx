@@ -13,6 +13,7 @@ const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: modu
 const ReaderWindowPage = lazy(() => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage })));
 const CodeWindow = lazy(() => import("../views/code").then((module) => ({ default: module.CodeWindow })));
 const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
+const RepresentationWindow = lazy(() => import("../views/project").then((module) => ({ default: module.RepresentationWindow })));
 
 type SecondaryKind = Exclude<WindowView["kind"], "main">;
 
@@ -24,6 +25,7 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
 const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
   reader: ReaderWindowPage,
   "project-map": ProjectMapWindow,
+  representation: RepresentationWindow,
   code: CodeWindow,
 };
 

@@ -31,6 +31,7 @@ import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "..
 import { BookShelf } from "../views/shelf";
 import { BookWorkspace, CompleteBookTab, ProjectHeader } from "../views/workspace";
 import { bookLanguageForInterface } from "./bookLanguage";
+import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
 import { createProjectTickets } from "./latestProject";
 import { generateMapForScan } from "./mapForScan";
 import { projectMapAfterScan } from "./projectMapAfterScan";
@@ -464,6 +465,9 @@ export function MainApp() {
       onBackToProject={backToProject}
       onBackToHome={() => (scan ? closeProject() : setView("home"))}
       onUpdated={() => void reloadBooks()}
+      renderLearningPath={renderLearningPath}
+      renderCodeWorkspace={renderCodeWorkspace}
+      renderSearchPalette={renderSearchPalette}
     />
   );
 

@@ -1,19 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { ProjectMap } from "../types";
+import { deferred } from "../testing/deferred";
 import { createProjectTickets } from "./latestProject";
 import { projectMapAfterScan } from "./projectMapAfterScan";
 
 const map = (name: string) => ({ projectName: name }) as unknown as ProjectMap;
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
 
 describe("projectMapAfterScan", () => {
   it("drops a map that arrives after another project was opened, and applies the newer one", async () => {
@@ -34,7 +25,14 @@ describe("projectMapAfterScan", () => {
     const tickets = createProjectTickets();
     const ticket = tickets.next();
     const slow = deferred<ProjectMap>();
-    const run = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap: () => slow.promise, stillOpen: () => tickets.isCurrent(ticket) });
+    const asked = deferred<void>();
+    const generateMap = () => {
+      asked.resolve();
+      return slow.promise;
+    };
+    const run = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap, stillOpen: () => tickets.isCurrent(ticket) });
+    // The project closes while the map is being written, then the writing fails.
+    await asked.promise;
     tickets.invalidate();
     slow.reject(new Error("late"));
     expect(await run).toEqual({ kind: "stale" });

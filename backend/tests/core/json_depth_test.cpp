@@ -120,8 +120,10 @@ TEST(JsonDepthTest, ATooDeepArgumentIsRefusedBeforeAnythingIsWritten) {
   fs::path book = commands.ok("save_book_outline_command", args)["bookPath"].get<std::string>();
   const std::string state_before = testing::read_text(book / "state.json");
 
+  // 2,000 levels: far past the limit (and an 8 MB file once indented), yet shallow enough for the
+  // test itself to copy the value into its arguments, which recurses.
   std::string error =
-      commands.error("update_generation_state_command", {{"bookPath", book.string()}, {"state", nested_value(20000)}});
+      commands.error("update_generation_state_command", {{"bookPath", book.string()}, {"state", nested_value(2000)}});
   EXPECT_TRUE(error.ends_with(": recursion limit exceeded")) << error;
   EXPECT_EQ(testing::read_text(book / "state.json"), state_before);
 

@@ -1,32 +1,21 @@
 // The provider over real runs: the real back end through the dispatcher tool and the stand-in model.
 
 import { act, cleanup, render } from "@testing-library/react";
-import i18next from "i18next";
 import { useEffect } from "react";
-import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
-import { initInterfaceLanguage } from "../../i18n";
+import { expect, it, vi } from "vitest";
 import { saveBookOutline } from "../../lib/backend/wrappers";
 import { requestRunFullBook } from "../../lib/windows/events";
 import { bookResponder, bookStepOf, userPromptOf } from "../../testing/bookAnswers.mjs";
-import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
-import { servePageAssets } from "../../testing/promptAssets";
-import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { setUpModelAndBackend } from "../../testing/modelAndBackend";
+import { describeWithRealBackend } from "../../testing/realBackend";
 import type { BookSummary } from "../../types";
 import { BookPipelineProvider, useBookPipeline, type BookPipelineValue } from "./BookPipelineProvider";
 
-let server: ModelServer;
-let backend: RealBackend;
-let restoreFetch: () => void;
-
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-  server = await startModelServer();
-});
-afterAll(() => server?.close());
+// Unmounting comes first: a provider left mounted would still answer run requests.
+const env = setUpModelAndBackend({ beforeTeardown: cleanup });
 
 async function makeBook(chapterCount: number): Promise<BookSummary> {
-  const source = await backend.makeSourceTree("project", { "src/main.rs": Array.from({ length: 10 }, (_, i) => `fn f${i}() {}`).join("\n") });
+  const source = await env.backend.makeSourceTree("project", { "src/main.rs": Array.from({ length: 10 }, (_, i) => `fn f${i}() {}`).join("\n") });
   const chapters = Array.from({ length: chapterCount }, (_, i) => ({ id: `c${i + 1}`, order: i + 1, title: `Part ${i + 1}`, summary: "S", keyFiles: ["src/main.rs"] }));
   const meta = { id: "book", title: "Book", projectName: "project", sourcePath: source, sourceHash: "h", version: 1, status: "draft", chapterCount, completedChapterCount: 0 };
   const { bookPath } = await saveBookOutline(source, meta, { bookTitle: "Book", summary: "S", chapters }, { terms: [] });
@@ -53,22 +42,10 @@ function mount(track: (name: string, properties: Record<string, unknown>) => voi
 
 describeWithRealBackend("BookPipelineProvider", () => {
   vi.setConfig({ testTimeout: 240_000 });
-  beforeEach(async () => {
-    server.reset();
-    backend = await installRealBackend();
-    await backend.useModel(`${server.origin}/v1`);
-    restoreFetch = servePageAssets();
-  });
-  afterEach(async () => {
-    // Unmounting matters: a provider left mounted would still answer run requests.
-    cleanup();
-    restoreFetch();
-    await backend.cleanup();
-  });
 
   it("refuses a second run while one is active, cancels it with a notice, and reports the run's events", async () => {
     const responder = bookResponder();
-    server.respond("chat", (request) =>
+    env.server.respond("chat", (request) =>
       bookStepOf(request) === "chapter" && userPromptOf(request).includes("【当前章节】第 2 章") ? { kind: "text", text: "slow", delayMs: 30_000 } : responder(request),
     );
     const events: [string, Record<string, unknown>][] = [];
@@ -83,7 +60,7 @@ describeWithRealBackend("BookPipelineProvider", () => {
       () => "done",
       (error: Error) => error.name,
     );
-    await server.requestsReceived(3, 200_000);
+    await env.server.requestsReceived(3, 200_000);
     await vi.waitFor(() => expect(view.getByTestId("phase").textContent).toBe("writing"));
     expect(pipeline().isRunning).toBe(true);
     expect(pipeline().isRunningForBook("book")).toBe(true);
@@ -102,7 +79,7 @@ describeWithRealBackend("BookPipelineProvider", () => {
   });
 
   it("a run request arriving as both a window and a shell event starts exactly one run", async () => {
-    server.respond("chat", bookResponder());
+    env.server.respond("chat", bookResponder());
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const events: string[] = [];
     const { pipeline } = mount((name) => events.push(name));
@@ -111,7 +88,7 @@ describeWithRealBackend("BookPipelineProvider", () => {
     await act(() => requestRunFullBook(summary));
     await vi.waitFor(() => expect(events).toContain("book_generation_success"), { timeout: 200_000 });
     await vi.waitFor(() => expect(pipeline().activeRun).toBeNull());
-    expect(server.requests.filter((request) => bookStepOf(request) === "chapter")).toHaveLength(1);
+    expect(env.server.requests.filter((request) => bookStepOf(request) === "chapter")).toHaveLength(1);
     expect(events.filter((name) => name === "book_generation_start")).toHaveLength(1);
     expect(pipeline().lastNotice).toBe(`全书已生成：${summary.bookPath}/full-book.md`);
     expect(warn.mock.calls.some(([text]) => text === "Failed to run pipeline from external event:")).toBe(true);

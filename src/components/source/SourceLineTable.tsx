@@ -84,13 +84,6 @@ interface RowsProps extends RowProps {
   lines: string[];
   /** HTML per line of this block. */
   html: string[];
-  highlightRange: LineRange | null;
-  selectionHighlightRange: LineRange | null;
-  referencedLines: Set<number>;
-  factStarts: Map<number, BookFactRef>;
-  symbolStarts: Map<number, SourceSymbol>;
-  onSelectFact?: (fact: BookFactRef) => void;
-  onExplainSymbol?: (symbol: SourceSymbol) => void;
 }
 
 const inRange = (line: number, range: LineRange | null) => range !== null && line >= range.startLine && line <= range.endLine;

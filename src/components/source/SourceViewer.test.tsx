@@ -5,6 +5,8 @@ import { SourceViewer } from "./SourceViewer";
 
 beforeAll(async () => {
   await initInterfaceLanguage();
+  // jsdom lays nothing out and has no scrollIntoView; the viewer scrolls to a highlight on a timer.
+  Element.prototype.scrollIntoView ??= function scrollIntoView() {};
 });
 
 const content = Array.from({ length: 12 }, (_, index) => `let v${index + 1} = "<b>${index + 1}</b>";`).join("\n");

@@ -1703,6 +1703,9 @@ export const deDE: Record<string, string> = {
   "presentation.spotlight": "Code-Spotlight",
   "presentation.tip": "💡 Tipp: Mit „Im Arbeitsbereich lesen“ jederzeit zum Code zurückkehren",
   "presentation.verified": "Zeilennummern geprüft",
+  "workbench.securityPillRemote": "Quelltextauszüge gehen an den Modellanbieter",
+  "workbench.securityPillRemoteTitle": "Der Scan läuft auf diesem Rechner; beim Generieren werden Auszüge des Quelltexts an den eingestellten Modellanbieter gesendet.",
+  "workbench.footerSecurityRemote": "Der Scan läuft auf diesem Rechner; Auszüge des Quelltexts werden an den eingestellten Modellanbieter gesendet.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Client-Version: v{{version}}",
   "accountPanel.autoRegister": "Hinweis: Für eine noch nicht registrierte Telefonnummer oder E-Mail wird nach der ersten Bestätigung ein Konto angelegt.",

@@ -1703,6 +1703,9 @@ export const enUS: Record<string, string> = {
   "presentation.spotlight": "Code Spotlight",
   "presentation.tip": "💡 Tip: use “Read in the workspace” in the spotlight to return to the code at any time",
   "presentation.verified": "Line numbers verified",
+  "workbench.securityPillRemote": "Source excerpts go to your model provider",
+  "workbench.securityPillRemoteTitle": "Scanning runs on this machine; when generating, excerpts of the source are sent to the configured model provider.",
+  "workbench.footerSecurityRemote": "Scanning runs on this machine; excerpts of the source are sent to the configured model provider.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Client version: v{{version}}",
   "accountPanel.autoRegister": "Tip: a phone number or e-mail that is not registered yet gets an account after its first successful verification.",

@@ -1703,6 +1703,9 @@ export const esES: Record<string, string> = {
   "presentation.spotlight": "Foco de código",
   "presentation.tip": "💡 Consejo: usa «Leer en el espacio de trabajo» para volver al código cuando quieras",
   "presentation.verified": "Números de línea verificados",
+  "workbench.securityPillRemote": "Se envían fragmentos del código al proveedor del modelo",
+  "workbench.securityPillRemoteTitle": "El análisis se ejecuta en este equipo; al generar, se envían fragmentos del código fuente al proveedor de modelos configurado.",
+  "workbench.footerSecurityRemote": "El análisis se ejecuta en este equipo; se envían fragmentos del código fuente al proveedor de modelos configurado.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Versión del cliente: v{{version}}",
   "accountPanel.autoRegister": "Consejo: un teléfono o correo no registrado obtiene una cuenta tras su primera verificación correcta.",

@@ -1703,6 +1703,9 @@ export const frFR: Record<string, string> = {
   "presentation.spotlight": "Projecteur de code",
   "presentation.tip": "💡 Astuce : « Lire dans l’espace de travail » ramène au code à tout moment",
   "presentation.verified": "Numéros de ligne vérifiés",
+  "workbench.securityPillRemote": "Des extraits du code partent chez le fournisseur du modèle",
+  "workbench.securityPillRemoteTitle": "L’analyse s’exécute sur cette machine ; lors de la génération, des extraits du code source sont envoyés au fournisseur de modèle configuré.",
+  "workbench.footerSecurityRemote": "L’analyse s’exécute sur cette machine ; des extraits du code source sont envoyés au fournisseur de modèle configuré.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Version du client : v{{version}}",
   "accountPanel.autoRegister": "Astuce : un téléphone ou un e-mail non inscrit obtient un compte après sa première vérification réussie.",

@@ -1703,6 +1703,9 @@ export const jaJP: Record<string, string> = {
   "presentation.spotlight": "コードスポットライト",
   "presentation.tip": "💡 ヒント: スポットライトの「ワークスペースで読む」でいつでもコードに戻れます",
   "presentation.verified": "行番号を確認済み",
+  "workbench.securityPillRemote": "ソースの抜粋はモデル提供元に送信されます",
+  "workbench.securityPillRemoteTitle": "スキャンはこのマシンで行われます。生成時にはソースの抜粋が設定済みのモデル提供元に送信されます。",
+  "workbench.footerSecurityRemote": "スキャンはこのマシンで行われます。ソースの抜粋は設定済みのモデル提供元に送信されます。",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "クライアントバージョン：v{{version}}",
   "accountPanel.autoRegister": "ヒント：未登録の電話番号やメールは、最初の認証成功時にアカウントが自動作成されます。",

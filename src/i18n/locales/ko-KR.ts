@@ -1703,6 +1703,9 @@ export const koKR: Record<string, string> = {
   "presentation.spotlight": "코드 스포트라이트",
   "presentation.tip": "💡 팁: 스포트라이트의 ‘워크스페이스에서 읽기’로 언제든 코드로 돌아갈 수 있습니다",
   "presentation.verified": "줄 번호 확인됨",
+  "workbench.securityPillRemote": "소스 발췌가 모델 제공자에게 전송됩니다",
+  "workbench.securityPillRemoteTitle": "스캔은 이 컴퓨터에서 실행되며, 생성 시 소스 발췌가 설정된 모델 제공자에게 전송됩니다.",
+  "workbench.footerSecurityRemote": "스캔은 이 컴퓨터에서 실행되며, 소스 발췌가 설정된 모델 제공자에게 전송됩니다.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "클라이언트 버전: v{{version}}",
   "accountPanel.autoRegister": "안내: 등록되지 않은 휴대폰 또는 이메일은 첫 인증에 성공하면 계정이 자동으로 만들어집니다.",

@@ -1703,6 +1703,9 @@ export const ptBR: Record<string, string> = {
   "presentation.spotlight": "Holofote de código",
   "presentation.tip": "💡 Dica: use “Ler no espaço de trabalho” para voltar ao código quando quiser",
   "presentation.verified": "Números de linha verificados",
+  "workbench.securityPillRemote": "Trechos do código vão para o provedor do modelo",
+  "workbench.securityPillRemoteTitle": "A análise roda nesta máquina; ao gerar, trechos do código-fonte são enviados ao provedor de modelo configurado.",
+  "workbench.footerSecurityRemote": "A análise roda nesta máquina; trechos do código-fonte são enviados ao provedor de modelo configurado.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Versão do cliente: v{{version}}",
   "accountPanel.autoRegister": "Dica: um telefone ou e-mail ainda não cadastrado ganha uma conta após a primeira verificação.",

@@ -1703,6 +1703,9 @@ export const ruRU: Record<string, string> = {
   "presentation.spotlight": "Подсветка кода",
   "presentation.tip": "💡 Совет: «Читать в рабочей области» в любой момент вернёт к коду",
   "presentation.verified": "Номера строк проверены",
+  "workbench.securityPillRemote": "Фрагменты кода отправляются поставщику модели",
+  "workbench.securityPillRemoteTitle": "Сканирование выполняется на этом компьютере; при генерации фрагменты исходного кода отправляются настроенному поставщику модели.",
+  "workbench.footerSecurityRemote": "Сканирование выполняется на этом компьютере; фрагменты исходного кода отправляются настроенному поставщику модели.",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "Версия клиента: v{{version}}",
   "accountPanel.autoRegister": "Подсказка: для незарегистрированного телефона или почты аккаунт создаётся после первой успешной проверки.",

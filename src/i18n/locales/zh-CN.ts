@@ -1703,6 +1703,9 @@ export const zhCN: Record<string, string> = {
   "presentation.spotlight": "源码聚光灯 (Code Spotlight)",
   "presentation.tip": "💡 提示：点击聚光灯右上角“在工作区交互阅读”可随时切回代码进行审查调试",
   "presentation.verified": "已校验物理行号",
+  "workbench.securityPillRemote": "源码片段会发送给模型服务商",
+  "workbench.securityPillRemoteTitle": "扫描在本机完成；生成时，源码片段会发送给你配置的模型服务商。",
+  "workbench.footerSecurityRemote": "扫描在本机完成；生成时，源码片段会发送给你配置的模型服务商。",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "客户端版本：v{{version}}",
   "accountPanel.autoRegister": "提示：未注册的手机或邮箱将在首次验证成功后自动创建账号。",

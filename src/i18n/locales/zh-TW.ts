@@ -1703,6 +1703,9 @@ export const zhTW: Record<string, string> = {
   "presentation.spotlight": "原始碼聚光燈 (Code Spotlight)",
   "presentation.tip": "💡 提示：點擊聚光燈右上角「在工作區互動閱讀」可隨時切回程式碼進行審查除錯",
   "presentation.verified": "已校驗實體行號",
+  "workbench.securityPillRemote": "原始碼片段會傳送給模型服務商",
+  "workbench.securityPillRemoteTitle": "掃描在本機完成；生成時，原始碼片段會傳送給你設定的模型服務商。",
+  "workbench.footerSecurityRemote": "掃描在本機完成；生成時，原始碼片段會傳送給你設定的模型服務商。",
   // Settings page, account panel, captcha, feedback form and forced update.
   "account.clientVersion": "客戶端版本：v{{version}}",
   "accountPanel.autoRegister": "提示：未註冊的手機或郵箱將在首次驗證成功後自動創建帳號。",

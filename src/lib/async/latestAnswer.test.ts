@@ -1,15 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createLatestGate } from ".";
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from "../../testing/deferred";
 
 describe("createLatestGate", () => {
   it("applies only the newest answer even when an older one arrives last", async () => {

@@ -12,7 +12,7 @@ import { languageProfile } from "../generation/languageProfiles";
 import { chapterMaxOutputTokens, chapterSliceBudget, targetWordCount } from "../generation/settings";
 import type { BookGlossary, BookOutline, FactValidation, OutlineChapter } from "../../types";
 import { pipelineModel, type PipelineModelOptions } from "./model";
-import { isSafeModelPath } from "./paths";
+import { isConfinedSourcePath } from "../sourcePaths";
 
 export const PREVIOUS_CHAPTER_TAIL_CHARS = 900;
 export const REPAIR_SOURCE_CHARS = 80_000;
@@ -28,16 +28,20 @@ export function chapterTemperature(depthMode: string): number {
   return depthMode === "deep" ? 0.35 : 0.4;
 }
 
-export interface ChapterRequest extends PipelineModelOptions {
-  sourcePath: string;
+/** What a chapter is written from, whether asked for by a run or built into a prompt. */
+interface ChapterPlan {
   outline: BookOutline;
   glossary: BookGlossary;
   chapter: OutlineChapter;
   depthMode: string;
   readerProfile: string;
+  previousChapterContent?: string;
+}
+
+export interface ChapterRequest extends PipelineModelOptions, ChapterPlan {
+  sourcePath: string;
   tokenStrategy?: string;
   bookLanguage?: string;
-  previousChapterContent?: string;
   signal?: AbortSignal;
   /** A model factory already resolved for this run; resolved from the settings when absent. */
   provider?: ModelFactory;
@@ -66,15 +70,9 @@ export function neighbourChapters(outline: BookOutline, chapterId: string): { pr
   return { previous: outline.chapters[index - 1], next: outline.chapters[index + 1] };
 }
 
-export interface ChapterPromptInput {
-  outline: BookOutline;
-  glossary: BookGlossary;
-  chapter: OutlineChapter;
-  depthMode: string;
-  readerProfile: string;
+export interface ChapterPromptInput extends ChapterPlan {
   tokenStrategy: string;
   bookLanguage: string;
-  previousChapterContent?: string;
   coverageNote: string;
   slicedContent: string;
 }
@@ -168,7 +166,7 @@ export async function writeChapter(request: ChapterRequest): Promise<WrittenChap
   const bookLanguage = request.bookLanguage ?? "zh-CN";
   const { chapter } = request;
   // Key files come from the outline, which the model wrote: only paths inside the tree are sliced.
-  const keyFiles = chapter.keyFiles.filter(isSafeModelPath);
+  const keyFiles = chapter.keyFiles.filter(isConfinedSourcePath);
   const slice = await sliceChapterSources(request.sourcePath, keyFiles, chapterSliceBudget(request.depthMode, tokenStrategy));
   const provider = request.provider ?? (await pipelineModel(request));
   const template = await loadPromptTemplate("chapter-write");
@@ -231,7 +229,7 @@ export async function validateFacts(sourcePath: string, content: string): Promis
     const spec = inner.trim();
     const separator = spec.lastIndexOf("#") >= 0 ? spec.lastIndexOf("#") : spec.lastIndexOf(":");
     const path = separator > 0 ? spec.slice(0, separator).trim() : spec;
-    if (path === "" || isSafeModelPath(path)) return raw;
+    if (path === "" || isConfinedSourcePath(path)) return raw;
     const lines = /(\d+)(?:\s*-\s*L?(\d+))?/.exec(spec.slice(separator + 1));
     const startLine = Number(lines?.[1] ?? 0);
     refused.push({ marker: { path, startLine, endLine: Number(lines?.[2] ?? startLine), raw }, reason: OUTSIDE_TREE_REASON });

@@ -1,12 +1,9 @@
 // Outline and topic outline generation against the real back end (scan and key-file validation)
 // and the stand-in model answering the messy shapes real models produce.
 
-import i18next from "i18next";
-import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
-import { initInterfaceLanguage } from "../../i18n";
-import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
-import { servePageAssets } from "../../testing/promptAssets";
-import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { expect, it, vi } from "vitest";
+import { setUpModelAndBackend } from "../../testing/modelAndBackend";
+import { describeWithRealBackend } from "../../testing/realBackend";
 import { scanProject } from "../backend/wrappers";
 import { buildDraftBook, generateOutline } from "./outline";
 import { generateTopicOutline } from "./topic";
@@ -33,39 +30,20 @@ const MESSY_OUTLINE = {
   ],
 };
 
-let server: ModelServer;
-let backend: RealBackend;
-let restoreFetch: () => void;
-
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-  server = await startModelServer();
-});
-afterAll(() => server?.close());
+const env = setUpModelAndBackend();
 
 describeWithRealBackend("outlines over the real back end", () => {
   vi.setConfig({ testTimeout: 240_000 });
-  beforeEach(async () => {
-    server.reset();
-    backend = await installRealBackend();
-    await backend.useModel(`${server.origin}/v1`);
-    restoreFetch = servePageAssets();
-  });
-  afterEach(async () => {
-    restoreFetch();
-    await backend.cleanup();
-  });
 
   it("repairs a messy outline: duplicate ids, backslash paths, bare names, unknown files, paths outside the tree", async () => {
-    server.script("chat", { kind: "text", text: JSON.stringify(MESSY_OUTLINE) });
-    const source = await backend.makeSourceTree("messy", TREE);
+    env.server.script("chat", { kind: "text", text: JSON.stringify(MESSY_OUTLINE) });
+    const source = await env.backend.makeSourceTree("messy", TREE);
     const scan = await scanProject(source);
     const result = await generateOutline({ scan, depthMode: "standard", readerProfile: "experienced", bookLanguage: "en-US" });
 
-    expect(server.requests).toHaveLength(1);
-    expect(server.requests[0]!.body?.temperature).toBe(0.3);
-    const validate = backend.calls.find((call) => call.command === "validate_key_files_command");
+    expect(env.server.requests).toHaveLength(1);
+    expect(env.server.requests[0]!.body?.temperature).toBe(0.3);
+    const validate = env.backend.calls.find((call) => call.command === "validate_key_files_command");
     expect(validate?.args?.keyFiles).toEqual(["src/main.rs", "queue.rs", "nowhere/missing.rs"]);
 
     const chapters = result.outline.chapters;
@@ -99,14 +77,14 @@ describeWithRealBackend("outlines over the real back end", () => {
   });
 
   it("fails with the model's HTTP error when the service refuses", async () => {
-    server.script("chat", { kind: "status", status: 401, body: '{"error":{"message":"bad key"}}' }, { kind: "status", status: 401, body: '{"error":{"message":"bad key"}}' });
-    const source = await backend.makeSourceTree("refused", TREE);
+    env.server.script("chat", { kind: "status", status: 401, body: '{"error":{"message":"bad key"}}' }, { kind: "status", status: 401, body: '{"error":{"message":"bad key"}}' });
+    const source = await env.backend.makeSourceTree("refused", TREE);
     const scan = await scanProject(source);
     await expect(generateOutline({ scan, depthMode: "quick", readerProfile: "beginner" })).rejects.toThrow(/bad key|401|结构化/);
   });
 
   it("plans a topic book from the files whose paths hold the topic, with the topic prefix and matched-file fallback", async () => {
-    server.script("chat", {
+    env.server.script("chat", {
       kind: "text",
       text: JSON.stringify({
         bookTitle: "Queues",
@@ -118,7 +96,7 @@ describeWithRealBackend("outlines over the real back end", () => {
         glossary: null,
       }),
     });
-    const source = await backend.makeSourceTree("topic", TREE);
+    const source = await env.backend.makeSourceTree("topic", TREE);
     const scan = await scanProject(source);
     const result = await generateTopicOutline({ topic: "scheduler", scan, existingBooks: [], depthMode: "deep", readerProfile: "experienced" });
     expect(result.topicKnowledge.matchedFiles[0]).toBe("src/scheduler/queue.rs");
@@ -130,7 +108,7 @@ describeWithRealBackend("outlines over the real back end", () => {
     const start = 2 % matched.length;
     expect(result.outline.chapters[1]!.keyFiles).toEqual(matched.slice(start, start + 2));
     expect(result.outline.chapters[1]!.keyFiles.length).toBeGreaterThan(0);
-    const prompt = (server.requests[0]!.body?.messages as { role: string; content: string }[]).find((m) => m.role === "user")!.content;
+    const prompt = (env.server.requests[0]!.body?.messages as { role: string; content: string }[]).find((m) => m.role === "user")!.content;
     expect(prompt).toContain("### 6. 重点推荐分析的源码真实路径");
     expect(prompt).toContain("`src/scheduler/queue.rs`");
     expect(result.promptVersion).toBe("topic-book-v1");

@@ -12,7 +12,8 @@ import { languageProfile } from "../generation/languageProfiles";
 import { chapterCap, normalizeBookLanguage } from "../generation/settings";
 import type { BookGlossary, BookMeta, BookOutline, GlossaryTerm, OutlineChapter, ProjectScanResult } from "../../types";
 import { pipelineModel, type PipelineModelOptions } from "./model";
-import { cleanModelPath, fallbackKeyFiles, resolveKeyFilePath } from "./paths";
+import { cleanModelPath, resolveKeyFilePath } from "../sourcePaths";
+import { fallbackKeyFiles } from "./paths";
 import { outlineAnswerSchema, type OutlineAnswer } from "./schemas";
 
 export const OUTLINE_TEMPERATURE = 0.3;
@@ -130,6 +131,16 @@ export function glossaryFromAnswer(answer: OutlineAnswer): BookGlossary {
   return { terms };
 }
 
+/** One outline answer from the analysis model; general and topic outlines ask the same way. */
+export async function askForOutline(
+  args: PipelineModelOptions & { signal?: AbortSignal },
+  system: string,
+  prompt: string,
+): Promise<OutlineAnswer> {
+  const model = (await pipelineModel(args))(MODEL_PURPOSES.analysis);
+  return generateStructured({ model, schema: outlineAnswerSchema, system, prompt, temperature: OUTLINE_TEMPERATURE, abortSignal: args.signal });
+}
+
 export async function generateOutline(args: GenerateOutlineArgs): Promise<OutlineResult> {
   const tokenStrategy = args.tokenStrategy ?? "unlimited";
   const language = normalizeBookLanguage(args.bookLanguage || i18next.language || "zh-CN");
@@ -145,15 +156,7 @@ export async function generateOutline(args: GenerateOutlineArgs): Promise<Outlin
     depthModeOutlineGuide: depthModeOutlineGuide(args.depthMode, tokenStrategy),
     readerProfileOutlineGuide: readerProfileOutlineGuide(args.readerProfile),
   });
-  const model = (await pipelineModel(args))(MODEL_PURPOSES.analysis);
-  const answer = await generateStructured({
-    model,
-    schema: outlineAnswerSchema,
-    system,
-    prompt,
-    temperature: OUTLINE_TEMPERATURE,
-    abortSignal: args.signal,
-  });
+  const answer = await askForOutline(args, system, prompt);
   const repaired = await repairOutlineKeyFiles(answer, args.scan.sourcePath, args.scan.sourceFiles);
   return {
     outline: outlineFromAnswer(repaired, args.depthMode, tokenStrategy),

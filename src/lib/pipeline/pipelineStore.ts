@@ -58,6 +58,18 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
     if (snapshot.activeRun?.bookSummary.id === bookId) update({ activeRun: { ...snapshot.activeRun, progress } });
   };
 
+  /** Reports a run that stopped early (cancelled or failed) and hands the error back to be rethrown. */
+  function runEnded(error: unknown, bookId: string, cancelledNoticeKey: string, eventPrefix: string): unknown {
+    if (isAbortError(error)) {
+      update({ lastNotice: i18next.t(cancelledNoticeKey) });
+      deps.trackEvent(`${eventPrefix}_cancel`, { bookId });
+      deps.notifyBooksChanged();
+    } else {
+      deps.trackEvent(`${eventPrefix}_fail`, { bookId, error: error instanceof Error ? error.message : String(error) });
+    }
+    return error;
+  }
+
   async function guarded<T>(kind: BookRun["kind"], bookSummary: BookSummary, busyKey: string, body: (signal: AbortSignal) => Promise<T>): Promise<T> {
     // One run at a time for the whole window: the controller's presence is the lock.
     if (controller) throw new Error(i18next.t(busyKey));
@@ -111,14 +123,7 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
           deps.notifyBooksChanged();
           return result;
         } catch (error) {
-          if (isAbortError(error)) {
-            update({ lastNotice: i18next.t("pipeline.fullCancelledNotice") });
-            deps.trackEvent("book_generation_cancel", { bookId });
-            deps.notifyBooksChanged();
-          } else {
-            deps.trackEvent("book_generation_fail", { bookId, error: error instanceof Error ? error.message : String(error) });
-          }
-          throw error;
+          throw runEnded(error, bookId, "pipeline.fullCancelledNotice", "book_generation");
         }
       });
     },
@@ -140,14 +145,7 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
           deps.notifyBooksChanged();
           return result;
         } catch (error) {
-          if (isAbortError(error)) {
-            update({ lastNotice: i18next.t("pipeline.incrementalCancelledNotice") });
-            deps.trackEvent("book_incremental_cancel", { bookId });
-            deps.notifyBooksChanged();
-          } else {
-            deps.trackEvent("book_incremental_fail", { bookId, error: error instanceof Error ? error.message : String(error) });
-          }
-          throw error;
+          throw runEnded(error, bookId, "pipeline.incrementalCancelledNotice", "book_incremental");
         }
       });
     },

@@ -5,13 +5,11 @@
 import { existsSync } from "node:fs";
 import { readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
-import { initInterfaceLanguage } from "../../i18n";
-import i18next from "i18next";
+import { expect, it, vi } from "vitest";
 import { bookResponder, bookStepOf, FRONT_MATTER_ANSWER, userPromptOf } from "../../testing/bookAnswers.mjs";
-import { startModelServer, type ModelServer, type RecordedRequest } from "../../testing/modelServer.mjs";
-import { servePageAssets } from "../../testing/promptAssets";
-import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import type { RecordedRequest } from "../../testing/modelServer.mjs";
+import { setUpModelAndBackend } from "../../testing/modelAndBackend";
+import { describeWithRealBackend } from "../../testing/realBackend";
 import type { BookSummary, LoadedBook } from "../../types";
 import { loadBook, saveBookOutline, saveChapter } from "../backend/wrappers";
 import { OUTSIDE_TREE_REASON, PREVIOUS_TAIL_HEADER, validateFacts } from "./chapter";
@@ -23,19 +21,10 @@ const SOURCE_FILES: Record<string, string> = {
   "src/util.rs": Array.from({ length: 30 }, (_, i) => `pub fn helper_${i}() {}`).join("\n") + "\n",
 };
 
-let server: ModelServer;
-let backend: RealBackend;
-let restoreFetch: () => void;
-
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-  server = await startModelServer();
-});
-afterAll(() => server?.close());
+const env = setUpModelAndBackend();
 
 async function makeBook(chapterCount: number, meta: Record<string, unknown> = {}): Promise<BookSummary> {
-  const source = await backend.makeSourceTree("project", SOURCE_FILES);
+  const source = await env.backend.makeSourceTree("project", SOURCE_FILES);
   const files = Object.keys(SOURCE_FILES);
   const chapters = Array.from({ length: chapterCount }, (_, i) => ({
     id: `c${i + 1}`,
@@ -45,64 +34,45 @@ async function makeBook(chapterCount: number, meta: Record<string, unknown> = {}
     keyFiles: [files[i % files.length]!],
     status: "pending",
   }));
-  const fullMeta = {
+  const summary = {
     id: "fixture-book",
     title: "Fixture Book",
     projectName: "project",
     sourcePath: source,
     sourceHash: "hash-1",
     version: 1,
+    status: "draft",
+    chapterCount,
+    completedChapterCount: 0,
+  };
+  const fullMeta = {
+    ...summary,
     depthMode: "standard",
     readerProfile: "experienced",
     tokenStrategy: "unlimited",
     bookLanguage: "zh-CN",
-    status: "draft",
-    chapterCount,
-    completedChapterCount: 0,
     techStack: ["Rust"],
     ...meta,
   };
   const saved = await saveBookOutline(source, fullMeta, { bookTitle: "Fixture Book", summary: "A small book.", chapters }, { terms: [] });
-  return {
-    id: "fixture-book",
-    title: "Fixture Book",
-    projectName: "project",
-    sourcePath: source,
-    sourceHash: "hash-1",
-    version: 1,
-    status: "draft",
-    chapterCount,
-    completedChapterCount: 0,
-    updatedAt: "",
-    bookPath: saved.bookPath,
-  };
+  return { ...summary, updatedAt: "", bookPath: saved.bookPath };
 }
 
-const chapterRequests = () => server.requests.filter((request) => bookStepOf(request) === "chapter");
+const chapterRequests = () => env.server.requests.filter((request) => bookStepOf(request) === "chapter");
 const stepsOf = (requests: RecordedRequest[]) => requests.map(bookStepOf);
 const readJson = async (path: string) => JSON.parse(await readFile(path, "utf8"));
 
 describeWithRealBackend("book runs over the real back end", () => {
   vi.setConfig({ testTimeout: 240_000 });
-  beforeEach(async () => {
-    server.reset();
-    backend = await installRealBackend();
-    await backend.useModel(`${server.origin}/v1`);
-    restoreFetch = servePageAssets();
-  });
-  afterEach(async () => {
-    restoreFetch();
-    await backend.cleanup();
-  });
 
   it("a full run writes every chapter, the merged book, the published copy and the final records", async () => {
-    server.respond("chat", bookResponder());
+    env.server.respond("chat", bookResponder());
     const summary = await makeBook(3);
     const progress: GenerationProgress[] = [];
     const result = await runFullBook(summary, { onProgress: (value) => progress.push(value) });
 
     // After the merge the project map is refreshed; the stand-in refuses it, the run still succeeds.
-    expect(stepsOf(server.requests)).toEqual(["chapter", "polish", "chapter", "polish", "chapter", "polish", "frontmatter", "projectMap", "projectMap"]);
+    expect(stepsOf(env.server.requests)).toEqual(["chapter", "polish", "chapter", "polish", "chapter", "polish", "frontmatter", "projectMap", "projectMap"]);
     const chapterFiles = (await readdir(join(summary.bookPath, "chapters"))).sort();
     expect(chapterFiles).toHaveLength(3);
     expect(result).toEqual({ fullBookPath: join(summary.bookPath, "full-book.md"), completedCount: 3, cancelled: false });
@@ -120,7 +90,7 @@ describeWithRealBackend("book runs over the real back end", () => {
   });
 
   it("resuming after chapter 1 writes chapters 2 and 3 only, and chapter 2 sees the last 900 characters of chapter 1", async () => {
-    server.respond("chat", bookResponder());
+    env.server.respond("chat", bookResponder());
     const summary = await makeBook(3);
     const first = `${"x".repeat(4000)}${"END-OF-ONE-".repeat(100)}`;
     await saveChapter(summary.bookPath, "c1", 1, "Part 1", first);
@@ -143,18 +113,18 @@ describeWithRealBackend("book runs over the real back end", () => {
     ["the economical strategy never repairs", "economical", ["chapter"]],
   ])("%s", async (_name, tokenStrategy, expected) => {
     // Line 99 does not exist in a 30-line file.
-    server.respond("chat", bookResponder({ citations: ["src/main.rs:1-3", "src/main.rs:99-100"] }));
+    env.server.respond("chat", bookResponder({ citations: ["src/main.rs:1-3", "src/main.rs:99-100"] }));
     const summary = await makeBook(1, { tokenStrategy });
     await runFullBook(summary);
-    const firstChapter = server.requests.slice(0, expected.length);
+    const firstChapter = env.server.requests.slice(0, expected.length);
     expect(stepsOf(firstChapter)).toEqual(expected);
-    expect(bookStepOf(server.requests[expected.length]!)).toBe("polish");
+    expect(bookStepOf(env.server.requests[expected.length]!)).toBe("polish");
     if (expected.includes("repair")) {
-      expect(server.requests[1]!.body?.temperature).toBe(0.1);
-      expect(server.requests[1]!.body?.max_tokens).toBe(8192);
+      expect(env.server.requests[1]!.body?.temperature).toBe(0.1);
+      expect(env.server.requests[1]!.body?.max_tokens).toBe(8192);
     }
-    expect(server.requests[0]!.body?.temperature).toBe(0.4);
-    expect(server.requests[0]!.body?.max_tokens).toBe(tokenStrategy === "economical" ? 4096 : 8192);
+    expect(env.server.requests[0]!.body?.temperature).toBe(0.4);
+    expect(env.server.requests[0]!.body?.max_tokens).toBe(tokenStrategy === "economical" ? 4096 : 8192);
   });
 
   // A repaired chapter moves the bad marker onto real lines and carries a tag, so the saved text
@@ -168,7 +138,7 @@ describeWithRealBackend("book runs over the real back end", () => {
   ])("%s", async (_name, repair, kept) => {
     const responder = bookResponder({ citations: ["src/main.rs:1-3", "src/main.rs:99-100"] });
     let chapter = "";
-    server.respond("chat", (request) => {
+    env.server.respond("chat", (request) => {
       if (bookStepOf(request) === "repair") return { kind: "text", ...repair(chapter) };
       const answer = responder(request);
       if (bookStepOf(request) === "chapter" && answer?.kind === "text") chapter = answer.text;
@@ -176,7 +146,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     });
     const summary = await makeBook(1);
     await runFullBook(summary);
-    expect(stepsOf(server.requests.slice(0, 2))).toEqual(["chapter", "repair"]);
+    expect(stepsOf(env.server.requests.slice(0, 2))).toEqual(["chapter", "repair"]);
     const saved = (await loadBook(summary.bookPath)).chapters[0]!.content;
     expect(saved.includes("Repaired-by-stand-in.")).toBe(kept);
     expect(saved.includes("src/main.rs:99-100")).toBe(!kept);
@@ -184,24 +154,24 @@ describeWithRealBackend("book runs over the real back end", () => {
 
   it("cancelling mid-chapter sends no further request, records phase cancelled, and a later run resumes", async () => {
     const responder = bookResponder();
-    server.respond("chat", (request) => {
+    env.server.respond("chat", (request) => {
       if (bookStepOf(request) === "chapter" && userPromptOf(request).includes("【当前章节】第 2 章")) return { kind: "text", text: "late", delayMs: 30_000 };
       return responder(request);
     });
     const summary = await makeBook(3);
     const controller = new AbortController();
     const run = runFullBook(summary, { signal: controller.signal });
-    await server.requestsReceived(3, 200_000);
+    await env.server.requestsReceived(3, 200_000);
     controller.abort();
     await expect(run).rejects.toMatchObject({ name: "AbortError" });
-    await server.connectionClosed(server.requests[2]!);
-    expect(server.requests).toHaveLength(3);
+    await env.server.connectionClosed(env.server.requests[2]!);
+    expect(env.server.requests).toHaveLength(3);
     const state = await readJson(join(summary.bookPath, "state.json"));
     expect(state).toMatchObject({ phase: "cancelled", currentChapterId: null, cancelled: true, completedChapterIds: ["c1"] });
     expect((await readJson(join(summary.bookPath, "meta.json"))).status).toBe("cancelled");
 
-    server.reset();
-    server.respond("chat", bookResponder());
+    env.server.reset();
+    env.server.respond("chat", bookResponder());
     await runFullBook(summary);
     expect(chapterRequests().map((request) => /【当前章节】(第 \d 章)/.exec(userPromptOf(request))?.[1])).toEqual(["第 2 章", "第 3 章"]);
     expect((await readJson(join(summary.bookPath, "meta.json"))).status).toBe("completed");
@@ -209,7 +179,7 @@ describeWithRealBackend("book runs over the real back end", () => {
 
   it("a model failure records phase failed with the chapter, status failed, and a later run resumes", async () => {
     const responder = bookResponder();
-    server.respond("chat", (request) =>
+    env.server.respond("chat", (request) =>
       bookStepOf(request) === "chapter" && userPromptOf(request).includes("【当前章节】第 2 章")
         ? { kind: "status", status: 400, body: '{"error":{"message":"model refused"}}' }
         : responder(request),
@@ -225,33 +195,33 @@ describeWithRealBackend("book runs over the real back end", () => {
     expect(state).toMatchObject({ phase: "failed", currentChapterId: null, failedChapterIds: ["c2"], completedChapterIds: ["c1"] });
     expect((await readJson(join(summary.bookPath, "meta.json"))).status).toBe("failed");
 
-    server.reset();
-    server.respond("chat", bookResponder());
+    env.server.reset();
+    env.server.respond("chat", bookResponder());
     await runFullBook(summary);
     expect(chapterRequests()).toHaveLength(2);
     expect(await readJson(join(summary.bookPath, "state.json"))).toMatchObject({ phase: "done" });
   });
 
   it("three empty answers end the run with the chapter failure whose cause names the empty answers", async () => {
-    server.respond("chat", (request) => (bookStepOf(request) === "chapter" ? { kind: "text", text: "  " } : undefined));
+    env.server.respond("chat", (request) => (bookStepOf(request) === "chapter" ? { kind: "text", text: "  " } : undefined));
     const summary = await makeBook(1);
     await expect(runFullBook(summary)).rejects.toThrow("第 1 章（Part 1）撰写失败：模型多次返回空内容");
     expect(chapterRequests()).toHaveLength(3);
   });
 
   it("an incremental run over one changed chapter updates it, the source hash and the time, and keeps the reading path", async () => {
-    server.respond("chat", bookResponder());
+    env.server.respond("chat", bookResponder());
     const summary = await makeBook(5);
     await runFullBook(summary);
     const before = await loadBook(summary.bookPath);
-    server.reset();
-    server.respond(
+    env.server.reset();
+    env.server.respond(
       "chat",
       bookResponder({ citations: ["src/lib.rs:2-4"], frontMatter: { ...FRONT_MATTER_ANSWER, readingPath: ["c5", "c1", "c2", "c3", "c4"] } }),
     );
     await runIncremental(summary, ["c3"], "hash-2");
 
-    expect(stepsOf(server.requests)).toEqual(["chapter", "polish", "frontmatter"]);
+    expect(stepsOf(env.server.requests)).toEqual(["chapter", "polish", "frontmatter"]);
     expect(userPromptOf(chapterRequests()[0]!)).toContain(`${PREVIOUS_TAIL_HEADER}\n${before.chapters.find((c) => c.id === "c2")!.content.slice(-900)}`);
     const after: LoadedBook = await loadBook(summary.bookPath);
     expect(after.chapters.find((c) => c.id === "c3")!.content).toContain("src/lib.rs");
@@ -267,7 +237,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     const summary = await makeBook(1);
     const content = "Real [FACT:src/main.rs:1-2]. Secret [FACT:/etc/passwd:1-2]. Up [FACT:../other/x.rs:3-4]. Gone [FACT:src/main.rs:90-95].";
     const validation = await validateFacts(summary.sourcePath, content);
-    const sent = backend.calls.find((call) => call.command === "validate_chapter_facts_command")?.args?.chapterMarkdown as string;
+    const sent = env.backend.calls.find((call) => call.command === "validate_chapter_facts_command")?.args?.chapterMarkdown as string;
     expect(sent).not.toContain("/etc/passwd");
     expect(sent).not.toContain("../other");
     expect(validation.valid.map((marker) => marker.raw)).toEqual(["[FACT:src/main.rs:1-2]"]);
@@ -279,14 +249,14 @@ describeWithRealBackend("book runs over the real back end", () => {
   });
 
   it("refuses model-written key files outside the tree before slicing", async () => {
-    server.respond("chat", bookResponder());
+    env.server.respond("chat", bookResponder());
     const summary = await makeBook(1);
     const outlinePath = join(summary.bookPath, "outline.json");
     const outline = await readJson(outlinePath);
     outline.chapters[0].keyFiles = ["/etc/passwd", "../outside.rs", "src/main.rs"];
     await writeFile(outlinePath, JSON.stringify(outline));
     await runFullBook(summary);
-    const slice = backend.calls.find((call) => call.command === "slice_chapter_sources_command");
+    const slice = env.backend.calls.find((call) => call.command === "slice_chapter_sources_command");
     expect(slice?.args?.keyFiles).toEqual(["src/main.rs"]);
   });
 });

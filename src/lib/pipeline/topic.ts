@@ -2,18 +2,17 @@
 // the application already knows about the topic is gathered (project map, an existing book's
 // knowledge index, source paths matching the topic's keywords) and handed to the outline prompt.
 
-import { MODEL_PURPOSES } from "../ai/config";
 import { extractPromptSection, fillTemplate, loadPromptTemplate } from "../ai/prompts";
-import { generateStructured } from "../ai/structured";
 import { searchUnifiedKnowledge } from "../backend/wrappers";
 import { readerProfileOutlineGuide } from "../generation/guides";
 import { languageProfile } from "../generation/languageProfiles";
 import { topicChapterCap } from "../generation/settings";
 import type { BookGlossary, BookOutline, BookSummary, ProjectMap, ProjectScanResult } from "../../types";
-import { pipelineModel, type PipelineModelOptions } from "./model";
-import { ANALYSIS_MODEL_ID, glossaryFromAnswer, OUTLINE_TEMPERATURE, outlineFromAnswer, repairKeyFiles } from "./outline";
-import { cleanModelPath, fallbackKeyFiles } from "./paths";
-import { outlineAnswerSchema, type OutlineAnswer } from "./schemas";
+import type { PipelineModelOptions } from "./model";
+import { ANALYSIS_MODEL_ID, askForOutline, glossaryFromAnswer, outlineFromAnswer, repairKeyFiles } from "./outline";
+import { cleanModelPath } from "../sourcePaths";
+import { fallbackKeyFiles } from "./paths";
+import type { OutlineAnswer } from "./schemas";
 
 export const TOPIC_PROMPT_VERSION = "topic-book-v1";
 
@@ -343,15 +342,7 @@ export async function generateTopicOutline(args: GenerateTopicOutlineArgs): Prom
     depthModeOutlineGuide: topicDepthGuide(args.depthMode, tokenStrategy, args.suggestedChapters),
     readerProfileOutlineGuide: readerProfileOutlineGuide(args.readerProfile),
   });
-  const model = (await pipelineModel(args))(MODEL_PURPOSES.analysis);
-  const answer = await generateStructured({
-    model,
-    schema: outlineAnswerSchema,
-    system,
-    prompt,
-    temperature: OUTLINE_TEMPERATURE,
-    abortSignal: args.signal,
-  });
+  const answer = await askForOutline(args, system, prompt);
   const repaired = await repairTopicOutlineKeyFiles(answer, args.scan.sourcePath, args.scan.sourceFiles, knowledge.matchedFiles);
   const outline = outlineFromAnswer(repaired, args.depthMode, tokenStrategy, topicTitle(repaired.bookTitle, profile.topicPrefix));
   return {

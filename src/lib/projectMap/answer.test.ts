@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import type { ProjectScanResult } from "../../types";
 import { PROJECT_MAP_ANSWER_SCHEMA, leadingInteger } from "./answerSchema";
 import { dropUnconfinedPaths, mapLanguage, pickMapSliceFiles, projectMapPromptValues, projectMapTitleFor } from "./generate";
-import { isConfinedSourcePath, resolveKeyFilePath } from "./keyFiles";
+import { isConfinedSourcePath, resolveKeyFilePath } from "../sourcePaths";
 
 const module0 = {
   id: "mod-core",

@@ -2,11 +2,9 @@
 // The model's project map end to end: the stand-in model answers over real HTTP, the real back end
 // slices, validates, reads and stores on a fixture tree in throwaway folders.
 
-import { readFile } from "node:fs/promises";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
 import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
+import { servePageAssets } from "../../testing/promptAssets";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import type { LlmSettingsSource } from "../ai/settingsSource";
 import { loadProjectMapForSource, scanProject } from "../backendClient";
@@ -14,8 +12,6 @@ import type { ProjectMap, ProjectScanResult } from "../../types";
 import { mermaidNodeId } from "./diagrams";
 import { generateProjectMap, generateProjectMapOrFallback } from "./generate";
 import { translateProjectMap } from "./translate";
-
-const PUBLIC = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..", "..", "public");
 
 const TREE = {
   "src/main.rs": "mod engine;\n\nfn main() {\n    let e = engine::Engine::new();\n    e.run();\n}\n",
@@ -91,6 +87,7 @@ const ANSWER = {
 
 let model: ModelServer;
 let backend: RealBackend;
+let restoreFetch: () => void;
 let tree: string;
 let scan: ProjectScanResult;
 let settings: LlmSettingsSource;
@@ -104,13 +101,7 @@ describeWithRealBackend("the model's project map on a real tree", () => {
   beforeEach(async () => {
     model.reset();
     backend = await installRealBackend();
-    const realFetch = globalThis.fetch;
-    // The page fetches its prompt templates from its own origin; here they come from public/.
-    vi.stubGlobal("fetch", async (input: string | URL | Request, init?: RequestInit) => {
-      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
-      if (url.startsWith("/prompts/")) return new Response(await readFile(join(PUBLIC, url)), { headers: { "content-type": "text/markdown" } });
-      return realFetch(input, init);
-    });
+    restoreFetch = servePageAssets();
     // The model configuration is handed over directly: the session's keyring is shared by every
     // test file running at the same time, and a stored configuration would leak into theirs.
     settings = {
@@ -124,7 +115,7 @@ describeWithRealBackend("the model's project map on a real tree", () => {
     scan = await scanProject(tree);
   });
   afterEach(async () => {
-    vi.unstubAllGlobals();
+    restoreFetch();
     await backend.cleanup();
   });
 

@@ -32,7 +32,7 @@ import type {
 import { PROJECT_MAP_ANSWER_SCHEMA, type ProjectMapAnswer, type ProjectMapAnswerKeyFunction } from "./answerSchema";
 import { resolveChapterId } from "./chapterLinks";
 import { buildMapDiagrams } from "./diagrams";
-import { isConfinedSourcePath, resolveKeyFilePath } from "./keyFiles";
+import { isConfinedSourcePath, resolveKeyFilePath } from "../sourcePaths";
 import { locateSymbolSpan } from "./symbolSpan";
 
 export type DepthMode = "quick" | "standard" | "deep";

@@ -3,6 +3,5 @@ export * from "./chapterLinks";
 export * from "./diagrams";
 export * from "./display";
 export * from "./generate";
-export * from "./keyFiles";
 export * from "./symbolSpan";
 export * from "./translate";

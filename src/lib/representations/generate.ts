@@ -13,7 +13,7 @@ import { readSourceFile } from "../backend/wrappers";
 import { isSampleTarget } from "../backend/sample/sampleIds";
 import { languageProfile } from "../generation/languageProfiles";
 import { normalizeBookLanguage } from "../generation/settings";
-import { resolveKeyFilePath } from "../pipeline/paths";
+import { resolveKeyFilePath } from "../sourcePaths";
 import { writeRepresentationCache, type RepresentationCache } from "../storage/representationCache";
 import {
   extractProjectBrief,

@@ -292,17 +292,3 @@ export function KnowledgeSearch(props: KnowledgeSearchProps) {
   );
   return createPortal(palette, document.body);
 }
-
-/** Ctrl+K or Cmd+K toggles the palette; the browser's own use of the keys is suppressed. */
-export function useKnowledgeSearchShortcut(toggle: () => void): void {
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "k") {
-        event.preventDefault();
-        toggle();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [toggle]);
-}

@@ -24,8 +24,9 @@ export function LearningPath(props: LearningPathProps) {
   const { bookId, projectMap, loading, onNavigateToCode, onNavigateToChapter, onOpenProjectMap } = props;
   const { t } = useTranslation();
   const steps = projectMap?.learningPath ?? EMPTY;
-  const [current, setCurrent] = useState(0);
-  const [completed, setCompleted] = useState<string[]>([]);
+  // Read at once, so the first paint already shows the stored progress.
+  const [current, setCurrent] = useState(() => startingIndex(loadProgress(bookId).currentStepIndex, steps.length));
+  const [completed, setCompleted] = useState<string[]>(() => loadProgress(bookId).completedStepIds);
   const [revealed, setRevealed] = useState<ReadonlySet<string>>(new Set());
 
   // A new book or a path of another length takes over the stored progress.

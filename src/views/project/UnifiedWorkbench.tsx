@@ -1,0 +1,236 @@
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { useSourceStaysLocal } from "../../components/useSourceStaysLocal";
+import {
+  extractProjectBrief,
+  generateAdaptiveParagraphs,
+  generateProjectTopics,
+  type AdaptiveParagraphItem,
+  type ProjectBrief,
+  type ProjectMetaFiles,
+  type ProjectTopicItem,
+} from "../../lib/analyzers";
+import { listProjectFiles, readSourceFile } from "../../lib/backend/wrappers";
+import { isSampleTarget } from "../../lib/backend/sample/sampleIds";
+import { generateAiRepresentation, readRepresentationCache } from "../../lib/representations";
+import type { ProjectMap, ProjectScanResult } from "../../types";
+import { AdaptiveParagraphsTier } from "./AdaptiveParagraphsTier";
+import { ProjectBriefTier } from "./ProjectBriefTier";
+import { ProjectTopicsTier } from "./ProjectTopicsTier";
+import { SourcePane } from "./SourcePane";
+import { baseName } from "./tierStyle";
+import { useSourcePane } from "./useSourcePane";
+import styles from "./project.module.css";
+
+export type WorkbenchTab = "brief" | "paragraphs" | "topics" | "book";
+
+export interface UnifiedWorkbenchProps {
+  scan: ProjectScanResult;
+  projectMap?: ProjectMap | null;
+  /** The complete-book tab's content (book list, generation, workspace), composed by the main window. */
+  bookTab: ReactNode;
+  /** Changes whenever a new outline draft arrives; the book tab is then shown. */
+  draftKey?: unknown;
+  onGenerateTopicBook?: (title: string, sourceFiles: string[], chapterCount: number) => void;
+}
+
+interface Tiers {
+  brief: ProjectBrief;
+  paragraphs: AdaptiveParagraphItem[];
+  topics: ProjectTopicItem[];
+  isAiGenerated: boolean;
+}
+
+const META_PATTERNS: [keyof ProjectMetaFiles, RegExp][] = [
+  ["readme", /(^|\/)readme(_zh|\.zh-cn)?\.md$/i],
+  ["packageJson", /(^|\/)package\.json$/i],
+  ["cargoToml", /(^|\/)cargo\.toml$/i],
+];
+
+async function readMetaFiles(scan: ProjectScanResult): Promise<ProjectMetaFiles> {
+  const meta: ProjectMetaFiles = {};
+  if (isSampleTarget(scan.sourcePath)) return meta;
+  for (const [field, pattern] of META_PATTERNS) {
+    const path = scan.sourceFiles.find((file) => pattern.test(file));
+    if (!path) continue;
+    try {
+      const file = await readSourceFile(scan.sourcePath, path);
+      if (file.content) meta[field] = file.content;
+    } catch (failure) {
+      console.warn("[UnifiedWorkbench] project file unreadable:", path, failure);
+    }
+  }
+  return meta;
+}
+
+function localTiers(scan: ProjectScanResult, map: ProjectMap | null | undefined, meta: ProjectMetaFiles): Tiers {
+  return { brief: extractProjectBrief(scan, map, meta), paragraphs: generateAdaptiveParagraphs(scan), topics: generateProjectTopics(scan), isAiGenerated: false };
+}
+
+export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenerateTopicBook }: UnifiedWorkbenchProps) {
+  const { t } = useTranslation();
+  const sourceStaysLocal = useSourceStaysLocal();
+  const [tab, setTab] = useState<WorkbenchTab>("brief");
+  const [meta, setMeta] = useState<ProjectMetaFiles>({});
+  const [metaVersion, setMetaVersion] = useState(0);
+  const [tiers, setTiers] = useState<Tiers>(() => localTiers(scan, projectMap, {}));
+  const [aiRunning, setAiRunning] = useState(false);
+  const [progress, setProgress] = useState("");
+  const [aiError, setAiError] = useState("");
+  const [files, setFiles] = useState<string[]>(scan.sourceFiles);
+  const runningRef = useRef(false);
+  const autoRunFor = useRef<string | null>(null);
+  const finishedRun = useRef(false);
+  const pane = useSourcePane(scan.sourcePath, files);
+
+  useEffect(() => {
+    let live = true;
+    void readMetaFiles(scan).then((next) => live && setMeta(next));
+    return () => {
+      live = false;
+    };
+  }, [scan, metaVersion]);
+
+  const runAi = useCallback(async () => {
+    if (runningRef.current) return;
+    runningRef.current = true;
+    setAiRunning(true);
+    setAiError("");
+    setProgress(t("representation.aiPreparing"));
+    try {
+      const result = await generateAiRepresentation({ scan, projectMap, onProgress: setProgress });
+      finishedRun.current = true;
+      setTiers({ brief: result.brief, paragraphs: result.paragraphs, topics: result.topics, isAiGenerated: true });
+      setProgress(t("representation.aiCompleted"));
+      setTimeout(() => setProgress(""), 4000);
+    } catch (failure) {
+      console.error("[UnifiedWorkbench] AI Representation generation failed:", failure);
+      setAiError(failure instanceof Error && failure.message ? failure.message : "AI 生成失败，请检查网络或 API Key 设置。");
+      setProgress("");
+    } finally {
+      runningRef.current = false;
+      setAiRunning(false);
+    }
+  }, [scan, projectMap, t]);
+
+  // A cache entry wins; otherwise the local tiers, and the model run starts once per scan.
+  useEffect(() => {
+    const cached = readRepresentationCache(scan.sourcePath, scan.sourceHash);
+    if (cached) {
+      setTiers({
+        brief: cached.brief as ProjectBrief, paragraphs: cached.paragraphs as AdaptiveParagraphItem[],
+        topics: cached.topics as ProjectTopicItem[], isAiGenerated: cached.isAiGenerated,
+      });
+      return;
+    }
+    if (!finishedRun.current) setTiers(localTiers(scan, projectMap, meta));
+    const runKey = `${scan.sourcePath}\u0000${scan.sourceHash}`;
+    if (!isSampleTarget(scan.sourcePath) && autoRunFor.current !== runKey && !runningRef.current) {
+      autoRunFor.current = runKey;
+      void runAi();
+    }
+  }, [scan, projectMap, meta, runAi]);
+
+  useEffect(() => {
+    finishedRun.current = false;
+  }, [scan.sourcePath, scan.sourceHash]);
+
+  // The pane's file list and the file it shows first.
+  useEffect(() => {
+    let live = true;
+    void (async () => {
+      let listed = scan.sourceFiles;
+      try {
+        const result = await listProjectFiles(scan.sourcePath);
+        if (result.files?.length) listed = result.files;
+      } catch (failure) {
+        console.warn("[UnifiedWorkbench] file list unavailable:", failure);
+      }
+      if (!live) return;
+      setFiles(listed);
+      const first = scan.entryFiles[0] ?? listed.find((f) => f.includes("index") || f.includes("main") || f.includes("App")) ?? listed[0];
+      if (first) pane.preload(first);
+    })();
+    return () => {
+      live = false;
+    };
+    // The pane's functions are stable per source path.
+  }, [scan.sourcePath, scan.sourceFiles, scan.entryFiles]);
+
+  useEffect(() => {
+    if (draftKey) setTab("book");
+  }, [draftKey]);
+
+  const aiProps = { isAiGenerated: tiers.isAiGenerated, isAiGenerating: aiRunning, onTriggerAiGeneration: () => void runAi() };
+  const tabs = useMemo(
+    () => [
+      { id: "brief" as const, icon: "📌", label: t("representation.tabBrief"), badge: t("representation.tabBriefBadge") },
+      { id: "paragraphs" as const, icon: "⚡", label: t("representation.tabParagraphs"), badge: t("representation.tabParagraphsBadge") },
+      { id: "topics" as const, icon: "🏷️", label: t("representation.tabTopics"), badge: t("representation.tocTopicsBadge", { count: tiers.topics.length }) },
+      { id: "book" as const, icon: "📚", label: t("representation.tabBook"), badge: t("representation.tabBookBadge") },
+    ],
+    [t, tiers.topics.length],
+  );
+  const showPane = tab !== "book" && pane.state.open;
+  const active = pane.state.filePath ? baseName(pane.state.filePath) : scan.projectName;
+
+  return (
+    <div className={styles.workbench} data-testid="workbench">
+      <header className={styles.topBar}>
+        <span className={styles.dots} aria-hidden="true">● ● ●</span>
+        <strong>{t("workbench.appTitle")}</strong> / <span className={styles.muted}>{t("workbench.subTitle")} ({active})</span>
+        <span className={styles.badge}>{t("workbench.badge")}</span>
+        <span className={sourceStaysLocal ? styles.pill : styles.pillRemote} data-testid="privacy-pill"
+          title={sourceStaysLocal ? t("workbench.securityPillTitle") : t("workbench.securityPillRemoteTitle")}>
+          {sourceStaysLocal ? t("workbench.securityPill") : t("workbench.securityPillRemote")}
+        </span>
+        {tab !== "book" && (
+          <button type="button" className={styles.tab} data-testid="source-toggle" onClick={() => (pane.state.open ? pane.close() : pane.show())}>
+            {pane.state.open ? t("workbench.toggleCollapse") : t("workbench.toggleExpand")}
+          </button>
+        )}
+      </header>
+      <div className={styles.aiBar} data-testid="ai-bar">
+        <span className={styles.badge} data-testid="ai-badge" title={tiers.isAiGenerated ? t("representation.aiBadgeActiveTitle") : t("representation.aiBadgeDraftTitle")}>
+          {tiers.isAiGenerated ? `✨ ${t("representation.aiBadgeActive")}` : `💡 ${t("representation.aiBadgeDraft")}`}
+        </span>
+        <span className={aiError && !aiRunning ? styles.error : styles.muted} data-testid="ai-status">
+          {aiRunning ? progress : aiError ? `⚠️ ${aiError}` : progress || (tiers.isAiGenerated ? t("representation.aiHintDistilled") : t("representation.aiHintStart"))}
+        </span>
+        <button type="button" className={styles.primary} disabled={aiRunning} onClick={() => void runAi()} data-testid="workbench-ai-trigger">
+          {aiRunning ? `⏳ ${t("representation.aiTriggerGenerating")}` : tiers.isAiGenerated ? `✨ ${t("representation.aiTriggerRegenerate")}` : `✨ ${t("representation.aiTriggerStart")}`}
+        </button>
+      </div>
+      <div className={styles.tabs} role="tablist">
+        {tabs.map((item) => (
+          <button key={item.id} type="button" role="tab" aria-selected={tab === item.id} className={tab === item.id ? styles.tabActive : styles.tab}
+            onClick={() => setTab(item.id)} data-testid={`workbench-tab-${item.id}`}>
+            {item.icon} {item.label} <span className={styles.tabBadge} data-testid={`workbench-badge-${item.id}`}>{item.badge}</span>
+          </button>
+        ))}
+      </div>
+      <div className={styles.split}>
+        <div className={styles.left}>
+          {tab === "brief" && <ProjectBriefTier brief={tiers.brief} scan={scan} onNavigate={pane.navigate} onRefreshMeta={() => setMetaVersion((v) => v + 1)} {...aiProps} />}
+          {tab === "paragraphs" && (
+            <AdaptiveParagraphsTier paragraphs={tiers.paragraphs} onNavigate={pane.navigate} projectName={scan.projectName} sourcePath={scan.sourcePath} {...aiProps} />
+          )}
+          {tab === "topics" && (
+            <ProjectTopicsTier topics={tiers.topics} onNavigate={pane.navigate} projectName={scan.projectName} sourcePath={scan.sourcePath} {...aiProps}
+              onGenerateTopicBook={onGenerateTopicBook && ((title, sourceFiles, chapters) => {
+                onGenerateTopicBook(title, sourceFiles, chapters);
+                setTab("book");
+              })} />
+          )}
+          {tab === "book" && bookTab}
+        </div>
+        {showPane && (
+          <div className={styles.right}>
+            <SourcePane state={pane.state} files={files} onChoose={pane.choose} onClose={pane.close} />
+            <div className={styles.muted}>{sourceStaysLocal ? t("workbench.footerSecurity") : t("workbench.footerSecurityRemote")}</div>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
