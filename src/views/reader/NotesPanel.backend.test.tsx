@@ -106,7 +106,7 @@ describeWithRealBackend("notes panel with the real back end", () => {
     fireEvent.click(screen.getByText("🗑️ 删除"));
     await waitFor(() => expect(confirm).toHaveBeenCalledWith("确定要删除这条读书笔记吗？"));
     await waitFor(async () => expect((await storedNotes()).map((note) => note.comment)).toEqual(remaining));
-    expect(cards()).toEqual(remaining);
+    await waitFor(() => expect(cards()).toEqual(remaining));
   });
 
   it("exports the notes as <title>_读书笔记.md into the export folder and says where", async () => {
