@@ -1,7 +1,7 @@
 // Explaining a symbol in the code workspace: the real back end reads the file, the stand-in model
 // answers once, and the second explanation comes from the cache.
 
-import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from "vitest";
 import { i18next, initInterfaceLanguage } from "../../i18n";
 import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
@@ -32,6 +32,23 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     restoreFetch = servePageAssets();
     // jsdom lays nothing out and has no scrolling; the viewer scrolls the highlighted range into view.
     Element.prototype.scrollIntoView ??= function scrollIntoView() {};
+    // Nor does it measure ranges; the selection pin draws its marks from their boxes.
+    Range.prototype.getClientRects ??= function getClientRects() {
+      return [] as unknown as DOMRectList;
+    };
+    Range.prototype.getBoundingClientRect ??= function getBoundingClientRect() {
+      return new DOMRect(0, 0, 0, 0);
+    };
+    // And its Blob cannot stream, which the highlighter needs to unpack its grammar engine.
+    Blob.prototype.stream ??= function stream(this: Blob) {
+      const blob = this;
+      return new ReadableStream({
+        async start(controller) {
+          controller.enqueue(new Uint8Array(await blob.arrayBuffer()));
+          controller.close();
+        },
+      });
+    };
   });
   afterAll(async () => {
     restoreFetch();
@@ -83,5 +100,40 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     fireEvent.click(view.getByTestId("four-layer-reexplain"));
     await waitFor(() => expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(2), { timeout: 20_000 });
     await waitFor(() => expect(view.getByTestId("four-layer-result").getAttribute("data-from-cache")).toBe("false"), { timeout: 20_000 });
+  }, 90_000);
+
+  it("explaining the same selected text twice asks the model once", async () => {
+    server.setDefault("chat", { kind: "text", text: JSON.stringify({ professional: "Adds one tick.", plainExplanation: "Counts up.", metaphor: "" }) });
+    const source = await backend.makeSourceTree("project", { "src/main.rs": SOURCE });
+    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" initialTarget={{ filePath: "src/main.rs" }} />);
+    const row = await waitFor(
+      () => {
+        const found = view.container.querySelector('[data-line="4"]');
+        expect(found?.textContent).toContain("job.run();");
+        return found as HTMLElement;
+      },
+      { timeout: 20_000 },
+    );
+    const explainSelected = async () => {
+      const range = document.createRange();
+      range.selectNodeContents(row);
+      const selection = document.getSelection() as Selection;
+      selection.removeAllRanges();
+      selection.addRange(range);
+      await act(async () => {
+        document.dispatchEvent(new Event("selectionchange"));
+      });
+      const button = view.container.querySelector(".source-ai-button") as HTMLButtonElement;
+      expect(button.disabled).toBe(false);
+      fireEvent.mouseDown(button);
+      fireEvent.click(button);
+    };
+    await explainSelected();
+    await waitFor(() => expect(view.getByTestId("selection-explain").textContent).toContain("Adds one tick."), { timeout: 20_000 });
+    expect(view.getByTestId("selection-explain").textContent).toContain("job.run();");
+    await explainSelected();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect(view.getByTestId("selection-explain").textContent).toContain("Adds one tick.");
+    expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(1);
   }, 90_000);
 });
