@@ -45,6 +45,22 @@ median_ms() {  # runs a command `runs` times, prints the median wall time in ms
   echo "${sorted[$(( runs / 2 ))]}"
 }
 
+answer_ms() {  # median ms until the command's answer is printed (work after the answer not counted)
+  python3 - "$runs" "$@" <<'PY'
+import os, subprocess, sys, time
+runs, command = int(sys.argv[1]), sys.argv[2:]
+times = []
+for _ in range(runs):
+    start = time.monotonic()
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    os.read(process.stdout.fileno(), 1)
+    times.append((time.monotonic() - start) * 1000)
+    process.stdout.read()
+    process.wait()
+print(int(sorted(times)[runs // 2]))
+PY
+}
+
 chapter_text() {  # 20 citations into the tree for chapter $1
   local c="$1" text="" i
   local f
@@ -75,8 +91,14 @@ save_again() {  # $1 book: saves chapter 7 again
 
 large_book="$(make_book large)"
 small_book="$(make_book small)"
-save_large="$(median_ms save_again "$large_book")"
-save_small="$(median_ms save_again "$small_book")"
+save_args() {
+  echo "{\"bookPath\":\"$1\",\"chapterId\":\"c7\",\"order\":7,\"title\":\"C7\",\"content\":\"$(chapter_text 7)\"}"
+}
+save_large="$(answer_ms "$invoke" save_chapter_command "$(save_args "$large_book")")"
+save_small="$(answer_ms "$invoke" save_chapter_command "$(save_args "$small_book")")"
+# The save's whole work, the index and manifest update after its answer included.
+full_large="$(median_ms save_again "$large_book")"
+full_small="$(median_ms save_again "$small_book")"
 
 check() { "$invoke" detect_incremental_changes_command "{\"bookPath\":\"$large_book\",\"sourcePath\":\"$work/large\"}"; }
 stat_all() { find "$work/large" -type f -print0 | xargs -0 stat >/dev/null; }
@@ -98,8 +120,10 @@ digest_ms="$(median_ms digest_all)"
 
 ratio() { python3 -c "print(f'{$1 / max($2, 1):.2f}x')"; }
 printf '%-62s %8s %8s %7s\n' "" "ours" "yardstick" "ratio"
-printf '%-62s %6d ms %6d ms %7s\n' "second save, 25 chapters: 20,000 files / 320 MB vs 200 files" \
+printf '%-62s %6d ms %6d ms %7s\n' "second save answered, 25 chapters: 320 MB tree vs 200 files" \
   "$save_large" "$save_small" "$(ratio "$save_large" "$save_small")"
+printf '%-62s %6d ms %6d ms %7s\n' "  the same with the index update after the answer" \
+  "$full_large" "$full_small" "$(ratio "$full_large" "$full_small")"
 printf '%-62s %6d ms %6d ms %7s\n' "change check, unchanged tree vs find | xargs stat" \
   "$check_unchanged" "$stat_ms" "$(ratio "$check_unchanged" "$stat_ms")"
 printf '%-62s %6d ms %6d ms %7s\n' "change check, every file changed vs cat | openssl dgst -sha256" \

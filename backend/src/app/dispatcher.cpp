@@ -274,6 +274,20 @@ bool Dispatcher::invoke_handler(IncomingCommand command) {
 
 void Dispatcher::run(const Entry& entry, CommandContext context, const IncomingCommand& command,
                      const std::function<void(CommandAnswer)>& respond) {
+  std::vector<std::function<void()>> after_answer;
+  context.after_answer = &after_answer;
+  answer_command(entry, context, command, respond);
+  for (auto& work : after_answer) {
+    try {
+      work();
+    } catch (...) {
+      // Follow-up work is derived data; its failure does not concern the answered caller.
+    }
+  }
+}
+
+void Dispatcher::answer_command(const Entry& entry, CommandContext& context, const IncomingCommand& command,
+                                const std::function<void(CommandAnswer)>& respond) {
   Result<CommandArgs> args = decode_command_args(*entry.spec, entry.record_readers, command.payload);
   if (!args) {
     respond(failure(args.error()));

@@ -52,6 +52,8 @@ class Dispatcher {
   // finishing when the dispatcher goes away touches nothing of it.
   static void run(const Entry& entry, CommandContext context, const IncomingCommand& command,
                   const std::function<void(CommandAnswer)>& respond);
+  static void answer_command(const Entry& entry, CommandContext& context, const IncomingCommand& command,
+                             const std::function<void(CommandAnswer)>& respond);
 
   CommandContext context_;
   std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;

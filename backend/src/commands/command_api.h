@@ -31,6 +31,9 @@ struct CommandContext {
   SharedSettingsStore* settings = nullptr;  // the one settings store, opened on first use
   CredentialStore* credentials = nullptr;   // the platform's store of keys and tokens
   const AccountClientOptions* account_client = nullptr;  // null: the product's defaults
+  // Work a body leaves for after its answer: it runs right after the answer is sent, still in the
+  // command's place in its queues, so later commands on the same book wait for it. Null: none.
+  std::vector<std::function<void()>>* after_answer = nullptr;
 };
 
 // Argument types of the command table and the C++ type each decodes into.

@@ -208,6 +208,7 @@ class DispatcherOrderTest : public ::testing::Test {
     int running_saves = 0;
     int most_running_saves = 0;
     std::shared_future<void> hold;  // saves of chapter "held" wait for it
+    std::shared_future<void> after_hold;  // the follow-up of chapter "then-index" waits for it
   };
 
   DispatcherOrderTest() : dispatcher_(context(), bindings(books_)) {}
@@ -220,7 +221,7 @@ class DispatcherOrderTest : public ::testing::Test {
 
   static CommandBindings bindings(const std::shared_ptr<Books>& books) {
     CommandBindings b;
-    b.bind("save_chapter_command", [books](CommandContext&, const CommandArgs& args) -> Result<Json> {
+    b.bind("save_chapter_command", [books](CommandContext& context, const CommandArgs& args) -> Result<Json> {
       std::shared_future<void> hold;
       {
         std::lock_guard lock(books->mutex);
@@ -233,8 +234,17 @@ class DispatcherOrderTest : public ::testing::Test {
       // one book would show up as lost or reordered entries.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       std::lock_guard lock(books->mutex);
-      books->saved[folder(args.get<std::string>("bookPath"))].push_back(args.get<std::string>("chapterId"));
+      const std::string book = folder(args.get<std::string>("bookPath"));
+      books->saved[book].push_back(args.get<std::string>("chapterId"));
       --books->running_saves;
+      if (args.get<std::string>("chapterId") == "then-index" && context.after_answer) {
+        // Derived work after the answer, held until the test lets it finish.
+        context.after_answer->push_back([books, book] {
+          books->after_hold.wait();
+          std::lock_guard lock(books->mutex);
+          books->saved[book].push_back("index");
+        });
+      }
       return no_result();
     });
     b.bind("load_book_command", [books](CommandContext&, const CommandArgs& args) -> Result<Json> {
@@ -323,6 +333,20 @@ TEST_F(DispatcherOrderTest, AHeldSaveKeepsItsBookWaitingButNotOtherBooksOrQuickC
   std::lock_guard lock(books_->mutex);
   EXPECT_FALSE(books_->body_threads.empty());
   EXPECT_FALSE(books_->body_threads.count(std::this_thread::get_id()));
+}
+
+TEST_F(DispatcherOrderTest, WorkAfterTheAnswerKeepsTheBookWaitingButNotTheCaller) {
+  std::promise<void> release;
+  books_->after_hold = release.get_future().share();
+  std::future<CommandAnswer> saved = post("save_chapter_command", save("/data/a", "then-index"));
+  std::future<CommandAnswer> read = post("load_book_command", Json{{"bookPath", "/data/a"}});
+  std::future<CommandAnswer> other = post("load_book_command", Json{{"bookPath", "/data/b"}});
+  ASSERT_EQ(saved.wait_for(5s), std::future_status::ready);  // answered before its follow-up ran
+  EXPECT_TRUE(saved.get().ok);
+  ASSERT_EQ(other.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(read.wait_for(50ms), std::future_status::timeout);
+  release.set_value();
+  EXPECT_EQ(read.get().value, Json::array({"then-index", "index"}));
 }
 
 TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {

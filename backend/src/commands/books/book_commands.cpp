@@ -29,10 +29,16 @@ void bind_book_commands(CommandBindings& bindings) {
     TRY(update_generation_state(args.get<std::string>("bookPath"), args.get<Json>("state")));
     return no_result();
   });
-  bindings.bind("save_chapter_command", [](CommandContext&, const CommandArgs& args) {
+  bindings.bind("save_chapter_command", [](CommandContext& context, const CommandArgs& args) {
     ChapterToSave chapter{args.get<std::string>("chapterId"), args.get<std::uint32_t>("order"),
                           args.get<std::string>("title"), args.get<std::string>("content")};
-    return answer(save_chapter(args.get<std::string>("bookPath"), chapter));
+    std::filesystem::path book = args.get<std::string>("bookPath");
+    if (!context.after_answer) return answer(save_chapter(book, chapter));
+    // The writer waits for the chapter, not for the derived index: it is brought up to date right
+    // after the answer, before any later command on this book starts.
+    Result<SaveChapterResult> saved = save_chapter_records(book, chapter);
+    if (saved) context.after_answer->push_back([book] { update_index_after_save(book); });
+    return answer(std::move(saved));
   });
   bindings.bind("merge_full_book_command", [](CommandContext&, const CommandArgs& args) {
     BookMatter matter{args.get<std::string>("prefaceMd"), args.get<std::string>("prerequisitesAppendixMd"),

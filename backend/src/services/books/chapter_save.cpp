@@ -131,6 +131,14 @@ Result<Json> read_state_or_empty(const fs::path& file) {
 }  // namespace
 
 Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave& chapter) {
+  TRY_ASSIGN(SaveChapterResult saved, save_chapter_records(book, chapter));
+  update_index_after_save(book);
+  return saved;
+}
+
+void update_index_after_save(const fs::path& book) { rebuild_index_quietly(book, book_source_path(book)); }
+
+Result<SaveChapterResult> save_chapter_records(const fs::path& book, const ChapterToSave& chapter) {
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   if (is_blank(chapter.content)) return AppError::message("章节正文内容不能为空，拒绝保存空内容。");
   // Read before anything is written, so an unreadable state refuses the whole save.
@@ -171,7 +179,6 @@ Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave
   state["updatedAt"] = meta["updatedAt"];
   TRY(write_record(book / kStateFile, state));
 
-  rebuild_index_quietly(book, book_source_path(book));
   return SaveChapterResult{path_to_text(file), chapter.chapter_id};
 }
 

@@ -63,6 +63,8 @@ TEST(ChapterSaveTest, SavingWritesTheFileAndUpdatesOutlineMetadataStateAndIndex)
             "{\n  \"completedChapterIds\": [\n    \"c0\",\n    \"c1\"\n  ],\n  \"currentChapterId\": \"c1\",\n"
             "  \"phase\": \"writing\",\n  \"updatedAt\": " +
                 meta["updatedAt"].dump() + "\n}");
+  // The index is brought up to date right after the answer; the next command on the book waits for it.
+  commands.ok("load_book_command", {{"bookPath", book.string()}});
   EXPECT_TRUE(fs::is_regular_file(book / "knowledge" / "fact-map.json"));
 
   // Saved again under a new title: a second file, the id still once, both files counted.
