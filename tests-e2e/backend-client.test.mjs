@@ -332,6 +332,9 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     assert.equal((await expectValue("save_book_note_command", "saveBookNote", book, note)).comment, "Why print?");
     assert.deepEqual((await expectValue("load_book_notes_command", "loadBookNotes", book)).map((saved) => saved.id), ["n1"]);
     assert.match(await expectValue("export_book_notes_markdown_command", "exportBookNotesMarkdown", book, "Demo"), /Why print\?/);
+    const download = await expectValue("save_download_command", "saveDownload", "../Demo_读书笔记.md", "# Notes\n");
+    assert.match(download.path, /\/exports\/Demo_读书笔记\.md$/);
+    assert.equal(readFileSync(download.path, "utf8"), "# Notes\n");
     assert.equal(await expectValue("delete_book_note_command", "deleteBookNote", book, "n1"), true);
     assert.deepEqual(await expectValue("load_book_notes_command", "loadBookNotes", book), []);
 
@@ -393,7 +396,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
   test("every command the back end binds was called above", () => {
     const missing = [...boundCommands()].filter((name) => !exercised.has(name)).sort();
     assert.deepEqual(missing, []);
-    assert.equal(exercised.size, 74, `only ${exercised.size} commands`);
+    assert.equal(exercised.size, 75, `only ${exercised.size} commands`);
   });
 
   test("an event raised in the main window reaches a reader window opened with openReaderWindow", async () => {

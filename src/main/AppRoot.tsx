@@ -10,6 +10,7 @@ import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
 const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
+const ReaderWindowPage = lazy(() => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage })));
 const CodeWindow = lazy(() => import("../views/code").then((module) => ({ default: module.CodeWindow })));
 const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
 const RepresentationWindow = lazy(() => import("../views/project").then((module) => ({ default: module.RepresentationWindow })));
@@ -22,6 +23,7 @@ type SecondaryKind = Exclude<WindowView["kind"], "main">;
  * pipeline beside the real one.
  */
 const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
+  reader: ReaderWindowPage,
   "project-map": ProjectMapWindow,
   representation: RepresentationWindow,
   code: CodeWindow,

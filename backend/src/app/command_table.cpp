@@ -107,6 +107,7 @@ std::vector<CommandSpec> build_table() {
        "EPUB 导出任务失败：{}"},
       {"export_book_pdf_command", kBookRead,
        {text("bookPath"), optional_record("exportInput"), optional_text("customExportDir")}, {}},
+      {"save_download_command", kDataWrite, {text("fileName"), text("content")}, {}},
 
       // Account client: network calls, each on its own; the tokens live in the credential store.
       {"account_get_state", kFree, {}, {}},

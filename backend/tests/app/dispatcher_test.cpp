@@ -377,7 +377,7 @@ TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {
   }
 }
 
-TEST(CommandTableTest, HoldsSeventyFourDistinctNamesEachWithABody) {
+TEST(CommandTableTest, HoldsSeventyFiveDistinctNamesEachWithABody) {
   const auto& table = command_table();
   std::set<std::string_view> names;
   for (const auto& spec : table) {
@@ -403,8 +403,8 @@ TEST(CommandTableTest, HoldsSeventyFourDistinctNamesEachWithABody) {
           << spec.name;
     }
   }
-  EXPECT_EQ(table.size(), 74u);
-  EXPECT_EQ(names.size(), 74u);
+  EXPECT_EQ(table.size(), 75u);
+  EXPECT_EQ(names.size(), 75u);
 
   // Every module binding names a table entry (the dispatcher aborts otherwise), and every entry of
   // the table has a body: the page may send any name it was generated with.

@@ -124,6 +124,8 @@ function answer(command: string, args: Args): unknown {
       return true;
     case "export_book_notes_markdown_command":
       return "# Mock Exported Notes\n\n*暂无笔记*";
+    case "save_download_command":
+      return { path: `exports/${typeof args.fileName === "string" ? args.fileName : "download"}` };
 
     case "get_git_clone_settings_command":
       return { defaultParentDir: "cloned_repos", gitAvailable: true, gitVersion: "git version 2.0.0 (mock)" };

@@ -63,6 +63,7 @@ export const COMMAND_NAMES = [
   "save_project_map_command",
   "export_book_epub_command",
   "export_book_pdf_command",
+  "save_download_command",
   "account_get_state",
   "account_set_api_base",
   "account_captcha_challenge",
@@ -141,6 +142,7 @@ export interface CommandArgMap {
   save_project_map_command: { sourcePath: string; bookPath?: string | null; map: unknown };
   export_book_epub_command: { bookPath: string; exportInput?: unknown | null; customExportDir?: string | null };
   export_book_pdf_command: { bookPath: string; exportInput?: unknown | null; customExportDir?: string | null };
+  save_download_command: { fileName: string; content: string };
   account_get_state: NoArgs;
   account_set_api_base: { apiBase: string };
   account_captcha_challenge: NoArgs;

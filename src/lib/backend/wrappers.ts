@@ -240,6 +240,11 @@ export async function exportBookPdf(bookPath: string, exportInput?: BookExportIn
   return invokeCommand("export_book_pdf_command", { bookPath, exportInput, customExportDir });
 }
 
+/** Writes a file the page offers for download into the export folder; answers where it went. */
+export async function saveDownload(fileName: string, content: string): Promise<{ path: string }> {
+  return invokeCommand("save_download_command", { fileName, content });
+}
+
 export async function saveReadingState(bookPath: string, state: ReadingState): Promise<void> {
   await invokeCommand("save_reading_state_command", { bookPath, state });
 }

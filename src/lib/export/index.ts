@@ -1,2 +1,3 @@
 export * from "./exportInput";
 export * from "./svgToPng";
+export * from "./download";

@@ -58,3 +58,28 @@ export function renderMermaid({ id, chart, theme, variant = "default", size = "d
   queue = job;
   return job;
 }
+
+/**
+ * A diagram drawn for a picture file (the book export): the diagram text as written, labels as SVG
+ * text rather than HTML, since an image that embeds HTML taints the canvas that draws it. Runs in
+ * the same queue; the next on-screen diagram configures Mermaid again.
+ */
+export function renderMermaidPicture({ id, chart, theme }: { id: string; chart: string; theme: MermaidTheme }): Promise<MermaidRenderResult> {
+  const job = queue.then(async (): Promise<MermaidRenderResult> => {
+    try {
+      const mermaid = await loadMermaid();
+      const base = mermaidConfig(theme, { useMaxWidth: false });
+      mermaid.initialize({ ...base, htmlLabels: false, flowchart: { ...base.flowchart, htmlLabels: false } });
+      configured = "";
+      const { svg } = await mermaid.render(id, chart);
+      if (isMermaidErrorSvg(svg)) return { ok: false, error: new Error("Mermaid drew its error picture") };
+      return { ok: true, svg: sanitizeMermaidSvg(svg) };
+    } catch (error) {
+      return { ok: false, error };
+    } finally {
+      removeLeftovers(id);
+    }
+  });
+  queue = job;
+  return job;
+}

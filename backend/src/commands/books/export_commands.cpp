@@ -1,8 +1,10 @@
 #include "commands/command_api.h"
+#include "services/book_export/download_file.h"
 #include "services/book_export/epub_export.h"
 #include "services/book_export/export_destination.h"
 #include "services/book_export/export_input.h"
 #include "services/book_export/pdf_export.h"
+#include "services/settings/export_directory.h"
 
 namespace lf {
 namespace {
@@ -50,6 +52,23 @@ void bind_export_commands(CommandBindings& bindings) {
         return no_result();
       },
       readers);
+
+  // Files the page offers for download (notes, presentation scripts) land in the export folder
+  // under a cleaned base name; the page is told the path, since a web view has no download bar.
+  bindings.bind("save_download_command", [](CommandContext& context, const CommandArgs& args) -> Result<Json> {
+    std::optional<std::string> chosen = context.settings ? configured_export_directory(*context.settings) : std::nullopt;
+    std::filesystem::path folder;
+    if (chosen) {
+      folder = *chosen;
+    } else {
+      TRY_ASSIGN(folder, exports_dir());
+    }
+    TRY_ASSIGN(std::filesystem::path written,
+               save_download_file(folder, args.get<std::string>("fileName"), args.get<std::string>("content")));
+    Json answer = Json::object();
+    answer["path"] = written.string();
+    return answer;
+  });
 }
 
 }  // namespace lf

@@ -1,0 +1,138 @@
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { ExplainMarkdown } from "../markdown/ExplainMarkdown";
+import { resolveExplainedLine } from "../../lib/explanations/lines";
+import type { FourLayerExplainResult } from "../../lib/explanations/types";
+import styles from "./FourLayerPanel.module.css";
+
+export interface FourLayerPanelProps {
+  result: FourLayerExplainResult | null;
+  loading?: boolean;
+  error?: string;
+  fromCache?: boolean;
+  onRegenerate?: () => void;
+  snippetStartLine?: number;
+  snippetEndLine?: number;
+  onSelectLine?: (lineNumber: number) => void;
+}
+
+const LAYERS = [
+  { key: "architectureContext", pill: "pill-arch", title: "架构定位与系统角色", open: true },
+  { key: "responsibility", pill: "pill-resp", title: "功能职责与业务契约", open: true },
+  { key: "codeDeepDive", pill: "pill-code", title: "核心逻辑与代码剖析", open: true },
+  { key: "designRationale", pill: "pill-design", title: "设计考量与避坑指南", open: false },
+] as const;
+
+/** The Markdown report the copy button writes to the clipboard. */
+export function fourLayerReport(result: FourLayerExplainResult, texts: { title: string; file: string; lineByLineHeader: string }): string {
+  const lines = [`# ${texts.title}`, `> ${texts.file}`, ""];
+  if (result.summary) lines.push(`> **核心概括**：${result.summary}`);
+  lines.push("");
+  LAYERS.forEach((layer, index) => {
+    lines.push(`## ${index + 1}. ${layer.title}`, result[layer.key], "");
+  });
+  if (result.lineByLine && result.lineByLine.length > 0) {
+    lines.push(`## ${texts.lineByLineHeader}`);
+    for (const item of result.lineByLine) lines.push(`- L${item.lineNumber} \`${item.sourceLine}\`：${item.explanation}`);
+  }
+  return lines.join("\n");
+}
+
+export function FourLayerPanel({ result, loading, error, fromCache, onRegenerate, snippetStartLine, snippetEndLine, onSelectLine }: FourLayerPanelProps) {
+  const { t } = useTranslation();
+  const [open, setOpen] = useState<Record<string, boolean>>(() => Object.fromEntries([...LAYERS.map((layer) => [layer.key, layer.open]), ["lineByLine", true]]));
+  const [copied, setCopied] = useState(false);
+
+  if (loading) return <div className={styles.loading}>{t("fourLayer.loading", "DeepSeek 正在剖析符号架构与逐行含义…")}</div>;
+  if (error) {
+    return (
+      <div className={styles.error} role="alert">
+        {error}
+        {onRegenerate && (
+          <button type="button" className={styles.button} onClick={onRegenerate}>
+            {t("common.retry", "重试")}
+          </button>
+        )}
+      </div>
+    );
+  }
+  if (!result) return <div className={styles.hint}>{t("fourLayer.emptyTip", "选择一个符号，查看它的四层解读。")}</div>;
+
+  const start = snippetStartLine ?? result.snippetStartLine ?? 1;
+  const end = snippetEndLine ?? result.snippetEndLine ?? start;
+  const copy = async () => {
+    const report = fourLayerReport(result, {
+      title: t("fourLayer.reportTitle", { defaultValue: "【四层深度解读】{{symbol}}", symbol: result.symbolName }),
+      file: t("fourLayer.file", { defaultValue: "文件：{{file}}", file: result.filePath }),
+      lineByLineHeader: t("fourLayer.lineByLineHeader", "按句解释"),
+    });
+    try {
+      await navigator.clipboard.writeText(report);
+      setCopied(true);
+      setTimeout(() => setCopied(false), 2000);
+    } catch {
+      // The clipboard may be refused; nothing else to do.
+    }
+  };
+  const toggle = (key: string) => setOpen((state) => ({ ...state, [key]: !state[key] }));
+
+  return (
+    <div className={styles.panel} data-testid="four-layer-panel">
+      <div className={styles.toolbar}>
+        <strong className={styles.symbol} title={`${result.symbolName} · ${result.filePath}`}>
+          {result.symbolName}
+        </strong>
+        {fromCache && <span className={styles.cache}>{t("fourLayer.cachedTag", "缓存")}</span>}
+        <button type="button" className={styles.button} onClick={() => void copy()} title={t("fourLayer.copyReport", "复制报告")}>
+          {copied ? "✓" : "⧉"}
+        </button>
+        {onRegenerate && (
+          <button type="button" className={styles.button} onClick={onRegenerate} title={t("fourLayer.reExplain", "重新解读")}>
+            ↻
+          </button>
+        )}
+      </div>
+      <div className={styles.path}>{result.filePath}</div>
+      {result.summary && (
+        <section className={styles.summary}>
+          <h4>{t("fourLayer.coreGist", "核心要义")}</h4>
+          <ExplainMarkdown content={result.summary} />
+        </section>
+      )}
+      {LAYERS.map((layer, index) =>
+        result[layer.key].trim() === "" ? null : (
+          <section key={layer.key} className={styles.card}>
+            <button type="button" className={styles.cardHead} onClick={() => toggle(layer.key)} aria-expanded={open[layer.key]}>
+              <span className={`${styles.pill} ${layer.pill}`}>L{index + 1}</span>
+              {layer.title}
+            </button>
+            {open[layer.key] && <ExplainMarkdown content={result[layer.key]} />}
+          </section>
+        ),
+      )}
+      {result.lineByLine && result.lineByLine.length > 0 && (
+        <section className={styles.card}>
+          <button type="button" className={styles.cardHead} onClick={() => toggle("lineByLine")} aria-expanded={open.lineByLine}>
+            {t("fourLayer.lineByLineHeader", "按句解释")} · {t("fourLayer.lineCount", { defaultValue: "{{count}} 行", count: result.lineByLine.length })}
+          </button>
+          {open.lineByLine && (
+            <ol className={styles.lines}>
+              {result.lineByLine.map((item) => {
+                const line = resolveExplainedLine(item.lineNumber, start, end);
+                return (
+                  <li key={`${item.lineNumber}-${item.explanation.slice(0, 8)}`}>
+                    <button type="button" className={styles.line} onClick={() => onSelectLine?.(line)}>
+                      <span className={styles.lineNo}>L{line}</span>
+                      {item.sourceLine.trim() !== "" && <code className={styles.code}>{item.sourceLine}</code>}
+                    </button>
+                    <ExplainMarkdown content={item.explanation} />
+                  </li>
+                );
+              })}
+            </ol>
+          )}
+        </section>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,753 @@
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { useTranslation } from "react-i18next";
+import type { BookNote, BookOutline, BookSearchHit, BookSummary, FactMarker, IncrementalChangeReport, LoadedBook } from "../../types";
+import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
+import { ChapterCredibility } from "../../components/chapterPreview/ChapterCredibility";
+import { SelectionExplainPanel } from "../../components/explanations/SelectionExplainPanel";
+import { SourceViewer } from "../../components/source/SourceViewer";
+import {
+  detectIncrementalChanges,
+  exportBookEpub,
+  exportBookPdf,
+  formatInvokeError,
+  getApiKeyStatus,
+  openInFileManager,
+  readSourceFile,
+  readSourceSnippet,
+  searchBook,
+} from "../../lib/backend";
+import { formatSnippetLines, prepareChapterMarkdown } from "../../lib/citations";
+import { findCachedSelectionExplanation, saveSelectionExplanation } from "../../lib/explanations/cache";
+import type { LineRange, SelectionExplanation } from "../../lib/explanations/types";
+import { trackEvent } from "../../lib/reporting";
+import { buildReaderSections, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
+import { localFrontMatter } from "../../lib/sections/frontMatter";
+import { selectionPin, type SelectionDetail } from "../../lib/selection";
+import { openPathWithSystem } from "../../lib/shell/dialogs";
+import { broadcastOpenSettings, requestRunFullBook } from "../../lib/windows";
+import { currentInterfaceLanguage } from "../../i18n";
+import { ExportDialog, type ExportFormat } from "./ExportDialog";
+import { NotesPanel } from "./NotesPanel";
+import { focusMainWindow } from "./focusMainWindow";
+import { storedScrollFor, useReadingPosition } from "./useReadingPosition";
+import styles from "./BookReader.module.css";
+
+export interface BookReaderProps {
+  bookSummary: BookSummary;
+  book: LoadedBook;
+  outline: BookOutline | null;
+  liveRefreshing?: boolean;
+  generatingChapterOrder?: number;
+  onReload?: () => void;
+  onNavigateToCode?: (marker: Pick<FactMarker, "path" | "startLine" | "endLine">) => void;
+  jumpToSectionId?: string;
+  onJumpToSectionHandled?: () => void;
+  /** Whether a published copy of the book exists in the source tree. */
+  published?: boolean;
+}
+
+type SideTab = "source" | "ai" | "notes";
+
+interface SourcePane {
+  label: string;
+  snippet: string;
+  highlight: LineRange | null;
+  filePath: string;
+  fileContent: string | null;
+  totalLines: number;
+  language: string;
+  loadingFile: boolean;
+}
+
+interface ShownExplanation {
+  fields: Omit<SelectionExplanation, "id" | "bookId" | "sectionId" | "sectionTitle" | "updatedAt"> & { id?: string };
+  fromCache: boolean;
+}
+
+// Loaded on first use: the model client, the diagram export and the presentation stay out of the
+// code that opening a book waits for.
+const PresentationMode = lazy(() => import("./PresentationMode").then((module) => ({ default: module.PresentationMode })));
+const explanationCalls = () => import("../../lib/explanations/explain");
+const exportPreparation = async () => {
+  const [input, rasterizer] = await Promise.all([import("../../lib/export/exportInput"), import("../../lib/export/mermaidRasterizer")]);
+  return { prepareExportInput: input.prepareExportInput, rasterize: rasterizer.mermaidExportRasterizer };
+};
+
+const MIN_SIDE = 280;
+const MAX_SIDE = 720;
+
+export function BookReader({
+  bookSummary,
+  book,
+  outline,
+  liveRefreshing = false,
+  generatingChapterOrder,
+  onReload,
+  onNavigateToCode,
+  jumpToSectionId,
+  onJumpToSectionHandled,
+  published = false,
+}: BookReaderProps) {
+  const { t } = useTranslation();
+  const bookId = bookSummary.id;
+  const bookPath = book.bookPath;
+  const sourcePath = book.meta?.sourcePath ?? bookSummary.sourcePath;
+  const bookTitle = outline?.bookTitle || book.meta?.title || t("bookReader.defaultBookTitle", "源码解读");
+
+  const sections = useMemo(
+    () => buildReaderSections(book, outline, { frontMatter: localFrontMatter, interfaceLanguage: currentInterfaceLanguage() }),
+    [book, outline],
+  );
+  const { currentId, readIds, select } = useReadingPosition(bookId, bookPath, sections, jumpToSectionId, onJumpToSectionHandled);
+  // Until the first section is chosen nothing is drawn, so a book never paints another section first.
+  const current = currentId === undefined ? undefined : (sections.find((section) => section.id === currentId) ?? sections[0]);
+
+  const [search, setSearch] = useState({ open: false, query: "", running: false, hits: [] as BookSearchHit[] });
+  const [side, setSide] = useState<{ open: boolean; width: number; tab: SideTab }>({ open: false, width: 420, tab: "source" });
+  const [source, setSource] = useState<SourcePane | null>(null);
+  const [readingSelection, setReadingSelection] = useState("");
+  const [sourceSelection, setSourceSelection] = useState<SelectionDetail | null>(null);
+  const [explanation, setExplanation] = useState<ShownExplanation | null>(null);
+  const [explainLoading, setExplainLoading] = useState(false);
+  const [explainError, setExplainError] = useState("");
+  const [deepLoading, setDeepLoading] = useState(false);
+  const [deepError, setDeepError] = useState("");
+  const [notesQuote, setNotesQuote] = useState("");
+  const [notes, setNotes] = useState<BookNote[]>([]);
+  const [exportState, setExportState] = useState<{ format: ExportFormat | null; open: boolean; running: ExportFormat | null; message: string; error: boolean; path: string | null }>({
+    format: null,
+    open: false,
+    running: null,
+    message: "",
+    error: false,
+    path: null,
+  });
+  const [presenting, setPresenting] = useState(false);
+  const [sourceMode, setSourceMode] = useState<"full" | "snippet">("full");
+  const [changeReport, setChangeReport] = useState<IncrementalChangeReport | null>(null);
+  const [runRequested, setRunRequested] = useState(false);
+  const paneRef = useRef<HTMLDivElement>(null);
+  const splitRef = useRef<HTMLDivElement>(null);
+  const sideRef = useRef<HTMLElement>(null);
+  const toolbarRef = useRef<HTMLDivElement>(null);
+  const searchInput = useRef<HTMLInputElement>(null);
+
+  // The change notice: asked once per book.
+  useEffect(() => {
+    if (!sourcePath) return;
+    let active = true;
+    detectIncrementalChanges(bookPath, sourcePath)
+      .then((report) => {
+        if (active && report.affectedChapterIds.length > 0) setChangeReport(report);
+      })
+      .catch(() => undefined);
+    return () => {
+      active = false;
+    };
+  }, [bookPath, sourcePath]);
+
+  useEffect(() => {
+    trackEvent("book_reader_open", { bookId, title: bookTitle, chapterCount: sections.length });
+    // Sent again only when the number of sections changes.
+  }, [bookId, sections.length]);
+
+  // Scroll restore when a section comes into view.
+  useLayoutEffect(() => {
+    if (!current || !paneRef.current) return;
+    paneRef.current.scrollTop = storedScrollFor(bookId, current.id);
+  }, [bookId, current?.id]);
+
+  const clearSelection = useCallback(() => {
+    setReadingSelection("");
+    setSourceSelection(null);
+    selectionPin.clear();
+    setExplanation(null);
+    setExplainError("");
+    setDeepError("");
+    window.getSelection()?.removeAllRanges();
+  }, []);
+
+  const chooseSection = (sectionId: string) => {
+    select(sectionId);
+    setSide((state) => ({ ...state, open: false }));
+    clearSelection();
+  };
+
+  // Selection tracking inside the reading pane.
+  useEffect(() => {
+    const onSelection = () => {
+      const selection = document.getSelection();
+      if (!selection || selection.isCollapsed || !paneRef.current) return;
+      if (!selection.anchorNode || !paneRef.current.contains(selection.anchorNode)) return;
+      setReadingSelection(selection.toString().trim());
+      setSourceSelection(null);
+    };
+    document.addEventListener("selectionchange", onSelection);
+    return () => document.removeEventListener("selectionchange", onSelection);
+  }, []);
+
+  const onPointerDownAnywhere = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const target = event.target as Node;
+    if (sideRef.current?.contains(target) || toolbarRef.current?.contains(target)) return;
+    if ((target as HTMLElement).closest?.("[role=dialog]")) return;
+    selectionPin.clear();
+    setTimeout(() => {
+      if (document.getSelection()?.isCollapsed ?? true) setReadingSelection("");
+    }, 50);
+  };
+
+  const openCitation = async (marker: Pick<FactMarker, "path" | "startLine" | "endLine">, event?: ReactMouseEvent<HTMLElement> | MouseEvent) => {
+    if (event && (event.ctrlKey || event.metaKey) && onNavigateToCode) {
+      onNavigateToCode(marker);
+      return;
+    }
+    const label = `${marker.path}:${marker.startLine}-${marker.endLine}`;
+    setSide((state) => ({ ...state, open: true, tab: "source" }));
+    setSource({ label, snippet: "", highlight: { startLine: marker.startLine, endLine: marker.endLine }, filePath: marker.path, fileContent: null, totalLines: 0, language: "", loadingFile: true });
+    if (!sourcePath) return;
+    try {
+      const snippet = await readSourceSnippet(sourcePath, marker.path, marker.startLine, marker.endLine);
+      setSource((state) => state && { ...state, label: `${snippet.path}:${snippet.startLine}-${snippet.endLine}`, snippet: formatSnippetLines(snippet), language: snippet.language });
+    } catch (error) {
+      setSource((state) => state && { ...state, snippet: t("chapterPreview.loadSnippetFailed", { defaultValue: "加载源码片段失败：{{detail}}", detail: formatInvokeError(error) }) });
+    }
+    try {
+      const file = await readSourceFile(sourcePath, marker.path);
+      setSource((state) => state && { ...state, filePath: file.path, fileContent: file.content, totalLines: file.totalLines, language: file.language, loadingFile: false });
+    } catch (error) {
+      console.warn("Failed to load full source file in reader:", error);
+      setSource((state) => state && { ...state, loadingFile: false });
+    }
+  };
+
+  const openSideFor = (tab: SideTab, width?: number) => setSide((state) => ({ ...state, open: true, tab, width: width ?? state.width }));
+
+  const explain = async (regenerate = false, detail: SelectionDetail | null = sourceSelection) => {
+    // A selection in the source pane is explained as source when that pane is shown or when the
+    // reading selection is that same text.
+    const fromSource = Boolean(detail && detail.text.trim() !== "" && (side.tab === "source" || readingSelection === detail.text.trim()));
+    const text = fromSource && detail ? detail.text.trim() : readingSelection.trim();
+    if (!text || !current) return;
+    const range = fromSource && detail ? { startLine: detail.startLine, endLine: detail.endLine } : undefined;
+    const filePath = fromSource ? source?.filePath || source?.label.split(":")[0] : undefined;
+    selectionPin.pinCurrentSelection();
+    const splitWidth = splitRef.current?.clientWidth ?? 960;
+    openSideFor("ai", Math.min(480, Math.max(MIN_SIDE, Math.floor(splitWidth / 2))));
+    setExplainError("");
+    if (!regenerate) {
+      const cached = findCachedSelectionExplanation(bookId, current.id, text);
+      if (cached) {
+        setExplanation({ fields: cached, fromCache: true });
+        return;
+      }
+    }
+    setExplainLoading(true);
+    try {
+      const status = await getApiKeyStatus();
+      if (!status.configured) {
+        setExplainError(t("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
+        return;
+      }
+      const { explainSelection } = await explanationCalls();
+      const answer = await explainSelection({ bookTitle, sectionLabel: sectionLabel(current), sectionTitle: current.title, selectedText: text });
+      const stored = saveSelectionExplanation({ bookId, sectionId: current.id, sectionTitle: current.title, ...answer, filePath, selectionRange: range });
+      setExplanation({ fields: stored, fromCache: false });
+      trackEvent("ai_explain_success", { bookId, isFromSource: fromSource });
+    } catch (error) {
+      const message = error instanceof Error ? error.message : String(error);
+      setExplainError(message);
+      trackEvent("ai_explain_fail", { bookId, error: message });
+    } finally {
+      setExplainLoading(false);
+    }
+  };
+
+  const explainDeeper = async () => {
+    if (!explanation || !current) return;
+    setDeepLoading(true);
+    setDeepError("");
+    try {
+      const status = await getApiKeyStatus();
+      if (!status.configured) {
+        setDeepError(t("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
+        return;
+      }
+      const { fields } = explanation;
+      const { explainSelectionDeeper } = await explanationCalls();
+      const deepDive = await explainSelectionDeeper({
+        bookTitle,
+        sectionLabel: sectionLabel(current),
+        sectionTitle: current.title,
+        selectedText: fields.quote,
+        professional: fields.professional,
+        plainExplanation: fields.plainExplanation,
+        metaphor: fields.metaphor,
+      });
+      const stored = saveSelectionExplanation({ ...fields, bookId, sectionId: current.id, sectionTitle: current.title, deepDive });
+      setExplanation({ fields: stored, fromCache: explanation.fromCache });
+    } catch (error) {
+      setDeepError(error instanceof Error ? error.message : String(error));
+    } finally {
+      setDeepLoading(false);
+    }
+  };
+
+  const runSearch = async () => {
+    const query = search.query.trim();
+    if (query === "") {
+      setSearch((state) => ({ ...state, hits: [] }));
+      return;
+    }
+    setSearch((state) => ({ ...state, running: true }));
+    try {
+      const hits = await searchBook(bookPath, query);
+      setSearch((state) => ({ ...state, hits, running: false }));
+      if (hits.length > 0) setSide((state) => ({ ...state, open: true }));
+    } catch {
+      setSearch((state) => ({ ...state, running: false }));
+    }
+  };
+
+  const continueGenerating = async () => {
+    setRunRequested(true);
+    setTimeout(() => setRunRequested(false), 2000);
+    try {
+      const status = await getApiKeyStatus();
+      if (!status.configured) {
+        await broadcastOpenSettings({ tab: "model" });
+        return;
+      }
+      await requestRunFullBook(bookSummary);
+      onReload?.();
+    } catch (error) {
+      console.warn("Failed to request full book run:", error);
+    }
+  };
+
+  const runExport = async (directory: string | null) => {
+    const format = exportState.format;
+    if (!format || exportState.running) return;
+    setExportState((state) => ({ ...state, running: format, message: t("bookReader.renderingMermaid", "正在渲染 Mermaid 架构图表…"), error: false, path: null }));
+    try {
+      const { prepareExportInput, rasterize } = await exportPreparation();
+      const input = await prepareExportInput(book, outline, rasterize, { frontMatter: localFrontMatter, interfaceLanguage: currentInterfaceLanguage() });
+      setExportState((state) => ({ ...state, message: t("bookReader.exportingFormat", { defaultValue: "正在导出全书 {{format}}…", format: format.toUpperCase() }) }));
+      const run = format === "epub" ? exportBookEpub : exportBookPdf;
+      const result = await run(bookPath, input, directory ?? undefined);
+      setExportState((state) => ({ ...state, running: null, message: t("bookReader.exportSuccess", { defaultValue: "全书 {{format}} 已成功导出！", format: format.toUpperCase() }), path: result?.exportPath ?? null }));
+      trackEvent("book_export_success", { format, bookId });
+    } catch (error) {
+      setExportState((state) => ({ ...state, running: null, error: true, message: formatInvokeError(error) }));
+    }
+  };
+
+  const openExported = async (path: string) => {
+    try {
+      await openPathWithSystem(path);
+    } catch (error) {
+      console.warn("Failed to open file via openPath:", error);
+    }
+  };
+
+  const openExportedFolder = async (path: string) => {
+    try {
+      await openInFileManager(path);
+    } catch (error) {
+      console.warn("Failed to open file manager, falling back to openPath:", error);
+      try {
+        await openPathWithSystem(path.replace(/\\/g, "/").replace(/\/[^/]*$/, ""));
+      } catch (fallbackError) {
+        console.warn("Failed to open folder:", fallbackError);
+      }
+    }
+  };
+
+  const locateQuote = (quote: string, sectionId: string) => {
+    if (current?.id !== sectionId && sections.some((section) => section.id === sectionId)) chooseSection(sectionId);
+    setTimeout(() => {
+      const needle = quote.trim().slice(0, 30);
+      const pane = paneRef.current;
+      if (!pane || needle === "") return;
+      const walker = document.createTreeWalker(pane, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (node.textContent?.includes(needle)) {
+          const element = node.parentElement;
+          element?.scrollIntoView({ behavior: "smooth", block: "center" });
+          element?.classList.add("note-target-flash", styles.flash!);
+          setTimeout(() => element?.classList.remove("note-target-flash", styles.flash!), 2500);
+          return;
+        }
+      }
+    }, 120);
+  };
+
+  // Side panel width follows window resizes.
+  useEffect(() => {
+    const onResize = () => {
+      const area = splitRef.current?.clientWidth ?? window.innerWidth;
+      const limit = Math.floor(Math.min(MAX_SIDE, Math.max(MIN_SIDE, 0.55 * area)));
+      setSide((state) => (state.width > limit ? { ...state, width: limit } : state));
+    };
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+
+  const startResize = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const startX = event.clientX;
+    const startWidth = side.width;
+    const area = splitRef.current?.clientWidth ?? window.innerWidth;
+    const move = (moveEvent: PointerEvent) => {
+      const width = startWidth + (startX - moveEvent.clientX);
+      setSide((state) => ({ ...state, width: Math.max(MIN_SIDE, Math.min(MAX_SIDE, 0.65 * area, width)) }));
+    };
+    const up = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
+  };
+
+  const isWritten = (section: ReaderSection) => section.kind !== "chapter" || book.chapters.some((chapter) => chapter.id === section.id || chapter.order === section.order);
+  const aiEnabled = (Boolean(sourceSelection?.text.trim()) || readingSelection.length >= 8) && !explainLoading;
+  const exporting = exportState.running !== null;
+  const hasSideContent = search.hits.length > 0 || source !== null || explanation !== null || explainLoading || explainError !== "" || notes.length > 0;
+  const affected = changeReport && current && changeReport.affectedChapterIds.includes(current.id);
+  const generatingBusy = runRequested || liveRefreshing || generatingChapterOrder !== undefined;
+
+  return (
+    <div className={styles.reader} onPointerDown={onPointerDownAnywhere} data-testid="book-reader">
+      <nav className={`${styles.toc} reader-toc`} aria-label={bookTitle}>
+        {sections.map((section) => {
+          const generating = section.kind === "chapter" && generatingChapterOrder === section.order;
+          const badge = generating ? t("bookReader.generatingBadge", "生成中") : readIds.includes(section.id) ? t("bookReader.readBadge", "已读") : t("bookReader.newBadge", "新章节");
+          return (
+            <button
+              key={section.id}
+              type="button"
+              data-section-id={section.id}
+              className={`toc-item ${styles.tocItem} ${section.id === current?.id ? `active ${styles.tocActive}` : ""} ${generating ? `generating ${styles.tocGenerating}` : ""}`}
+              onClick={() => chooseSection(section.id)}
+            >
+              <span className={styles.tocLabel}>{sectionTocLabel(section)}</span>
+              <span className={generating ? styles.badgeGenerating : readIds.includes(section.id) ? styles.badgeRead : styles.badgeNew}>{badge}</span>
+            </button>
+          );
+        })}
+      </nav>
+
+      <div className={styles.main}>
+        <div ref={toolbarRef} className={`${styles.toolbar} reader-toolbar-compact`}>
+          <button
+            type="button"
+            className={styles.tool}
+            disabled={!aiEnabled}
+            onPointerDown={() => selectionPin.pinCurrentSelection()}
+            title={readingSelection || sourceSelection ? t("bookReader.aiExplainTooltip", "AI 解释选中内容") : t("bookReader.aiExplainDisabledTooltip", "先选中一段文字")}
+            onClick={() => void explain()}
+            data-testid="ai-explain"
+          >
+            {explainLoading ? "…" : "AI"}
+          </button>
+          <button
+            type="button"
+            className={styles.tool}
+            title={readingSelection ? t("bookReader.bookNotesTooltipWithCount", { defaultValue: "本书笔记（{{count}}）", count: readingSelection.length }) : t("bookReader.bookNotesTooltip", "本书笔记")}
+            onClick={() => {
+              setNotesQuote(readingSelection.trim());
+              setSide((state) => ({ ...state, open: true, tab: "notes", width: Math.max(480, state.width) }));
+            }}
+            data-testid="notes-button"
+          >
+            📝
+          </button>
+          <button
+            type="button"
+            className={styles.tool}
+            title={t("bookReader.searchTooltip", "在书中搜索")}
+            onClick={() => {
+              setSearch((state) => ({ ...state, open: !state.open }));
+              setTimeout(() => searchInput.current?.focus(), 0);
+            }}
+          >
+            ⌕
+          </button>
+          {(["epub", "pdf"] as const).map((format) => (
+            <button
+              key={format}
+              type="button"
+              className={styles.tool}
+              disabled={exporting}
+              title={format === "epub" ? t("bookReader.exportEpubTooltip", "导出 EPUB") : t("bookReader.exportPdfTooltip", "导出 PDF")}
+              onClick={() => setExportState({ format, open: true, running: null, message: "", error: false, path: null })}
+              data-testid={`export-${format}`}
+            >
+              {exportState.running === format ? "…" : format.toUpperCase()}
+            </button>
+          ))}
+          <button type="button" className={styles.tool} title="开启 AI 视听双模演播厅 (讲解剧本导出、语音旁白、源码聚光灯)" disabled={!current} onClick={() => setPresenting(true)} data-testid="presentation-button">
+            {t("bookReader.presentation", "▶️ 演播")}
+          </button>
+          {onReload && (
+            <button type="button" className={styles.tool} title={t("bookReader.refreshTooltip", "重新加载书籍")} onClick={onReload}>
+              ↻
+            </button>
+          )}
+          <button
+            type="button"
+            className={styles.tool}
+            disabled={!side.open && !hasSideContent}
+            title={side.open ? t("bookReader.hideSidebar", "隐藏侧栏") : t("bookReader.showSidebar", "显示侧栏")}
+            onClick={() => setSide((state) => ({ ...state, open: !state.open }))}
+          >
+            {side.open ? "⊟" : "⊞"}
+          </button>
+          {search.open && (
+            <span className={styles.searchRow}>
+              <input
+                ref={searchInput}
+                type="search"
+                className={styles.searchInput}
+                placeholder={t("bookReader.searchPlaceholder", "全书搜索...")}
+                value={search.query}
+                onChange={(event) => setSearch((state) => ({ ...state, query: event.target.value }))}
+                onKeyDown={(event) => {
+                  if (event.key === "Enter") void runSearch();
+                  if (event.key === "Escape") setSearch((state) => ({ ...state, open: false }));
+                }}
+              />
+              <button type="button" className={styles.tool} onClick={() => void runSearch()}>
+                {search.running ? "…" : "→"}
+              </button>
+            </span>
+          )}
+          <span className={styles.status}>
+            {aiEnabled && t("bookReader.selectedChars", { defaultValue: "已选中 {{count}} 字", count: readingSelection.length })}
+            {liveRefreshing && <span> {t("bookReader.generatingAutoRefresh", "生成中，自动刷新")}</span>}
+            {exportState.message && !exportState.open && <span className={`message ${exportState.error ? "export-error" : ""} ${exportState.error ? styles.errorText : ""}`}>{exportState.message}</span>}
+          </span>
+        </div>
+
+        <div ref={splitRef} className={styles.split}>
+          <div
+            ref={paneRef}
+            className={styles.pane}
+            data-testid="reading-pane"
+            onScroll={(event) => current && writeReadingPosition(bookId, { chapterId: current.id, scrollTop: event.currentTarget.scrollTop })}
+          >
+            {!current ? (
+              sections.length > 0 ? null : <div className={styles.card}>{t("bookReader.noChaptersYet", "还没有可阅读的章节。请先生成至少一章，或在全书生成过程中边生成边阅读。")}</div>
+            ) : (
+              <article className={styles.article} data-section-id={current.id}>
+                <header className={styles.sectionHeader}>
+                  <span className={styles.sectionLabel}>{sectionLabel(current)}</span>
+                  <h1 className={styles.sectionTitle}>{current.title}</h1>
+                </header>
+                {affected && changeReport && (
+                  <div className={`reader-change-impact-banner ${styles.changeBanner}`} role="status">
+                    <span>⚠️</span>
+                    <div>
+                      <strong>代码变更影响提示</strong>
+                      <p>
+                        {"检测到源码在专著生成后发生变动，当前章节涉及的关键文件（" +
+                          changeReport.changedFiles.slice(0, 3).join(", ") +
+                          (changeReport.changedFiles.length > 3 ? " 等" : "") +
+                          "）已修改，部分行号可能已偏移。"}
+                      </p>
+                    </div>
+                    <button type="button" className={styles.tool} title="前往工作区执行局部增量更新" onClick={() => void focusMainWindow()}>
+                      ⚡ 增量更新受影响章节
+                    </button>
+                  </div>
+                )}
+                {isWritten(current) ? (
+                  <>
+                    <ChapterMarkdown
+                      content={prepareChapterMarkdown(current.content, currentInterfaceLanguage())}
+                      sourcePath={sourcePath}
+                      onFactClick={(marker, event) => void openCitation(marker, event)}
+                      highlightQuery={search.query}
+                    />
+                    <ChapterCredibility content={current.content} sourcePath={sourcePath} onNavigateToFact={(marker) => void openCitation(marker)} />
+                    {published && (
+                      <div className={styles.assetCard} data-testid="published-card">
+                        <span>💎</span>
+                        <div>
+                          <strong>工程知识资产已沉淀至本地项目</strong>
+                          <p>
+                            本手册已结构化保存至本地 <code>.lanternfly/books/</code> 目录，随 Git 协同共享，团队成员免消耗 API Token 随时查阅。后续代码发生演变时，顶部将自动提示受影响范围并支持一键增量更新。
+                          </p>
+                        </div>
+                      </div>
+                    )}
+                  </>
+                ) : (
+                  <>
+                    <div className={styles.pendingCard} data-testid="pending-card">
+                      <strong>{t("bookReader.pendingChapterTitle", { defaultValue: "第 {{order}} 章尚未生成深度正文", order: current.order })}</strong>
+                      <div className={styles.row}>
+                        <button type="button" className={styles.primary} disabled={generatingBusy} onClick={() => void continueGenerating()}>
+                          {generatingBusy ? t("bookWorkspace.generatingFull", "正在生成全书…") : t("bookReader.continueGeneratingFull", "🚀 一键继续生成全书")}
+                        </button>
+                        <button type="button" className={styles.tool} onClick={() => void focusMainWindow()}>
+                          {t("bookReader.goToWorkspace", "💻 前往书籍工作区")}
+                        </button>
+                      </div>
+                    </div>
+                    <ChapterMarkdown content={current.content} sourcePath={sourcePath} onFactClick={(marker, event) => void openCitation(marker, event)} />
+                  </>
+                )}
+              </article>
+            )}
+          </div>
+
+          {side.open && (
+            <aside ref={sideRef} className={styles.side} style={{ width: side.width }} data-testid="reader-side-panel">
+              <div className={styles.handle} role="separator" aria-orientation="vertical" aria-label={t("bookReader.resizeSidebar", "拖动调整侧栏宽度")} onPointerDown={startResize} />
+              <div className={styles.sideHeader}>
+                {(["source", "ai", "notes"] as const).map((tab) => (
+                  <button key={tab} type="button" className={side.tab === tab ? styles.sideTabActive : styles.sideTab} onClick={() => setSide((state) => ({ ...state, tab }))} data-testid={`side-tab-${tab}`}>
+                    {tab === "source"
+                      ? t("bookReader.tabSource", "💻 源码")
+                      : tab === "ai"
+                        ? t("bookReader.tabAiExplain", "⚡ AI 解读")
+                        : `${t("bookReader.tabNotes", "📝 笔记")}${notes.length > 0 ? ` (${notes.length})` : ""}`}
+                  </button>
+                ))}
+                <button
+                  type="button"
+                  className={styles.sideClose}
+                  aria-label={t("common.close", "关闭")}
+                  onClick={() => {
+                    setSide((state) => ({ ...state, open: false }));
+                    clearSelection();
+                  }}
+                >
+                  ✕
+                </button>
+              </div>
+              <div className={styles.sideBody}>
+                {search.hits.length > 0 && (
+                  <div className={styles.hits}>
+                    {search.hits.map((hit, index) => (
+                      <button
+                        key={`${hit.chapterId}-${hit.lineNumber}-${index}`}
+                        type="button"
+                        className={styles.hit}
+                        onClick={() => sections.some((section) => section.id === hit.chapterId) && chooseSection(hit.chapterId)}
+                      >
+                        <strong>{hit.chapterOrder === 0 ? hit.chapterTitle : t("bookReader.chapterOrderSimple", { defaultValue: "第 {{order}} 章", order: hit.chapterOrder })}</strong>
+                        <span>{`L${hit.lineNumber} · ${hit.snippet}`}</span>
+                      </button>
+                    ))}
+                  </div>
+                )}
+                {side.tab === "source" &&
+                  (source ? (
+                    <div className={styles.source} data-testid="source-pane">
+                      {onNavigateToCode && (
+                        <button
+                          type="button"
+                          className={styles.tool}
+                          onClick={() => onNavigateToCode({ path: source.filePath || source.label.split(":")[0]!, startLine: source.highlight?.startLine ?? 1, endLine: source.highlight?.endLine ?? 1 })}
+                        >
+                          {t("bookReader.sourceWorkspaceBtn", "🔍 进入源码工作台 ↗")}
+                        </button>
+                      )}
+                      <div className={styles.sourceLabel} data-testid="source-label">
+                        {source.label}
+                      </div>
+                      {source.fileContent !== null ? (
+                        <SourceViewer
+                          filePath={source.filePath}
+                          content={source.fileContent}
+                          totalLines={source.totalLines}
+                          language={source.language}
+                          highlightRange={source.highlight}
+                          mode={sourceMode}
+                          onModeToggle={() => setSourceMode((mode) => (mode === "full" ? "snippet" : "full"))}
+                          snippetContent={source.snippet}
+                          loading={source.loadingFile}
+                          selectionHighlightRange={explanation?.fields.selectionRange ?? null}
+                          pinnedSelectionDetail={sourceSelection}
+                          onSelectionChange={setSourceSelection}
+                          onAiExplainSelection={(detail) => {
+                            setSourceSelection(detail);
+                            void explain(false, detail);
+                          }}
+                          selectionExplaining={explainLoading}
+                        />
+                      ) : (
+                        <pre className={styles.snippet}>{source.snippet}</pre>
+                      )}
+                    </div>
+                  ) : (
+                    <div className={styles.hint}>{t("bookReader.clickFactHint", "点击正文中的 📎 引用查看源码")}</div>
+                  ))}
+                {side.tab === "ai" &&
+                  (explanation || explainLoading || explainError ? (
+                    <SelectionExplainPanel
+                      quote={explanation?.fields.quote ?? readingSelection}
+                      professional={explanation?.fields.professional}
+                      plainExplanation={explanation?.fields.plainExplanation}
+                      metaphor={explanation?.fields.metaphor}
+                      deepDive={explanation?.fields.deepDive}
+                      loading={explainLoading}
+                      deepExplaining={deepLoading}
+                      error={explainError || undefined}
+                      deepExplainError={deepError || undefined}
+                      fromCache={explanation?.fromCache}
+                      onDeepExplain={() => void explainDeeper()}
+                      onRegenerate={() => void explain(true)}
+                      selectionRange={explanation?.fields.selectionRange}
+                      onViewSource={source ? () => setSide((state) => ({ ...state, tab: "source" })) : undefined}
+                    />
+                  ) : (
+                    <div className={styles.hint}>{t("bookReader.sideHintAi", "选中正文，AI 会结合源码解释。")}</div>
+                  ))}
+                {side.tab === "notes" && (
+                  <NotesPanel
+                    bookPath={bookPath}
+                    bookTitle={outline?.bookTitle ?? ""}
+                    activeChapterId={current?.id ?? ""}
+                    activeChapterTitle={current?.title ?? ""}
+                    selectedQuote={notesQuote}
+                    onClearSelectedQuote={() => setNotesQuote("")}
+                    onLocateQuote={locateQuote}
+                    onNotesChanged={setNotes}
+                  />
+                )}
+              </div>
+            </aside>
+          )}
+        </div>
+      </div>
+
+      <ExportDialog
+        isOpen={exportState.open}
+        format={exportState.format}
+        bookTitle={bookTitle}
+        onClose={() => setExportState((state) => ({ ...state, open: false, format: null, path: null }))}
+        onExport={(directory) => void runExport(directory)}
+        exporting={exporting}
+        exportMessage={exportState.message}
+        exportError={exportState.error}
+        exportedPath={exportState.path}
+        onOpenFile={(path) => void openExported(path)}
+        onOpenFolder={(path) => void openExportedFolder(path)}
+      />
+      {presenting && current && (
+        <Suspense fallback={null}>
+        <PresentationMode
+          isOpen
+          chapterTitle={current.title}
+          chapterContent={current.content}
+          sourcePath={sourcePath}
+          onClose={() => setPresenting(false)}
+          onNavigateToCode={(marker) => (onNavigateToCode ? onNavigateToCode(marker) : void openCitation(marker))}
+        />
+        </Suspense>
+      )}
+    </div>
+  );
+}

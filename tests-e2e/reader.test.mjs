@@ -1,0 +1,265 @@
+// The reader in the real application: a book written through the back end's commands is opened in
+// a second window, moved by a navigation event, its citation opens the source pane, it is exported
+// as EPUB (three flowcharts as three PNG pictures, accepted by epubcheck) and as PDF (refused on
+// this platform), and after a restart the reader returns to the section last read. Screenshots of
+// the reader in both themes, the notes panel, the presentation and the export dialog are kept.
+
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
+import { inPage } from "./support/page.mjs";
+import { waitFor } from "./support/webdriver.mjs";
+import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
+
+const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(repoRoot, "build/backend/lanternfly-invoke");
+const EPUBCHECK = "/usr/share/java/epubcheck.jar";
+const ARTIFACTS = join(repoRoot, "test-results");
+const BOOK_ID = "reader-road-book";
+
+const SOURCE = [
+  "// scheduler",
+  "export function schedule(queue) {",
+  "  return queue.shift();",
+  "}",
+  "",
+  "export function drain(queue) {",
+  "  while (queue.length > 0) schedule(queue).run();",
+  "}",
+  "",
+].join("\n");
+
+const flowchart = (name) => ["```mermaid", "flowchart TD", `  A[${name} 开始] --> B{检查}`, "  B -->|是| C[运行]", "  B -->|否| D[等待]", "```"].join("\n");
+
+const CHAPTERS = [
+  {
+    id: "ch-01",
+    title: "调度入口",
+    content: [
+      "调度器从队列头部取出下一个任务，这一步决定了整个系统的公平性。",
+      "`schedule` 只做一件事：取出队首。[FACT:src/sched.ts:2-4]",
+      flowchart("取任务"),
+      "小图也要保持比例：",
+      "```mermaid\nflowchart LR\n  X --> Y\n```",
+    ].join("\n\n"),
+  },
+  { id: "ch-02", title: "排空队列", content: ["`drain` 循环直到队列为空。[FACT:src/sched.ts:6-8]", flowchart("排空")].join("\n\n") },
+  { id: "ch-03", title: "小结", content: "本章回顾调度器的两个入口，以及它们如何配合完成一次完整的调度循环。\n\n".repeat(30) },
+];
+
+function invoke(env, command, args) {
+  const result = spawnSync(INVOKE, [command, "-"], { env, input: JSON.stringify(args), encoding: "utf8", timeout: 60_000 });
+  assert.equal(result.status, 0, `${command}: ${result.stdout} ${result.stderr}`);
+  return result.stdout.trim() ? JSON.parse(result.stdout) : null;
+}
+
+function screenshotName(view, theme) {
+  return join(ARTIFACTS, `${view}-${theme}-zh-CN.png`);
+}
+
+describe("the reader in the real window", { timeout: 300_000 }, () => {
+  let app;
+  let home;
+  let project;
+  let book;
+  let mainHandle;
+  let readerHandle;
+
+  const session = () => app.session;
+  const find = (css) => session().find(css);
+  const click = async (css) => session().click(await find(css));
+  const textOf = (css) => session().execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", css);
+  const waitText = (css, predicate, what) =>
+    waitFor(async () => {
+      const text = await textOf(css);
+      return text !== null && predicate(text) ? text : undefined;
+    }, { timeoutMs: 60_000, what });
+  const shownSection = () => session().execute("return document.querySelector('article[data-section-id]')?.getAttribute('data-section-id') ?? null");
+  const shot = async (view, theme) => {
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    writeFileSync(screenshotName(view, theme), await session().screenshot());
+  };
+  const setTheme = async (theme) => {
+    const label = theme === "light" ? "浅色" : "深色";
+    await session().execute(
+      "for (const b of document.querySelectorAll('.theme-toggle-row button')) if (b.textContent.trim() === arguments[0]) b.click();",
+      label,
+    );
+    await waitFor(() => session().execute("return document.documentElement.dataset.theme === arguments[0]", theme), { what: `the ${theme} theme` });
+  };
+
+  async function openReader(sectionId) {
+    await session().switchTo(mainHandle);
+    const opened = await inPage(session(), "(book, options) => window.__windows.openReaderWindow(book, options)", book, sectionId ? { sectionId } : {});
+    assert.deepEqual(opened, { value: null });
+    readerHandle = await waitFor(async () => {
+      for (const handle of await session().windowHandles()) {
+        if (handle === mainHandle) continue;
+        await session().switchTo(handle);
+        if ((await session().execute("return window.__LANTERNFLY__?.window.currentLabel")) === `reader-${BOOK_ID}`) return handle;
+      }
+      await session().switchTo(mainHandle);
+      return undefined;
+    }, { what: "the reader window" });
+    await session().switchTo(readerHandle);
+    await waitFor(shownSection, { timeoutMs: 30_000, what: "a section in the reader" });
+  }
+
+  async function startApp() {
+    app = await launchApp({ home, keepHome: true });
+    [mainHandle] = await session().windowHandles();
+    await session().execute("localStorage.setItem('lnf_ui_language', 'zh-CN'); localStorage.setItem('lnf_onboarding_completed_v1', 'true');");
+    await session().execute(await bundleForPage(`import * as windows from ${sourceModule("src/lib/windows/index.ts")}; window.__windows = windows;`));
+  }
+
+  before(async () => {
+    assert.ok(keyringUnlocked(), KEYRING_NEEDED);
+    mkdirSync(ARTIFACTS, { recursive: true });
+    home = mkdtempSync(join(tmpdir(), "lanternfly-reader-road-"));
+    project = mkdtempSync(join(tmpdir(), "lanternfly-reader-src-"));
+    mkdirSync(join(project, "src"));
+    writeFileSync(join(project, "src/sched.ts"), SOURCE);
+    const env = {
+      PATH: process.env.PATH,
+      LANG: "C.UTF-8",
+      HOME: home,
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_STATE_HOME: join(home, "state"),
+    };
+    const saved = invoke(env, "save_book_outline_command", {
+      sourcePath: project,
+      meta: { id: BOOK_ID, title: "调度器之书", projectName: "sched", sourcePath: project, bookLanguage: "zh-CN", status: "completed" },
+      outline: {
+        bookTitle: "调度器之书",
+        summary: "一本关于调度器的小书。",
+        chapters: CHAPTERS.map((chapter, index) => ({ id: chapter.id, order: index + 1, title: chapter.title, summary: `${chapter.title}的要点`, keyFiles: ["src/sched.ts"] })),
+      },
+      glossary: { terms: [] },
+    });
+    CHAPTERS.forEach((chapter, index) =>
+      invoke(env, "save_chapter_command", { bookPath: saved.bookPath, chapterId: chapter.id, order: index + 1, title: chapter.title, content: chapter.content }),
+    );
+    invoke(env, "update_generation_state_command", {
+      bookPath: saved.bookPath,
+      state: { bookId: BOOK_ID, phase: "done", currentChapterId: null, completedChapterIds: CHAPTERS.map((chapter) => chapter.id), failedChapterIds: [] },
+    });
+    book = { id: BOOK_ID, bookPath: saved.bookPath, title: "调度器之书" };
+    await startApp();
+  });
+
+  after(async () => {
+    await app?.stop();
+    if (home) rmSync(home, { recursive: true, force: true });
+    if (project) rmSync(project, { recursive: true, force: true });
+  });
+
+  test("the reader opens as a second window and a navigate event moves it to a section", async () => {
+    await openReader();
+    assert.equal(await textOf("[data-testid=reader-title]"), "调度器之书");
+    assert.doesNotMatch(await textOf("[data-testid=reader-window]"), /生成中|正在生成第/, "a finished book is not shown as being written");
+    const first = await shownSection();
+    assert.equal(first, "preface", "a new book opens at its first section");
+    await openReader("ch-02");
+    await waitFor(async () => (await shownSection()) === "ch-02", { what: "the reader to move to ch-02" });
+    const labels = await inPage(session(), "() => shell.window.list()");
+    assert.deepEqual([...labels.value].sort(), ["main", `reader-${BOOK_ID}`]);
+  });
+
+  test("a citation click opens the source pane at path:start-end", async () => {
+    await click('.reader-toc [data-section-id="ch-01"]');
+    await waitFor(async () => (await shownSection()) === "ch-01", { what: "chapter 1" });
+    const link = await waitText("article .fact-link", (text) => text.includes("src/sched.ts"), "the citation link");
+    const label = link.replace("📎", "").trim();
+    assert.match(label, /^src\/sched\.ts:\d+-\d+$/);
+    await click("article .fact-link");
+    await waitText("[data-testid=source-label]", (text) => text === label, `the source pane at ${label}`);
+    await waitText("[data-testid=source-pane]", (text) => text.includes("queue.shift()"), "the cited source text");
+    await shot("reader", "dark");
+    await setTheme("light");
+    await shot("reader", "light");
+    await setTheme("dark");
+  });
+
+  test("notes panel, presentation and export dialog are shown (screenshots)", async () => {
+    await click("[data-testid=notes-button]");
+    await waitFor(() => textOf("[data-testid=notes-panel]"), { what: "the notes panel" });
+    const clickButton = (scope, label) =>
+      session().execute("for (const b of document.querySelectorAll(arguments[0] + ' button')) if (b.textContent.includes(arguments[1])) { b.click(); return true; } return false;", scope, label);
+    assert.equal(await clickButton("[data-testid=notes-panel]", "记笔记"), true);
+    const box = await find("[data-testid=note-editor] textarea");
+    await session().command("POST", `/element/${box}/value`, { text: "调度器的公平性来自队首优先。" });
+    assert.equal(await clickButton("[data-testid=note-editor]", "保存笔记"), true);
+    await waitText("[data-testid=notes-panel] [data-note-id]", (text) => text.includes("队首优先"), "the saved note");
+    const stored = JSON.parse(readFileSync(join(book.bookPath, "notes", "notes.json"), "utf8"));
+    assert.deepEqual(stored.map((note) => [note.chapterId, note.comment]), [["ch-01", "调度器的公平性来自队首优先。"]]);
+    await shot("reader-notes", "dark");
+    await click("[data-testid=presentation-button]");
+    await waitText("[data-testid=presentation-mode]", (text) => text.includes("第一幕"), "the presentation");
+    // Under Xvfb nothing can be heard: the walk-through says so and keeps running on its timeline
+    // instead of racing through the scenes.
+    try {
+      await click("[data-testid=presentation-play]");
+      await waitText("[data-testid=speech-unavailable]", (text) => text.length > 0, "the no-speech notice");
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      assert.match(await textOf("[data-testid=presentation-play]"), /暂停/);
+      assert.match(await textOf("[data-testid=presentation-mode]"), /第 1 \/ 3 幕/);
+      await shot("reader-presentation", "dark");
+    } finally {
+      await session().execute("document.querySelector('[data-testid=presentation-mode]')?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
+      await waitFor(async () => (await textOf("[data-testid=presentation-mode]")) === null, { what: "the presentation to close" });
+    }
+  });
+
+  test("EPUB export holds the three flowcharts as PNG pictures and passes epubcheck", async () => {
+    await click("[data-testid=export-epub]");
+    await waitText("[data-testid=export-folder]", (text) => text.includes("exports"), "the export dialog's default folder");
+    await shot("reader-export-dialog", "dark");
+    await click("[data-testid=export-now]");
+    const path = (await waitText("[data-testid=exported-path]", (text) => text.endsWith(".epub"), "the exported EPUB")).trim();
+    const listing = execFileSync("unzip", ["-Z1", path], { encoding: "utf8" }).split("\n").filter(Boolean);
+    const pictures = listing.filter((name) => name.endsWith(".png"));
+    assert.equal(pictures.length, 3, listing.join("\n"));
+    const check = spawnSync("java", ["-jar", EPUBCHECK, path], { encoding: "utf8", timeout: 120_000 });
+    const report = `${check.stdout}\n${check.stderr}`;
+    assert.equal(check.status, 0, report);
+    assert.doesNotMatch(report, /^(ERROR|WARNING|FATAL)/m, report);
+    // The small diagram keeps its proportions: a wide picture, not stretched to the minimum box.
+    const sizes = pictures.map((name) => {
+      const bytes = execFileSync("unzip", ["-p", path, name]);
+      return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+    });
+    assert.ok(sizes.every(([width, height]) => width >= 640 && height >= 360), JSON.stringify(sizes));
+    await session().execute("for (const b of document.querySelectorAll('[data-testid=export-dialog] button')) if (b.textContent.trim() === '完成') b.click();");
+    await waitFor(async () => (await textOf("[data-testid=export-dialog]")) === null, { what: "the dialog to close" });
+  });
+
+  test("PDF export answers that it is supported only on Windows", async () => {
+    await click("[data-testid=export-pdf]");
+    await waitFor(() => textOf("[data-testid=export-now]"), { what: "the PDF dialog" });
+    await click("[data-testid=export-now]");
+    const status = await waitText("[data-testid=export-status]", (text) => text.includes("Windows"), "the PDF refusal");
+    assert.equal(status.trim(), "PDF 导出失败：PDF 导出（HTML 打印）当前仅支持 Windows。");
+    assert.equal(await textOf("[data-testid=exported-path]"), null);
+    await session().execute("document.querySelector('[data-testid=export-dialog] button[aria-label]')?.click()");
+  });
+
+  test("the reading position is restored after a restart", async () => {
+    await click('.reader-toc [data-section-id="ch-03"]');
+    await waitFor(async () => (await shownSection()) === "ch-03", { what: "chapter 3" });
+    await session().execute("const pane = document.querySelector('[data-testid=reading-pane]'); pane.scrollTop = 400; pane.dispatchEvent(new Event('scroll'));");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const state = JSON.parse(readFileSync(join(book.bookPath, "reading-state.json"), "utf8"));
+    assert.equal(state.currentSectionId, "ch-03");
+    await app.stop();
+    await startApp();
+    await openReader();
+    assert.equal(await shownSection(), "ch-03");
+    const offset = await waitFor(() => session().execute("const top = document.querySelector('[data-testid=reading-pane]').scrollTop; return top > 0 ? top : null;"), { what: "the scroll offset" });
+    assert.ok(Math.abs(offset - 400) <= 2, `scrolled to ${offset}`);
+  });
+});
