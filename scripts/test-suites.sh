@@ -24,5 +24,6 @@ run_suite "front end (Vitest)" npx vitest run
 run_suite "application window (WebDriver)" node --test --test-concurrency=1 --test-timeout=180000 tests-e2e/*.test.mjs
 run_suite "front end in Chromium (browser mode)" node tests-e2e/browser/check-in-chromium.mjs
 run_suite "rendering kit in Chromium" node tests-e2e/browser/rendering-kit.mjs
+run_suite "project views in Chromium" node tests-e2e/browser/project-views.mjs
 
 exit "$status"

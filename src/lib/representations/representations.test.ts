@@ -64,7 +64,8 @@ function answerTiers(server: ModelServer, override: Partial<Record<"brief" | "pa
     const system = systemOf(request);
     const tier = system.includes("表现 01") ? "brief" : system.includes("表现 02") ? "paragraphs" : "topics";
     const body = tier in override ? override[tier] : tier === "brief" ? BRIEF : tier === "paragraphs" ? PARAGRAPHS : TOPICS;
-    if (body === "fail") return { kind: "status", status: 500, body: "{\"error\":{\"message\":\"boom\"}}" };
+    // A refusal the client does not retry keeps the test short.
+    if (body === "fail") return { kind: "status", status: 400, body: "{\"error\":{\"message\":\"boom\"}}" };
     return { kind: "text", text: JSON.stringify(body) };
   });
 }
