@@ -11,8 +11,5 @@ cmake --build build-sanitize --parallel "$(nproc)" --target lanternfly_tests lan
   fuzz_fact_markers fuzz_ignore_file fuzz_strict_json fuzz_unified_diff fuzz_markdown_xhtml fuzz_raw_html
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# OrderedJobsTest.WhichJobsStartAtOnce never finishes under the sanitizers (it passes in the plain
-# build); it is left to the plain suite until its wait is understood.
-ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 300 \
-  -E '^OrderedJobsTest\.WhichJobsStartAtOnce$'
+ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 300
 

@@ -113,9 +113,14 @@ TEST_F(OrderedJobsTest, WhichJobsStartAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Gates gates;
+    // Each job keeps its case's gates alive: a job still leaving the gates after its end was seen
+    // must not touch the gates of a case that has already moved on.
+    auto shared_gates = std::make_shared<Gates>();
+    Gates& gates = *shared_gates;
     auto jobs = OrderedJobs::create([this](std::function<void()> job) { runtime_.spawn_blocking(std::move(job)); });
-    for (const auto& item : c.jobs) jobs->submit(item.claims, gates.job(item.name));
+    for (const auto& item : c.jobs) {
+      jobs->submit(item.claims, [shared_gates, body = gates.job(item.name)] { body(); });
+    }
     gates.started(c.running_together.size());
     std::vector<std::string> running = gates.settled();
     std::sort(running.begin(), running.end());
