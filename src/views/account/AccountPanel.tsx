@@ -35,7 +35,7 @@ import type { AccountServiceReply, AccountState } from "../../types";
 import { contactsOf } from "./accountDisplay";
 import { CaptchaSlider } from "./CaptchaSlider";
 import { UpdateCheckSection } from "./UpdateCheckSection";
-import styles from "./account.module.css";
+import { styles } from "./styles";
 
 type Mode = "code" | "password" | "reset";
 type CodeTarget = "code" | "reset" | "bind";

@@ -18,7 +18,7 @@ import {
 } from "../../lib/account";
 import { accountCaptchaChallenge, accountCaptchaVerify, formatInvokeError } from "../../lib/backendClient";
 import type { CaptchaChallenge } from "../../types";
-import styles from "./account.module.css";
+import { styles } from "./styles";
 
 const PASS_DELAY_MS = 360;
 const RETRY_DELAY_MS = 700;

@@ -13,7 +13,7 @@ import {
 } from "../../lib/account";
 import { CustomSelect } from "../../components/CustomSelect";
 import { feedbackSubmit, formatInvokeError } from "../../lib/backendClient";
-import styles from "./account.module.css";
+import { styles } from "./styles";
 
 const CATEGORY_KEYS: Record<FeedbackCategory, string> = {
   bug: "feedbackForm.catBug",

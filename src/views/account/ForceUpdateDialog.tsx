@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { formatInvokeError } from "../../lib/backendClient";
 import { openInSystemBrowser, updateDownloadAddress, WEBSITE_URL, type AppUpdateStatus } from "../../lib/reporting";
-import styles from "./account.module.css";
+import { styles } from "./styles";
 
 export interface ForceUpdateDialogProps {
   updateInfo: AppUpdateStatus;

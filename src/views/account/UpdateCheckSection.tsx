@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { formatInvokeError } from "../../lib/backendClient";
 import { APP_VERSION, checkAppUpdate, openInSystemBrowser, updateDownloadAddress, type AppUpdateStatus } from "../../lib/reporting";
-import styles from "./account.module.css";
+import { styles } from "./styles";
 
 export function UpdateCheckSection() {
   const { t } = useTranslation();

@@ -13,7 +13,7 @@ import {
 import { confirmAction, openPathWithSystem, pickFolder } from "../../lib/shell/dialogs";
 import { notifyBooksChanged } from "../../lib/windows";
 import type { DataDirectoryInfo, ExportSettings } from "../../types";
-import styles from "./settings.module.css";
+import { styles } from "./styles";
 
 export function DataDirectorySettings() {
   const { t } = useTranslation();

@@ -27,7 +27,7 @@ import {
   QWEN_TOKEN_PLAN_URL,
   uniqueNonEmpty,
 } from "./modelConfigLogic";
-import styles from "./settings.module.css";
+import { styles } from "./styles";
 
 const QWEN_HOST = new URL(QWEN_PAYG_URL).host;
 

@@ -5,7 +5,7 @@ import type { SettingsTab } from "../../lib/windows";
 import { DataDirectorySettings } from "./DataDirectorySettings";
 import { LanguageSwitcher } from "../../components/LanguageSwitcher";
 import { ModelConfigPanel } from "./ModelConfigPanel";
-import styles from "./settings.module.css";
+import { styles } from "./styles";
 
 export const OPEN_SETTINGS_WINDOW_EVENT = "lnf_open_settings";
 export const OPEN_STORAGE_SETTINGS_WINDOW_EVENT = "lnf_open_storage_settings";

@@ -1,0 +1,5 @@
+// The account views' class names: the shared configuration-page rules plus this area's own.
+import shared from "../../components/forms/forms.module.css";
+import own from "./account.module.css";
+
+export const styles: Record<string, string> = { ...shared, ...own };
