@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { inPage } from "./support/page.mjs";
+import { switchToLabel as switchToWindow, useTheme as chooseTheme } from "./support/driving.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 
 const artifacts = join(repoRoot, "test-results");
@@ -90,28 +91,8 @@ describe("the code window", { timeout: 240_000 }, () => {
   const highlightedLines = () =>
     app.session.execute("return [...document.querySelectorAll('.source-line.highlighted')].map((row) => Number(row.getAttribute('data-line')))");
   const breadcrumb = () => app.session.execute("return document.querySelector('[data-testid=code-breadcrumb]')?.textContent ?? ''");
-  const clickText = (css, text) =>
-    app.session.execute(
-      `const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
-       if (!el) return false; el.click(); return true;`,
-      css,
-      text,
-    );
 
-  async function switchToLabel(label) {
-    const handle = await waitFor(
-      async () => {
-        for (const candidate of await app.session.windowHandles()) {
-          await app.session.switchTo(candidate);
-          if ((await app.session.execute("return window.__LANTERNFLY__?.window.currentLabel ?? null")) === label) return candidate;
-        }
-        return undefined;
-      },
-      { what: `window ${label}`, timeoutMs: 20_000 },
-    );
-    await waitFor(() => app.session.execute("return document.readyState === 'complete'"), { what: "page load" });
-    return handle;
-  }
+  const switchToLabel = (label) => switchToWindow(app.session, label);
 
   async function shoot(name) {
     mkdirSync(artifacts, { recursive: true });
@@ -119,12 +100,7 @@ describe("the code window", { timeout: 240_000 }, () => {
     writeFileSync(join(artifacts, `${name}.png`), await app.session.screenshot());
   }
 
-  async function useTheme(theme) {
-    await clickText(".theme-toggle-row button", theme === "light" ? "浅色" : "深色");
-    await waitFor(() => app.session.execute("return document.documentElement.getAttribute('data-theme') === arguments[0]", theme), {
-      what: `the ${theme} theme`,
-    });
-  }
+  const useTheme = (theme) => chooseTheme(app.session, theme);
 
   const openCode = (params) => call("(params) => window.__windows.openCodeWindow(params)", params);
 

@@ -6,12 +6,11 @@
 
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { createServer } from "node:http";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, normalize, sep } from "node:path";
+import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
+import { makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
@@ -32,40 +31,6 @@ const OUTLINE = {
   ],
   glossary: [{ term: "step", definition: "One numbered function.", plainExplanation: "A small step.", firstChapterId: "ch-entry" }],
 };
-
-const git = (cwd, ...args) => execFileSync("git", args, { cwd, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
-
-// Serves a folder of static files; enough for git's "dumb" HTTP protocol.
-function serveFolder(folder) {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
-    const file = normalize(join(folder, path));
-    if (!file.startsWith(folder + sep)) return void response.writeHead(403).end();
-    try {
-      if (!statSync(file).isFile()) throw new Error("not a file");
-      response.writeHead(200, { "Content-Type": "application/octet-stream" }).end(readFileSync(file));
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
-}
-
-function makeBareRepository(root) {
-  const work = join(root, "work");
-  for (const [path, text] of Object.entries(FILES)) {
-    mkdirSync(join(work, path, ".."), { recursive: true });
-    writeFileSync(join(work, path), text);
-  }
-  git(work, "init", "-q", "-b", "main");
-  git(work, "-c", "user.name=Fixture", "-c", "user.email=fixture@example.invalid", "add", ".");
-  git(work, "-c", "user.name=Fixture", "-c", "user.email=fixture@example.invalid", "commit", "-q", "-m", "fixture");
-  const served = join(root, "served");
-  mkdirSync(served);
-  git(root, "clone", "-q", "--bare", work, join(served, "widget-engine.git"));
-  git(join(served, "widget-engine.git"), "update-server-info");
-  return served;
-}
 
 describe("main window road", { timeout: 600_000 }, () => {
   let app;
@@ -138,7 +103,7 @@ describe("main window road", { timeout: 600_000 }, () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);
     mkdirSync(SHOTS, { recursive: true });
     fixtureRoot = mkdtempSync(join(tmpdir(), "lanternfly-road-"));
-    gitServer = await serveFolder(makeBareRepository(fixtureRoot));
+    gitServer = await serveFolder(makeBareRepository(fixtureRoot, FILES, "widget-engine"));
     model = await startModelServer();
     pickFile = join(fixtureRoot, "picked-folder");
     process.env.LANTERNFLY_AUTOMATION_PICK_FILE = pickFile;

@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { inPage } from "./support/page.mjs";
+import { switchToLabel as switchToWindow, useTheme as chooseTheme } from "./support/driving.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 
 const artifacts = join(repoRoot, "test-results");
@@ -87,20 +88,7 @@ describe("the project-map window", { timeout: 180_000 }, () => {
       text,
     );
 
-  async function switchToLabel(label) {
-    const handle = await waitFor(
-      async () => {
-        for (const candidate of await app.session.windowHandles()) {
-          await app.session.switchTo(candidate);
-          if ((await app.session.execute("return window.__LANTERNFLY__?.window.currentLabel ?? null")) === label) return candidate;
-        }
-        return undefined;
-      },
-      { what: `window ${label}`, timeoutMs: 20_000 },
-    );
-    await waitFor(() => app.session.execute("return document.readyState === 'complete'"), { what: "page load" });
-    return handle;
-  }
+  const switchToLabel = (label) => switchToWindow(app.session, label);
 
   // Tabs switch on the pointer going down, so they get the driver's real click.
   async function selectTab(name) {
@@ -116,12 +104,7 @@ describe("the project-map window", { timeout: 180_000 }, () => {
     writeFileSync(join(artifacts, `${name}.png`), await app.session.screenshot());
   }
 
-  async function useTheme(theme) {
-    await clickText(".theme-toggle-row button", theme === "light" ? "浅色" : "深色");
-    await waitFor(() => app.session.execute("return document.documentElement.getAttribute('data-theme') === arguments[0]", theme), {
-      what: `the ${theme} theme`,
-    });
-  }
+  const useTheme = (theme) => chooseTheme(app.session, theme);
 
   before(async () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);

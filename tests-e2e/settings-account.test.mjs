@@ -5,10 +5,9 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
+import { KEYRING_NEEDED, keyringHas, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startAccountService, STAND_IN_DEV_CODE } from "../src/testing/accountServer.mjs";
@@ -16,15 +15,6 @@ import { startAccountService, STAND_IN_DEV_CODE } from "../src/testing/accountSe
 const APP_PAGE = "lanternfly://app/index.html";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const KEY = "sk-e2e-road-0123456789abcdef";
-
-function keyringHas(secret) {
-  try {
-    const out = execFileSync("secret-tool", ["search", "--all", "service", "com.lanternfly.app"], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
-    return out.includes(secret);
-  } catch (error) {
-    return `${error.stdout ?? ""}${error.stderr ?? ""}`.includes(secret);
-  }
-}
 
 describe("settings and account in the application window", { timeout: 300_000 }, () => {
   let app;

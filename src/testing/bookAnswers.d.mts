@@ -1,10 +1,11 @@
 // Types of bookAnswers.mjs.
 import type { RecordedRequest, ScriptedAnswer } from "./modelServer.mjs";
 
-export type BookStep = "outline" | "chapter" | "repair" | "polish" | "frontmatter" | "projectMap";
+export type BookStep = "outline" | "chapter" | "repair" | "polish" | "frontmatter" | "projectMap" | "selection" | "topicOutline";
 export function bookStepOf(request: RecordedRequest): BookStep;
 export function userPromptOf(request: RecordedRequest): string;
-export function chapterText(label: string, citations: string[]): string;
+export function chapterText(label: string, citations: string[], diagram?: string): string;
+export const SELECTION_ANSWER: { professional: string; plainExplanation: string; metaphor: string };
 export const FRONT_MATTER_ANSWER: {
   prefaceMd: string;
   prerequisitesAppendixMd: string;
@@ -15,4 +16,6 @@ export const FRONT_MATTER_ANSWER: {
 export function bookResponder(options?: {
   citations?: string[];
   frontMatter?: typeof FRONT_MATTER_ANSWER;
+  diagram?: string;
+  projectMap?: unknown;
 }): (request: RecordedRequest) => ScriptedAnswer | undefined;

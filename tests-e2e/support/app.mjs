@@ -129,5 +129,15 @@ export function keyringUnlocked() {
   }
 }
 
+// Whether the application's entries in the Secret Service hold `secret`, as secret-tool lists them.
+export function keyringHas(secret) {
+  try {
+    const out = execFileSync("secret-tool", ["search", "--all", "service", "com.lanternfly.app"], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    return out.includes(secret);
+  } catch (error) {
+    return `${error.stdout ?? ""}${error.stderr ?? ""}`.includes(secret);
+  }
+}
+
 export const KEYRING_NEEDED =
   "these tests store keys and need an unlocked Secret Service; run them through scripts/test-suites.sh";

@@ -340,7 +340,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   return (
     <div className={`book-workspace ${styles.page}`} data-testid="book-workspace">
       <header className={styles.header}>
-        <div>
+        <div className={styles.headerText}>
           <span className={styles.eyebrow}>
             {t("bookWorkspace.eyebrow", "书籍工作区")}
             {bookSummary.topic && (
@@ -352,7 +352,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
           <h2 className={styles.title} data-testid="workspace-title">
             {outline.bookTitle}
           </h2>
-          <code className="muted">{bookSummary.bookPath}</code>
+          <code className={`muted ${styles.bookPath}`}>{bookSummary.bookPath}</code>
         </div>
         <div className={styles.headerActions}>
           <div className={styles.tabs} role="tablist">

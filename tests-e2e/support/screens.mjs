@@ -1,0 +1,113 @@
+// Pictures of a view in both themes and in Simplified Chinese and English, switched the way a user
+// switches them: the main window through its sidebar's language switcher, a secondary window by
+// starting again (each window reads the stored language when it starts), and the theme through
+// the page's own dark/light switch. Each picture's visible text is checked for catalogue keys
+// shown raw, which is what a missing catalogue entry looks like.
+
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { repoRoot } from "./app.mjs";
+import { useTheme } from "./driving.mjs";
+import { waitFor } from "./webdriver.mjs";
+
+export const SHOT_LANGUAGES = [
+  { code: "zh-CN", nativeName: "简体中文" },
+  { code: "en-US", nativeName: "English" },
+];
+const THEMES = ["dark", "light"];
+
+// The catalogue's namespaces ("reader", "settings", …), read from the reference table.
+const namespaces = [
+  ...new Set(
+    [...readFileSync(join(repoRoot, "src/i18n/locales/zh-CN.ts"), "utf8").matchAll(/^\s*"([A-Za-z]+)\.[\w.]+":/gm)].map((match) => match[1]),
+  ),
+];
+const RAW_KEY = new RegExp(`(?<![\\w./-])(?:${namespaces.join("|")})\\.[A-Za-z][\\w]*(?:\\.[\\w]+)*`, "g");
+const FILE_NAME = /\.(json|md|rs|ts|tsx|js|mjs|epub|png|html|css|txt|toml|lock|ya?ml)$/i;
+
+/** The texts in `text` that look like catalogue keys ("reader.noteTitle"), file names excepted. */
+export function rawCatalogueKeys(text) {
+  return [...new Set([...text.matchAll(RAW_KEY)].map((match) => match[0]).filter((key) => !FILE_NAME.test(key)))];
+}
+
+const visibleText = (session) =>
+  session.execute(
+    `const placeholders = [...document.querySelectorAll("[placeholder]")].map((el) => el.getAttribute("placeholder"));
+     return [document.body.innerText, ...placeholders].join("\\n");`,
+  );
+
+const storedLanguage = (session) => session.execute("return localStorage.getItem('lnf_ui_language')");
+
+// Lets transitions (150 ms) and fonts settle before a picture.
+export const settle = (session, ms = 350) =>
+  session.execute("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, arguments[0])))", ms);
+
+// Chooses the interface language with the main window's sidebar switcher, from the page's script
+// (an open dialog holds the pointer).
+export async function chooseLanguageInMainWindow(session, { code, nativeName }) {
+  if ((await storedLanguage(session)) === code) return;
+  await session.execute("document.querySelector('.language-toggle-button').click()");
+  await waitFor(
+    () =>
+      session.execute(
+        `const option = [...document.querySelectorAll("[role=option]")].find((el) => el.textContent.includes(arguments[0]));
+         if (!option) return false; option.click(); return true;`,
+        nativeName,
+      ),
+    { what: `the ${nativeName} option` },
+  );
+  await waitFor(async () => (await storedLanguage(session)) === code, { what: `the ${code} interface` });
+}
+
+// Starts a secondary window again in `code`: the stored choice is what a window reads at its start.
+async function restartWindowIn(session, code, ready) {
+  // The old page carries a mark until the new one replaces it.
+  await session.execute("localStorage.setItem('lnf_ui_language', arguments[0]); window.__restarting = true; location.reload();", code);
+  await waitFor(
+    () =>
+      session.execute(
+        "return window.__restarting === undefined && document.readyState === 'complete' && document.querySelector(arguments[0]) !== null",
+        ready,
+      ),
+    { what: `${ready} after the window started in ${code}`, timeoutMs: 30_000 },
+  );
+}
+
+/**
+ * Makes `photograph(view, options)` for the pictures of one road under test-results/<folder>.
+ * Options: `ready`, a selector that marks a secondary window as started (leave it out for the
+ * main window); `prepare`, what brings the view back after a secondary window starts again (its
+ * state is gone then). The window is left in Simplified Chinese and the dark theme.
+ */
+export function photographer(session, folder) {
+  const directory = join(repoRoot, "test-results", folder);
+  mkdirSync(directory, { recursive: true });
+  const taken = [];
+  async function photograph(view, { ready = undefined, prepare = async () => undefined } = {}) {
+    const s = session();
+    for (const language of SHOT_LANGUAGES) {
+      if (ready === undefined) await chooseLanguageInMainWindow(s, language);
+      else if ((await storedLanguage(s)) !== language.code) {
+        await restartWindowIn(s, language.code, ready);
+        await prepare();
+      }
+      for (const theme of THEMES) {
+        await useTheme(s, theme);
+        await settle(s);
+        const file = join(directory, `${view}-${theme}-${language.code}.png`);
+        writeFileSync(file, await s.screenshot());
+        taken.push(file);
+        const raw = rawCatalogueKeys(await visibleText(s));
+        if (raw.length > 0) throw new Error(`${view} (${theme}, ${language.code}) shows catalogue keys: ${raw.join(", ")}`);
+      }
+    }
+    // Back to where the road reads its texts.
+    if (ready === undefined) await chooseLanguageInMainWindow(s, SHOT_LANGUAGES[0]);
+    else {
+      await restartWindowIn(s, SHOT_LANGUAGES[0].code, ready);
+      await prepare();
+    }
+    await useTheme(s, "dark");
+  }
+  return { photograph, taken, directory };
+}
