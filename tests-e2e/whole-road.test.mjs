@@ -108,7 +108,15 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     readerHandle = await switchToLabel(s(), `reader-${book.id}`);
     await waitFor(shownSection, { what: "a section in the reader", timeoutMs: 30_000 });
   }
-  const readerReady = "article[data-section-id]";
+  // A reader window started again is ready once it shows the section last read.
+  const readerAt = (id) => `article[data-section-id="${id}"] p`;
+  // Repeats `action` until `check` holds: right after a window starts, its first render may still
+  // be replaced.
+  const until = (action, check, what) =>
+    waitFor(async () => {
+      await action();
+      return waitFor(check, { what, timeoutMs: 3000 }).catch(() => false);
+    }, { what, timeoutMs: 30_000 });
   const chooseSection = async (id) => {
     await click(`.reader-toc [data-section-id="${id}"]`);
     await waitFor(async () => (await shownSection()) === id, { what: `section ${id}` });
@@ -272,17 +280,19 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await chooseSection("ch-entry");
     await hoverCitation();
     assert.match(await text(".fact-hover-popover .fact-hover-path"), /^src\/main\.rs:3-6$/);
-    await photograph("reader-citation-hover", { ready: readerReady, prepare: hoverCitation });
+    await photograph("reader-citation-hover", { ready: readerAt("ch-entry"), prepare: hoverCitation });
     await s().command("DELETE", "/actions");
     await exec("document.querySelector('article .fact-link').click()");
     await waitText("[data-testid=source-label]", /^src\/main\.rs:3-6$/, "the source pane at the citation");
     await waitText("[data-testid=source-pane]", /lib::VALUE_1 \+ lib::VALUE_2/, "the cited source text");
     await photograph("reader-source-pane", {
-      ready: readerReady,
-      prepare: async () => {
-        await exec("document.querySelector('article .fact-link').click()");
-        await waitText("[data-testid=source-pane]", /VALUE_1/, "the cited source text");
-      },
+      ready: readerAt("ch-entry"),
+      prepare: () =>
+        until(
+          () => exec("document.querySelector('article .fact-link').click()"),
+          async () => /VALUE_1/.test((await text("[data-testid=source-pane]")) ?? ""),
+          "the cited source text",
+        ),
     });
   });
 
@@ -306,7 +316,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     assert.deepEqual(stored.map((note) => [note.chapterId, note.comment]), [["ch-entry", "入口只做一件事：把两个常量相加。"]]);
     assert.equal(stored[0].quote.trim(), quote.trim());
     await photograph("reader-notes", {
-      ready: readerReady,
+      ready: readerAt("ch-entry"),
       prepare: async () => {
         await exec("document.querySelector('[data-testid=notes-button]').click()");
         await waitText("[data-testid=notes-panel] [data-note-id]", /把两个常量相加/, "the note after the window started again");
@@ -338,7 +348,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     }, { what: "the search hits", timeoutMs: 20_000 });
     assert.ok(hits.some((hit) => hit.includes("第 1 章")), hits.join(" | "));
     await photograph("reader-search", {
-      ready: readerReady,
+      ready: readerAt("ch-entry"),
       prepare: async () => {
         await clickText("⌕", ".reader-toolbar-compact button");
         await waitFor(() => exists("input[type=search]"), { what: "the search field" });
@@ -365,7 +375,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     assert.equal(asked.length, 1);
     assert.match(JSON.stringify(asked[0].body), /second paragraph of/);
     assert.match(await text("[data-testid=reader-side-panel]"), new RegExp(SELECTION_ANSWER.metaphor.slice(0, 30)));
-    await photograph("reader-explanation", { ready: readerReady, prepare: explain });
+    await photograph("reader-explanation", { ready: readerAt("ch-values"), prepare: explain });
   });
 
   test("the reader: the presentation walks through the chapter", async () => {
@@ -375,7 +385,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     };
     await present();
     assert.match(await text("[data-testid=presentation-mode]"), /第 1 \/ \d+ 幕/);
-    await photograph("reader-presentation", { ready: readerReady, prepare: present });
+    await photograph("reader-presentation", { ready: readerAt("ch-values"), prepare: present });
     await exec("document.querySelector('[data-testid=presentation-mode]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
     await waitGone("[data-testid=presentation-mode]", "the presentation to close");
   });
@@ -402,7 +412,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await click("[data-testid=export-epub]");
     await waitText("[data-testid=export-folder]", /exports/, "the export dialog");
     await photograph("reader-export-dialog", {
-      ready: readerReady,
+      ready: readerAt("ch-entry"),
       prepare: async () => {
         await exec("document.querySelector('[data-testid=export-epub]').click()");
         await waitText("[data-testid=export-folder]", /exports/, "the export dialog");
@@ -425,7 +435,12 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
 
   test("the reading position is taken to chapter 2, scrolled", async () => {
     await chooseSection("ch-values");
+    // The diagram makes the chapter taller than the pane once it is drawn.
+    await waitFor(() => exec("const pane = document.querySelector('[data-testid=reading-pane]'); return pane.scrollHeight - pane.clientHeight > 200;"), {
+      what: "a chapter taller than the pane",
+    });
     await exec("const pane = document.querySelector('[data-testid=reading-pane]'); pane.scrollTop = 120; pane.dispatchEvent(new Event('scroll'));");
+    assert.deepEqual(JSON.parse(await exec("return localStorage.getItem(arguments[0])", `lanternfly:reading:${book.id}`)), { chapterId: "ch-values", scrollTop: 120 });
     await waitFor(() => {
       const file = join(book.bookPath, "reading-state.json");
       return existsSync(file) && JSON.parse(readFileSync(file, "utf8")).currentSectionId === "ch-values";
@@ -438,18 +453,22 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await s().switchTo(mainHandle);
     await clickText("返回项目");
     await click("[data-testid=subtab-topic]");
-    await type("[data-testid=topic-input]", "main");
+    // The topic names the book, so the radar also checks the book's citations.
+    await type("[data-testid=topic-input]", "Widget");
     await click("[data-testid=topic-radar]");
     await waitFor(() => exists("[data-testid=radar-files]"), { what: "the radar report", timeoutMs: 20_000 });
     assert.equal(await text("[data-testid=radar-files]"), "1 个");
     assert.match(await text("[data-testid=radar-diff]"), /VALUE_1 \* lib::VALUE_2/);
+    // The first chapter cites lines 3-6 of main.rs, and line 4 changed.
+    assert.match(await text("[data-testid=radar-facts]"), /^[1-9]\d* 处$/);
+    assert.match(await text("[data-testid=radar-hunk]"), /VALUE_1 \* lib::VALUE_2/);
     await photograph("change-radar");
     await clickText("完成查看");
 
     model.reset();
     model.respond("chat", responder((request) => {
       if (bookStepOf(request) !== "chapter") return undefined;
-      const answer = bookResponder({ citations: CITATIONS })(request);
+      const answer = bookResponder({ citations: CITATIONS, diagram: DIAGRAM })(request);
       return { ...answer, text: `${answer.text}\n\nRewritten after the values are multiplied.` };
     }));
     await click("[data-testid=subtab-workspace]");
@@ -531,7 +550,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await waitText("[data-testid=notes-panel] [data-note-id]", /把两个常量相加/, "the note after the restart");
     await settle(s());
     await photograph("reader-after-restart", {
-      ready: readerReady,
+      ready: readerAt("ch-values"),
       prepare: async () => {
         await exec("document.querySelector('[data-testid=notes-button]').click()");
         await clickText("全书笔记", "[data-testid=notes-panel] [role=tab]");

@@ -287,7 +287,7 @@ export const zhCN: Record<string, string> = {
   "generation.wordsEstimated": "预计约 {{count}} 字",
   "generation.settingsFixedHint": "本书的深度、Token 策略与读者画像在大纲保存时已固定；若要对比不同设置，请在项目页「重新生成大纲（新建书籍）」。",
   "generation.settingsSwitchHint": "切换深度与 Token 策略会显著影响源码上下文充裕度、正文字数与 API 消耗；不计 Token 模式将尽力输出工业级深度的硬核推演。",
-  "generation.estimateRough": "粗略估算，实际用量以模型返回为准。",
+  "generation.estimateRough": "按「{{mode}}」默认章节上限粗算",
   "generation.shortDepths.quick": "速读",
   "generation.shortDepths.standard": "标准",
   "generation.shortDepths.deep": "深度",
