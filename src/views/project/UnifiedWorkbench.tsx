@@ -32,6 +32,10 @@ export interface UnifiedWorkbenchProps {
   /** Changes whenever a new outline draft arrives; the book tab is then shown. */
   draftKey?: unknown;
   onGenerateTopicBook?: (title: string, sourceFiles: string[], chapterCount: number) => void;
+  /** Leaves the project ("open another project"). */
+  onCloseProject?: () => void;
+  /** Opens the settings page on its model tab. */
+  onOpenSettings?: () => void;
 }
 
 interface Tiers {
@@ -67,7 +71,7 @@ function localTiers(scan: ProjectScanResult, map: ProjectMap | null | undefined,
   return { brief: extractProjectBrief(scan, map, meta), paragraphs: generateAdaptiveParagraphs(scan), topics: generateProjectTopics(scan), isAiGenerated: false };
 }
 
-export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenerateTopicBook }: UnifiedWorkbenchProps) {
+export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenerateTopicBook, onCloseProject, onOpenSettings }: UnifiedWorkbenchProps) {
   const { t } = useTranslation();
   const sourceStaysLocal = useSourceStaysLocal();
   const [tab, setTab] = useState<WorkbenchTab>("brief");
@@ -187,6 +191,16 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
         {tab !== "book" && (
           <button type="button" className={styles.tab} data-testid="source-toggle" onClick={() => (pane.state.open ? pane.close() : pane.show())}>
             {pane.state.open ? t("workbench.toggleCollapse") : t("workbench.toggleExpand")}
+          </button>
+        )}
+        {onCloseProject && (
+          <button type="button" className={styles.tab} onClick={onCloseProject} data-testid="workbench-close-project">
+            {t("workbench.openOtherProject")}
+          </button>
+        )}
+        {onOpenSettings && (
+          <button type="button" className={styles.tab} onClick={onOpenSettings} data-testid="workbench-settings">
+            ⚙️ {t("nav.settings")}
           </button>
         )}
       </header>
