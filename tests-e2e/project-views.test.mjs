@@ -83,10 +83,20 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     await settle();
     writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
   };
-  const shotsInBothThemes = async (view) => {
+  // The interface language, chosen with the sidebar's own control (the window starts in the
+  // system's language).
+  const chooseLanguage = async (label) => {
+    await exec(`document.querySelector(".language-toggle-button").click()`);
+    await waitFor(
+      () => exec(`const hit = [...document.querySelectorAll("[role=option]")].find((el) => el.textContent.includes(arguments[0]));
+                  if (!hit) return false; hit.click(); return true;`, label),
+      { what: `the language ${label}` },
+    );
+  };
+  const shotsInBothThemes = async (view, language = "zh-CN") => {
     for (const theme of ["light", "dark"]) {
       await useTheme(theme);
-      await shot(`${view}-${theme}-zh-CN`);
+      await shot(`${view}-${theme}-${language}`);
     }
   };
   const stepsAsked = () => model.requests.map(bookStepOf);
@@ -104,6 +114,8 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     [mainHandle] = await s().windowHandles();
     await waitFor(() => exists("[data-testid=onboarding-enter-home]"), { what: "the first-start guide", timeoutMs: 20_000 });
     await click("[data-testid=onboarding-enter-home]");
+    await chooseLanguage("简体中文");
+    await waitFor(async () => (await exec("return localStorage.getItem('lnf_ui_language')")) === "zh-CN", { what: "the Chinese interface" });
     const config = {
       activeProviderId: "custom",
       providers: { custom: { providerId: "custom", apiKey: "sk-stand-in-key", baseUrl: `${model.origin}/v1`, model: "stand-in-chat", customModels: [] } },
@@ -145,6 +157,9 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     assert.equal(cached?.modelId, "stand-in-chat");
     assert.equal(cached?.brief.title, "tally · 模型概览");
     await shotsInBothThemes("workbench-brief");
+    await chooseLanguage("English");
+    await shotsInBothThemes("workbench-brief", "en-US");
+    await chooseLanguage("简体中文");
   });
 
   test("a fact anchor opens the source pane on its file with the cited lines marked", async () => {
@@ -164,6 +179,9 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     assert.deepEqual(marked, ["2", "3"]);
     const lineTwo = FILES[path].split("\n")[1];
     assert.ok((await text("[data-testid=source-pane]")).includes(lineTwo.trim()), `the pane shows ${lineTwo}`);
+    // A citation inside the paragraph's text is a link to its lines as well.
+    await click("[data-testid=paragraphs-tier] .markdown-render .fact-link");
+    await waitText("[data-testid=source-pane-range]", /1~2/, "the cited lines 1-2");
     await shotsInBothThemes("workbench-paragraphs");
   });
 
@@ -196,7 +214,9 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     assert.equal(asked.length, 1);
     assert.equal(asked[0].body.stream, true);
     assert.ok(userPromptOf(asked[0]).includes(QUESTION));
-    await shot("workbench-follow-up-dark-zh-CN");
+    await waitFor(() => exec("return !document.querySelector('[data-testid=follow-up-ask]').disabled"), { what: "the question to end" });
+    await exec("document.querySelector('[data-testid=follow-up-answer]').scrollIntoView({ block: 'center' })");
+    await shotsInBothThemes("workbench-follow-up");
   });
 
   test("the topics tier and the book tab", async () => {

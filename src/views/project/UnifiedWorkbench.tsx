@@ -182,27 +182,32 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     <div className={styles.workbench} data-testid="workbench">
       <header className={styles.topBar}>
         <span className={styles.dots} aria-hidden="true">● ● ●</span>
-        <strong>{t("workbench.appTitle")}</strong> / <span className={styles.muted}>{t("workbench.subTitle")} ({active})</span>
+        <span className={styles.title} title={`${t("workbench.subTitle")} (${active})`}>
+          <strong>{t("workbench.appTitle")}</strong> / <span className={styles.muted}>{t("workbench.subTitle")} ({active})</span>
+        </span>
         <span className={styles.badge}>{t("workbench.badge")}</span>
         <span className={sourceStaysLocal ? styles.pill : styles.pillRemote} data-testid="privacy-pill"
           title={sourceStaysLocal ? t("workbench.securityPillTitle") : t("workbench.securityPillRemoteTitle")}>
           {sourceStaysLocal ? t("workbench.securityPill") : t("workbench.securityPillRemote")}
         </span>
-        {tab !== "book" && (
-          <button type="button" className={styles.tab} data-testid="source-toggle" onClick={() => (pane.state.open ? pane.close() : pane.show())}>
-            {pane.state.open ? t("workbench.toggleCollapse") : t("workbench.toggleExpand")}
-          </button>
-        )}
-        {onCloseProject && (
-          <button type="button" className={styles.tab} onClick={onCloseProject} data-testid="workbench-close-project">
-            {t("workbench.openOtherProject")}
-          </button>
-        )}
-        {onOpenSettings && (
-          <button type="button" className={styles.tab} onClick={onOpenSettings} data-testid="workbench-settings">
-            ⚙️ {t("nav.settings")}
-          </button>
-        )}
+        <span className={styles.actions}>
+          {tab !== "book" && (
+            <button type="button" className={styles.tab} data-testid="source-toggle"
+              title={pane.state.open ? t("workbench.toggleCollapseTitle") : t("workbench.toggleExpandTitle")} onClick={() => (pane.state.open ? pane.close() : pane.show())}>
+              {pane.state.open ? t("workbench.toggleCollapse") : t("workbench.toggleExpand")}
+            </button>
+          )}
+          {onCloseProject && (
+            <button type="button" className={styles.tab} onClick={onCloseProject} data-testid="workbench-close-project">
+              {t("workbench.openOtherProject")}
+            </button>
+          )}
+          {onOpenSettings && (
+            <button type="button" className={styles.tab} onClick={onOpenSettings} data-testid="workbench-settings">
+              ⚙️ {t("nav.settings")}
+            </button>
+          )}
+        </span>
       </header>
       <div className={styles.aiBar} data-testid="ai-bar">
         <span className={styles.badge} data-testid="ai-badge" title={tiers.isAiGenerated ? t("representation.aiBadgeActiveTitle") : t("representation.aiBadgeDraftTitle")}>
