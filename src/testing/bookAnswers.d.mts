@@ -1,9 +1,10 @@
 // Types of bookAnswers.mjs.
 import type { RecordedRequest, ScriptedAnswer } from "./modelServer.mjs";
 
-export type BookStep = "outline" | "chapter" | "repair" | "polish" | "frontmatter" | "projectMap" | "selection" | "topicOutline";
+export type BookStep = "outline" | "chapter" | "repair" | "polish" | "frontmatter" | "projectMap" | "selection" | "topicOutline" | "brief" | "paragraphs" | "topics" | "followUp";
 export function bookStepOf(request: RecordedRequest): BookStep;
 export function userPromptOf(request: RecordedRequest): string;
+export function representationAnswer(step: BookStep, request: RecordedRequest): object | undefined;
 export function chapterText(label: string, citations: string[], diagram?: string): string;
 export const SELECTION_ANSWER: { professional: string; plainExplanation: string; metaphor: string };
 export const FRONT_MATTER_ANSWER: {

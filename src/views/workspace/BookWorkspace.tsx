@@ -340,7 +340,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   return (
     <div className={`book-workspace ${styles.page}`} data-testid="book-workspace">
       <header className={styles.header}>
-        <div className={styles.headerText}>
+        <div>
           <span className={styles.eyebrow}>
             {t("bookWorkspace.eyebrow", "书籍工作区")}
             {bookSummary.topic && (
