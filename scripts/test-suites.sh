@@ -21,7 +21,8 @@ run_suite "back end (CTest)" ctest --test-dir build --output-on-failure --parall
 run_suite "back end under AddressSanitizer and UndefinedBehaviorSanitizer" bash scripts/sanitize.sh
 run_suite "front end lint (layer boundaries)" npm run --silent lint
 run_suite "front end (Vitest)" npx vitest run
-run_suite "application window (WebDriver)" node --test --test-concurrency=1 --test-timeout=180000 tests-e2e/*.test.mjs
+# The limit holds for each file as a whole too: the whole-road file takes two to three minutes.
+run_suite "application window (WebDriver)" node --test --test-concurrency=1 --test-timeout=420000 tests-e2e/*.test.mjs
 run_suite "front end in Chromium (browser mode)" node tests-e2e/browser/check-in-chromium.mjs
 run_suite "rendering kit in Chromium" node tests-e2e/browser/rendering-kit.mjs
 run_suite "project views in Chromium" node tests-e2e/browser/project-views.mjs

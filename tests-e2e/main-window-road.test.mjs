@@ -11,7 +11,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
+import { driving } from "./support/driving.mjs";
 import { inPage } from "./support/page.mjs";
+import { photographer } from "./support/screens.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf } from "../src/testing/bookAnswers.mjs";
@@ -42,62 +44,10 @@ describe("main window road", { timeout: 600_000 }, () => {
   let bookPath;
 
   const s = () => app.session;
-  const exec = (script, ...args) => s().execute(script, ...args);
-  const text = (css) => exec("return document.querySelector(arguments[0])?.textContent ?? null", css);
-  const exists = (css) => exec("return document.querySelector(arguments[0]) !== null", css);
-  // A real pointer click; retried while the element is still being laid out or animated in.
-  const click = (css) =>
-    waitFor(async () => {
-      await s().click(await s().find(css));
-      return true;
-    }, { what: css });
-  // Clicks the visible button whose text contains `label`, in the page's own script (for buttons without a test id).
-  const clickText = (label, scope = "button") =>
-    waitFor(
-      () =>
-        exec(
-          `const hit = [...document.querySelectorAll(arguments[0])].find((el) => el.textContent.includes(arguments[1]) && !el.disabled);
-           if (!hit) return false; hit.click(); return true;`,
-          scope,
-          label,
-        ),
-      { what: `a button reading ${label}` },
-    );
-  // Sets a React-controlled field the way typing does.
-  const type = (css, value) =>
-    exec(
-      `const el = document.querySelector(arguments[0]);
-       const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
-       el.dispatchEvent(new Event("input", { bubbles: true }));`,
-      css,
-      value,
-    );
-  const waitText = (css, pattern, what, timeoutMs = 20_000) =>
-    waitFor(async () => {
-      const value = await text(css);
-      return value !== null && pattern.test(value) ? value : false;
-    }, { what, timeoutMs });
+  const { exec, text, exists, click, clickText, type, waitText } = driving(s);
   const shot = async (name) => writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
-  // Both themes and two languages of what is on screen, switched with the sidebar's own controls
-  // (clicked from the page's script, since an open dialog holds the pointer).
-  const chooseLanguage = async (label) => {
-    await exec(`document.querySelector(".language-toggle-button").click()`);
-    await clickText(label, "[role=option]");
-  };
-  const shotsInThemesAndLanguages = async (view) => {
-    for (const [language, label] of [["zh-CN", "简体中文"], ["en-US", "English"]]) {
-      await chooseLanguage(label);
-      for (const theme of ["dark", "light"]) {
-        await exec(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click()`, theme === "dark" ? 0 : 1);
-        await waitFor(async () => (await exec("return document.documentElement.dataset.theme")) === theme, { what: theme });
-        await new Promise((done) => setTimeout(done, 250));
-        await shot(`${view}-${theme}-${language}`);
-      }
-    }
-    await chooseLanguage("简体中文");
-    await exec(`document.querySelectorAll(".theme-toggle-row button")[0].click()`);
-  };
+  // Both themes and two languages of what is on screen, switched with the sidebar's own controls.
+  const { photograph: shotsInThemesAndLanguages } = photographer(s, "main-window");
 
   before(async () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);

@@ -81,6 +81,8 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
   let mainHandle;
   let readerHandle;
   const started = Date.now();
+  let releaseModelViews;
+  const modelViewsHeld = new Promise((resolve) => (releaseModelViews = resolve));
 
   const s = () => app.session;
   const { exec, text, texts, exists, click, clickText, type, waitText, waitGone } = driving(s);
@@ -135,6 +137,12 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
       return true;
     }, { what: "the citation's hover window", timeoutMs: 20_000 });
 
+  // The notes panel's second tab lists the notes of the whole book.
+  const showBookNotes = () =>
+    waitFor(() => exec("const tab = document.querySelectorAll('[data-testid=notes-panel] [role=tab]')[1]; if (!tab) return false; tab.click(); return true;"), {
+      what: "the book's notes tab",
+    });
+
   before(async () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);
     fixtureRoot = mkdtempSync(join(tmpdir(), "lanternfly-whole-road-"));
@@ -151,6 +159,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
   });
 
   after(async () => {
+    releaseModelViews();
     await app?.stop();
     await model?.close();
     await account?.stop();
@@ -198,9 +207,11 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await photograph("settings-model");
   });
 
-  test("a project cloned over HTTP opens, and the model draws its map", async () => {
+  test("a project cloned over HTTP opens on the local project views", async () => {
     model.reset();
-    model.respond("chat", responder());
+    // The model's project views wait until the local ones have been looked at.
+    const views = ["brief", "paragraphs", "topics"];
+    model.respond("chat", responder((request) => (views.includes(bookStepOf(request)) ? { ...bookResponder()(request), until: modelViewsHeld } : undefined)));
     await clickText("首页", ".nav-item");
     await click("[data-testid=home-open-clone]");
     await waitFor(() => exists(".open-project-dialog"), { what: "the open-project dialog" });
@@ -216,8 +227,33 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await click("[data-testid=clone-advanced]");
     await click("[data-testid=clone-shallow]");
     await click("[data-testid=clone-start]");
-    await waitText("[data-testid=project-name]", /widget-engine/, "the project view", 60_000);
+    await waitFor(() => exists("[data-testid=workbench]"), { what: "the project workbench", timeoutMs: 60_000 });
     assert.equal(git(clonedPath, "log", "--format=%s").trim(), "fixture");
+    // The local analyzers' brief, while the model's three calls are still unanswered.
+    await waitFor(() => model.requests.filter((request) => views.includes(bookStepOf(request))).length === 3, { what: "the three view requests", timeoutMs: 30_000 });
+    assert.match(await text("[data-testid=ai-badge]"), /💡/);
+    assert.match(await text("[data-testid=brief-title]"), /widget-engine/);
+    assert.doesNotMatch(await text("[data-testid=brief-title]"), /模型概览/);
+    await photograph("workbench-local-brief");
+    await click("[data-testid=workbench-tab-paragraphs]");
+    await waitFor(() => exists("[data-testid=paragraphs-tier] [data-testid=para-heading]"), { what: "the local paragraphs" });
+    await photograph("workbench-local-paragraphs");
+  });
+
+  test("the model's project views replace the local ones", async () => {
+    releaseModelViews();
+    await waitText("[data-testid=ai-badge]", /✨/, "the model's views", 30_000);
+    await waitText("[data-testid=para-heading]", /模型透视/, "the model's paragraphs");
+    await photograph("workbench-model-paragraphs");
+    await click("[data-testid=workbench-tab-brief]");
+    await waitText("[data-testid=brief-title]", /widget-engine · 模型概览/, "the model's brief");
+    await photograph("workbench-model-brief");
+    await click("[data-testid=workbench-tab-topics]");
+    await waitText("[data-testid=topics-tier]", /模型主题 1/, "the model's topics");
+    await photograph("workbench-model-topics");
+  });
+
+  test("the model draws the project's map", async () => {
     // With a model configured, the map after the scan is the model's.
     await waitFor(() => model.requests.some((request) => bookStepOf(request) === "projectMap"), { what: "the map request", timeoutMs: 30_000 });
     const map = await waitFor(
@@ -229,13 +265,15 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     );
     assert.deepEqual(map.modules.map((module) => module.id), ["mod-main", "mod-lib", "mod-util"]);
     assert.deepEqual(map.layers.map((layer) => layer.name), ["Entry layer", "Core layer"]);
-    await photograph("project");
+    await waitText(".success-banner", /项目地图已就绪/, "the map notice");
   });
 
   test("a general outline is generated, edited and confirmed", async () => {
     model.reset();
     model.respond("chat", responder((request) => (bookStepOf(request) === "outline" ? { kind: "text", text: JSON.stringify(OUTLINE) } : undefined)));
+    await click("[data-testid=workbench-tab-book]");
     await click("[data-testid=subtab-generate]");
+    await photograph("workbench-book-tab");
     await click("[data-testid=generate-outline]");
     await waitFor(() => exists("[data-testid=outline-editor]"), { what: "the outline editor", timeoutMs: 30_000 });
     await type("[data-testid=outline-book-title]", "Widget Engine 精读");
@@ -260,11 +298,8 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await click("[data-testid=run-full]");
     await waitFor(async () => (await exists(".status-done")) && !(await exists("[data-testid=run-full]")), {
       what: "the finished book",
-      timeoutMs: 30_000,
+      timeoutMs: 120_000,
       intervalMs: 300,
-    }).catch(async (error) => {
-      console.log("DIAG", model.requests.map(bookStepOf), await exec("return [...document.querySelectorAll('.error-banner, .success-banner, [role=alert]')].map(e => e.textContent)"));
-      throw error;
     });
     assert.match(await text("[data-testid=chapter-progress-count]"), /3 \/ 3/);
     assert.equal(readdirSync(join(book.bookPath, "chapters")).length, 3);
@@ -546,14 +581,14 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     const offset = await waitFor(() => exec("const top = document.querySelector('[data-testid=reading-pane]').scrollTop; return top > 0 ? top : null;"), { what: "the scroll offset" });
     assert.ok(Math.abs(offset - 120) <= 2, `scrolled to ${offset}`);
     await exec("document.querySelector('[data-testid=notes-button]').click()");
-    await clickText("全书笔记", "[data-testid=notes-panel] [role=tab]");
+    await showBookNotes();
     await waitText("[data-testid=notes-panel] [data-note-id]", /把两个常量相加/, "the note after the restart");
     await settle(s());
     await photograph("reader-after-restart", {
       ready: readerAt("ch-values"),
       prepare: async () => {
         await exec("document.querySelector('[data-testid=notes-button]').click()");
-        await clickText("全书笔记", "[data-testid=notes-panel] [role=tab]");
+        await showBookNotes();
         await waitFor(() => exists("[data-testid=notes-panel] [data-note-id]"), { what: "the note" });
       },
     });

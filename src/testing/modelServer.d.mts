@@ -2,13 +2,14 @@
 
 export type ModelRoute = "chat" | "messages" | "models" | "tags";
 
-export type ScriptedAnswer =
+/** Every answer may also name `until`, a promise the server waits for before it answers. */
+export type ScriptedAnswer = { until?: Promise<unknown> } & (
   /** A model answer; streamed as server-sent events when the request asks for a stream. */
   | { kind: "text"; text: string; chunks?: string[]; chunkDelayMs?: number; delayMs?: number; finishReason?: string }
   /** Any JSON body with a status (model lists, provider errors). */
   | { kind: "json"; body: unknown; status?: number; delayMs?: number }
   /** A bare status with an optional raw body. */
-  | { kind: "status"; status: number; body?: string; delayMs?: number };
+  | { kind: "status"; status: number; body?: string; delayMs?: number });
 
 export interface RecordedRequest {
   route: ModelRoute | "unknown";

@@ -200,6 +200,8 @@ export async function startModelServer() {
       return;
     }
     const scripted = queues[route].shift() ?? responders[route]?.(record) ?? defaults[route];
+    // An answer may wait for the test to let it go (`until`, a promise), then for its delay.
+    await scripted.until;
     await sleep(scripted.delayMs);
     if (!open) return;
     if (scripted.kind === "status") {

@@ -29,7 +29,7 @@ import { currentInterfaceLanguage } from "../../i18n";
 import { ExportDialog, type ExportFormat } from "./ExportDialog";
 import { NotesPanel } from "./NotesPanel";
 import { focusMainWindow } from "./focusMainWindow";
-import { storedScrollFor, useReadingPosition } from "./useReadingPosition";
+import { restoreScrollOffset, storedScrollFor, useReadingPosition } from "./useReadingPosition";
 import styles from "./BookReader.module.css";
 
 export interface BookReaderProps {
@@ -151,11 +151,13 @@ export function BookReader({
     // Sent again only when the number of sections changes.
   }, [bookId, sections.length]);
 
-  // Scroll restore when a section comes into view.
+  // Scroll restore when a section comes into view, and when its text is replaced by a reload (the
+  // new text is briefly shorter, which would clamp the offset). Diagrams are drawn after the text,
+  // so the offset is applied again once the section has grown tall enough for it.
   useLayoutEffect(() => {
     if (!current || !paneRef.current) return;
-    paneRef.current.scrollTop = storedScrollFor(bookId, current.id);
-  }, [bookId, current?.id]);
+    return restoreScrollOffset(paneRef.current, storedScrollFor(bookId, current.id));
+  }, [bookId, current?.id, current?.content]);
 
   const clearSelection = useCallback(() => {
     setReadingSelection("");

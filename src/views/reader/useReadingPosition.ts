@@ -80,3 +80,30 @@ export function storedScrollFor(bookId: string, sectionId: string): number {
   const stored = readReadingPosition(bookId);
   return stored && stored.chapterId === sectionId ? stored.scrollTop : 0;
 }
+
+const REGROW_WAIT_MS = 5000;
+
+/**
+ * Scrolls `pane` to `offset`. When the content is still too short for it (pictures and diagrams
+ * render later), the offset is applied again as the content grows, until it fits, the reader takes
+ * over (wheel, key or pointer) or a few seconds pass. Answers the cleanup.
+ */
+export function restoreScrollOffset(pane: HTMLElement, offset: number): () => void {
+  pane.scrollTop = offset;
+  const content = pane.firstElementChild;
+  if (offset <= 0 || pane.scrollTop >= offset - 1 || !content || typeof ResizeObserver === "undefined") return () => undefined;
+  const observer = new ResizeObserver(() => {
+    if (pane.scrollHeight - pane.clientHeight < offset - 1) return;
+    pane.scrollTop = offset;
+    stop();
+  });
+  const timer = window.setTimeout(() => stop(), REGROW_WAIT_MS);
+  function stop() {
+    observer.disconnect();
+    window.clearTimeout(timer);
+    for (const name of ["wheel", "keydown", "pointerdown"]) pane.removeEventListener(name, stop);
+  }
+  for (const name of ["wheel", "keydown", "pointerdown"]) pane.addEventListener(name, stop, { passive: true });
+  observer.observe(content);
+  return stop;
+}
