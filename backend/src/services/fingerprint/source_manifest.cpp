@@ -1,6 +1,4 @@
-#include "services/change_radar/source_manifest.h"
-
-#include <time.h>
+#include "services/fingerprint/source_manifest.h"
 
 #include <algorithm>
 #include <set>
@@ -8,7 +6,8 @@
 
 #include "core/fs.h"
 #include "core/json_file.h"
-#include "services/knowledge/knowledge_files.h"
+#include "core/time.h"
+#include "services/storage/book_folder.h"
 
 namespace lf {
 
@@ -32,12 +31,6 @@ std::optional<std::string> text_member(const Json& value, const char* key) {
 }
 
 }  // namespace
-
-std::int64_t wall_clock_ns() {
-  timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 const ManifestFile* SourceManifest::find(std::string_view path) const {
   auto at = std::lower_bound(files.begin(), files.end(), path,
