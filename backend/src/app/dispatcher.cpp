@@ -14,8 +14,6 @@
 
 namespace lf {
 
-std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
-
 namespace {
 
 Result<std::any> decode_integer(const Json& value, std::string_view expected, bool allow_negative,
