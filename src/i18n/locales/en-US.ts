@@ -782,6 +782,8 @@ export const enUS: Record<string, string> = {
   "bookShelf.shelfDesc": "Books you generated and the built-in sample.",
   "bookShelf.emptyShelfTitle": "The Shelf Is Empty",
   "bookShelf.emptyShelfDesc": "Open a project and plan an outline to generate your first book.",
+  "bookShelf.unreadableTitle": "Books that cannot be opened: {{count}}",
+  "bookShelf.unreadableDesc": "Their meta.json is damaged or cannot be read, so they are not on the shelf; their files are left as they are. Repair or move them in the data folder.",
   "bookShelf.sampleBadge": "Sample",
   "bookShelf.sampleTooltip": "Built-in sample book, read-only",
   "bookShelf.topicBadge": "Topic",
