@@ -112,7 +112,9 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
   // The interface language follows the system's unless chosen; the road chooses one with the
   // sidebar's own control, so its texts do not depend on the machine.
   const chooseLanguage = async (label) => {
-    await exec(`document.querySelector(".language-toggle-button").click()`);
+    await waitFor(() => exec(`const button = document.querySelector(".language-toggle-button"); button?.click(); return button !== null;`), {
+      what: "the language menu",
+    });
     await waitFor(
       () =>
         exec(
@@ -130,6 +132,18 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
       await waitFor(async () => !(await exists(".onboarding-modal")), { what: "the guide to close" });
     }
     await chooseLanguage("English");
+  };
+  // A reload that is over only once the new document has replaced the old one.
+  const reloadPage = async () => {
+    await exec("window.__beforeReload = true; location.reload();");
+    await waitFor(() => exec("return window.__beforeReload === undefined && document.readyState === 'complete'"), { what: "the reloaded page" });
+  };
+  // Every launch is stopped at the end, even one a failed step left running.
+  const launched = [];
+  const launch = async () => {
+    const started = await launchApp({ home, keepHome: true });
+    launched.push(started);
+    return started;
   };
   const openFromShelf = async (id) => {
     await exec(`document.querySelector(".sidebar-brand").click()`);
@@ -151,11 +165,11 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
       join(home, "config", "com.lanternfly.app", "settings.json"),
       JSON.stringify({ llm_config: { activeProviderId: "custom", providers: { custom: provider } } }),
     );
-    app = await launchApp({ home, keepHome: true });
+    app = await launch();
   });
 
   after(async () => {
-    await app?.stop();
+    for (const started of launched) await started.stop();
     await model?.close();
     if (planted?.locked) chmodSync(planted.locked, 0o644);
     if (home) rmSync(home, { recursive: true, force: true });
@@ -188,7 +202,7 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
       const reply = answer(request);
       return bookStepOf(request) === "chapter" && chapterOrderOf(request) === 3 ? { ...reply, delayMs: 12_000 } : reply;
     });
-    await exec("location.reload()");
+    await reloadPage();
     await enterHome();
     await openFromShelf("kept-book");
     await click("[data-testid=run-full]");
@@ -202,7 +216,6 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     assert.equal(Object.keys(savedBeforeKill).length, 2, Object.keys(savedBeforeKill).join());
 
     await app.kill();
-    app = undefined;
 
     // Nothing saved is lost, and every JSON file of the data directory still parses.
     assert.deepEqual(chapterFiles(), savedBeforeKill);
@@ -241,7 +254,9 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     }
     planted = { locked: AS_ROOT ? undefined : notesFile, notesFile, before: snapshot(plantedRoot, [notesFile]) };
 
-    app = await launchApp({ home, keepHome: true });
+    // A first launch that a failed step left running goes first; stopping it twice is harmless.
+    await app.stop();
+    app = await launch();
     await enterHome();
     const warning = await waitFor(() => text("[data-testid=unreadable-books]"), { what: "the unreadable-books message" });
     assert.match(warning, /Books that cannot be opened: 1/);
