@@ -1,8 +1,8 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { ChapterMarkdown } from "../../components";
 import { topicChapterCount, type ProjectTopicItem } from "../../lib/analyzers";
 import { openRepresentationWindow } from "../../lib/windows";
+import { TierMarkdown } from "./TierMarkdown";
 import { AiTrigger, type AiTierProps } from "./AiTrigger";
 import { baseName, tagStyle, topicShortTitle, type Navigate } from "./tierStyle";
 import styles from "./project.module.css";
@@ -56,7 +56,7 @@ export function ProjectTopicsTier(props: ProjectTopicsTierProps) {
           {t("representation.complexityRating")} ★ {topic.complexityScore}/5 · {t("representation.adaptiveChapters", { count: chapters })}
         </div>
         <h2 className={styles.heading}>{topic.title}</h2>
-        <ChapterMarkdown content={topic.description} sourcePath={props.sourcePath} onFactClick={(marker) => onNavigate(marker.path, marker.startLine, marker.endLine)} />
+        <TierMarkdown content={topic.description} sourcePath={props.sourcePath} onNavigate={onNavigate} />
         {topic.entrySymbol && (
           <div className={styles.chips}>{t("representation.entrySymbol")}: <code className={styles.symbol}>{topic.entrySymbol}</code></div>
         )}
