@@ -103,7 +103,11 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
       await s().click(await s().find(css));
       return true;
     }, { what: css });
-  const shot = async (name) => writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
+  // The window can hand out a frame painted before the last change: two animation frames first.
+  const shot = async (name) => {
+    await s().executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+    writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
+  };
   const setTheme = async (theme) => {
     await exec(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click()`, theme === "dark" ? 0 : 1);
     await waitFor(async () => (await exec("return document.documentElement.dataset.theme")) === theme, { what: theme });
@@ -259,21 +263,21 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     app = await launch();
     await enterHome();
     const warning = await waitFor(() => text("[data-testid=unreadable-books]"), { what: "the unreadable-books message" });
-    assert.match(warning, /Books that cannot be opened: 1/);
+    assert.match(warning, /^1 book cannot be opened/);
     assert.ok(warning.includes(join(torn, "meta.json")), warning);
     assert.match(warning, /Failed to parse meta\.json/);
     const cards = await exec("return [...document.querySelectorAll('[data-book-id]')].map((card) => card.dataset.bookId)");
     for (const id of ["kept-book", "other-book", "torn-chapter", "locked-notes"]) assert.ok(cards.includes(id), `${id} in ${cards}`);
     assert.ok(!cards.includes("torn-meta"));
-    for (const theme of ["dark", "light"]) {
+    // Light first, so that each picture follows a change the window has to paint.
+    for (const theme of ["light", "dark"]) {
       await setTheme(theme);
       await shot(`shelf-unreadable-${theme}-en-US`);
     }
     await chooseLanguage("简体中文");
     await waitFor(async () => /无法打开的书籍：1 本/.test(await text("[data-testid=unreadable-books]")), { what: "the message in Chinese" });
-    await shot("shelf-unreadable-light-zh-CN");
+    await shot("shelf-unreadable-dark-zh-CN");
     await chooseLanguage("English");
-    await setTheme("dark");
   });
 
   test("the killed book resumes with the third chapter and completes", async () => {
