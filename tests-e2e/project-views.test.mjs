@@ -93,9 +93,15 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
       { what: `the language ${label}` },
     );
   };
-  const shotsInBothThemes = async (view, language = "zh-CN") => {
+  const shotsInBothThemes = async (view, language = "zh-CN", inView = undefined) => {
     for (const theme of ["light", "dark"]) {
       await useTheme(theme);
+      // The source viewer scrolls its highlighted lines into view after a theme change; wait for
+      // that before bringing the part to look at into view.
+      if (inView) {
+        await new Promise((done) => setTimeout(done, 800));
+        await exec(`document.querySelector(arguments[0]).scrollIntoView({ block: "center" })`, inView);
+      }
       await shot(`${view}-${theme}-${language}`);
     }
   };
@@ -215,8 +221,7 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     assert.equal(asked[0].body.stream, true);
     assert.ok(userPromptOf(asked[0]).includes(QUESTION));
     await waitFor(() => exec("return !document.querySelector('[data-testid=follow-up-ask]').disabled"), { what: "the question to end" });
-    await exec("document.querySelector('[data-testid=follow-up-answer]').scrollIntoView({ block: 'center' })");
-    await shotsInBothThemes("workbench-follow-up");
+    await shotsInBothThemes("workbench-follow-up", "zh-CN", "[data-testid=follow-up-answer]");
   });
 
   test("the topics tier and the book tab", async () => {
@@ -233,6 +238,13 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     // A file link opens the file at its top.
     assert.match(await text("[data-testid=source-pane-range]"), /1~1/);
     await shotsInBothThemes("workbench-topics");
+    // The connector chip collapses the pane and drops the highlight; the toggle brings back the file.
+    await click("[data-testid=source-connector]");
+    await waitFor(async () => !(await exists("[data-testid=source-pane]")), { what: "the pane to collapse" });
+    await click("[data-testid=source-toggle]");
+    await waitFor(() => exists("[data-testid=source-pane]"), { what: "the pane to open again" });
+    assert.equal(await text("[data-testid=source-pane-path]"), topicFile);
+    assert.equal(await exists("[data-testid=source-pane-range]"), false);
     await click("[data-testid=workbench-tab-book]");
     await waitFor(() => exists(".complete-book-tab"), { what: "the book tab" });
     assert.equal(await exists("[data-testid=source-pane]"), false);

@@ -85,7 +85,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
       </nav>
       <article className={styles.tierBody}>
         <div className={styles.toolbar}>
-          <span className={styles.badge}>表现 02 · 3~5段透视（大纲 + 详述）</span>
+          <span className={styles.badge}>{t("representation.tierHeader.paragraphs")}</span>
           <span className={styles.muted}>{props.isAiGenerated ? t("representation.tier2DescAi") : t("representation.tier2DescDefault")}</span>
           <AiTrigger {...props} />
           {!props.isStandaloneWindow && props.sourcePath && (

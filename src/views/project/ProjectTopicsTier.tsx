@@ -39,7 +39,7 @@ export function ProjectTopicsTier(props: ProjectTopicsTierProps) {
       </nav>
       <article className={styles.tierBody}>
         <div className={styles.toolbar}>
-          <span className={styles.badge}>表现 03 · 包含的核心主题（最简精炼阐明）</span>
+          <span className={styles.badge}>{t("representation.tierHeader.topics")}</span>
           <span className={styles.muted}>{t("representation.tier3Desc")}</span>
           <AiTrigger {...props} />
           {!props.isStandaloneWindow && props.sourcePath && (

@@ -152,7 +152,9 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       }
       if (!live) return;
       setFiles(listed);
-      const first = scan.entryFiles[0] ?? listed.find((f) => f.includes("index") || f.includes("main") || f.includes("App")) ?? listed[0];
+      const first = isSampleTarget(scan.sourcePath)
+        ? (listed.find((f) => f.includes("reactive.ts")) ?? listed[0])
+        : (scan.entryFiles[0] ?? listed.find((f) => f.includes("index") || f.includes("main") || f.includes("App")) ?? listed[0]);
       if (first) pane.preload(first);
     })();
     return () => {
@@ -245,6 +247,9 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
         </div>
         {showPane && (
           <div className={styles.right}>
+            <button type="button" className={styles.connector} title={t("workbench.collapseSourceChipTitle")} onClick={pane.close} data-testid="source-connector">
+              {t("workbench.sourceEvidenceChip")} <span className={styles.muted}>✕ {t("workbench.collapseSourceArrowHint")}</span>
+            </button>
             <SourcePane state={pane.state} files={files} onChoose={pane.choose} onClose={pane.close} />
             <div className={styles.muted}>{sourceStaysLocal ? t("workbench.footerSecurity") : t("workbench.footerSecurityRemote")}</div>
           </div>
