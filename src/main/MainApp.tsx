@@ -252,6 +252,7 @@ export function MainApp() {
     setScan(null);
     setActiveBook(null);
     setProjectMap(null);
+    setDraft(null);
     setView("home");
   }, []);
 
