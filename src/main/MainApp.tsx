@@ -250,6 +250,7 @@ export function MainApp() {
     setScan(null);
     setActiveBook(null);
     setProjectMap(null);
+    setDraft(null);
     setView("home");
   }, []);
 
