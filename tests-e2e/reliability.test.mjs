@@ -290,11 +290,13 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     assert.match(await text("[data-testid=chapter-progress-count]"), /2 \/ 5/);
     assert.equal(await text("[data-testid=run-full]"), "Continue the Whole Book");
     await click("[data-testid=run-full]");
-    await waitFor(() => JSON.parse(readFileSync(join(bookPath, "state.json"), "utf8")).phase === "done", {
+    // Finished as the workspace shows it: the run's button is gone and every chapter counts.
+    await waitFor(async () => !(await exists("[data-testid=run-full]")) && /5 \/ 5/.test(await text("[data-testid=chapter-progress-count]")), {
       what: "the resumed run to finish",
       timeoutMs: 90_000,
       intervalMs: 250,
     });
+    assert.equal(JSON.parse(readFileSync(join(bookPath, "state.json"), "utf8")).phase, "done");
     const orders = model.requests.filter((request) => bookStepOf(request) === "chapter").map(chapterOrderOf);
     assert.deepEqual(orders, [3, 4, 5]);
     const after = chapterFiles();
