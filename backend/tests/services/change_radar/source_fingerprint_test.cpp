@@ -213,5 +213,69 @@ TEST(SourceManifest, AMissingOrBrokenManifestCountsAsNone) {
   EXPECT_FALSE(load_source_manifest(book.path()));
 }
 
+
+// What a manifest text reads as, in short: kind, digest, recording time, then each file as
+// "path=hash" with "@size/mtime/inode" when stamped; or the refusal.
+std::string read_in_short(std::string_view text) {
+  Result<SourceManifest> manifest = read_source_manifest(text);
+  if (!manifest) return "refused";
+  std::string out = manifest->hash_kind == ContentHashes::Sha256 ? "sha256" : "xxh3";
+  out += " digest=" + manifest->digest.value_or("-") + " order=" + manifest->order_hash.value_or("-") +
+         " at=" + std::to_string(manifest->recorded_at_ns);
+  for (const ManifestFile& file : manifest->files) {
+    out += " " + file.path + "=" + file.hash;
+    if (file.stamp) {
+      out += "@" + std::to_string(file.stamp->size) + "/" + std::to_string(file.stamp->mtime_ns) + "/" +
+             std::to_string(file.stamp->inode);
+    }
+  }
+  return out;
+}
+
+TEST(SourceManifest, ReadsItsTextAsTheDocumentSaysWhateverTheLayout) {
+  const std::string deep = std::string(130, '[') + std::string(130, ']');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // As written, and with the members in another order and extra members passed over.
+      {R"({"version":2,"hash":"xxh3","digest":"d","orderHash":"o","recordedAtNs":7,
+           "files":[{"path":"a.rs","xxh3":"1","size":3,"mtimeNs":-4,"inode":5}]})",
+       "xxh3 digest=d order=o at=7 a.rs=1@3/-4/5"},
+      {"\xEF\xBB\xBF  {\"files\":[{\"inode\":5,\"xxh3\":\"1\",\"note\":{\"path\":[1]},\"path\":\"a.rs\"}],"
+       "\"extra\":{\"files\":3},\"hash\":\"xxh3\"}\n",
+       "xxh3 digest=- order=- at=0 a.rs=1"},
+      // The first version compares SHA-256 hashes; any other kind counts as the first version.
+      {R"({"version":1,"files":[{"path":"a.rs","sha256":"s","xxh3":"x"}]})", "sha256 digest=- order=- at=0 a.rs=s"},
+      {R"({"hash":"md5","files":[{"path":"a.rs","sha256":"s"}]})", "sha256 digest=- order=- at=0 a.rs=s"},
+      // A later duplicate wins, for members, entries' members and the list itself.
+      {R"({"hash":"xxh3","files":[{"path":"gone.rs","xxh3":"0"}],"files":[{"path":"x","path":"b.rs","xxh3":"2"}],
+           "digest":"first","digest":"second"})",
+       "xxh3 digest=second order=- at=0 b.rs=2"},
+      {R"({"hash":3,"hash":"xxh3","files":[{"path":"a.rs","xxh3":"1"}]})", "xxh3 digest=- order=- at=0 a.rs=1"},
+      {R"({"hash":"xxh3","hash":null,"files":[{"path":"a.rs","sha256":"s"}]})", "sha256 digest=- order=- at=0 a.rs=s"},
+      // A member of the wrong type counts as missing: no stamp, no digest, time 0.
+      {R"({"hash":"xxh3","digest":5,"recordedAtNs":1.5,"files":[{"path":"a.rs","xxh3":"1","size":"3","mtimeNs":4,"inode":5},
+           {"path":"b.rs","xxh3":"2","size":3,"mtimeNs":4,"inode":5,"inode":[5]}]})",
+       "xxh3 digest=- order=- at=0 a.rs=1 b.rs=2"},
+      // Out of order: sorted, the later of two equal paths kept.
+      {R"({"hash":"xxh3","files":[{"path":"b.rs","xxh3":"1"},{"path":"a.rs","xxh3":"2"},{"path":"b.rs","xxh3":"3"}]})",
+       "xxh3 digest=- order=- at=0 a.rs=2 b.rs=3"},
+      // Refused: not a manifest, not JSON, or too deep anywhere.
+      {R"({"hash":"xxh3","files":{"path":"a.rs","xxh3":"1"}})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":"a.rs","xxh3":"1"}],"files":null})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":"a.rs","xxh3":"1"},["b.rs"]]})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":"a.rs","xxh3":"1"},"b.rs"]})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":"a.rs","sha256":"1"}]})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":7,"xxh3":"1"}]})", "refused"},
+      {R"([{"files":[]}])", "refused"},
+      {R"({"hash":"xxh3"})", "refused"},
+      {"", "refused"},
+      {R"({"files":[],})", "refused"},
+      {R"({"files":[],"n":1e999})", "refused"},
+      {"{\"files\":[{\"path\":\"\xC3\x28\",\"sha256\":\"1\"}]}", "refused"},
+      {R"({"files":[],"x":)" + deep + "}", "refused"},
+      {R"({"files":[]})", "sha256 digest=- order=- at=0"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(read_in_short(text), expected) << text;
+}
+
 }  // namespace
 }  // namespace lf
