@@ -328,6 +328,78 @@ void append_part(std::string& relative, std::string_view name) {
   for (char c : name) relative += c == '\\' ? '/' : c;
 }
 
+// One folder of the tree as listed, with the folders below it in the order its listing met them.
+struct FolderNode {
+  std::string full;      // ends in "/"
+  std::vector<ListedEntry> entries;
+  std::vector<std::unique_ptr<FolderNode>> folders;  // one per folder entry, in entry order
+};
+
+// Lists every folder of the tree, a few folders at a time on several threads: stamping a large tree
+// costs one system call per file, and the calls of different folders do not wait on each other.
+class TreeLister {
+ public:
+  explicit TreeLister(FolderNode& root) { queue_.push_back(&root); }
+
+  void run() {
+    const unsigned most = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> helpers;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (queue_.empty()) {
+        if (busy_ == 0) break;
+        more_.wait(lock);
+        continue;
+      }
+      // Another thread joins once there is more than one folder waiting.
+      if (queue_.size() > 1 && helpers.size() + 1 < most) helpers.emplace_back([this] { help(); });
+      list_one(lock);
+    }
+    done_ = true;
+    lock.unlock();
+    more_.notify_all();
+    for (std::thread& helper : helpers) helper.join();
+  }
+
+ private:
+  void help() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (done_) return;
+      if (queue_.empty()) {
+        more_.wait(lock);
+        continue;
+      }
+      list_one(lock);
+    }
+  }
+
+  // Takes one waiting folder and lists it with the lock released.
+  void list_one(std::unique_lock<std::mutex>& lock) {
+    FolderNode* node = queue_.back();
+    queue_.pop_back();
+    ++busy_;
+    lock.unlock();
+    node->entries = list_folder(node->full);
+    for (const ListedEntry& entry : node->entries) {
+      if (!entry.is_folder) continue;
+      auto child = std::make_unique<FolderNode>();
+      child->full = node->full + entry.name + '/';
+      node->folders.push_back(std::move(child));
+    }
+    lock.lock();
+    --busy_;
+    for (auto& child : node->folders) queue_.push_back(child.get());
+    if (!node->folders.empty() || (queue_.empty() && busy_ == 0)) more_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable more_;
+  std::vector<FolderNode*> queue_;
+  std::size_t busy_ = 0;
+  bool done_ = false;
+};
+
 // The regular files of the tree in walk order: depth first, each folder's entries in the order the
 // file system lists them, a folder's contents right where the folder is met (the walk of
 // `walk_tree` with its order). Links are never followed, except the root itself.
@@ -343,32 +415,33 @@ std::vector<WalkedFile> walk_files(const fs::path& root) {
     }
     return files;
   }
+  FolderNode tree;
+  tree.full = root.native();
+  if (tree.full.back() != '/') tree.full += '/';
+  TreeLister(tree).run();
+
   struct Frame {
-    std::string full;      // the folder's path, ending in "/"
-    std::string relative;  // its relative path, "" for the root
-    std::vector<ListedEntry> entries;
+    FolderNode* node;
+    std::string relative;  // the folder's relative path, "" for the root
     std::size_t next = 0;
+    std::size_t next_folder = 0;
   };
-  std::string root_text = root.native();
-  if (root_text.back() != '/') root_text += '/';
   std::vector<Frame> stack;
-  stack.push_back({root_text, "", list_folder(root_text), 0});
+  stack.push_back({&tree, "", 0, 0});
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (frame.next == frame.entries.size()) {
+    if (frame.next == frame.node->entries.size()) {
       stack.pop_back();
       continue;
     }
-    ListedEntry& entry = frame.entries[frame.next++];
+    ListedEntry& entry = frame.node->entries[frame.next++];
     std::string relative = frame.relative;
     append_part(relative, entry.name);
-    std::string full = frame.full + entry.name;
     if (entry.is_folder) {
-      full += '/';
-      std::vector<ListedEntry> entries = list_folder(full);
-      stack.push_back({std::move(full), std::move(relative), std::move(entries), 0});  // `frame` is stale now
+      FolderNode* child = frame.node->folders[frame.next_folder++].get();
+      stack.push_back({child, std::move(relative), 0, 0});  // `frame` is stale now
     } else {
-      files.push_back({std::move(relative), std::move(full), entry.stamp, nullptr});
+      files.push_back({std::move(relative), frame.node->full + entry.name, entry.stamp, nullptr});
     }
   }
   return files;

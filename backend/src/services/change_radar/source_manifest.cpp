@@ -10,6 +10,7 @@
 #include "core/fs.h"
 #include "core/json_file.h"
 #include "core/text.h"
+#include "core/written_json.h"
 #include "services/knowledge/knowledge_files.h"
 
 namespace lf {
@@ -248,10 +249,54 @@ class ManifestReader : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
+namespace {
+
+// Reads a manifest laid out exactly as this program writes it (version 2, the members in their
+// written order, plain texts and whole numbers) with a few comparisons per line. Anything else, an
+// escaped character included, gives nothing, and the general reader takes over.
+std::optional<SourceManifest> read_written_layout(std::string_view text) {
+  WrittenJsonScanner scan(text);
+  SourceManifest manifest;
+  manifest.hash_kind = ContentHashes::Compute;
+  std::uint64_t version = 0, recorded = 0;
+  std::string digest, order_hash;
+  if (!scan.literal("{\n  \"version\": ") || !scan.unsigned_number(version) || version != 2 ||
+      !scan.literal(",\n  \"hash\": \"xxh3\",\n  \"digest\": ") || !scan.text(digest) ||
+      !scan.literal(",\n  \"orderHash\": ") || !scan.text(order_hash) || !scan.literal(",\n  \"recordedAtNs\": ") ||
+      !scan.signed_number(recorded) || !scan.literal(",\n  \"files\": [")) {
+    return std::nullopt;
+  }
+  manifest.digest = std::move(digest);
+  manifest.order_hash = std::move(order_hash);
+  manifest.recorded_at_ns = static_cast<std::int64_t>(recorded);
+  if (scan.literal("]\n}")) return scan.at_end() ? std::optional(std::move(manifest)) : std::nullopt;
+  for (bool first = true;; first = false) {
+    if (!scan.literal(first ? "\n    {\n      \"path\": " : ",\n    {\n      \"path\": ")) return std::nullopt;
+    ManifestFile file;
+    FileStamp stamp;
+    std::uint64_t mtime = 0;
+    if (!scan.text(file.path) || !scan.literal(",\n      \"xxh3\": ") || !scan.text(file.hash) ||
+        !scan.literal(",\n      \"size\": ") || !scan.unsigned_number(stamp.size) ||
+        !scan.literal(",\n      \"mtimeNs\": ") || !scan.signed_number(mtime) || !scan.literal(",\n      \"inode\": ") ||
+        !scan.unsigned_number(stamp.inode) || !scan.literal("\n    }")) {
+      return std::nullopt;
+    }
+    stamp.mtime_ns = static_cast<std::int64_t>(mtime);
+    file.stamp = stamp;
+    // Written in ascending order, each path once; a file put out of order by hand is read generally.
+    if (!manifest.files.empty() && !(manifest.files.back().path < file.path)) return std::nullopt;
+    manifest.files.push_back(std::move(file));
+    if (scan.literal("\n  ]\n}")) return scan.at_end() ? std::optional(std::move(manifest)) : std::nullopt;
+  }
+}
+
+}  // namespace
+
 Result<SourceManifest> read_source_manifest(std::string_view text) {
   // No separate UTF-8 pass: the reader refuses malformed UTF-8 in texts, and any byte beyond ASCII
   // outside a text is a syntax error anyway.
   text = trim(strip_utf8_bom(text));
+  if (std::optional<SourceManifest> written = read_written_layout(text)) return std::move(*written);
   ManifestReader reader;
   bool parsed = !text.empty() && Json::sax_parse(text.begin(), text.end(), &reader);
   return reader.finish(parsed);

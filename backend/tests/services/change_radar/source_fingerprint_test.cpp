@@ -277,5 +277,49 @@ TEST(SourceManifest, ReadsItsTextAsTheDocumentSaysWhateverTheLayout) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(read_in_short(text), expected) << text;
 }
 
+
+std::string in_short(const SourceManifest& manifest) {
+  std::string out = manifest.hash_kind == ContentHashes::Sha256 ? "sha256" : "xxh3";
+  out += " digest=" + manifest.digest.value_or("-") + " order=" + manifest.order_hash.value_or("-") +
+         " at=" + std::to_string(manifest.recorded_at_ns);
+  for (const ManifestFile& file : manifest.files) {
+    out += " " + file.path + "=" + file.hash;
+    if (file.stamp) {
+      out += "@" + std::to_string(file.stamp->size) + "/" + std::to_string(file.stamp->mtime_ns) + "/" +
+             std::to_string(file.stamp->inode);
+    }
+  }
+  return out;
+}
+
+TEST(SourceManifest, WhatIsWrittenReadsBackAsItWas) {
+  auto manifest = [](ContentHashes kind, std::vector<ManifestFile> files) {
+    SourceManifest out;
+    out.hash_kind = kind;
+    if (kind == ContentHashes::Compute) {
+      out.digest = std::string(64, 'd');
+      out.order_hash = std::string(32, 'e');
+      out.recorded_at_ns = 1'797'424'506'720'004'514;
+    }
+    out.files = std::move(files);
+    return out;
+  };
+  const FileStamp stamp{16384, 1'797'424'503'227'017'233, 10'953'585};
+  const FileStamp extremes{UINT64_MAX, INT64_MIN, 0};
+  const std::vector<SourceManifest> cases = {
+      manifest(ContentHashes::Compute, {}),
+      manifest(ContentHashes::Compute, {{"a.rs", "1", stamp}, {"src/b.rs", "2", extremes}, {"src/中.rs", "3", stamp}}),
+      // Escaped characters in a path, and a file without a stamp.
+      manifest(ContentHashes::Compute, {{"a \"quoted\" \\ name\t.rs", "1", stamp}, {"b.rs", "2", std::nullopt}}),
+      manifest(ContentHashes::Sha256, {{"a.rs", std::string(64, 'f'), std::nullopt}}),
+  };
+  for (const SourceManifest& written : cases) {
+    const std::string text = dump_pretty(to_json(written));
+    Result<SourceManifest> read = read_source_manifest(text);
+    ASSERT_TRUE(read) << text;
+    EXPECT_EQ(in_short(*read), in_short(written)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace lf
