@@ -1,8 +1,24 @@
 #include "core/written_json.h"
 
+#include "core/json.h"
 #include "core/text.h"
 
 namespace lf {
+
+void append_json_text(std::string& out, std::string_view text) {
+  bool plain = is_valid_utf8(text);
+  for (char c : text) {
+    if (!plain) break;
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) plain = false;
+  }
+  if (!plain) {
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out.append(text);
+  out += '"';
+}
 
 bool WrittenJsonScanner::literal(std::string_view expected) {
   if (text_.substr(at_, expected.size()) != expected) return false;

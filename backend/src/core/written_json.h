@@ -10,6 +10,10 @@
 
 namespace lf {
 
+// Appends `text` as a quoted JSON text exactly as `dump_pretty` writes it: escapes where the
+// general writer puts them, malformed UTF-8 replaced.
+void append_json_text(std::string& out, std::string_view text);
+
 class WrittenJsonScanner {
  public:
   explicit WrittenJsonScanner(std::string_view text) : text_(text) {}

@@ -272,7 +272,23 @@ Status write_fact_map(const fs::path& file, const std::vector<FactMapEntry>& fac
   return write_knowledge_file(file, to_json(FactMap{facts}));
 }
 Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
-  return write_knowledge_file(file, to_json(SymbolIndex{symbols}));
+  // The text `dump_pretty` gives the record, put together directly: the index can be large.
+  std::string text = "{\n  \"symbols\": [";
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    const SymbolIndexEntry& symbol = symbols[i];
+    text += i == 0 ? "\n    {\n      \"filePath\": " : ",\n    {\n      \"filePath\": ";
+    append_json_text(text, symbol.file_path);
+    text += ",\n      \"name\": ";
+    append_json_text(text, symbol.name);
+    text += ",\n      \"kind\": ";
+    append_json_text(text, symbol.kind);
+    text += ",\n      \"startLine\": " + std::to_string(symbol.start_line);
+    text += ",\n      \"endLine\": " + std::to_string(symbol.end_line);
+    text += "\n    }";
+  }
+  text += symbols.empty() ? "]\n}" : "\n  ]\n}";
+  TRY(create_dir_all(file.parent_path()));
+  return write_file_atomic_unless_same(file, text);
 }
 Status write_file_index(const fs::path& file, const std::vector<FileIndexEntry>& files) {
   return write_knowledge_file(file, to_json(FileIndex{files}));

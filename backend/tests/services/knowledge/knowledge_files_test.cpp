@@ -113,6 +113,7 @@ TEST(KnowledgeFilesTest, TheSymbolIndexReadsBackAsWrittenAndIsNotRewrittenUnchan
       {"src/a.rs", "alpha", "function", 1, 3},
       {"src/中.rs", "größe", "struct", 0, 4294967295u},
       {"src/\"odd\"\\name.rs", "tab\there", "function", 7, 7},
+      {"src/latin1.rs", "caf\xE9", "function", 2, 2},
   };
   auto in_short = [](const std::vector<SymbolIndexEntry>& list) {
     std::string out;
@@ -125,10 +126,16 @@ TEST(KnowledgeFilesTest, TheSymbolIndexReadsBackAsWrittenAndIsNotRewrittenUnchan
   for (std::size_t count : {std::size_t{0}, std::size_t{2}, std::size_t{3}}) {
     std::vector<SymbolIndexEntry> written(symbols.begin(), symbols.begin() + static_cast<std::ptrdiff_t>(count));
     ASSERT_TRUE(write_symbol_index(file, written).ok());
+    EXPECT_EQ(read_text(file), dump_pretty(to_json(SymbolIndex{written})));
     Result<std::vector<SymbolIndexEntry>> read = load_symbol_index(file);
     ASSERT_TRUE(read.ok()) << app_error_display(read.error());
     EXPECT_EQ(in_short(*read), in_short(written));
   }
+
+  // Malformed UTF-8 is replaced the way the general writer replaces it.
+  ASSERT_TRUE(write_symbol_index(file, symbols).ok());
+  EXPECT_EQ(read_text(file), dump_pretty(to_json(SymbolIndex{symbols})));
+  EXPECT_NE(read_text(file).find("caf\uFFFD"), std::string::npos);
 
   // The same index again leaves the file alone; another one replaces it.
   struct stat before {}, same {}, changed {};
