@@ -455,6 +455,20 @@ std::string order_hash_of(const std::vector<WalkedFile>& files) {
 
 }  // namespace
 
+std::vector<std::string> SourceFingerprint::files() const {
+  std::vector<std::string> paths;
+  paths.reserve(entries.size());
+  for (const FingerprintFile& entry : entries) paths.push_back(entry.path);
+  return paths;
+}
+
+std::map<std::string, std::string> SourceFingerprint::content_hashes() const {
+  std::map<std::string, std::string> hashes;
+  if (hash_kind == ContentHashes::Skip) return hashes;
+  for (const FingerprintFile& entry : entries) hashes[entry.path] = entry.hash;
+  return hashes;
+}
+
 std::string fast_content_hash(std::string_view bytes) { return hex_of(XXH3_128bits(bytes.data(), bytes.size())); }
 
 SourceFingerprint fingerprint_source_tree(const fs::path& folder, ContentHashes content_hashes,
@@ -462,6 +476,7 @@ SourceFingerprint fingerprint_source_tree(const fs::path& folder, ContentHashes 
   SourceFingerprint result;
   std::vector<WalkedFile> files = walk_files(folder);
   result.order_hash = order_hash_of(files);
+  result.hash_kind = content_hashes;
 
   // Recorded hashes are trusted for files whose stamp is unchanged and older than the recording.
   const bool hashes_match = previous && (content_hashes == ContentHashes::Skip || previous->hash_kind == content_hashes);
@@ -479,10 +494,9 @@ SourceFingerprint fingerprint_source_tree(const fs::path& folder, ContentHashes 
     for (WalkedFile& file : files) file.recorded = nullptr;
   }
 
+  result.entries.reserve(files.size());
   auto keep = [&](WalkedFile& file, std::string hash) {
-    if (content_hashes != ContentHashes::Skip) result.content_hashes[file.relative] = hash;
-    result.entries.push_back({file.relative, file.stamp, std::move(hash)});
-    result.files.push_back(std::move(file.relative));
+    result.entries.push_back({std::move(file.relative), file.stamp, std::move(hash)});
   };
 
   if (all_recorded && previous->digest && previous->order_hash == result.order_hash &&
