@@ -169,7 +169,7 @@ struct ReadSlot {
 class ReadAhead {
  public:
   ReadAhead(const std::vector<WalkedFile>& files, ContentHashes kind) : files_(files), kind_(kind), slots_(files.size()) {
-    unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    unsigned count = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u);
     count = static_cast<unsigned>(std::min<std::size_t>(count, files.size()));
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
   }
