@@ -4,18 +4,17 @@
 // before the page loads answers the book commands, so the figures are the page's own work.
 // Targets: open under 1 s, switch under 200 ms. Usage: node bench/reader_open.mjs [runs]
 
-import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve, sep } from "node:path";
+import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { chromium } from "playwright-core";
+import { serveFolder } from "../tests-e2e/support/static-server.mjs";
 
 const root = resolve(fileURLToPath(new URL("..", import.meta.url)));
 const runs = Number(process.argv[2] ?? 5);
 const CHROMIUM = process.env.LANTERNFLY_CHROMIUM ?? "/usr/bin/chromium";
-const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".json": "application/json", ".wasm": "application/wasm" };
 
 function chapterText(order) {
   const paragraphs = [];
@@ -65,20 +64,24 @@ function makeBook() {
   };
 }
 
-function serve(directory) {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
-    const file = normalize(join(directory, path === "/" ? "index.html" : path));
-    if (!file.startsWith(directory + sep)) return void response.writeHead(403).end();
-    try {
-      if (!statSync(file).isFile()) throw new Error("not a file");
-      response.writeHead(200, { "Content-Type": MIME[extname(file)] ?? "application/octet-stream" });
-      response.end(readFileSync(file));
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
+// The chunks the reader window loads before its first paint: the reader's chunk and everything it
+// imports statically, with their size and how many of their modules belong to the model client.
+function readerClosure(built) {
+  const chunks = new Map([built].flat().flatMap((result) => result.output).filter((item) => item.type === "chunk").map((chunk) => [chunk.fileName, chunk]));
+  const reader = [...chunks.values()].find((chunk) => chunk.isDynamicEntry && chunk.name === "reader");
+  const seen = new Set();
+  const visit = (name) => {
+    if (seen.has(name) || !chunks.has(name)) return;
+    seen.add(name);
+    chunks.get(name).imports.forEach(visit);
+  };
+  if (reader) visit(reader.fileName);
+  const loaded = [...seen].map((name) => chunks.get(name));
+  return {
+    chunks: loaded.length,
+    bytes: loaded.reduce((sum, chunk) => sum + chunk.code.length, 0),
+    modelClientModules: loaded.flatMap((chunk) => chunk.moduleIds).filter((id) => /node_modules\/(ai|@ai-sdk)\//.test(id)).length,
+  };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -87,8 +90,9 @@ const outDir = mkdtempSync(join(tmpdir(), "lanternfly-bench-page-"));
 let server;
 let browser;
 try {
-  await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
-  server = await serve(outDir);
+  const built = await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  const closure = readerClosure(built);
+  server = await serveFolder(outDir);
   const url = `http://127.0.0.1:${server.address().port}/index.html?view=reader&bookId=bench&bookPath=%2Fbench%2Fbook&sectionId=ch-1`;
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox", "--disable-gpu"] });
   const opens = [];
@@ -144,6 +148,9 @@ try {
   const change = median(switches);
   console.log(`reader open (30 chapters, first chapter shown): median ${open.toFixed(0)} ms over ${runs} runs (target < 1000 ms)`);
   console.log(`  of which the page's own scripts loaded (DOMContentLoaded): median ${median(pageReady).toFixed(0)} ms`);
+  console.log(
+    `  reader chunks loaded up front: ${closure.chunks} (${(closure.bytes / 1024).toFixed(0)} KiB), model client modules among them: ${closure.modelClientModules}`,
+  );
   console.log(`chapter switch: median ${change.toFixed(0)} ms over ${switches.length} switches, max ${Math.max(...switches).toFixed(0)} ms (target < 200 ms)`);
 } finally {
   await browser?.close();

@@ -311,7 +311,9 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   if (!book || !outline) {
     return (
       <div className={styles.page}>
-        <div className="error-banner">{error ?? t("bookWorkspace.loadFailed", { defaultValue: "无法加载书籍。", detail: "" })}</div>
+        <div className="error-banner" role="alert" data-testid="workspace-load-error">
+          {t("bookWorkspace.loadFailed", { defaultValue: "加载书籍失败：{{detail}}", detail: error ?? "" })}
+        </div>
         <button type="button" className="secondary-button" onClick={onBackToHome}>
           {t("common.backToHome", "返回首页")}
         </button>
@@ -352,7 +354,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
           <h2 className={styles.title} data-testid="workspace-title">
             {outline.bookTitle}
           </h2>
-          <code className="muted">{bookSummary.bookPath}</code>
+          <code className={`muted ${styles.bookPath}`}>{bookSummary.bookPath}</code>
         </div>
         <div className={styles.headerActions}>
           <div className={styles.tabs} role="tablist">
