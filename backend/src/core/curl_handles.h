@@ -30,6 +30,26 @@ class CurlHeaderList {
   COwner<curl_slist, curl_slist_free_all> list_;
 };
 
+// An easy handle's membership of a multi handle, ended (which closes the transfer's connection
+// if it is still running) before either handle is cleaned up: declare it after both owners.
+class CurlMultiAttachment {
+ public:
+  CurlMultiAttachment(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {
+    attached_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+  }
+  ~CurlMultiAttachment() {
+    if (attached_) curl_multi_remove_handle(multi_, easy_);
+  }
+  CurlMultiAttachment(const CurlMultiAttachment&) = delete;
+  CurlMultiAttachment& operator=(const CurlMultiAttachment&) = delete;
+  bool attached() const { return attached_; }
+
+ private:
+  CURLM* multi_;
+  CURL* easy_;
+  bool attached_ = false;
+};
+
 // libcurl's process-wide set-up, done once before the first handle is made, from any thread.
 void ensure_curl_initialised();
 

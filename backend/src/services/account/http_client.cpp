@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/curl_handles.h"
 #include "core/text.h"
@@ -78,45 +79,31 @@ int watch_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off
   return 0;
 }
 
-// The easy handle's time in a multi handle, which drives it so the idle time-out is checked as
-// soon as it can have passed. Leaving the multi handle mid-transfer closes the connection.
-class MultiAttachment {
- public:
-  MultiAttachment(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {
-    attached_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
-  }
-  ~MultiAttachment() {
-    if (attached_) curl_multi_remove_handle(multi_, easy_);
-  }
-  MultiAttachment(const MultiAttachment&) = delete;
-  MultiAttachment& operator=(const MultiAttachment&) = delete;
-  bool attached() const { return attached_; }
-
- private:
-  CURLM* multi_;
-  CURL* easy_;
-  bool attached_ = false;
-};
-
+// Drives the transfer through a multi handle, so an idle time-out is checked as soon as it can
+// have passed.
 CURLcode run_transfer(CURL* easy, ReplyCollector& collector) {
-  if (collector.idle_timeout.count() <= 0) return curl_easy_perform(easy);
   CurlMulti multi(curl_multi_init());
   if (!multi) return CURLE_OUT_OF_MEMORY;
-  MultiAttachment attachment(multi.get(), easy);
+  CurlMultiAttachment attachment(multi.get(), easy);
   if (!attachment.attached()) return CURLE_FAILED_INIT;
+  const bool watch_idle = collector.idle_timeout.count() > 0;
   int running = 1;
   for (;;) {
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
     if (running == 0) break;
-    const Clock::time_point now = Clock::now();
-    if (!collector.connected) collector.last_activity = now;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(collector.last_activity + collector.idle_timeout - now);
-    if (left.count() <= 0) {
-      collector.stalled = true;
-      return CURLE_OPERATION_TIMEDOUT;
+    int wait = 1000;
+    if (watch_idle) {
+      const Clock::time_point now = Clock::now();
+      if (!collector.connected) collector.last_activity = now;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(collector.last_activity +
+                                                                        collector.idle_timeout - now);
+      if (left.count() <= 0) {
+        collector.stalled = true;
+        return CURLE_OPERATION_TIMEDOUT;
+      }
+      wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 1000));
     }
-    const long wait = std::clamp<long>(static_cast<long>(left.count()), 1, 1000);
-    if (curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait), nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (curl_multi_poll(multi.get(), nullptr, 0, wait, nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
   }
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
