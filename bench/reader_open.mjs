@@ -81,13 +81,34 @@ function serve(directory) {
   return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
 }
 
+// The chunks the reader window loads before its first paint: the reader's chunk and everything it
+// imports statically, with their size and how many of their modules belong to the model client.
+function readerClosure(built) {
+  const chunks = new Map([built].flat().flatMap((result) => result.output).filter((item) => item.type === "chunk").map((chunk) => [chunk.fileName, chunk]));
+  const reader = [...chunks.values()].find((chunk) => chunk.isDynamicEntry && chunk.name === "reader");
+  const seen = new Set();
+  const visit = (name) => {
+    if (seen.has(name) || !chunks.has(name)) return;
+    seen.add(name);
+    chunks.get(name).imports.forEach(visit);
+  };
+  if (reader) visit(reader.fileName);
+  const loaded = [...seen].map((name) => chunks.get(name));
+  return {
+    chunks: loaded.length,
+    bytes: loaded.reduce((sum, chunk) => sum + chunk.code.length, 0),
+    modelClientModules: loaded.flatMap((chunk) => chunk.moduleIds).filter((id) => /node_modules\/(ai|@ai-sdk)\//.test(id)).length,
+  };
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const outDir = mkdtempSync(join(tmpdir(), "lanternfly-bench-page-"));
 let server;
 let browser;
 try {
-  await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  const built = await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  const closure = readerClosure(built);
   server = await serve(outDir);
   const url = `http://127.0.0.1:${server.address().port}/index.html?view=reader&bookId=bench&bookPath=%2Fbench%2Fbook&sectionId=ch-1`;
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox", "--disable-gpu"] });
@@ -144,6 +165,9 @@ try {
   const change = median(switches);
   console.log(`reader open (30 chapters, first chapter shown): median ${open.toFixed(0)} ms over ${runs} runs (target < 1000 ms)`);
   console.log(`  of which the page's own scripts loaded (DOMContentLoaded): median ${median(pageReady).toFixed(0)} ms`);
+  console.log(
+    `  reader chunks loaded up front: ${closure.chunks} (${(closure.bytes / 1024).toFixed(0)} KiB), model client modules among them: ${closure.modelClientModules}`,
+  );
   console.log(`chapter switch: median ${change.toFixed(0)} ms over ${switches.length} switches, max ${Math.max(...switches).toFixed(0)} ms (target < 200 ms)`);
 } finally {
   await browser?.close();

@@ -186,6 +186,8 @@ describe("main window road", { timeout: 600_000 }, () => {
       providers: { custom: { providerId: "custom", apiKey: "sk-stand-in-key", baseUrl: `${model.origin}/v1`, model: "stand-in-chat", customModels: [] } },
     };
     assert.deepEqual(await inPage(s(), "(config) => shell.invoke('set_llm_config', { config })", config), { value: null });
+    // Opening a project asks for its three representations at once; the shared responder answers them.
+    model.respond("chat", bookResponder());
   });
 
   test("clones the served repository from the git tab and opens it in the project view", async () => {
@@ -204,8 +206,13 @@ describe("main window road", { timeout: 600_000 }, () => {
     await click("[data-testid=clone-shallow]");
     assert.equal(await exec("return document.querySelector('[data-testid=clone-shallow]').checked"), false);
     await click("[data-testid=clone-start]");
-    await waitText("[data-testid=project-name]", /widget-engine/, "the project view", 60_000);
+    await waitFor(() => exists("[data-testid=workbench]"), { what: "the project workbench", timeoutMs: 60_000 });
     clonedPath = destination;
+    // The workbench's representations come from the model once its three calls are answered.
+    await waitText("[data-testid=brief-title]", /widget-engine · 模型概览/, "the model's brief", 30_000);
+    assert.match(await text("[data-testid=ai-badge]"), /✨/);
+    const steps = model.requests.map(bookStepOf);
+    for (const step of ["brief", "paragraphs", "topics"]) assert.ok(steps.includes(step), `${step} asked: ${steps.join(", ")}`);
     // The project map follows in the background; without a usable model answer the map built from
     // the scan stands in, and the notice says so.
     await waitText(".success-banner", /地图/, "the project map notice", 30_000);
@@ -216,7 +223,9 @@ describe("main window road", { timeout: 600_000 }, () => {
   });
 
   test("cancelling an outline says so and shows no error", async () => {
+    model.reset();
     model.respond("chat", () => ({ kind: "text", text: JSON.stringify(OUTLINE), delayMs: 20_000 }));
+    await click("[data-testid=workbench-tab-book]");
     await click("[data-testid=subtab-generate]");
     await click("[data-testid=generate-outline]");
     await model.requestsReceived(1, 20_000);

@@ -13,6 +13,9 @@
 //   <SourceViewer filePath content totalLines language symbols highlightRange bookReferencedRanges bookFacts
 //                 onSelectionChange onAiExplainSelection … />   Shiki (lazy) with Prism meanwhile; upward drags report start ≤ end.
 //   <FileTree files activeFile symbols onSelectFile onSelectSymbol onExplainSymbol loading />   lazy above 8,000 files.
+// Model explanations
+//   <FourLayerPanel result loading error fromCache onRegenerate onSelectLine />   a symbol's four layers and its lines.
+//   <SelectionExplainPanel quote professional plainExplanation … compact selectionRange />   a selected fragment.
 // Chapter checks
 //   <ChapterCredibility content={storedMarkdown} sourcePath onNavigateToFact />   spot check of five citations.
 //   <ChapterPreview sourcePath chapter={{ chapterId, order, title, content, factValidation }} />
@@ -31,6 +34,8 @@ export { useLatestAnswer } from "./hooks/useLatestAnswer";
 export { SourceViewer, type SourceViewerProps } from "./source/SourceViewer";
 export type { BookFactRef, LineRange } from "./source/types";
 export { FileTree, type FileTreeProps } from "./fileTree/FileTree";
+export { FourLayerPanel, type FourLayerPanelProps } from "./explanations/FourLayerPanel";
+export { SelectionExplainPanel, type SelectionExplainPanelProps } from "./explanations/SelectionExplainPanel";
 export { ChapterCredibility, type ChapterCredibilityProps } from "./chapterPreview/ChapterCredibility";
 export { ChapterPreview, type PreviewChapter } from "./chapterPreview/ChapterPreview";
 export { ChapterPreviewText } from "./chapterPreview/ChapterPreviewText";

@@ -2,6 +2,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import i18next from "i18next";
 import { MESSAGE_TABLES, nestMessages } from "./catalogue";
 import { INTERFACE_LANGUAGES, interfaceLanguageForSystem } from "./languages";
+import { pluralVariantOf } from "./plurals";
 import { changeInterfaceLanguage, detectInterfaceLanguage, initInterfaceLanguage } from "./index";
 
 const reference = MESSAGE_TABLES["zh-CN"];
@@ -18,7 +19,9 @@ describe("message catalogue", () => {
 
   it.each(INTERFACE_LANGUAGES.map((language) => language.code))("%s has exactly the reference keys, none blank", (code) => {
     const table = MESSAGE_TABLES[code];
-    const keys = Object.keys(table).sort();
+    const keys = Object.keys(table)
+      .filter((key) => pluralVariantOf(key, table) === null)
+      .sort();
     expect(keys.filter((key) => !(key in reference))).toEqual([]);
     expect(referenceKeys.filter((key) => !(key in table))).toEqual([]);
     expect(keys.filter((key) => (table[key] ?? "").trim() === "")).toEqual([]);
@@ -36,6 +39,40 @@ describe("message catalogue", () => {
     const table = MESSAGE_TABLES[code];
     const chinese = Object.entries(table).filter(([key, text]) => !NATIVE_NAMES.has(key) && /[\u4e00-\u9fff]/.test(text));
     expect(chinese.map(([key]) => key)).toEqual([]);
+  });
+
+  it.each(INTERFACE_LANGUAGES.map((language) => language.code))("%s has plural forms only of its own count texts, in its own categories", (code) => {
+    const table = MESSAGE_TABLES[code];
+    const categories = new Set(new Intl.PluralRules(code).resolvedOptions().pluralCategories);
+    const problems = Object.keys(table).flatMap((key) => {
+      const variant = pluralVariantOf(key, table);
+      if (!variant) return [];
+      const base = table[variant.base]!;
+      const own = placeholders(table[key]!);
+      if (!categories.has(variant.category) || variant.category === "other") return [`${key}: no such form in ${code}`];
+      if (!base.includes("{{count}}") && !own.length) return [`${key}: ${variant.base} is no count text`];
+      // A variant may leave the number out ("once") but never brings a value of its own.
+      if (own.some((name) => !placeholders(base).includes(name))) return [`${key}: placeholders ${own.join()}`];
+      return [];
+    });
+    expect(problems).toEqual([]);
+  });
+
+  // Texts that read the same for one and for many in English.
+  const SAME_FOR_ONE = new Set([
+    "learningPath.estimatedMin",
+    "learningPath.minutesEst",
+    "bookReader.bookNotesTooltipWithCount",
+    "projectMap.dependsOnCount",
+    "bookNotes.tabChapter",
+    "bookNotes.tabBook",
+    "presentation.sceneCount",
+  ]);
+  it("every English count text has its singular form", () => {
+    const table = MESSAGE_TABLES["en-US"];
+    const countTexts = Object.keys(table).filter((key) => pluralVariantOf(key, table) === null && table[key]!.includes("{{count}}"));
+    expect(countTexts.length).toBeGreaterThan(60);
+    expect(countTexts.filter((key) => !SAME_FOR_ONE.has(key) && !(`${key}_one` in table))).toEqual([]);
   });
 
   it("Traditional Chinese differs from Simplified where the scripts differ", () => {
@@ -114,6 +151,31 @@ describe("lookup", () => {
     expect(i18next.t("probe.onlyChinese")).toBe("只有中文");
     expect(i18next.t("probe.nowhere", "默认")).toBe("默认");
     expect(i18next.t("probe.nowhere")).toBe("probe.nowhere");
+  });
+
+  it.each<[string, string, Record<string, unknown>, [string, string, string]]>([
+    ["en-US", "bookShelf.shelfCount", {}, ["0 books", "1 book", "2 books"]],
+    ["en-US", "sourceViewer.bookRefCount", {}, ["Cited 0 times in the book", "Cited once in the book", "Cited 2 times in the book"]],
+    ["en-US", "credibility.lineCount", {}, ["(0 lines of code)", "(1 line of code)", "(2 lines of code)"]],
+    ["en-US", "aiExplain.linesAndChars", { chars: 9, lines: "count" }, ["0 lines · 9 chars", "1 line · 9 chars", "2 lines · 9 chars"]],
+    ["de-DE", "project.filesCount", {}, ["0 Dateien", "1 Datei", "2 Dateien"]],
+    ["de-DE", "outline.chapterCount", {}, ["0 Kapitel", "1 Kapitel", "2 Kapitel"]],
+    ["es-ES", "representation.tocParasBadge", {}, ["0 párrafos", "1 párrafo", "2 párrafos"]],
+    ["fr-FR", "settings.storage.booksCount", {}, ["0 livre", "1 livre", "2 livres"]],
+    ["pt-BR", "codeWorkspace.referenceCount", {}, ["0 citação", "1 citação", "2 citações"]],
+    ["ru-RU", "credibility.lineCount", {}, ["(0 строк кода)", "(1 строка кода)", "(2 строки кода)"]],
+    ["ru-RU", "bookShelf.shelfCount", {}, ["Книг: 0", "Книг: 1", "Книг: 2"]],
+    ["zh-CN", "bookShelf.shelfCount", {}, ["0 本", "1 本", "2 本"]],
+  ])("%s %s for 0, 1 and 2", async (code, key, extra, expected) => {
+    await changeInterfaceLanguage(code as (typeof INTERFACE_LANGUAGES)[number]["code"]);
+    // A value written as "count" in the row is the count itself (texts with two numbers).
+    const values = (count: number) => Object.fromEntries(Object.entries(extra).map(([name, value]) => [name, value === "count" ? count : value]));
+    expect([0, 1, 2].map((count) => i18next.t(key, { ...values(count), count }))).toEqual(expected);
+  });
+
+  it("a count given as text, as for an unknown total, takes the general form", async () => {
+    await changeInterfaceLanguage("en-US");
+    expect(i18next.t("bookShelf.totalChapters", { count: "many" })).toBe("many chapters");
   });
 
   it("does not escape interpolated values (React escapes on output)", async () => {

@@ -3,13 +3,12 @@
 // lazily loaded line below.
 
 import { lazy, Suspense, type ComponentType } from "react";
-import { BookPipelineProvider } from "../components/pipeline/BookPipelineProvider";
 import { QueryProvider } from "../lib/query";
 import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
-const MainApp = lazy(() => import("./MainApp").then((module) => ({ default: module.MainApp })));
+const MainWindow = lazy(() => import("./MainWindow").then((module) => ({ default: module.MainWindow })));
 const ReaderWindowPage = lazy(() => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage })));
 const CodeWindow = lazy(() => import("../views/code").then((module) => ({ default: module.CodeWindow })));
 const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
@@ -31,13 +30,7 @@ const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: nev
 
 export function WindowContent({ view }: { view: WindowView }) {
   // Book runs belong to the main window; other windows ask it for one through an event.
-  if (view.kind === "main") {
-    return (
-      <BookPipelineProvider>
-        <MainApp />
-      </BookPipelineProvider>
-    );
-  }
+  if (view.kind === "main") return <MainWindow />;
   const View = SECONDARY_VIEWS[view.kind] as ComponentType<{ params: unknown }> | undefined;
   return View ? <View params={view.params} /> : <div className="window-view-unavailable" data-view={view.kind} />;
 }

@@ -29,7 +29,8 @@ import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "
 import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton, OpenProjectDialog } from "../views/home";
 import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "../views/main";
 import { BookShelf } from "../views/shelf";
-import { BookWorkspace, CompleteBookTab, ProjectHeader } from "../views/workspace";
+import { UnifiedWorkbench } from "../views/project";
+import { BookWorkspace, CompleteBookTab } from "../views/workspace";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
 import { createProjectTickets } from "./latestProject";
@@ -508,38 +509,48 @@ export function MainApp() {
         <>
           <StatusBanners error={error} notice={notice} />
           {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
-          <ProjectHeader scan={scan} onOpenSettings={() => openSettings("model")} onClose={closeProject} />
-          <CompleteBookTab
+          <UnifiedWorkbench
+            key={scan.sourcePath}
             scan={scan}
-            books={projectBooks}
-            activeBook={activeBook}
             projectMap={projectMap}
-            draft={draft}
-            onDraftChange={setDraft}
-            savingOutline={savingOutline}
-            onConfirmOutline={confirmDraft}
-            onDiscardOutline={() => {
-              setDraft(null);
-              setNotice(null);
-            }}
-            onCancelOutline={cancelOutline}
-            generating={generating}
-            phase={outlinePhase}
-            running={pipeline.isRunning}
-            depthMode={depthMode}
-            readerProfile={readerProfile}
-            tokenStrategy={tokenStrategy}
-            bookLanguage={bookLanguage}
-            onDepthModeChange={(value) => DEPTHS.includes(value) && setDepthMode(value as DepthMode)}
-            onReaderProfileChange={(value) => PROFILES.includes(value) && setReaderProfile(value as ReaderProfile)}
-            onTokenStrategyChange={(value) => setTokenStrategy(value === "economical" ? "economical" : "unlimited")}
-            onBookLanguageChange={(value) => isBookLanguage(value) && setBookLanguage(value)}
-            onGenerateOutline={() => void generateGeneralOutline()}
-            onGenerateTopicOutline={(topic, depth, profile, language) => void generateTopic(topic, depth, profile, language)}
-            onGenerateTopicFullBook={(topic, depth, profile, language) => void generateTopicBookAtOnce(topic, depth, profile, language)}
-            onOpenBook={(book) => setActiveBook(book)}
-            onDeleteBook={(book) => void removeBook(book)}
-            renderWorkspace={(book, backToBooks) => workspaceFor(book, backToBooks)}
+            draftKey={draft?.meta.id}
+            onCloseProject={closeProject}
+            onOpenSettings={() => openSettings("model")}
+            onGenerateTopicBook={(title, _sourceFiles, chapters) => void generateTopic(title, depthMode, readerProfile, bookLanguage, chapters)}
+            bookTab={
+              <CompleteBookTab
+                scan={scan}
+                books={projectBooks}
+                activeBook={activeBook}
+                projectMap={projectMap}
+                draft={draft}
+                onDraftChange={setDraft}
+                savingOutline={savingOutline}
+                onConfirmOutline={confirmDraft}
+                onDiscardOutline={() => {
+                  setDraft(null);
+                  setNotice(null);
+                }}
+                onCancelOutline={cancelOutline}
+                generating={generating}
+                phase={outlinePhase}
+                running={pipeline.isRunning}
+                depthMode={depthMode}
+                readerProfile={readerProfile}
+                tokenStrategy={tokenStrategy}
+                bookLanguage={bookLanguage}
+                onDepthModeChange={(value) => DEPTHS.includes(value) && setDepthMode(value as DepthMode)}
+                onReaderProfileChange={(value) => PROFILES.includes(value) && setReaderProfile(value as ReaderProfile)}
+                onTokenStrategyChange={(value) => setTokenStrategy(value === "economical" ? "economical" : "unlimited")}
+                onBookLanguageChange={(value) => isBookLanguage(value) && setBookLanguage(value)}
+                onGenerateOutline={() => void generateGeneralOutline()}
+                onGenerateTopicOutline={(topic, depth, profile, language) => void generateTopic(topic, depth, profile, language)}
+                onGenerateTopicFullBook={(topic, depth, profile, language) => void generateTopicBookAtOnce(topic, depth, profile, language)}
+                onOpenBook={(book) => setActiveBook(book)}
+                onDeleteBook={(book) => void removeBook(book)}
+                renderWorkspace={(book, backToBooks) => workspaceFor(book, backToBooks)}
+              />
+            }
           />
         </>
       )}

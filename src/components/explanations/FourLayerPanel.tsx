@@ -77,17 +77,17 @@ export function FourLayerPanel({ result, loading, error, fromCache, onRegenerate
   const toggle = (key: string) => setOpen((state) => ({ ...state, [key]: !state[key] }));
 
   return (
-    <div className={styles.panel} data-testid="four-layer-panel">
+    <div className={styles.panel} data-testid="four-layer-panel" data-from-cache={fromCache ? "true" : "false"}>
       <div className={styles.toolbar}>
         <strong className={styles.symbol} title={`${result.symbolName} · ${result.filePath}`}>
           {result.symbolName}
         </strong>
-        {fromCache && <span className={styles.cache}>{t("fourLayer.cachedTag", "缓存")}</span>}
+        {fromCache && <span className={styles.cache} data-testid="four-layer-cached">{t("fourLayer.cachedTag", "缓存")}</span>}
         <button type="button" className={styles.button} onClick={() => void copy()} title={t("fourLayer.copyReport", "复制报告")}>
           {copied ? "✓" : "⧉"}
         </button>
         {onRegenerate && (
-          <button type="button" className={styles.button} onClick={onRegenerate} title={t("fourLayer.reExplain", "重新解读")}>
+          <button type="button" className={styles.button} onClick={onRegenerate} title={t("fourLayer.reExplain", "重新解读")} data-testid="four-layer-reexplain">
             ↻
           </button>
         )}

@@ -41,7 +41,9 @@ export function SelectionExplainPanel(props: SelectionExplainPanelProps) {
   const { quote, professional, plainExplanation, metaphor, deepDive, loading, deepExplaining, error, deepExplainError, fromCache, onDeepExplain, onRegenerate, compact, selectionRange, onViewSource } = props;
   const [showCode, setShowCode] = useState(false);
   const asCode = quoteLooksLikeCode(quote, selectionRange);
-  const counts = t("aiExplain.linesAndChars", { defaultValue: "{{lines}} 行 · {{chars}} 字", lines: quote.split("\n").length, chars: quote.trim().length });
+  const lineCount = quote.split("\n").length;
+  // The line count picks the singular or plural form where a language has them.
+  const counts = t("aiExplain.linesAndChars", { defaultValue: "{{lines}} 行 · {{chars}} 字", lines: lineCount, chars: quote.trim().length, count: lineCount });
   const canDeep = Boolean(professional && plainExplanation && onDeepExplain);
   const deepLabel = deepDive ? t("aiExplain.reDeepDive", "重新深入解读") : t("aiExplain.deepDive", "深入解读");
 

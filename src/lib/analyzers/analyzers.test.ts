@@ -181,6 +181,7 @@ describeWithRealBackend("local analyzers over real scans", () => {
       expect(paragraphs.map((p) => p.dimension)).toEqual(["function", "workflow", "structure", "boundary", "primitive"]);
       for (const p of paragraphs) {
         for (const file of p.keyFiles) expect(scan.sourceFiles).toContain(file);
+        expect(new Set(p.keyFiles).size, `${name} ${p.id} names a file twice: ${p.keyFiles.join(", ")}`).toBe(p.keyFiles.length);
         for (const anchor of p.factAnchors) expect(scan.sourceFiles).toContain(anchor.path);
       }
     }

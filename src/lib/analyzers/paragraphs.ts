@@ -48,7 +48,8 @@ export function generateAdaptiveParagraphs(scan: ProjectScanResult): AdaptivePar
 
   const genericEntry = entries[0] ?? files[0] ?? "src/index.ts";
   const c = kind === "generic" ? genericEntry : pickExistingFile(files, ENTRY_CANDIDATES[kind], genericEntry);
-  const u = entries[1] ?? files[1];
+  // A second entry or file, never the entry itself again.
+  const u = entries.slice(1).find((f) => f !== c) ?? files.find((f) => f !== c);
   const firstList = ["commands", "api", "routes", "controllers", "collectives"];
   const secondList = ["services", "core", "lib", "pipeline", "src/"];
   const fromFirst = firstWith(files, firstList);
@@ -101,7 +102,7 @@ export function generateAdaptiveParagraphs(scan: ProjectScanResult): AdaptivePar
     title: GENERIC_PARAGRAPH_TITLES[i] ?? "",
     dimension: DIMENSIONS[i] ?? "function",
     content: `${bodies[i]?.[0]}\n\n---\n\n${bodies[i]?.[1]}`,
-    keyFiles: item.keyFiles.filter((f): f is string => Boolean(f)),
+    keyFiles: [...new Set(item.keyFiles.filter((f): f is string => Boolean(f)))],
     keySymbols: item.symbols,
     factAnchors: [{ path: item.anchor[0], startLine: 1, endLine: item.anchor[1], label: item.anchor[2] }],
   }));

@@ -79,7 +79,7 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     );
 
     fireEvent.click(pill);
-    const result = await view.findByTestId("four-layer-result", undefined, { timeout: 20_000 });
+    const result = await view.findByTestId("four-layer-panel", undefined, { timeout: 20_000 });
     expect(result.getAttribute("data-from-cache")).toBe("false");
     expect(result.textContent).toContain("Runs every queued job.");
     expect(result.textContent).toContain("Takes the next job.");
@@ -91,15 +91,15 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     expect(view.container.querySelectorAll(".source-line.highlighted")).toHaveLength(6);
 
     fireEvent.click(view.container.querySelector(".source-symbol-pill") as HTMLElement);
-    await waitFor(() => expect(view.getByTestId("four-layer-result").getAttribute("data-from-cache")).toBe("true"));
+    await waitFor(() => expect(view.getByTestId("four-layer-panel").getAttribute("data-from-cache")).toBe("true"));
     expect(view.getByTestId("four-layer-cached")).toBeTruthy();
-    expect(view.getByTestId("four-layer-result").textContent).toContain("Takes the next job.");
+    expect(view.getByTestId("four-layer-panel").textContent).toContain("Takes the next job.");
     expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(1);
 
     // Re-explaining goes past the cache.
     fireEvent.click(view.getByTestId("four-layer-reexplain"));
     await waitFor(() => expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(2), { timeout: 20_000 });
-    await waitFor(() => expect(view.getByTestId("four-layer-result").getAttribute("data-from-cache")).toBe("false"), { timeout: 20_000 });
+    await waitFor(() => expect(view.getByTestId("four-layer-panel").getAttribute("data-from-cache")).toBe("false"), { timeout: 20_000 });
   }, 90_000);
 
   it("explaining the same selected text twice asks the model once", async () => {
@@ -129,11 +129,15 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
       fireEvent.click(button);
     };
     await explainSelected();
-    await waitFor(() => expect(view.getByTestId("selection-explain").textContent).toContain("Adds one tick."), { timeout: 20_000 });
-    expect(view.getByTestId("selection-explain").textContent).toContain("job.run();");
+    const panel = () => view.getByTestId("selection-explain-panel");
+    await waitFor(() => expect(panel().textContent).toContain("Adds one tick."), { timeout: 20_000 });
+    // The drawer shows the panel compact: the quoted code is folded until asked for.
+    expect(panel().textContent).not.toContain("job.run();");
+    fireEvent.click(view.getByRole("button", { name: i18next.t("aiExplain.viewSnippet") }));
+    expect(panel().textContent).toContain("job.run();");
     await explainSelected();
     await new Promise((resolve) => setTimeout(resolve, 500));
-    expect(view.getByTestId("selection-explain").textContent).toContain("Adds one tick.");
+    expect(panel().textContent).toContain("Adds one tick.");
     expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(1);
   }, 90_000);
 });

@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { ExplainMarkdown } from "../../components";
+import { FourLayerPanel, SelectionExplainPanel } from "../../components";
 import type { SelectionDetail } from "../../lib/selection";
 import type { FileKnowledge } from "../../types";
 import type { useFourLayer } from "./useFourLayer";
@@ -58,53 +58,18 @@ export function ExplainDrawer(props: ExplainDrawerProps) {
 }
 
 function FourLayerView({ explanations, onReExplain, onHighlightLine }: ExplainDrawerProps) {
-  const { t } = useTranslation();
   const { result, loading, error, fromCache } = explanations;
-  if (loading) return <div className={styles.drawerNote} data-testid="four-layer-loading">⏳ {t("fourLayer.loading")}</div>;
-  if (error) {
-    return (
-      <div className={styles.drawerError} data-testid="four-layer-error">
-        <p>{error}</p>
-        <button type="button" className={styles.toolButton} onClick={onReExplain}>
-          {t("fourLayer.retry")}
-        </button>
-      </div>
-    );
-  }
-  if (!result) return <div className={styles.drawerNote}>{t("fourLayer.emptyTip")}</div>;
-  const layers: [string, string][] = [
-    [t("fourLayer.l1Title"), result.architectureContext],
-    [t("fourLayer.l2Title"), result.responsibility],
-    [t("fourLayer.l3Title"), result.codeDeepDive],
-    [t("fourLayer.l4Title"), result.designRationale],
-  ];
+  // The record's own snippet range resolves the line numbers: the highlight moves to one line
+  // when a line is clicked, and must not renumber the list.
   return (
-    <div className={styles.fourLayer} data-testid="four-layer-result" data-from-cache={fromCache ? "true" : "false"}>
-      <div className={styles.resultHeader}>
-        <strong>{result.symbolName}</strong>
-        {fromCache && <span className={styles.cachedTag} data-testid="four-layer-cached">{t("fourLayer.cachedTag")}</span>}
-        <button type="button" className={styles.iconButton} onClick={onReExplain} title={t("fourLayer.reExplain")} data-testid="four-layer-reexplain">
-          ↻
-        </button>
-      </div>
-      {result.summary && <p className={styles.summary}>{result.summary}</p>}
-      {layers.map(([title, text]) => (
-        <section key={title} className={styles.layer}>
-          <h4>{title}</h4>
-          <ExplainMarkdown content={text} />
-        </section>
-      ))}
-      {result.lineByLine && result.lineByLine.length > 0 && (
-        <section className={styles.layer}>
-          <h4>{t("fourLayer.lineByLineHeader")}</h4>
-          {result.lineByLine.map((line) => (
-            <button type="button" key={line.lineNumber} className={styles.lineItem} title={t("fourLayer.clickToJumpLine")} onClick={() => onHighlightLine(line.lineNumber)}>
-              <code>L{line.lineNumber}</code> <span>{line.explanation}</span>
-            </button>
-          ))}
-        </section>
-      )}
-    </div>
+    <FourLayerPanel
+      result={result}
+      loading={loading}
+      error={error ?? undefined}
+      fromCache={fromCache}
+      onRegenerate={onReExplain}
+      onSelectLine={onHighlightLine}
+    />
   );
 }
 
@@ -114,38 +79,18 @@ function SelectionView({ explanations, pinned, onReExplainSelection }: ExplainDr
   if (!selectionLoading && !selection && !selectionError && !pinned) {
     return <div className={styles.drawerNote}>{t("codeWorkspace.selectionHint")}</div>;
   }
-  const quote = selection?.quote ?? pinned?.text ?? "";
   return (
-    <div className={styles.selectionPanel} data-testid="selection-explain">
-      <div className={styles.resultHeader}>
-        <span className={styles.cachedTag}>{t("aiExplain.selectionTag")}</span>
-        {pinned && <span className={styles.muted}>L{pinned.startLine}-{pinned.endLine}</span>}
-        <button type="button" className={styles.iconButton} onClick={onReExplainSelection} title={t("aiExplain.reExplain")}>
-          ↻
-        </button>
-      </div>
-      <pre className={styles.quote}>{quote}</pre>
-      {selectionLoading && <div className={styles.drawerNote}>⏳ {t("aiExplain.generating")}</div>}
-      {selectionError && <div className={styles.drawerError}>{selectionError}</div>}
-      {selection && (
-        <>
-          <section className={styles.layer}>
-            <h4>{t("aiExplain.proExplain")}</h4>
-            <ExplainMarkdown content={selection.professional} />
-          </section>
-          <section className={styles.layer}>
-            <h4>{t("aiExplain.plainExplain")}</h4>
-            <ExplainMarkdown content={selection.plainExplanation} />
-          </section>
-          {selection.metaphor && (
-            <section className={styles.layer}>
-              <h4>{t("aiExplain.metaphor")}</h4>
-              <ExplainMarkdown content={selection.metaphor} />
-            </section>
-          )}
-        </>
-      )}
-    </div>
+    <SelectionExplainPanel
+      compact
+      quote={selection?.quote ?? pinned?.text ?? ""}
+      selectionRange={pinned ? { startLine: pinned.startLine, endLine: pinned.endLine } : undefined}
+      professional={selection?.professional}
+      plainExplanation={selection?.plainExplanation}
+      metaphor={selection?.metaphor}
+      loading={selectionLoading}
+      error={selectionError ?? undefined}
+      onRegenerate={onReExplainSelection}
+    />
   );
 }
 

@@ -49,6 +49,7 @@ export function ProjectMapInspector(props: ProjectMapInspectorProps) {
                   defaultValue: "{{files}} 文件 · {{lines}} 行",
                   files: scan.fileCount.toLocaleString(i18n.language),
                   lines: scan.totalLines.toLocaleString(i18n.language),
+                  count: scan.fileCount,
                 })}
               </dd>
               <dt>{t("projectMap.entryFile", "入口文件")}</dt>

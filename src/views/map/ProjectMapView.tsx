@@ -77,7 +77,7 @@ export function ProjectMapView(props: ProjectMapViewProps) {
     ...map.overview.techStack.slice(0, 4),
     t("projectMap.modulesCount", { defaultValue: "{{count}} 个模块", count: map.modules.length }),
     t("projectMap.layersCount", { defaultValue: "{{count}} 层", count: map.layers.length }),
-    ...(scan ? [t("projectMap.linesCount", { defaultValue: "{{lines}} 行", lines: scan.totalLines.toLocaleString(i18n.language) })] : []),
+    ...(scan ? [t("projectMap.linesCount", { defaultValue: "{{lines}} 行", lines: scan.totalLines.toLocaleString(i18n.language), count: scan.totalLines })] : []),
   ];
 
   return (

@@ -1,9 +1,9 @@
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { ChapterMarkdown } from "../../components";
 import type { AdaptiveParagraphItem } from "../../lib/analyzers";
 import { askPerspectiveQuestion } from "../../lib/representations";
 import { openRepresentationWindow } from "../../lib/windows";
+import { TierMarkdown } from "./TierMarkdown";
 import { AiTrigger, type AiTierProps } from "./AiTrigger";
 import { baseName, DIMENSION_STYLE, splitParagraphTitle, UNKNOWN_DIMENSION, type Navigate } from "./tierStyle";
 import styles from "./project.module.css";
@@ -85,7 +85,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
       </nav>
       <article className={styles.tierBody}>
         <div className={styles.toolbar}>
-          <span className={styles.badge}>表现 02 · 3~5段透视（大纲 + 详述）</span>
+          <span className={styles.badge}>{t("representation.tierHeader.paragraphs")}</span>
           <span className={styles.muted}>{props.isAiGenerated ? t("representation.tier2DescAi") : t("representation.tier2DescDefault")}</span>
           <AiTrigger {...props} />
           {!props.isStandaloneWindow && props.sourcePath && (
@@ -99,7 +99,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
           0{current.index} {titles.eyebrow} <span style={{ color: dimension.color }}>{dimension.key ? t(dimension.key, dimension.label) : dimension.label}</span>
         </div>
         <h2 className={styles.heading} data-testid="para-heading">{titles.heading}</h2>
-        <ChapterMarkdown content={current.content} sourcePath={props.sourcePath} onFactClick={(marker) => onNavigate(marker.path, marker.startLine, marker.endLine)} />
+        <TierMarkdown content={current.content} sourcePath={props.sourcePath} onNavigate={onNavigate} />
         {current.factAnchors.length > 0 && (
           <div className={styles.anchors}>
             <div>📎 {t("representation.factAnchorTitle", "源码行级印证锚点（点击直跳源码行）：")}</div>
@@ -153,7 +153,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
           {error && <div className={styles.error} role="alert">⚠️ {error}</div>}
           {answer && (
             <div className={styles.answer} data-testid="follow-up-answer">
-              <ChapterMarkdown content={answer} sourcePath={props.sourcePath} onFactClick={(marker) => onNavigate(marker.path, marker.startLine, marker.endLine)} />
+              <TierMarkdown content={answer} sourcePath={props.sourcePath} onNavigate={onNavigate} />
             </div>
           )}
         </section>

@@ -52,6 +52,8 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
   const { t, i18n } = useTranslation();
   const { brief, onNavigate } = props;
   const [view, setView] = useState<"extracted" | "ai">("extracted");
+  const numerals = t("representation.brief.sectionNumerals").split(",");
+  const sectionHeading = (n: number, title: string) => t("representation.brief.sectionHeading", { number: numerals[n - 1] ?? String(n), title });
   const [digest, setDigest] = useState("");
   const [running, setRunning] = useState(false);
   const [error, setError] = useState("");
@@ -86,7 +88,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
   return (
     <article className={styles.tierBody} data-testid="brief-tier">
       <div className={styles.toolbar}>
-        <span className={styles.badge}>表现 01 · 精简描述（功能全景透视）</span>
+        <span className={styles.badge}>{t("representation.tierHeader.brief")}</span>
         <span className={styles.muted}>
           {t("representation.brief.metaSummary", { files: brief.metrics.totalFiles, lines, language: brief.metrics.primaryLanguage, lang: brief.metrics.primaryLanguage, tech: brief.techBase })}
         </span>
@@ -120,14 +122,14 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
       ) : (
         <>
           <section>
-            <h3>一、{t("representation.brief.section1Title")}</h3>
+            <h3>{sectionHeading(1, t("representation.brief.section1Title"))}</h3>
             {brief.headline && <p><strong>{t("representation.brief.headlineTag")}</strong> {brief.headline}</p>}
             {brief.analogy && <p><strong>{t("representation.brief.analogyTag")}</strong> {brief.analogy}</p>}
             {brief.problemSolved && <p><strong>{t("representation.brief.problemSolvedTag")}</strong> {brief.problemSolved}</p>}
             <p>{brief.functionalSummary}</p>
           </section>
           <section>
-            <h3>二、{t("representation.brief.section2Title")}</h3>
+            <h3>{sectionHeading(2, t("representation.brief.section2Title"))}</h3>
             <p className={styles.muted}>{t("representation.brief.section2Lead")}</p>
             {brief.coreFunctions.length > 0
               ? brief.coreFunctions.map((f, i) => (
@@ -141,7 +143,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
               : <ul>{brief.keyFeatures.map((feature) => <li key={feature}>{feature}</li>)}</ul>}
           </section>
           <section>
-            <h3>三、{t("representation.brief.section3Title")}</h3>
+            <h3>{sectionHeading(3, t("representation.brief.section3Title"))}</h3>
             {brief.workflowSteps.length > 0
               ? brief.workflowSteps.map((s) => (
                   <p key={s.step}><strong>{t("representation.brief.stepLabel", { index: `0${s.step}` })} {s.title}</strong> {s.description}</p>
@@ -149,7 +151,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
               : <p data-testid="brief-pipeline">{brief.dataPipelineFlow}</p>}
           </section>
           <section>
-            <h3>四、{t("representation.brief.section4Title")}</h3>
+            <h3>{sectionHeading(4, t("representation.brief.section4Title"))}</h3>
             <p>{brief.structuralSummary}</p>
             {brief.codebaseModules.length > 0
               ? brief.codebaseModules.map((m, i) => (
@@ -176,7 +178,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
             )}
           </section>
           <section>
-            <h3>五、{t("representation.brief.section5Title")}</h3>
+            <h3>{sectionHeading(5, t("representation.brief.section5Title"))}</h3>
             {brief.targetAudience && <p>👥 <strong>{t("representation.brief.targetAudienceTitle")}</strong> {brief.targetAudience}</p>}
             {brief.usageForm && <p>🔌 <strong>{t("representation.brief.usageFormTitle")}</strong> {brief.usageForm}</p>}
             {brief.boundarySafeguards.length > 0 && (

@@ -1,8 +1,8 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { ChapterMarkdown } from "../../components";
 import { topicChapterCount, type ProjectTopicItem } from "../../lib/analyzers";
 import { openRepresentationWindow } from "../../lib/windows";
+import { TierMarkdown } from "./TierMarkdown";
 import { AiTrigger, type AiTierProps } from "./AiTrigger";
 import { baseName, tagStyle, topicShortTitle, type Navigate } from "./tierStyle";
 import styles from "./project.module.css";
@@ -39,7 +39,7 @@ export function ProjectTopicsTier(props: ProjectTopicsTierProps) {
       </nav>
       <article className={styles.tierBody}>
         <div className={styles.toolbar}>
-          <span className={styles.badge}>表现 03 · 包含的核心主题（最简精炼阐明）</span>
+          <span className={styles.badge}>{t("representation.tierHeader.topics")}</span>
           <span className={styles.muted}>{t("representation.tier3Desc")}</span>
           <AiTrigger {...props} />
           {!props.isStandaloneWindow && props.sourcePath && (
@@ -56,7 +56,7 @@ export function ProjectTopicsTier(props: ProjectTopicsTierProps) {
           {t("representation.complexityRating")} ★ {topic.complexityScore}/5 · {t("representation.adaptiveChapters", { count: chapters })}
         </div>
         <h2 className={styles.heading}>{topic.title}</h2>
-        <ChapterMarkdown content={topic.description} sourcePath={props.sourcePath} onFactClick={(marker) => onNavigate(marker.path, marker.startLine, marker.endLine)} />
+        <TierMarkdown content={topic.description} sourcePath={props.sourcePath} onNavigate={onNavigate} />
         {topic.entrySymbol && (
           <div className={styles.chips}>{t("representation.entrySymbol")}: <code className={styles.symbol}>{topic.entrySymbol}</code></div>
         )}

@@ -32,6 +32,10 @@ export interface UnifiedWorkbenchProps {
   /** Changes whenever a new outline draft arrives; the book tab is then shown. */
   draftKey?: unknown;
   onGenerateTopicBook?: (title: string, sourceFiles: string[], chapterCount: number) => void;
+  /** Leaves the project ("open another project"). */
+  onCloseProject?: () => void;
+  /** Opens the settings page on its model tab. */
+  onOpenSettings?: () => void;
 }
 
 interface Tiers {
@@ -67,7 +71,7 @@ function localTiers(scan: ProjectScanResult, map: ProjectMap | null | undefined,
   return { brief: extractProjectBrief(scan, map, meta), paragraphs: generateAdaptiveParagraphs(scan), topics: generateProjectTopics(scan), isAiGenerated: false };
 }
 
-export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenerateTopicBook }: UnifiedWorkbenchProps) {
+export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenerateTopicBook, onCloseProject, onOpenSettings }: UnifiedWorkbenchProps) {
   const { t } = useTranslation();
   const sourceStaysLocal = useSourceStaysLocal();
   const [tab, setTab] = useState<WorkbenchTab>("brief");
@@ -148,7 +152,9 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       }
       if (!live) return;
       setFiles(listed);
-      const first = scan.entryFiles[0] ?? listed.find((f) => f.includes("index") || f.includes("main") || f.includes("App")) ?? listed[0];
+      const first = isSampleTarget(scan.sourcePath)
+        ? (listed.find((f) => f.includes("reactive.ts")) ?? listed[0])
+        : (scan.entryFiles[0] ?? listed.find((f) => f.includes("index") || f.includes("main") || f.includes("App")) ?? listed[0]);
       if (first) pane.preload(first);
     })();
     return () => {
@@ -178,17 +184,32 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     <div className={styles.workbench} data-testid="workbench">
       <header className={styles.topBar}>
         <span className={styles.dots} aria-hidden="true">● ● ●</span>
-        <strong>{t("workbench.appTitle")}</strong> / <span className={styles.muted}>{t("workbench.subTitle")} ({active})</span>
+        <span className={styles.title} title={`${t("workbench.subTitle")} (${active})`}>
+          <strong>{t("workbench.appTitle")}</strong> / <span className={styles.muted}>{t("workbench.subTitle")} ({active})</span>
+        </span>
         <span className={styles.badge}>{t("workbench.badge")}</span>
         <span className={sourceStaysLocal ? styles.pill : styles.pillRemote} data-testid="privacy-pill"
           title={sourceStaysLocal ? t("workbench.securityPillTitle") : t("workbench.securityPillRemoteTitle")}>
           {sourceStaysLocal ? t("workbench.securityPill") : t("workbench.securityPillRemote")}
         </span>
-        {tab !== "book" && (
-          <button type="button" className={styles.tab} data-testid="source-toggle" onClick={() => (pane.state.open ? pane.close() : pane.show())}>
-            {pane.state.open ? t("workbench.toggleCollapse") : t("workbench.toggleExpand")}
-          </button>
-        )}
+        <span className={styles.actions}>
+          {tab !== "book" && (
+            <button type="button" className={styles.tab} data-testid="source-toggle"
+              title={pane.state.open ? t("workbench.toggleCollapseTitle") : t("workbench.toggleExpandTitle")} onClick={() => (pane.state.open ? pane.close() : pane.show())}>
+              {pane.state.open ? t("workbench.toggleCollapse") : t("workbench.toggleExpand")}
+            </button>
+          )}
+          {onCloseProject && (
+            <button type="button" className={styles.tab} onClick={onCloseProject} data-testid="workbench-close-project">
+              {t("workbench.openOtherProject")}
+            </button>
+          )}
+          {onOpenSettings && (
+            <button type="button" className={styles.tab} onClick={onOpenSettings} data-testid="workbench-settings">
+              ⚙️ {t("nav.settings")}
+            </button>
+          )}
+        </span>
       </header>
       <div className={styles.aiBar} data-testid="ai-bar">
         <span className={styles.badge} data-testid="ai-badge" title={tiers.isAiGenerated ? t("representation.aiBadgeActiveTitle") : t("representation.aiBadgeDraftTitle")}>
@@ -226,6 +247,9 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
         </div>
         {showPane && (
           <div className={styles.right}>
+            <button type="button" className={styles.connector} title={t("workbench.collapseSourceChipTitle")} onClick={pane.close} data-testid="source-connector">
+              {t("workbench.sourceEvidenceChip")} <span className={styles.muted}>✕ {t("workbench.collapseSourceArrowHint")}</span>
+            </button>
             <SourcePane state={pane.state} files={files} onChoose={pane.choose} onClose={pane.close} />
             <div className={styles.muted}>{sourceStaysLocal ? t("workbench.footerSecurity") : t("workbench.footerSecurityRemote")}</div>
           </div>

@@ -9,6 +9,8 @@ import { generateAdaptiveParagraphs, generateProjectTopics, extractProjectBrief,
 import { scanProject } from "../../lib/backend/wrappers";
 import { QueryProvider } from "../../lib/query";
 import { writeRepresentationCache } from "../../lib/storage/representationCache";
+import { generateAiRepresentation } from "../../lib/representations";
+import { bookResponder, bookStepOf } from "../../testing/bookAnswers.mjs";
 import { startModelServer, type ModelServer, type RecordedRequest } from "../../testing/modelServer.mjs";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import type { ProjectScanResult } from "../../types";
@@ -150,6 +152,17 @@ describeWithRealBackend("project views on a real tree", () => {
     expect([...asked].sort()).toEqual(["brief", "paragraphs", "topics"]);
     fireEvent.click(screen.getByTestId("workbench-tab-paragraphs"));
     expect(screen.getByTestId("para-heading").textContent).toBe(splitParagraphTitle(generateAdaptiveParagraphs(scan)[0]!.title).heading);
+  }, 60_000);
+
+  it("the shared stand-in answers each representation call with a tier the schemas accept", async () => {
+    model.respond("chat", bookResponder());
+    const result = await generateAiRepresentation({ scan });
+    expect(result.localTiers).toEqual([]);
+    expect(result.brief.title).toBe("mono · 模型概览");
+    expect(result.paragraphs).toHaveLength(5);
+    expect(result.topics).toHaveLength(4);
+    expect(scan.sourceFiles).toContain(result.paragraphs[0]!.factAnchors[0]!.path);
+    expect(model.requests.map(bookStepOf).sort()).toEqual(["brief", "paragraphs", "topics"]);
   }, 60_000);
 
   it("an outline draft arriving while the brief shows switches to the book tab", async () => {

@@ -352,7 +352,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
           <h2 className={styles.title} data-testid="workspace-title">
             {outline.bookTitle}
           </h2>
-          <code className="muted">{bookSummary.bookPath}</code>
+          <code className={`muted ${styles.bookPath}`}>{bookSummary.bookPath}</code>
         </div>
         <div className={styles.headerActions}>
           <div className={styles.tabs} role="tablist">

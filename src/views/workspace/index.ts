@@ -8,4 +8,3 @@ export { GenerationSettingsPanel } from "./GenerationSettingsPanel";
 export { IncrementalUpdateDialog } from "./IncrementalUpdateDialog";
 export { OutlineEditor } from "./OutlineEditor";
 export { TopicPanel } from "./TopicPanel";
-export { ProjectHeader } from "./ProjectHeader";
