@@ -8,6 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchApp } from "./support/app.mjs";
+import { recordConsole, withWindowConsoles } from "./support/console.mjs";
 import { inPage } from "./support/page.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { waitFor } from "./support/webdriver.mjs";
@@ -31,6 +32,7 @@ describe("a run requested from another window", { timeout: 180_000 }, () => {
     );
     app = await launchApp({ home });
     mainHandle = (await app.session.windowHandles())[0];
+    await recordConsole(app.session);
   });
 
   after(async () => {
@@ -81,9 +83,12 @@ describe("a run requested from another window", { timeout: 180_000 }, () => {
     await app.session.switchTo(readerHandle);
     await waitFor(() => app.session.execute("return document.readyState === 'complete'"), { what: "the reader page" });
     await app.session.execute(pageModules);
+    await recordConsole(app.session);
 
     assert.deepEqual(await inPage(app.session, "(book) => window.__road.requestRunFullBook(book)", summary), { value: null });
-    await server.requestsReceived(1, 30_000);
+    await server.requestsReceived(1, 30_000).catch(async (error) => {
+      throw await withWindowConsoles(app.session, error, { main: mainHandle, reader: readerHandle });
+    });
     // The main window's banner shows the run it received.
     await app.session.switchTo(mainHandle);
     const banner = await waitFor(
@@ -96,15 +101,17 @@ describe("a run requested from another window", { timeout: 180_000 }, () => {
       assert.deepEqual(await inPage(app.session, "(book) => window.__road.requestRunFullBook(book)", summary), { value: null });
     }
 
+    // The run records its phase, then the book's status: wait for both before reading them.
     const statePath = join(summary.bookPath, "state.json");
-    await waitFor(() => existsSync(statePath) && JSON.parse(readFileSync(statePath, "utf8")).phase === "done", {
+    const metaPath = join(summary.bookPath, "meta.json");
+    const recorded = (path) => (existsSync(path) ? JSON.parse(readFileSync(path, "utf8")) : {});
+    await waitFor(() => recorded(statePath).phase === "done" && recorded(metaPath).status !== "generating", {
       timeoutMs: 90_000,
       what: "the run to finish",
     });
     const steps = server.requests.map(bookStepOf).filter((step) => step !== "projectMap");
     assert.deepEqual(steps, ["chapter", "polish", "chapter", "polish", "frontmatter"]);
-    const meta2 = JSON.parse(readFileSync(join(summary.bookPath, "meta.json"), "utf8"));
-    assert.equal(meta2.status, "completed");
+    assert.equal(recorded(metaPath).status, "completed");
     assert.ok(existsSync(join(summary.bookPath, "full-book.md")));
     await app.session.switchTo(mainHandle);
   });

@@ -21,6 +21,16 @@ const SHOTS = join(repoRoot, "test-results", "project-views");
 const REPRESENTATION_STEPS = ["brief", "paragraphs", "topics"];
 const FOLLOW_UP_CHUNKS = ["计数器先读取", "当前值，", "再在同一个", "函数里加一并写回，", "没有别的写入者。"];
 const QUESTION = "increment 为什么不需要锁？";
+const TOPIC_OUTLINE = {
+  bookTitle: "计数器专题",
+  summary: "How the counter counts.",
+  chapters: [
+    { id: "ch-count", title: "计数的入口", summary: "Where counting starts.", keyFiles: ["src/core.ts"], dependsOn: [] },
+    { id: "ch-store", title: "计数的存放", summary: "Where the counts live.", keyFiles: ["src/store.ts"], dependsOn: ["ch-count"] },
+    { id: "ch-print", title: "计数的输出", summary: "How totals are printed.", keyFiles: ["src/util/format.ts"], dependsOn: ["ch-store"] },
+  ],
+  glossary: [],
+};
 
 const FILES = {
   "README.md": "# tally\n\nA tiny counter library: it counts events and prints the totals.\n",
@@ -224,7 +234,7 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     await shotsInBothThemes("workbench-follow-up", "zh-CN", "[data-testid=follow-up-answer]");
   });
 
-  test("the topics tier and the book tab", async () => {
+  test("the topics tier, a topic monograph planned from it, and the book tab", async () => {
     await click("[data-testid=workbench-tab-topics]");
     const titles = await waitFor(async () => {
       const listed = await texts("[data-testid=topic-toc]");
@@ -245,7 +255,16 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     await waitFor(() => exists("[data-testid=source-pane]"), { what: "the pane to open again" });
     assert.equal(await text("[data-testid=source-pane-path]"), topicFile);
     assert.equal(await exists("[data-testid=source-pane-range]"), false);
-    await click("[data-testid=workbench-tab-book]");
+    // A topic's monograph button plans a topic outline with the topic's chapter count, shown for
+    // review in the book tab.
+    model.respond("chat", (request) => (bookStepOf(request) === "outline" ? { kind: "text", text: JSON.stringify(TOPIC_OUTLINE) } : responder({ representationDelayMs: 0 })(request)));
+    await click("[data-testid=generate-topic-book]");
+    await waitFor(() => exists("[data-testid=outline-editor]"), { what: "the topic outline", timeoutMs: 30_000 });
+    assert.equal(await exec("return document.querySelector('[data-testid=workbench-tab-book]').getAttribute('aria-selected')"), "true");
+    assert.equal(await exec("return document.querySelector('[data-testid=subtab-topic]').getAttribute('aria-selected')"), "true");
+    const planned = model.requests.filter((request) => bookStepOf(request) === "outline").map(userPromptOf);
+    assert.equal(planned.length, 1);
+    assert.ok(planned[0].includes("模型主题 1 (Model Topic 1)") && planned[0].includes("约 3 章"), planned[0].slice(0, 400));
     await waitFor(() => exists(".complete-book-tab"), { what: "the book tab" });
     assert.equal(await exists("[data-testid=source-pane]"), false);
     assert.equal(await exists("[data-testid=source-toggle]"), false);

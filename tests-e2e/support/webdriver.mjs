@@ -67,6 +67,9 @@ export class Session {
     });
     await this.command("DELETE", "/actions");
   }
+  windowHandle() {
+    return this.command("GET", "/window");
+  }
   windowHandles() {
     return this.command("GET", "/window/handles");
   }

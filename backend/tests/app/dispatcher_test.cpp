@@ -361,6 +361,7 @@ TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {
       {"save_chapter_command", Json{{"bookPath", "/d/b/"}}, {{"data", false}, {"book:/d/b", true}}},
       {"load_book_command", Json{{"bookPath", "/d/./b"}}, {{"data", false}, {"book:/d/b", false}}},
       {"list_books_command", Json::object(), {{"data", false}}},
+      {"list_unreadable_books_command", Json::object(), {{"data", false}}},
       {"save_book_outline_command", Json{{"sourcePath", "/s"}}, {{"data", true}}},
       {"delete_book_command", Json{{"bookPath", "/d/b"}}, {{"data", true}, {"book:/d/b", true}}},
       {"save_project_map_command", Json{{"sourcePath", "/s"}}, {{"data", false}}},
@@ -377,7 +378,7 @@ TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {
   }
 }
 
-TEST(CommandTableTest, HoldsSeventyFiveDistinctNamesEachWithABody) {
+TEST(CommandTableTest, HoldsSeventySixDistinctNamesEachWithABody) {
   const auto& table = command_table();
   std::set<std::string_view> names;
   for (const auto& spec : table) {
@@ -403,8 +404,8 @@ TEST(CommandTableTest, HoldsSeventyFiveDistinctNamesEachWithABody) {
           << spec.name;
     }
   }
-  EXPECT_EQ(table.size(), 75u);
-  EXPECT_EQ(names.size(), 75u);
+  EXPECT_EQ(table.size(), 76u);
+  EXPECT_EQ(names.size(), 76u);
 
   // Every module binding names a table entry (the dispatcher aborts otherwise), and every entry of
   // the table has a body: the page may send any name it was generated with.
