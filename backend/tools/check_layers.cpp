@@ -2,7 +2,7 @@
 // file's own layer or to a layer below it:
 //
 //   core  <-  services  <-  commands  <-  app
-//             services  <-  platform/os, platform/shell  <-  app
+//             services  <-  platform/os  <-  platform/shell  <-  app
 //
 // and the folders inside services/ and inside commands/ must not include each other in a circle.
 //
@@ -38,7 +38,7 @@ const std::array<Layer, 6> kLayers{{
     {"services", {"core"}},
     {"commands", {"core", "services"}},
     {"platform/os", {"core", "services"}},
-    {"platform/shell", {"core", "services"}},
+    {"platform/shell", {"core", "services", "platform/os"}},
     {"app", {"core", "services", "commands", "platform/os", "platform/shell"}},
 }};
 
