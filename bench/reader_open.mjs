@@ -4,18 +4,17 @@
 // before the page loads answers the book commands, so the figures are the page's own work.
 // Targets: open under 1 s, switch under 200 ms. Usage: node bench/reader_open.mjs [runs]
 
-import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve, sep } from "node:path";
+import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { chromium } from "playwright-core";
+import { serveFolder } from "../tests-e2e/support/static-server.mjs";
 
 const root = resolve(fileURLToPath(new URL("..", import.meta.url)));
 const runs = Number(process.argv[2] ?? 5);
 const CHROMIUM = process.env.LANTERNFLY_CHROMIUM ?? "/usr/bin/chromium";
-const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".json": "application/json", ".wasm": "application/wasm" };
 
 function chapterText(order) {
   const paragraphs = [];
@@ -65,22 +64,6 @@ function makeBook() {
   };
 }
 
-function serve(directory) {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
-    const file = normalize(join(directory, path === "/" ? "index.html" : path));
-    if (!file.startsWith(directory + sep)) return void response.writeHead(403).end();
-    try {
-      if (!statSync(file).isFile()) throw new Error("not a file");
-      response.writeHead(200, { "Content-Type": MIME[extname(file)] ?? "application/octet-stream" });
-      response.end(readFileSync(file));
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
-}
-
 // The chunks the reader window loads before its first paint: the reader's chunk and everything it
 // imports statically, with their size and how many of their modules belong to the model client.
 function readerClosure(built) {
@@ -109,7 +92,7 @@ let browser;
 try {
   const built = await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
   const closure = readerClosure(built);
-  server = await serve(outDir);
+  server = await serveFolder(outDir);
   const url = `http://127.0.0.1:${server.address().port}/index.html?view=reader&bookId=bench&bookPath=%2Fbench%2Fbook&sectionId=ch-1`;
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox", "--disable-gpu"] });
   const opens = [];

@@ -5,16 +5,13 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
+import { KEYRING_NEEDED, keyringUnlocked, launchApp } from "./support/app.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
-import { inPage } from "./support/page.mjs";
-import { switchToLabel as switchToWindow, useTheme as chooseTheme } from "./support/driving.mjs";
 import { waitFor } from "./support/webdriver.mjs";
+import { makeEngineProject, windowHelpers } from "./support/windows.mjs";
 
-const artifacts = join(repoRoot, "test-results");
 const BOOK_ID = "engine-book";
 const OTHER_BOOK_ID = "other-book";
 
@@ -45,18 +42,6 @@ const cssModules = {
   },
 };
 
-function makeProject() {
-  const project = mkdtempSync(join(tmpdir(), "lanternfly-code-project-"));
-  mkdirSync(join(project, "src"));
-  writeFileSync(join(project, "src/main.rs"), "mod engine;\n\nfn main() {\n    engine::run();\n}\n");
-  writeFileSync(
-    join(project, "src/engine.rs"),
-    "pub fn run() {\n    let mut ticks = 0;\n    while ticks < 3 {\n        ticks += 1;\n    }\n}\n\npub fn stop() {}\n",
-  );
-  writeFileSync(join(project, "src/store.rs"), "pub fn lookup(key: &str) -> Option<String> {\n    let _ = key;\n    None\n}\n");
-  return project;
-}
-
 // The book's knowledge index as the writing pipeline leaves it.
 function writeKnowledge(bookPath) {
   mkdirSync(join(bookPath, "knowledge"), { recursive: true });
@@ -82,31 +67,16 @@ describe("the code window", { timeout: 240_000 }, () => {
   let mainHandle;
   let codeLabel;
 
-  const call = async (body, ...args) => {
-    const answer = await inPage(app.session, body, ...args);
-    assert.ok(!("error" in answer), answer.error);
-    return answer.value;
-  };
-  const exists = (css) => app.session.execute("return document.querySelector(arguments[0]) !== null", css);
+  const { call, exists, clickText, switchToLabel, shoot, useTheme } = windowHelpers(() => app.session);
   const highlightedLines = () =>
     app.session.execute("return [...document.querySelectorAll('.source-line.highlighted')].map((row) => Number(row.getAttribute('data-line')))");
   const breadcrumb = () => app.session.execute("return document.querySelector('[data-testid=code-breadcrumb]')?.textContent ?? ''");
-
-  const switchToLabel = (label) => switchToWindow(app.session, label);
-
-  async function shoot(name) {
-    mkdirSync(artifacts, { recursive: true });
-    await app.session.execute("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 400)))");
-    writeFileSync(join(artifacts, `${name}.png`), await app.session.screenshot());
-  }
-
-  const useTheme = (theme) => chooseTheme(app.session, theme);
 
   const openCode = (params) => call("(params) => window.__windows.openCodeWindow(params)", params);
 
   before(async () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);
-    project = makeProject();
+    project = makeEngineProject("lanternfly-code-project-");
     app = await launchApp();
     [mainHandle] = await app.session.windowHandles();
     await app.session.execute(

@@ -101,15 +101,17 @@ describe("a run requested from another window", { timeout: 180_000 }, () => {
       assert.deepEqual(await inPage(app.session, "(book) => window.__road.requestRunFullBook(book)", summary), { value: null });
     }
 
+    // The run records its phase, then the book's status: wait for both before reading them.
     const statePath = join(summary.bookPath, "state.json");
-    await waitFor(() => existsSync(statePath) && JSON.parse(readFileSync(statePath, "utf8")).phase === "done", {
+    const metaPath = join(summary.bookPath, "meta.json");
+    const recorded = (path) => (existsSync(path) ? JSON.parse(readFileSync(path, "utf8")) : {});
+    await waitFor(() => recorded(statePath).phase === "done" && recorded(metaPath).status !== "generating", {
       timeoutMs: 90_000,
       what: "the run to finish",
     });
     const steps = server.requests.map(bookStepOf).filter((step) => step !== "projectMap");
     assert.deepEqual(steps, ["chapter", "polish", "chapter", "polish", "frontmatter"]);
-    const meta2 = JSON.parse(readFileSync(join(summary.bookPath, "meta.json"), "utf8"));
-    assert.equal(meta2.status, "completed");
+    assert.equal(recorded(metaPath).status, "completed");
     assert.ok(existsSync(join(summary.bookPath, "full-book.md")));
     await app.session.switchTo(mainHandle);
   });

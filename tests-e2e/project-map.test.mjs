@@ -5,29 +5,13 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
+import { rmSync } from "node:fs";
+import { KEYRING_NEEDED, keyringUnlocked, launchApp } from "./support/app.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
-import { inPage } from "./support/page.mjs";
-import { switchToLabel as switchToWindow, useTheme as chooseTheme } from "./support/driving.mjs";
 import { waitFor } from "./support/webdriver.mjs";
+import { makeEngineProject, windowHelpers } from "./support/windows.mjs";
 
-const artifacts = join(repoRoot, "test-results");
 const BOOK_ID = "engine-book";
-
-function makeProject() {
-  const project = mkdtempSync(join(tmpdir(), "lanternfly-map-project-"));
-  mkdirSync(join(project, "src"));
-  writeFileSync(join(project, "src/main.rs"), "mod engine;\n\nfn main() {\n    engine::run();\n}\n");
-  writeFileSync(
-    join(project, "src/engine.rs"),
-    "pub fn run() {\n    let mut ticks = 0;\n    while ticks < 3 {\n        ticks += 1;\n    }\n}\n",
-  );
-  writeFileSync(join(project, "src/store.rs"), "pub fn lookup(key: &str) -> Option<String> {\n    let _ = key;\n    None\n}\n");
-  return project;
-}
 
 // A model-written map as the window finds it stored: three modules in two layers and one module in
 // none, a learning path whose second step names no chapter, and two located key functions.
@@ -73,22 +57,8 @@ describe("the project-map window", { timeout: 180_000 }, () => {
   let mapHandle;
   const labels = {};
 
-  const call = async (body, ...args) => {
-    const answer = await inPage(app.session, body, ...args);
-    assert.ok(!("error" in answer), answer.error);
-    return answer.value;
-  };
-  const exists = (css) => app.session.execute("return document.querySelector(arguments[0]) !== null", css);
+  const { call, exists, clickText, switchToLabel, shoot, useTheme } = windowHelpers(() => app.session);
   const texts = (css) => app.session.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", css);
-  const clickText = (css, text) =>
-    app.session.execute(
-      `const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
-       if (!el) return false; el.click(); return true;`,
-      css,
-      text,
-    );
-
-  const switchToLabel = (label) => switchToWindow(app.session, label);
 
   // Tabs switch on the pointer going down, so they get the driver's real click.
   async function selectTab(name) {
@@ -97,18 +67,9 @@ describe("the project-map window", { timeout: 180_000 }, () => {
     await app.session.execute("document.querySelector('[role=tablist]').scrollIntoView({ block: 'start' })");
   }
 
-  async function shoot(name) {
-    mkdirSync(artifacts, { recursive: true });
-    // Let transitions and fonts settle before the picture.
-    await app.session.execute("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 300)))");
-    writeFileSync(join(artifacts, `${name}.png`), await app.session.screenshot());
-  }
-
-  const useTheme = (theme) => chooseTheme(app.session, theme);
-
   before(async () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);
-    project = makeProject();
+    project = makeEngineProject("lanternfly-map-project-");
     app = await launchApp();
     [mainHandle] = await app.session.windowHandles();
     await app.session.execute(

@@ -10,6 +10,7 @@ import { startLoopbackServer } from "./support/servers.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { bundleAiSdk } from "./support/page-bundle.mjs";
+import { windowHelpers } from "./support/windows.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 
 const APP_PAGE = "lanternfly://app/index.html";
@@ -41,22 +42,7 @@ describe("shell facilities", { timeout: 150_000 }, () => {
     await server?.stop();
   });
 
-  // Switches the driver to the window with this label.
-  async function switchToLabel(label) {
-    const handle = await waitFor(
-      async () => {
-        for (const candidate of await app.session.windowHandles()) {
-          await app.session.switchTo(candidate);
-          const current = await app.session.execute("return window.__LANTERNFLY__?.window.currentLabel ?? null");
-          if (current === label) return candidate;
-        }
-        return undefined;
-      },
-      { what: `window ${label}` },
-    );
-    await waitFor(() => app.session.execute("return document.readyState === 'complete'"), { what: "page load" });
-    return handle;
-  }
+  const { switchToLabel } = windowHelpers(() => app.session);
 
   test("streams a response body chunk by chunk while the response is still open", async () => {
     const result = await inPage(

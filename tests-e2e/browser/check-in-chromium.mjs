@@ -3,13 +3,13 @@
 // the catalogue in each interface language and both themes. Screenshots go to
 // test-results/browser/. Prints a summary and exits non-zero when any check fails.
 
-import { createServer } from "node:http";
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve, sep } from "node:path";
+import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import { chromium } from "playwright-core";
+import { serveFolder } from "../support/static-server.mjs";
 
 const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const artifacts = join(root, "test-results", "browser");
@@ -25,7 +25,6 @@ const FLAGS = [
   "--disable-sync",
 ];
 const LANGUAGES = ["zh-CN", "en-US", "ja-JP", "ko-KR", "zh-TW", "es-ES", "de-DE", "fr-FR", "pt-BR", "ru-RU"];
-const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".json": "application/json" };
 
 const results = [];
 function check(name, ok, detail = "") {
@@ -33,31 +32,12 @@ function check(name, ok, detail = "") {
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
 }
 
-function serve(directory) {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
-    const file = normalize(join(directory, path === "/" ? "index.html" : path));
-    if (!file.startsWith(directory + sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    try {
-      if (!statSync(file).isFile()) throw new Error("not a file");
-      response.writeHead(200, { "Content-Type": MIME[extname(file)] ?? "application/octet-stream" });
-      response.end(readFileSync(file));
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
-}
-
 const outDir = mkdtempSync(join(tmpdir(), "lanternfly-page-"));
 let server;
 let browser;
 try {
   await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
-  server = await serve(outDir);
+  server = await serveFolder(outDir);
   const base = `http://127.0.0.1:${server.address().port}/`;
   mkdirSync(artifacts, { recursive: true });
 

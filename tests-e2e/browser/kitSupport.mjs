@@ -3,37 +3,24 @@
 // against throwaway XDG folders and a small fixture source tree.
 
 import { execFile } from "node:child_process";
-import { createServer } from "node:http";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, extname, join, normalize, resolve, sep } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import react from "@vitejs/plugin-react";
+import { serveFolder } from "../support/static-server.mjs";
 
 export const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 export const CHROMIUM = process.env.LANTERNFLY_CHROMIUM ?? "/usr/bin/chromium";
 export const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(root, "build", "backend", "lanternfly-invoke");
-const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".json": "application/json", ".wasm": "application/wasm" };
 
 /** Builds tests-e2e/browser/kit into a temporary folder and serves it on 127.0.0.1. */
 export async function serveKit() {
   const outDir = mkdtempSync(join(tmpdir(), "lanternfly-kit-"));
   await build({ root: join(root, "tests-e2e", "browser", "kit"), configFile: false, plugins: [react()], base: "./", logLevel: "warn", build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 8192 } });
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
-    const file = normalize(join(outDir, path === "/" ? "index.html" : path));
-    if (!file.startsWith(outDir + sep)) return void response.writeHead(403).end();
-    try {
-      if (!statSync(file).isFile()) throw new Error("not a file");
-      response.writeHead(200, { "Content-Type": MIME[extname(file)] ?? "application/octet-stream" });
-      response.end(readFileSync(file));
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  const server = await serveFolder(outDir);
   return {
     base: `http://127.0.0.1:${server.address().port}/index.html`,
     close() {

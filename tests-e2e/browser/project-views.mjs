@@ -2,12 +2,12 @@
 // scan and file reads), checks both tiers and a tier link, and keeps screenshots of each tier in
 // both themes under test-results/browser/. Exits non-zero when a check fails.
 
-import { createServer } from "node:http";
-import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
-import { extname, join, normalize, resolve, sep } from "node:path";
+import { existsSync, mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { build } from "vite";
+import { serveFolder } from "../support/static-server.mjs";
 
 const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const dist = join(root, "dist");
@@ -16,7 +16,6 @@ const CHROMIUM = process.env.LANTERNFLY_CHROMIUM ?? "/usr/bin/chromium";
 const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-sync"];
 // The built page from scripts/build.sh; built here when a suite runs without it.
 if (!existsSync(join(dist, "index.html"))) await build({ root, logLevel: "warn" });
-const MIME = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".json": "application/json", ".md": "text/markdown" };
 
 let failures = 0;
 function check(name, ok, detail = "") {
@@ -24,19 +23,7 @@ function check(name, ok, detail = "") {
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
 }
 
-const server = createServer((request, response) => {
-  const path = decodeURIComponent(new URL(request.url ?? "/", "http://127.0.0.1").pathname);
-  const file = normalize(join(dist, path === "/" ? "index.html" : path));
-  if (!file.startsWith(dist + sep)) return void response.writeHead(403).end();
-  try {
-    if (!statSync(file).isFile()) throw new Error("not a file");
-    response.writeHead(200, { "Content-Type": MIME[extname(file)] ?? "application/octet-stream" });
-    response.end(readFileSync(file));
-  } catch {
-    response.writeHead(404).end();
-  }
-});
-await new Promise((done) => server.listen(0, "127.0.0.1", done));
+const server = await serveFolder(dist);
 const origin = `http://127.0.0.1:${server.address().port}`;
 mkdirSync(artifacts, { recursive: true });
 const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });

@@ -341,4 +341,38 @@ std::filesystem::path make_data_book(CommandHarness& commands, const std::string
   return commands.ok("save_book_outline_command", args)["bookPath"].get<std::string>();
 }
 
+TempSettings::TempSettings(const fs::path& relative_file)
+    : file(dir / relative_file.string()),
+      settings(credentials, [this]() -> Result<fs::path> { return file; }, std::chrono::hours(1)) {}
+
+Json TempSettings::on_disk() const {
+  Json value;
+  EXPECT_TRUE(parse_json(read_text(file), value)) << "the settings file is saved";
+  return redact_settings(value);
+}
+
+std::optional<std::string> TempSettings::entry(std::string_view key) {
+  Result<std::optional<std::string>> read = credentials.read(key);
+  return read ? *read : std::nullopt;
+}
+
+ProcessOutput git(const fs::path& folder, std::vector<std::string> arguments) {
+  std::vector<std::string> argv{"git", "-c", "user.name=Test", "-c", "user.email=test@example.invalid",
+                                "-c", "commit.gpgsign=false", "-c", "protocol.file.allow=always"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Result<ProcessOutput> output = run_process({argv, folder, {}});
+  EXPECT_TRUE(output) << app_error_display(output.error());
+  return output ? *output : ProcessOutput{};
+}
+
+void git_ok(const fs::path& folder, std::vector<std::string> arguments) {
+  ProcessOutput output = git(folder, std::move(arguments));
+  ASSERT_TRUE(output.success()) << output.stderr_text;
+}
+
+void commit_all(const fs::path& folder, const std::string& message) {
+  git_ok(folder, {"add", "-A"});
+  git_ok(folder, {"commit", "-q", "-m", message});
+}
+
 }  // namespace lf::testing

@@ -166,6 +166,32 @@ class PrivateSessionBus {
 std::filesystem::path make_data_book(CommandHarness& commands, const std::string& id = "b",
                                      const std::string& source = "/src/fixture");
 
+// A settings store over a file in a fresh temporary folder (`relative_file` below it), with
+// credentials in memory.
+struct TempSettings {
+  explicit TempSettings(const std::filesystem::path& relative_file = "settings.json");
+  TempSettings(const TempSettings&) = delete;
+  TempSettings& operator=(const TempSettings&) = delete;
+
+  // The saved file with its secrets redacted; a file that is missing or not JSON fails the test.
+  Json on_disk() const;
+  // The credential stored under `key`, if any.
+  std::optional<std::string> entry(std::string_view key);
+
+  TempDir dir;
+  std::filesystem::path file;
+  MemoryCredentialStore credentials;
+  SharedSettingsStore settings;
+};
+
+// The real git in `folder`, with a fixed author, no commit signing and file:// transport allowed
+// (for repositories the tests build and clone locally). A git that cannot start fails the test.
+ProcessOutput git(const std::filesystem::path& folder, std::vector<std::string> arguments);
+// The same, failing the test unless git succeeds.
+void git_ok(const std::filesystem::path& folder, std::vector<std::string> arguments);
+// Stages and commits everything in the working tree.
+void commit_all(const std::filesystem::path& folder, const std::string& message);
+
 // Runs the lanternfly-invoke tool with the given environment additions.
 ProcessOutput run_invoke(const std::vector<std::string>& arguments,
                          const std::vector<std::pair<std::string, std::string>>& environment = {});

@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dispatcher.h"
+#include "core/command_handler.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "platform/os/glib_handles.h"
 #include "core/thread_pool.h"
 #include "platform/shell/rules/compiled_context.h"
 
@@ -82,7 +83,6 @@ struct WindowOptions {
   bool center = false;
 };
 
-using CommandHandler = std::function<bool(IncomingCommand)>;
 using SetupHook = std::function<Status(ShellApp&)>;
 
 // Collects what the application installs in the shell before it runs.
@@ -90,7 +90,8 @@ class ShellBuilder {
  public:
   ShellBuilder& facility(std::unique_ptr<Facility> facility);
   ShellBuilder& setup(SetupHook hook);
-  ShellBuilder& command_handler(CommandHandler handler);
+  // Receives every page command that names no facility; it must outlive run().
+  ShellBuilder& command_handler(CommandHandler& handler);
   ShellBuilder& automation(bool enabled);
 
   // Creates the configured windows, calls the set-up hook and runs the event loop until the last
@@ -100,13 +101,13 @@ class ShellBuilder {
  private:
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupHook setup_;
-  CommandHandler command_handler_;
+  CommandHandler* command_handler_ = nullptr;
   bool automation_ = false;
 };
 
 class ShellApp {
  public:
-  ShellApp(CompiledContext context, std::vector<std::unique_ptr<Facility>> facilities, CommandHandler handler,
+  ShellApp(CompiledContext context, std::vector<std::unique_ptr<Facility>> facilities, CommandHandler* handler,
            bool automation);
   ~ShellApp();
   ShellApp(const ShellApp&) = delete;
@@ -143,13 +144,13 @@ class ShellApp {
 
   CompiledContext context_;
   std::vector<std::unique_ptr<Facility>> facilities_;
-  CommandHandler command_handler_;
+  CommandHandler* command_handler_;  // null: every page command is unknown
   bool automation_;
   std::unique_ptr<MainThread> main_thread_;
   std::string bridge_key_;
-  WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
   int automation_views_ = 0;
+  GObjectOwner<WebKitWebContext> web_context_;  // released first, before the context its scheme handler reads
 };
 
 }  // namespace lf::shell

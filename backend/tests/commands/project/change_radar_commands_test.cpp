@@ -12,23 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CommandHarness;
+using testing::commit_all;
+using testing::git_ok;
 using testing::IsolatedHome;
 using testing::TempDir;
 using testing::write_text;
-
-void git(const fs::path& folder, std::vector<std::string> arguments) {
-  std::vector<std::string> argv{"git", "-c", "user.name=Test", "-c", "user.email=test@example.invalid",
-                                "-c", "commit.gpgsign=false"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<ProcessOutput> output = run_process({argv, folder, {}});
-  ASSERT_TRUE(output) << app_error_display(output.error());
-  ASSERT_TRUE(output->success()) << output->stderr_text;
-}
-
-void commit_all(const fs::path& folder, const std::string& message) {
-  git(folder, {"add", "-A"});
-  git(folder, {"commit", "-q", "-m", message});
-}
 
 // A Rust file whose function parse_args begins on line 39 and holds lines 40 to 50.
 std::string main_rs(bool edited) {
@@ -78,7 +66,7 @@ TEST_F(GitDiffImpactCommand, AFolderThatIsNoRepositoryAnswersWithoutGit) {
 TEST_F(GitDiffImpactCommand, WorkingTreeChangeNamesTheSymbolAndTheTouchedFacts) {
   fs::path repo = root_ / "repo";
   fs::create_directories(repo);
-  git(repo, {"init", "-q", "-b", "main"});
+  git_ok(repo, {"init", "-q", "-b", "main"});
   write_text(repo / "src/main.rs", main_rs(false));
   write_text(repo / "README.md", "readme\n");
   commit_all(repo, "first");
@@ -116,7 +104,7 @@ TEST_F(GitDiffImpactCommand, WorkingTreeChangeNamesTheSymbolAndTheTouchedFacts) 
 TEST_F(GitDiffImpactCommand, CleanTreesReportTheLastCommitOrNothing) {
   fs::path repo = root_ / "repo";
   fs::create_directories(repo);
-  git(repo, {"init", "-q", "-b", "main"});
+  git_ok(repo, {"init", "-q", "-b", "main"});
   write_text(repo / "a.rs", "one\n");
   commit_all(repo, "first");
   Json single = impact(repo);
@@ -131,14 +119,14 @@ TEST_F(GitDiffImpactCommand, CleanTreesReportTheLastCommitOrNothing) {
 
   // Staged changes alone leave the working tree's diff blank: the last commit is reported.
   write_text(repo / "a.rs", "one staged\n");
-  git(repo, {"add", "a.rs"});
+  git_ok(repo, {"add", "a.rs"});
   EXPECT_EQ(impact(repo)["topicChangedFiles"], Json::array({"b.rs"}));
 }
 
 TEST_F(GitDiffImpactCommand, NamesAreCreditedToThemselvesAndASubfolderSeesOnlyItsOwnFiles) {
   fs::path repo = root_ / "repo";
   fs::create_directories(repo);
-  git(repo, {"init", "-q", "-b", "main"});
+  git_ok(repo, {"init", "-q", "-b", "main"});
   write_text(repo / "app/src/中/b.rs", "fn b() {}\n");
   write_text(repo / "app/src/tab\tname.rs", "x\n");
   write_text(repo / "other/c.rs", "fn c() {}\n");
@@ -158,7 +146,7 @@ TEST_F(GitDiffImpactCommand, NamesAreCreditedToThemselvesAndASubfolderSeesOnlyIt
 TEST_F(GitDiffImpactCommand, RepositoryConfigurationRunsNoProgram) {
   fs::path repo = root_ / "repo";
   fs::create_directories(repo);
-  git(repo, {"init", "-q", "-b", "main"});
+  git_ok(repo, {"init", "-q", "-b", "main"});
   write_text(repo / "a.rs", "one\n");
   write_text(repo / ".gitattributes", "*.rs diff=evil filter=evil\n");
   commit_all(repo, "first");
@@ -168,13 +156,13 @@ TEST_F(GitDiffImpactCommand, RepositoryConfigurationRunsNoProgram) {
   fs::path hook = root_ / "hook.sh";
   write_text(hook, "#!/bin/sh\necho \"$0 $*\" >> '" + marker.string() + "'\nexit 1\n");
   fs::permissions(hook, fs::perms::owner_all);
-  git(repo, {"config", "core.fsmonitor", hook.string()});
-  git(repo, {"config", "diff.external", hook.string()});
-  git(repo, {"config", "diff.evil.textconv", hook.string()});
-  git(repo, {"config", "filter.evil.clean", hook.string()});
-  git(repo, {"config", "filter.evil.required", "true"});
-  git(repo, {"config", "color.diff", "always"});
-  git(repo, {"config", "diff.noprefix", "true"});
+  git_ok(repo, {"config", "core.fsmonitor", hook.string()});
+  git_ok(repo, {"config", "diff.external", hook.string()});
+  git_ok(repo, {"config", "diff.evil.textconv", hook.string()});
+  git_ok(repo, {"config", "filter.evil.clean", hook.string()});
+  git_ok(repo, {"config", "filter.evil.required", "true"});
+  git_ok(repo, {"config", "color.diff", "always"});
+  git_ok(repo, {"config", "diff.noprefix", "true"});
 
   // The configuration does run the programs for a plain git.
   (void)run_process({{"git", "-c", "core.fsmonitor=false", "status"}, repo, {}});  // the clean filter

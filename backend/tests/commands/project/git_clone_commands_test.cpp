@@ -13,15 +13,7 @@ namespace lf {
 namespace {
 
 namespace fs = std::filesystem;
-
-void git(const fs::path& folder, std::vector<std::string> arguments) {
-  std::vector<std::string> argv{"git", "-c", "user.name=Test", "-c", "user.email=test@example.invalid",
-                                "-c", "commit.gpgsign=false"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<ProcessOutput> output = run_process({argv, folder, {}});
-  ASSERT_TRUE(output) << app_error_display(output.error());
-  ASSERT_TRUE(output->success()) << output->stderr_text;
-}
+using testing::git_ok;
 
 std::string git_output(const fs::path& folder, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "git");
@@ -35,14 +27,14 @@ class GitCloneTest : public ::testing::Test {
   void SetUp() override {
     fs::path work = root_ / "work";
     fs::create_directories(work);
-    git(work, {"init", "-q", "-b", "main"});
+    git_ok(work, {"init", "-q", "-b", "main"});
     testing::write_text(work / "README.md", "first\n");
-    git(work, {"add", "README.md"});
-    git(work, {"commit", "-q", "-m", "first"});
+    git_ok(work, {"add", "README.md"});
+    git_ok(work, {"commit", "-q", "-m", "first"});
     testing::write_text(work / "src/main.rs", "fn main() {}\n");
-    git(work, {"add", "src/main.rs"});
-    git(work, {"commit", "-q", "-m", "second"});
-    git(root_.path(), {"clone", "-q", "--bare", "work", "repo.git"});
+    git_ok(work, {"add", "src/main.rs"});
+    git_ok(work, {"commit", "-q", "-m", "second"});
+    git_ok(root_.path(), {"clone", "-q", "--bare", "work", "repo.git"});
   }
 
   std::string url() const { return "file://" + (root_ / "repo.git").string(); }

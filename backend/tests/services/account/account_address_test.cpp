@@ -7,17 +7,10 @@
 namespace lf {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using testing::ScopedEnv;
-using testing::TempDir;
 using testing::write_text;
 
-struct Fixture {
-  TempDir dir;
-  fs::path file = dir / "settings.json";
-  MemoryCredentialStore credentials;
-  SharedSettingsStore settings{credentials, [this]() -> Result<fs::path> { return file; }, 1h};
+struct Fixture : testing::TempSettings {
   AccountClientOptions options;
 
   std::string resolve() { return resolve_api_base(settings, options); }

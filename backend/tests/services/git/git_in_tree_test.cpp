@@ -19,28 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CommandHarness;
+using testing::commit_all;
+using testing::git;
+using testing::git_ok;
 using testing::IsolatedHome;
 using testing::TempDir;
 using testing::write_text;
-
-ProcessOutput git(const fs::path& folder, std::vector<std::string> arguments) {
-  std::vector<std::string> argv{"git", "-c", "user.name=Test", "-c", "user.email=test@example.invalid",
-                                "-c", "commit.gpgsign=false", "-c", "protocol.file.allow=always"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<ProcessOutput> output = run_process({argv, folder, {}});
-  EXPECT_TRUE(output) << app_error_display(output.error());
-  return output ? *output : ProcessOutput{};
-}
-
-void git_ok(const fs::path& folder, std::vector<std::string> arguments) {
-  ProcessOutput output = git(folder, arguments);
-  ASSERT_TRUE(output.success()) << output.stderr_text;
-}
-
-void commit_all(const fs::path& folder, const std::string& message) {
-  git_ok(folder, {"add", "-A"});
-  git_ok(folder, {"commit", "-q", "-m", message});
-}
 
 // A repository with two commits of a.rs and an edit in the working tree.
 void make_repo(const fs::path& repo) {

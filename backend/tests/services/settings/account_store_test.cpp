@@ -8,28 +8,11 @@ namespace lf {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using testing::read_text;
 using testing::same_secret;
-using testing::TempDir;
 using testing::write_text;
 
-struct Fixture {
-  TempDir dir;
-  fs::path file = dir / "settings.json";
-  MemoryCredentialStore credentials;
-  SharedSettingsStore settings{credentials, [this]() -> Result<fs::path> { return file; }, 1h};
-
-  Json on_disk() const {
-    Json value;
-    EXPECT_TRUE(parse_json(read_text(file), value)) << "the settings file is saved";
-    return testing::redact_settings(value);
-  }
-  std::optional<std::string> entry(std::string_view key) {
-    Result<std::optional<std::string>> read = credentials.read(key);
-    return read ? *read : std::nullopt;
-  }
-};
+using Fixture = testing::TempSettings;
 
 TEST(AccountStoreTest, PlainKeysAreTextsInTheSettingsFileSavedBeforeReturning) {
   Fixture fixture;

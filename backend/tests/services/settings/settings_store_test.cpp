@@ -10,32 +10,18 @@ namespace lf {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using testing::read_text;
 using testing::same_secret;
-using testing::TempDir;
 using testing::write_text;
 
-// A settings store over a file in a temporary folder and credentials in memory.
-struct Fixture {
-  TempDir dir;
-  fs::path file = dir / "config" / "settings.json";
-  MemoryCredentialStore credentials;
-  SharedSettingsStore shared{credentials, [this]() -> Result<fs::path> { return file; }, 1h};
+// The settings file one folder down, so that saving has to create its folder.
+struct Fixture : testing::TempSettings {
+  Fixture() : TempSettings("config/settings.json") {}
 
   SettingsStore& store() {
-    Result<SettingsStore*> opened = shared.open();
+    Result<SettingsStore*> opened = settings.open();
     EXPECT_TRUE(opened.ok()) << (opened ? "" : app_error_display(opened.error()));
     return **opened;
-  }
-  Json on_disk() const {
-    Json value;
-    EXPECT_TRUE(parse_json(read_text(file), value));
-    return testing::redact_settings(value);
-  }
-  std::optional<std::string> entry(std::string_view key) {
-    Result<std::optional<std::string>> read = credentials.read(key);
-    return read ? *read : std::nullopt;
   }
 };
 
@@ -43,8 +29,8 @@ const std::string kSecretKeys[] = {"deepseek_api_key", "account_access_token", "
 
 TEST(SettingsStoreTest, OpensOnceAndSharesTheStore) {
   Fixture fixture;
-  Result<SettingsStore*> first = fixture.shared.open();
-  Result<SettingsStore*> second = fixture.shared.open();
+  Result<SettingsStore*> first = fixture.settings.open();
+  Result<SettingsStore*> second = fixture.settings.open();
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_EQ(*first, *second);
   EXPECT_EQ((*first)->get("export_directory"), std::nullopt);
@@ -56,7 +42,7 @@ TEST(SettingsStoreTest, AnUnparsableFileIsReportedOnEveryOpenUntilTheUserMendsIt
   Fixture fixture;
   write_text(fixture.file, "{\"export_directory\": ");
   for (int attempt = 0; attempt < 2; ++attempt) {
-    Result<SettingsStore*> opened = fixture.shared.open();
+    Result<SettingsStore*> opened = fixture.settings.open();
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(app_error_display(opened.error()).rfind("Store error: cannot parse " + fixture.file.string(), 0), 0u)
         << app_error_display(opened.error());

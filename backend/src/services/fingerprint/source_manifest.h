@@ -15,7 +15,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
-#include "services/change_radar/source_fingerprint.h"
+#include "services/fingerprint/source_fingerprint.h"
 
 namespace lf {
 
@@ -41,7 +41,8 @@ struct SourceManifest {
 // "files": [{"path", "xxh3", "size", "mtimeNs", "inode"}, …]}; version 1 files carry "sha256" only.
 // Files in ascending byte order.
 Json to_json(const SourceManifest& manifest);
-Result<SourceManifest> read_source_manifest(const Json& value);
+// Reads the text of a manifest file (UTF-8, a leading byte-order mark and surrounding blanks allowed).
+Result<SourceManifest> read_source_manifest(std::string_view text);
 
 // The manifest of a fingerprint taken with ContentHashes::Compute.
 SourceManifest manifest_from_fingerprint(const SourceFingerprint& fingerprint, std::int64_t recorded_at_ns);
@@ -58,8 +59,5 @@ std::optional<SourceManifest> load_source_manifest(const std::filesystem::path& 
 // content hashes, in ascending byte order.
 std::vector<std::string> files_changed_since(const SourceManifest& manifest,
                                              const std::map<std::string, std::string>& current);
-
-// Now, in nanoseconds of the real-time clock (the clock file times are taken from).
-std::int64_t wall_clock_ns();
 
 }  // namespace lf
