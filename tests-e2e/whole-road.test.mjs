@@ -547,6 +547,9 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     assert.match(topicBook.title, /常量的来历/);
     assert.equal(readdirSync(join(topicBook.bookPath, "chapters")).length, 2);
     await waitText("[data-testid=workspace-title]", /常量的来历/, "the topic book's workspace");
+    // The workspace follows the run it did not start itself to its end.
+    await waitText("[data-testid=chapter-progress-count]", /2 \/ 2/, "the topic book's chapters in its workspace");
+    assert.equal(await exec("return [...document.querySelectorAll('[data-testid=book-workspace] button')].find((b) => b.textContent.includes('新窗口阅读')).disabled"), false);
     await photograph("topic-book-workspace");
   });
 

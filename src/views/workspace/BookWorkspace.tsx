@@ -113,11 +113,15 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     void reload(false);
   }, [reload]);
 
-  // Follow the run while it writes this book.
+  // Follow the run while it writes this book, and read the book once more when it ends (a run
+  // started elsewhere, or one shorter than the interval, would otherwise leave it stale).
   useEffect(() => {
     if (!running) return undefined;
     const timer = setInterval(() => void reload(true), 3000);
-    return () => clearInterval(timer);
+    return () => {
+      clearInterval(timer);
+      void reload(true);
+    };
   }, [running, reload]);
 
   // The sample book follows the interface language.
@@ -347,7 +351,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
             {t("bookWorkspace.eyebrow", "书籍工作区")}
             {bookSummary.topic && (
               <span className="badge">
-                🎯 {t("bookWorkspace.topicBookTitle", { defaultValue: "主题专著", topic: "" })}: {bookSummary.topic}
+                🎯 {t("bookWorkspace.topicBookTitle", { defaultValue: "专题：{{topic}}", topic: bookSummary.topic })}
               </span>
             )}
           </span>
