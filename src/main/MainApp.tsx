@@ -10,6 +10,7 @@ import {
   getApiKeyStatus,
   getSampleBookContent,
   listBooks,
+  listUnreadableBooks,
   loadProjectMapForSource,
   sampleBookSummary,
   saveBookOutline,
@@ -108,6 +109,7 @@ export function MainApp() {
 
   const booksQuery = useCommandQuery("list_books_command", {}, () => listBooks());
   const books = booksQuery.data ?? [];
+  const unreadableQuery = useCommandQuery("list_unreadable_books_command", {}, () => listUnreadableBooks());
   const reloadBooks = useCallback(() => booksQuery.refetch().then((result) => result.data ?? []), [booksQuery]);
 
   // The next book follows the interface language.
@@ -491,7 +493,7 @@ export function MainApp() {
         <>
           <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
           <StatusBanners error={error} notice={notice} />
-          <BookShelf books={books} onSelect={openBook} onDelete={(book) => void removeBook(book)} />
+          <BookShelf books={books} unreadable={unreadableQuery.data ?? []} onSelect={openBook} onDelete={(book) => void removeBook(book)} />
           <HomePage
             onOpenFolder={() => void pickAndOpenProject()}
             scanning={scanning}

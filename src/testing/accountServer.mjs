@@ -79,9 +79,10 @@ export async function startAccountService(options = {}) {
       requests.push({ method: request.method, path, body, bearer });
       const [status, reply] = route(request.method, path, body);
       const answer = JSON.stringify(reply);
-      // With its length: the back end's local transport reads a plain body, not a chunked one.
-      response.writeHead(status, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(answer) });
-      response.end(answer);
+      // Chunked, as a Node service answers by default when it writes before it ends.
+      response.writeHead(status, { "Content-Type": "application/json" });
+      response.write(answer);
+      response.end();
     });
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));

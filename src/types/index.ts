@@ -244,6 +244,13 @@ export interface BookSummary {
   bookType?: string | null;
 }
 
+/** A book folder the shelf cannot show: its meta.json exists but cannot be read or parsed. */
+export interface UnreadableBook {
+  bookPath: string;
+  /** The back end's line naming the file and the failure. */
+  message: string;
+}
+
 export interface BookNote {
   id: string;
   chapterId: string;

@@ -2,7 +2,7 @@
 // XDG folders and a recording stand-in for xdg-open first on PATH, and stops all of it again.
 
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readlinkSync, realpathSync, existsSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
@@ -61,6 +61,15 @@ export async function launchApp({ home = undefined, keepHome = false } = {}) {
       return [];
     }
   };
+  // The application's own process among them (not WebKit's helpers), by its executable.
+  const applicationPid = () =>
+    others().find((pid) => {
+      try {
+        return readlinkSync(`/proc/${pid}/exe`) === realpathSync(appBinary);
+      } catch {
+        return false;
+      }
+    });
   const stop = async (session) => {
     if (session) {
       await session.close().catch(() => undefined);
@@ -104,6 +113,17 @@ export async function launchApp({ home = undefined, keepHome = false } = {}) {
         return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : [];
       },
       stop: () => stop(session),
+      // SIGKILL to the application alone, as a crash or a power cut would end it: nothing of its
+      // own runs after it. Then the driver and what is left of the window go.
+      kill: async () => {
+        const pid = applicationPid();
+        if (!pid) throw new Error("the application process was not found");
+        process.kill(Number(pid), "SIGKILL");
+        await waitFor(() => !existsSync(`/proc/${pid}`) || readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1]?.startsWith("Z"), {
+          what: "the killed application to be gone",
+        });
+        await stop();
+      },
     };
   } catch (error) {
     await stop();

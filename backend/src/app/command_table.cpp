@@ -64,6 +64,7 @@ std::vector<CommandSpec> build_table() {
 
       // Book store and knowledge index.
       {"list_books_command", kBookRead, {}, {}},
+      {"list_unreadable_books_command", kBookRead, {}, {}},
       {"delete_book_command", kBooksWrite, {text("bookPath")}, {}},
       {"load_book_command", kBookRead, {text("bookPath")}, {}},
       {"save_book_outline_command", kBooksWrite, {text("sourcePath"), value("meta"), value("outline"), value("glossary")}, {}},

@@ -1,5 +1,10 @@
 #include "app/dispatcher.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,11 +13,21 @@
 #include <optional>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "core/json_read.h"
 #include "core/thread_pool.h"
 
 namespace lf {
+
+namespace {
+
+// How much less priority work left for after an answer gets than the command's own thread (nice
+// steps), so that on a busy machine a long follow-up does not hold up the window and the next quick
+// command.
+constexpr int kFollowUpNiceSteps = 10;
+
+}  // namespace
 
 std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
@@ -277,13 +292,23 @@ void Dispatcher::run(const Entry& entry, CommandContext context, const IncomingC
   std::vector<std::function<void()>> after_answer;
   context.after_answer = &after_answer;
   answer_command(entry, context, command, respond);
-  for (auto& work : after_answer) {
-    try {
-      work();
-    } catch (...) {
-      // Follow-up work is derived data; its failure does not concern the answered caller.
+  if (after_answer.empty()) return;
+  // Nobody waits on the follow-up: it runs on a thread of its own at a lower priority (inherited by
+  // the threads it starts), so the window and the commands it sends keep the processor first.
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  const int lowered = errno == 0 ? std::min(nice + kFollowUpNiceSteps, 19) : kFollowUpNiceSteps;
+  std::thread follow_up([&after_answer, lowered] {
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), lowered);
+    for (auto& work : after_answer) {
+      try {
+        work();
+      } catch (...) {
+        // Follow-up work is derived data; its failure does not concern the answered caller.
+      }
     }
-  }
+  });
+  follow_up.join();
 }
 
 void Dispatcher::answer_command(const Entry& entry, CommandContext& context, const IncomingCommand& command,

@@ -77,6 +77,16 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes) {
   return status;
 }
 
+Status write_file_atomic_unless_same(const fs::path& path, std::string_view bytes) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) == bytes.size()) {
+    Result<std::string> existing = read_file_bytes(path);
+    if (existing && *existing == bytes) return {};
+  }
+  return write_file_atomic(path, bytes);
+}
+
 Status copy_file_atomic(const fs::path& from, const fs::path& to) {
   struct stat info {};
   if (::stat(from.c_str(), &info) != 0) return AppError::io_errno(errno);

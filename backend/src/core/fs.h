@@ -17,6 +17,9 @@ Result<std::string> read_file_bytes(const fs::path& path);
 // are flushed to disk, and the temporary file is renamed over the target. A crash or a full disk
 // leaves either the old file or the new one, never a truncated mix. The folder must exist.
 Status write_file_atomic(const fs::path& path, std::string_view bytes);
+// The same, except that a regular file (not a link) already holding exactly `bytes` is left as it is:
+// rewriting derived files that did not change would cost a flush to the disk each.
+Status write_file_atomic_unless_same(const fs::path& path, std::string_view bytes);
 
 // Copy one file through `write_file_atomic`, keeping the source's permission bits; follows links.
 Status copy_file_atomic(const fs::path& from, const fs::path& to);

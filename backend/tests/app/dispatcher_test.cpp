@@ -1,6 +1,8 @@
 #include "app/dispatcher.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -209,7 +211,11 @@ class DispatcherOrderTest : public ::testing::Test {
     int most_running_saves = 0;
     std::shared_future<void> hold;  // saves of chapter "held" wait for it
     std::shared_future<void> after_hold;  // the follow-up of chapter "then-index" waits for it
+    int body_nice = -100;                 // the scheduling priority the save of "then-index" ran at
+    int follow_up_nice = -100;            // and its follow-up
   };
+
+  static int own_nice() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }
 
   DispatcherOrderTest() : dispatcher_(context(), bindings(books_)) {}
 
@@ -238,11 +244,13 @@ class DispatcherOrderTest : public ::testing::Test {
       books->saved[book].push_back(args.get<std::string>("chapterId"));
       --books->running_saves;
       if (args.get<std::string>("chapterId") == "then-index" && context.after_answer) {
+        books->body_nice = own_nice();
         // Derived work after the answer, held until the test lets it finish.
         context.after_answer->push_back([books, book] {
           books->after_hold.wait();
           std::lock_guard lock(books->mutex);
           books->saved[book].push_back("index");
+          books->follow_up_nice = own_nice();
         });
       }
       return no_result();
@@ -347,6 +355,9 @@ TEST_F(DispatcherOrderTest, WorkAfterTheAnswerKeepsTheBookWaitingButNotTheCaller
   EXPECT_EQ(read.wait_for(50ms), std::future_status::timeout);
   release.set_value();
   EXPECT_EQ(read.get().value, Json::array({"then-index", "index"}));
+  // The follow-up ran behind the window's threads in priority; the command itself did not.
+  EXPECT_EQ(books_->body_nice, own_nice());
+  EXPECT_EQ(books_->follow_up_nice, std::min(own_nice() + 10, 19));
 }
 
 TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {
@@ -361,6 +372,7 @@ TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {
       {"save_chapter_command", Json{{"bookPath", "/d/b/"}}, {{"data", false}, {"book:/d/b", true}}},
       {"load_book_command", Json{{"bookPath", "/d/./b"}}, {{"data", false}, {"book:/d/b", false}}},
       {"list_books_command", Json::object(), {{"data", false}}},
+      {"list_unreadable_books_command", Json::object(), {{"data", false}}},
       {"save_book_outline_command", Json{{"sourcePath", "/s"}}, {{"data", true}}},
       {"delete_book_command", Json{{"bookPath", "/d/b"}}, {{"data", true}, {"book:/d/b", true}}},
       {"save_project_map_command", Json{{"sourcePath", "/s"}}, {{"data", false}}},
@@ -377,7 +389,7 @@ TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {
   }
 }
 
-TEST(CommandTableTest, HoldsSeventyFiveDistinctNamesEachWithABody) {
+TEST(CommandTableTest, HoldsSeventySixDistinctNamesEachWithABody) {
   const auto& table = command_table();
   std::set<std::string_view> names;
   for (const auto& spec : table) {
@@ -403,8 +415,8 @@ TEST(CommandTableTest, HoldsSeventyFiveDistinctNamesEachWithABody) {
           << spec.name;
     }
   }
-  EXPECT_EQ(table.size(), 75u);
-  EXPECT_EQ(names.size(), 75u);
+  EXPECT_EQ(table.size(), 76u);
+  EXPECT_EQ(names.size(), 76u);
 
   // Every module binding names a table entry (the dispatcher aborts otherwise), and every entry of
   // the table has a body: the page may send any name it was generated with.

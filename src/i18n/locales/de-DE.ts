@@ -801,6 +801,8 @@ export const deDE: Record<string, string> = {
   "bookShelf.shelfDesc": "Deine erstellten Bücher und das eingebaute Beispiel.",
   "bookShelf.emptyShelfTitle": "Das Regal ist leer",
   "bookShelf.emptyShelfDesc": "Öffne ein Projekt und plane eine Gliederung, um dein erstes Buch zu erstellen.",
+  "bookShelf.unreadableTitle": "Bücher, die sich nicht öffnen lassen: {{count}}",
+  "bookShelf.unreadableDesc": "Ihre meta.json ist beschädigt oder nicht lesbar, daher stehen sie nicht im Regal; ihre Dateien bleiben unverändert. Reparieren oder verschieben Sie sie im Datenordner.",
   "bookShelf.sampleBadge": "Beispiel",
   "bookShelf.sampleTooltip": "Eingebautes Beispielbuch, schreibgeschützt",
   "bookShelf.topicBadge": "Thema",

@@ -807,6 +807,8 @@ export const esES: Record<string, string> = {
   "bookShelf.shelfDesc": "Los libros que generaste y el ejemplo incluido.",
   "bookShelf.emptyShelfTitle": "La estantería está vacía",
   "bookShelf.emptyShelfDesc": "Abre un proyecto y planifica un índice para generar tu primer libro.",
+  "bookShelf.unreadableTitle": "Libros que no se pueden abrir: {{count}}",
+  "bookShelf.unreadableDesc": "Su meta.json está dañado o no se puede leer, así que no están en la estantería; sus archivos quedan como están. Repárelos o muévalos en la carpeta de datos.",
   "bookShelf.sampleBadge": "Ejemplo",
   "bookShelf.sampleTooltip": "Libro de ejemplo incluido, solo lectura",
   "bookShelf.topicBadge": "Tema",

@@ -806,6 +806,8 @@ export const frFR: Record<string, string> = {
   "bookShelf.shelfDesc": "Vos livres générés et l’exemple intégré.",
   "bookShelf.emptyShelfTitle": "La bibliothèque est vide",
   "bookShelf.emptyShelfDesc": "Ouvrez un projet et planifiez un sommaire pour générer votre premier livre.",
+  "bookShelf.unreadableTitle": "Livres impossibles à ouvrir : {{count}}",
+  "bookShelf.unreadableDesc": "Leur meta.json est endommagé ou illisible : ils ne figurent pas dans la bibliothèque et leurs fichiers restent tels quels. Réparez-les ou déplacez-les dans le dossier de données.",
   "bookShelf.sampleBadge": "Exemple",
   "bookShelf.sampleTooltip": "Livre d’exemple intégré, en lecture seule",
   "bookShelf.topicBadge": "Thème",

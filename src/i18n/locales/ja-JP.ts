@@ -782,6 +782,8 @@ export const jaJP: Record<string, string> = {
   "bookShelf.shelfDesc": "あなたが生成した本と内蔵のサンプルブック。",
   "bookShelf.emptyShelfTitle": "本棚は空です",
   "bookShelf.emptyShelfDesc": "プロジェクトを開いて目次を計画すると、最初の本を生成できます。",
+  "bookShelf.unreadableTitle": "開けない書籍：{{count}} 冊",
+  "bookShelf.unreadableDesc": "これらの書籍の meta.json は破損しているか読み取れないため、本棚に表示していません。ファイルはそのまま残しています。データフォルダーで修復するか移動してください。",
   "bookShelf.sampleBadge": "サンプル",
   "bookShelf.sampleTooltip": "内蔵のサンプルブック（読み取り専用）",
   "bookShelf.topicBadge": "テーマ",

@@ -782,6 +782,8 @@ export const koKR: Record<string, string> = {
   "bookShelf.shelfDesc": "직접 생성한 책과 내장 샘플 도서.",
   "bookShelf.emptyShelfTitle": "책장이 비어 있습니다",
   "bookShelf.emptyShelfDesc": "프로젝트를 열고 목차를 계획하면 첫 책을 만들 수 있습니다.",
+  "bookShelf.unreadableTitle": "열 수 없는 책: {{count}}권",
+  "bookShelf.unreadableDesc": "이 책들의 meta.json이 손상되었거나 읽을 수 없어 책장에 표시하지 않습니다. 파일은 그대로 둡니다. 데이터 폴더에서 복구하거나 옮기세요.",
   "bookShelf.sampleBadge": "샘플",
   "bookShelf.sampleTooltip": "내장 샘플 도서, 읽기 전용",
   "bookShelf.topicBadge": "주제",

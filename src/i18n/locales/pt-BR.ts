@@ -807,6 +807,8 @@ export const ptBR: Record<string, string> = {
   "bookShelf.shelfDesc": "Os livros que você gerou e o exemplo embutido.",
   "bookShelf.emptyShelfTitle": "A estante está vazia",
   "bookShelf.emptyShelfDesc": "Abra um projeto e planeje um sumário para gerar seu primeiro livro.",
+  "bookShelf.unreadableTitle": "Livros que não podem ser abertos: {{count}}",
+  "bookShelf.unreadableDesc": "O meta.json deles está danificado ou não pode ser lido, então não aparecem na estante; seus arquivos ficam como estão. Repare-os ou mova-os na pasta de dados.",
   "bookShelf.sampleBadge": "Exemplo",
   "bookShelf.sampleTooltip": "Livro de exemplo embutido, somente leitura",
   "bookShelf.topicBadge": "Tema",

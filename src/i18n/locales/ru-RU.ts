@@ -785,6 +785,8 @@ export const ruRU: Record<string, string> = {
   "bookShelf.shelfDesc": "Созданные вами книги и встроенный пример.",
   "bookShelf.emptyShelfTitle": "Полка пуста",
   "bookShelf.emptyShelfDesc": "Откройте проект и спланируйте оглавление, чтобы создать первую книгу.",
+  "bookShelf.unreadableTitle": "Книги, которые не удаётся открыть: {{count}}",
+  "bookShelf.unreadableDesc": "Их meta.json повреждён или не читается, поэтому их нет на полке; их файлы остаются как есть. Исправьте или уберите их в папке данных.",
   "bookShelf.sampleBadge": "Пример",
   "bookShelf.sampleTooltip": "Встроенная книга-пример, только чтение",
   "bookShelf.topicBadge": "Тема",

@@ -782,6 +782,8 @@ export const zhCN: Record<string, string> = {
   "bookShelf.shelfDesc": "你生成的书和内置示范样书。",
   "bookShelf.emptyShelfTitle": "尚未生成任何解读书籍",
   "bookShelf.emptyShelfDesc": "点击上方「打开或克隆项目」载入代码库，开启 AI 大纲规划与全书流水线撰写。",
+  "bookShelf.unreadableTitle": "无法打开的书籍：{{count}} 本",
+  "bookShelf.unreadableDesc": "这些书籍的 meta.json 已损坏或无法读取，因此没有放上书架；它们的文件保持原样。请在数据目录中修复或移走它们。",
   "bookShelf.sampleBadge": "官方示范",
   "bookShelf.sampleTooltip": "内置示范样书，只读",
   "bookShelf.topicBadge": "专题",

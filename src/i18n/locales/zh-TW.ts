@@ -782,6 +782,8 @@ export const zhTW: Record<string, string> = {
   "bookShelf.shelfDesc": "你生成的書和內建示範樣書。",
   "bookShelf.emptyShelfTitle": "書架是空的",
   "bookShelf.emptyShelfDesc": "開啟一個專案，規劃大綱後即可生成第一本書。",
+  "bookShelf.unreadableTitle": "無法開啟的書籍：{{count}} 本",
+  "bookShelf.unreadableDesc": "這些書籍的 meta.json 已損毀或無法讀取，因此沒有放上書架；它們的檔案保持原樣。請在資料目錄中修復或移走它們。",
   "bookShelf.sampleBadge": "示範",
   "bookShelf.sampleTooltip": "內建示範樣書，只讀",
   "bookShelf.topicBadge": "專題",

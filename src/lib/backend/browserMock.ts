@@ -82,6 +82,8 @@ function answer(command: string, args: Args): unknown {
 
     case "list_books_command":
       return [fixtureBookSummary()];
+    case "list_unreadable_books_command":
+      return [];
     case "load_book_command":
       return fixtureLoadedBook();
 

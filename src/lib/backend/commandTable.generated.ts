@@ -31,6 +31,7 @@ export const COMMAND_NAMES = [
   "slice_chapter_sources_command",
   "validate_chapter_facts_command",
   "list_books_command",
+  "list_unreadable_books_command",
   "delete_book_command",
   "load_book_command",
   "save_book_outline_command",
@@ -110,6 +111,7 @@ export interface CommandArgMap {
   slice_chapter_sources_command: { sourcePath: string; keyFiles: string[]; maxChars?: number | null };
   validate_chapter_facts_command: { sourcePath: string; chapterMarkdown: string };
   list_books_command: NoArgs;
+  list_unreadable_books_command: NoArgs;
   delete_book_command: { bookPath: string };
   load_book_command: { bookPath: string };
   save_book_outline_command: { sourcePath: string; meta: unknown; outline: unknown; glossary: unknown };

@@ -41,6 +41,7 @@ import type {
   SourceFileView,
   SourceSnippet,
   UnifiedSearchResult,
+  UnreadableBook,
   UsageEvent,
 } from "../../types";
 import { formatInvokeError, invokeCommand } from "./invoke";
@@ -185,6 +186,17 @@ export async function listBooks(options: ListBooksOptions = {}): Promise<BookSum
     }
   }
   return sawSample ? merged : [sample, ...merged];
+}
+
+/** Book folders left off the shelf because their metadata cannot be used; never throws. */
+export async function listUnreadableBooks(): Promise<UnreadableBook[]> {
+  try {
+    const found = await invokeCommand("list_unreadable_books_command");
+    return Array.isArray(found) ? (found as UnreadableBook[]) : [];
+  } catch (error) {
+    console.warn("Failed to list unreadable books:", formatInvokeError(error));
+    return [];
+  }
 }
 
 export async function deleteBook(bookPath: string): Promise<void> {

@@ -2,12 +2,14 @@ import type { MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { isSampleBook, sampleBookSummary } from "../../lib/backendClient";
 import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
-import type { BookSummary } from "../../types";
+import type { BookSummary, UnreadableBook } from "../../types";
 import { Icon } from "../../styles/icons";
 import styles from "./BookShelf.module.css";
 
 export interface BookShelfProps {
   books: BookSummary[];
+  /** Book folders whose metadata cannot be used: named above the shelf, never shown as books. */
+  unreadable?: UnreadableBook[];
   onSelect: (book: BookSummary) => void;
   onDelete?: (book: BookSummary) => void;
 }
@@ -101,7 +103,24 @@ function BookCard({ book, onSelect, onDelete }: { book: BookSummary } & Omit<Boo
   );
 }
 
-export function BookShelf({ books, onSelect, onDelete }: BookShelfProps) {
+function UnreadableBooks({ books }: { books: UnreadableBook[] }) {
+  const { t } = useTranslation();
+  return (
+    <div className={`warning-banner ${styles.unreadable}`} role="alert" data-testid="unreadable-books">
+      <strong>{t("bookShelf.unreadableTitle", { defaultValue: "无法打开的书籍：{{count}} 本", count: books.length })}</strong>
+      <p>{t("bookShelf.unreadableDesc", "")}</p>
+      <ul>
+        {books.map((book) => (
+          <li key={book.bookPath} data-book-path={book.bookPath}>
+            <code>{book.message}</code>
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+export function BookShelf({ books, unreadable = [], onSelect, onDelete }: BookShelfProps) {
   const { t } = useTranslation();
   return (
     <section className={`book-shelf-panel ${styles.panel}`} aria-labelledby="book-shelf-title">
@@ -110,6 +129,7 @@ export function BookShelf({ books, onSelect, onDelete }: BookShelfProps) {
         <span className="pill">{t("bookShelf.shelfCount", { defaultValue: "{{count}} 本", count: books.length })}</span>
         <p className="muted">{t("bookShelf.shelfDesc", "")}</p>
       </header>
+      {unreadable.length > 0 && <UnreadableBooks books={unreadable} />}
       {books.length === 0 ? (
         <div className={styles.empty}>
           <strong>{t("bookShelf.emptyShelfTitle", "尚未生成任何解读书籍")}</strong>

@@ -312,7 +312,9 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   if (!book || !outline) {
     return (
       <div className={styles.page}>
-        <div className="error-banner">{error !== null ? showText(t, error) : t("bookWorkspace.loadFailed", { defaultValue: "无法加载书籍。", detail: "" })}</div>
+        <div className="error-banner" role="alert" data-testid="workspace-load-error">
+          {t("bookWorkspace.loadFailed", { defaultValue: "加载书籍失败：{{detail}}", detail: showText(t, error) })}
+        </div>
         <button type="button" className="secondary-button" onClick={onBackToHome}>
           {t("common.backToHome", "返回首页")}
         </button>

@@ -34,6 +34,8 @@ Result<Json> answer_list(Result<std::vector<T>> result) {
 void bind_shelf_and_search(CommandBindings& bindings) {
   bindings.bind("list_books_command",
                 [](CommandContext&, const CommandArgs&) { return answer_list(list_books()); });
+  bindings.bind("list_unreadable_books_command",
+                [](CommandContext&, const CommandArgs&) { return answer_list(list_unreadable_books()); });
   bindings.bind("delete_book_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
     TRY(delete_book(args.get<std::string>("bookPath")));
     return no_result();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <future>
 
+#include "platform/os/glib_handles.h"
+
 namespace lf {
 
 namespace {
@@ -23,22 +25,18 @@ const SecretSchema* credential_schema() {
   return &schema;
 }
 
-// Owns a GError; its message is the Secret Service's own description (it never holds the secret).
-struct ErrorHolder {
-  GError* error = nullptr;
-  ~ErrorHolder() {
-    if (error) g_error_free(error);
-  }
-  AppError to_store_error() const { return AppError::store(error && error->message ? error->message : "unknown failure"); }
-};
+// The Secret Service's own description of a failure (it never holds the secret).
+AppError store_error(const GErrorOwner& error) { return AppError::store(error_message_or(error, "unknown failure")); }
+
+// A secret as libsecret hands it over; its memory is wiped when it is freed.
+using SecretText = COwner<gchar, secret_password_free>;
 
 }  // namespace
 
 struct SecretServiceCredentialStore::Call {
   std::function<Status(void*)> work;
-  GCancellable* cancellable = g_cancellable_new();
+  GObjectOwner<GCancellable> cancellable{g_cancellable_new()};
   std::promise<Status> done;
-  ~Call() { g_object_unref(cancellable); }
 };
 
 SecretServiceCredentialStore::SecretServiceCredentialStore(std::string service, std::chrono::milliseconds wait_limit)
@@ -48,8 +46,8 @@ SecretServiceCredentialStore::~SecretServiceCredentialStore() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    if (running_) g_cancellable_cancel(running_->cancellable);
-    for (const auto& call : calls_) g_cancellable_cancel(call->cancellable);
+    if (running_) g_cancellable_cancel(running_->cancellable.get());
+    for (const auto& call : calls_) g_cancellable_cancel(call->cancellable.get());
   }
   ready_.notify_all();
   thread_.join();
@@ -64,10 +62,10 @@ void SecretServiceCredentialStore::serve() {
     calls_.pop_front();
     std::shared_ptr<Call> call = running_;
     lock.unlock();
-    if (g_cancellable_is_cancelled(call->cancellable)) {
+    if (g_cancellable_is_cancelled(call->cancellable.get())) {
       call->done.set_value(AppError::store("the credential store call was cancelled"));
     } else {
-      call->done.set_value(call->work(call->cancellable));
+      call->done.set_value(call->work(call->cancellable.get()));
     }
     lock.lock();
     running_.reset();
@@ -86,7 +84,7 @@ Status SecretServiceCredentialStore::run(std::function<Status(void*)> work) {
   ready_.notify_one();
   if (done.wait_for(wait_limit_) == std::future_status::ready) return done.get();
   // A prompt nobody answers: give up on this call rather than hold the caller.
-  g_cancellable_cancel(call->cancellable);
+  g_cancellable_cancel(call->cancellable.get());
   std::int64_t limit = wait_limit_.count();
   std::string limit_text = limit % 1000 == 0 ? std::to_string(limit / 1000) + " s" : std::to_string(limit) + " ms";
   return AppError::store("the credential store did not answer within " + limit_text +
@@ -99,15 +97,12 @@ Result<std::optional<std::string>> SecretServiceCredentialStore::read(std::strin
   auto found = std::make_shared<std::optional<std::string>>();
   std::string name(key);
   Status status = run([this, name, found](void* cancellable) -> Status {
-    ErrorHolder failure;
-    gchar* secret = secret_password_lookup_sync(credential_schema(), static_cast<GCancellable*>(cancellable),
-                                                &failure.error, "service", service_.c_str(), "key",
-                                                name.c_str(), nullptr);
-    if (failure.error) return failure.to_store_error();
-    if (secret) {
-      *found = std::string(secret);
-      secret_password_free(secret);
-    }
+    GErrorOwner failure;
+    SecretText secret(secret_password_lookup_sync(credential_schema(), static_cast<GCancellable*>(cancellable),
+                                                  out_param(failure), "service", service_.c_str(), "key",
+                                                  name.c_str(), nullptr));
+    if (failure) return store_error(failure);
+    if (secret) *found = std::string(secret.get());
     return {};
   });
   if (!status) return std::move(status).error();
@@ -119,12 +114,12 @@ Status SecretServiceCredentialStore::write(std::string_view key, std::string_vie
   std::string text(secret);
   std::string label = "Lanternfly: " + name;
   return run([this, name, text, label](void* cancellable) -> Status {
-    ErrorHolder failure;
+    GErrorOwner failure;
     gboolean stored = secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
                                                  text.c_str(), static_cast<GCancellable*>(cancellable),
-                                                 &failure.error, "service", service_.c_str(), "key", name.c_str(),
-                                                 nullptr);
-    if (!stored || failure.error) return failure.to_store_error();
+                                                 out_param(failure), "service", service_.c_str(), "key",
+                                                 name.c_str(), nullptr);
+    if (!stored || failure) return store_error(failure);
     return {};
   });
 }
@@ -132,11 +127,11 @@ Status SecretServiceCredentialStore::write(std::string_view key, std::string_vie
 Status SecretServiceCredentialStore::remove(std::string_view key) {
   std::string name(key);
   return run([this, name](void* cancellable) -> Status {
-    ErrorHolder failure;
+    GErrorOwner failure;
     // FALSE without an error means there was nothing to remove.
-    secret_password_clear_sync(credential_schema(), static_cast<GCancellable*>(cancellable), &failure.error,
+    secret_password_clear_sync(credential_schema(), static_cast<GCancellable*>(cancellable), out_param(failure),
                                "service", service_.c_str(), "key", name.c_str(), nullptr);
-    if (failure.error) return failure.to_store_error();
+    if (failure) return store_error(failure);
     return {};
   });
 }

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/os/glib_handles.h"
 #include "platform/shell/facilities.h"
 
 namespace lf::shell {
@@ -33,19 +34,15 @@ void run_script_dialog(ShellWindow& window, const std::string& function, const s
   webkit_web_view_evaluate_javascript(
       window.view, script.c_str(), static_cast<gssize>(script.size()), "lanternfly-dialogs", nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* waiting = static_cast<Pending*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        std::unique_ptr<Pending> waiting(static_cast<Pending*>(data));
+        GErrorOwner error;
+        GObjectOwner<JSCValue> value(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, out_param(error)));
         if (!value) {
-          waiting->reply.fail(std::string("the dialog failed: ") + (error ? error->message : "unknown error"));
-          if (error) g_error_free(error);
-        } else {
-          if (waiting->wants_answer) {
-            waiting->reply.ok(Json(static_cast<bool>(jsc_value_to_boolean(value))));
-          }
-          g_object_unref(value);
+          waiting->reply.fail(std::string("the dialog failed: ") + error_message_or(error, "unknown error"));
+        } else if (waiting->wants_answer) {
+          waiting->reply.ok(Json(static_cast<bool>(jsc_value_to_boolean(value.get()))));
         }
-        delete waiting;
       },
       pending);
   if (!wants_answer) pending->reply.ok();
@@ -127,10 +124,9 @@ class DialogFacility final : public Facility {
         dialog, "response",
         G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
           auto* answer = static_cast<Reply*>(data);
-          gchar* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(self))
-                                                          : nullptr;
-          answer->ok(chosen ? Json(std::string(chosen)) : Json(nullptr));
-          g_free(chosen);
+          GTextOwner chosen(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(self))
+                                                            : nullptr);
+          answer->ok(chosen ? Json(std::string(chosen.get())) : Json(nullptr));
           gtk_widget_destroy(GTK_WIDGET(self));
         }),
         reply, [](gpointer data, GClosure*) { delete static_cast<Reply*>(data); }, G_CONNECT_DEFAULT);

@@ -3,8 +3,6 @@
 // answer (server-sent events) reaches the page while it arrives. There is no time-out and no retry
 // here: the page's abort signal cancels, which closes the connection.
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "core/base64.h"
+#include "core/curl_handles.h"
 #include "core/text.h"
 #include "core/thread_pool.h"
 #include "platform/shell/facilities.h"
@@ -82,68 +81,65 @@ class HttpRequest {
 
   // Blocking thread: runs the transfer to its end.
   void perform() {
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
-    curl_slist* header_list = nullptr;
+    CurlEasy easy(curl_easy_init());
+    CurlMulti multi(curl_multi_init());
+    CurlHeaderList header_list;
     if (!easy || !multi) {
       finish("the HTTP client could not start");
       return;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    CURL* handle = easy.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     bool has_encoding = false;
     for (const auto& [name, value] : headers) {
       if (equals_ignoring_ascii_case(name, "accept-encoding")) has_encoding = true;
-      header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
+      if (!header_list.append(name + ": " + value)) return finish("the HTTP client ran out of memory");
     }
     // Without Expect the body goes out at once, as a browser sends it.
-    header_list = curl_slist_append(header_list, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list);
-    if (!has_encoding) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (!header_list.append("Expect:")) return finish("the HTTP client ran out of memory");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+    if (!has_encoding) curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     if (method == "HEAD") {
-      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+      curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {
-      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     if (body) {
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->data());
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
     }
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::on_header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::on_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    easy_ = easy;
-    curl_multi_add_handle(multi, easy);
-    {
-      std::lock_guard lock(mutex_);
-      multi_ = multi;
-    }
-
-    int running = 1;
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpRequest::on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpRequest::on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    easy_ = handle;
     CURLcode result = CURLE_OK;
-    while (running > 0 && !cancelled()) {
-      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-      if (running == 0) break;
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE) result = message->data.result;
-    }
     {
+      // Leaving the multi handle mid-transfer (a cancel) closes the connection.
+      CurlMultiAttachment attachment(multi.get(), handle);
+      if (!attachment.attached()) return finish("the HTTP client could not start");
+      {
+        std::lock_guard lock(mutex_);
+        multi_ = multi.get();
+      }
+      int running = 1;
+      while (running > 0 && !cancelled()) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+        if (running == 0) break;
+        curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+      }
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      }
       std::lock_guard lock(mutex_);
       multi_ = nullptr;
     }
-    curl_multi_remove_handle(multi, easy);
-    // Removing the handle mid-transfer closes its connection.
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-    curl_slist_free_all(header_list);
     finish(result == CURLE_OK ? std::string() : std::string(curl_easy_strerror(result)));
   }
 
@@ -281,7 +277,7 @@ class HttpRequest {
 
 class HttpFacility final : public Facility {
  public:
-  explicit HttpFacility(Runtime& runtime) : runtime_(runtime) { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  explicit HttpFacility(Runtime& runtime) : runtime_(runtime) { ensure_curl_initialised(); }
   ~HttpFacility() override {
     for (auto& [id, request] : requests_) request->cancel();
   }

@@ -16,40 +16,34 @@
 #include "platform/shell/rules/bridge_message.h"
 #include "platform/shell/rules/page_policy.h"
 #include "platform/shell/rules/permissions.h"
+#include "platform/shell/webkit_handles.h"
 
 namespace lf::shell {
 
 // ---------------------------------------------------------------------------------------------
 // Reply
 
-struct Reply::State {
+// WebKit objects are only touched on the main thread: the state's references travel there by move
+// (no count changes elsewhere), and a pending answer carries the state itself.
+struct Reply::State : std::enable_shared_from_this<Reply::State> {
   State(WebKitScriptMessageReply* message_reply, JSCContext* script_context, MainThread& main)
-      : reply(message_reply), context(script_context), main_thread(&main) {
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
-  }
+      : reply(ScriptMessageReplyRef::share(message_reply)),
+        context(GObjectRef<JSCContext>::share(script_context)),
+        main_thread(&main) {}
   ~State() {
-    // Runs wherever the last copy is dropped; WebKit objects are only touched on the main thread.
-    WebKitScriptMessageReply* pending = reply;
-    JSCContext* script_context = context;
+    // Runs wherever the last copy is dropped.
     const bool unanswered = !answered.exchange(true);
-    main_thread->post([pending, script_context, unanswered] {
-      if (unanswered) send_now(pending, script_context, false, Json("the shell ended this call without an answer"));
-      webkit_script_message_reply_unref(pending);
-      g_object_unref(script_context);
+    main_thread->post([pending = std::move(reply), script_context = std::move(context), unanswered] {
+      if (unanswered) {
+        send_now(pending.get(), script_context.get(), false, Json("the shell ended this call without an answer"));
+      }
     });
   }
   void send(bool ok, Json value) {
     if (answered.exchange(true)) return;
-    // Keep the reply alive until the posted answer has run.
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
-    WebKitScriptMessageReply* target = reply;
-    JSCContext* script_context = context;
-    main_thread->post([target, script_context, ok, value = std::move(value)] {
-      send_now(target, script_context, ok, value);
-      webkit_script_message_reply_unref(target);
-      g_object_unref(script_context);
+    // The state, and with it the reply, stays alive until the posted answer has run.
+    main_thread->post([self = shared_from_this(), ok, value = std::move(value)] {
+      send_now(self->reply.get(), self->context.get(), ok, value);
     });
   }
   static void send_now(WebKitScriptMessageReply* target, JSCContext* script_context, bool ok, const Json& value) {
@@ -57,13 +51,12 @@ struct Reply::State {
     answer["ok"] = ok;
     answer[ok ? "value" : "error"] = value;
     // The page reads the answer with JSON.parse, so any JSON value passes through unchanged.
-    JSCValue* text = jsc_value_new_string(script_context, dump_compact(answer).c_str());
-    webkit_script_message_reply_return_value(target, text);
-    g_object_unref(text);
+    GObjectOwner<JSCValue> text(jsc_value_new_string(script_context, dump_compact(answer).c_str()));
+    webkit_script_message_reply_return_value(target, text.get());
   }
 
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  ScriptMessageReplyRef reply;
+  GObjectRef<JSCContext> context;
   MainThread* main_thread;
   std::atomic<bool> answered{false};
 };
@@ -152,19 +145,16 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* app = static_cast<ShellApp*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, app->context().identity.package_name.c_str());
-  webkit_application_info_set_version(info, 1, 0, 0);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  ApplicationInfoOwner info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), app->context().identity.package_name.c_str());
+  webkit_application_info_set_version(info.get(), 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), app);
 }
 
 std::string folder_under(const char* base, const std::string& identifier) {
-  gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
-  std::string out(path);
-  g_free(path);
-  return out;
+  GTextOwner path(g_build_filename(base, identifier.c_str(), nullptr));
+  return std::string(path.get());
 }
 
 }  // namespace
@@ -186,27 +176,25 @@ ShellApp::ShellApp(CompiledContext context, std::vector<std::unique_ptr<Facility
       main_thread_(std::make_unique<GlibMainThread>()),
       bridge_key_(uuid_v4() + uuid_v4()) {}
 
-ShellApp::~ShellApp() {
-  if (web_context_) g_object_unref(web_context_);
-}
+ShellApp::~ShellApp() = default;
 
 Status ShellApp::start(const SetupHook& setup) {
   // The web view's storage (local storage, caches) persists under the application's identifier.
   const std::string data_dir = folder_under(g_get_user_data_dir(), context_.identity.identifier);
   const std::string cache_dir = folder_under(g_get_user_cache_dir(), context_.identity.identifier);
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(data_manager);
-  g_object_unref(data_manager);
+  GObjectOwner<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  WebKitWebContext* web_context = web_context_.get();
 
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), serve_asset_request, &context_, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_asset_request, &context_, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
 
   if (automation_) {
-    webkit_web_context_set_automation_allowed(web_context_, TRUE);
-    g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
   } else {
     // Under automation the driver's session asks for the windows; otherwise they open now.
     for (const WindowConfig& config : context_.windows) {
@@ -272,23 +260,22 @@ ShellWindow* ShellApp::make_window(const std::string& label, const WindowOptions
   auto* handlers = new WindowHandlers{{this, window}};
 
   // One content manager per view, so each message names the window that sent it.
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GObjectOwner<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string page_pattern = std::string(kAppOrigin) + "/*";
   const gchar* allow_list[] = {page_pattern.c_str(), nullptr};
   const std::string script = bridge_script(bridge_key_, label);
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, user_script);
-  webkit_user_script_unref(user_script);
-  g_signal_connect(content, "script-message-with-reply-received::lanternfly", G_CALLBACK(on_script_message),
+  UserScriptOwner user_script(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list,
+                                                     nullptr));
+  webkit_user_content_manager_add_script(content.get(), user_script.get());
+  g_signal_connect(content.get(), "script-message-with-reply-received::lanternfly", G_CALLBACK(on_script_message),
                    &handlers->target);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "lanternfly", nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "lanternfly", nullptr);
 
-  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                              "user-content-manager", content, "is-controlled-by-automation",
+  // The view takes its own reference of the content manager.
+  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                              "user-content-manager", content.get(), "is-controlled-by-automation",
                                               automation_ ? TRUE : FALSE, nullptr));
-  g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (automation_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
@@ -396,9 +383,8 @@ void ShellApp::handle_message(ShellWindow& window, JSCValue* value, WebKitScript
     reply.fail("bridge message refused: the sender is not the application's page");
     return;
   }
-  gchar* text = jsc_value_to_string(value);
-  Result<BridgeMessage> message = parse_bridge_message(text, bridge_key_);
-  g_free(text);
+  GTextOwner text(jsc_value_to_string(value));
+  Result<BridgeMessage> message = parse_bridge_message(text.get(), bridge_key_);
   if (!message) {
     reply.fail(message.error().detail);
     return;

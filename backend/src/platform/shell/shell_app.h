@@ -15,6 +15,7 @@
 #include "app/dispatcher.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "platform/os/glib_handles.h"
 #include "core/thread_pool.h"
 #include "platform/shell/rules/compiled_context.h"
 
@@ -147,9 +148,9 @@ class ShellApp {
   bool automation_;
   std::unique_ptr<MainThread> main_thread_;
   std::string bridge_key_;
-  WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
   int automation_views_ = 0;
+  GObjectOwner<WebKitWebContext> web_context_;  // released first, before the context its scheme handler reads
 };
 
 }  // namespace lf::shell

@@ -29,6 +29,23 @@ Status check_https_url(std::string_view url) {
   return {};
 }
 
+// The HTTPS road's request. libcurl would otherwise add a form Content-Type to a POST without a
+// body, and an Expect header to a large one; the service gets neither.
+HttpSend https_request(const AccountClientOptions& options, std::string_view method, const std::string& url,
+                       const std::optional<std::string>& bearer_token, std::optional<std::string> json_body) {
+  HttpSend send;
+  send.method = std::string(method);
+  send.url = url;
+  if (bearer_token) send.headers.push_back("Authorization: Bearer " + *bearer_token);
+  send.headers.push_back(json_body ? "Content-Type: application/json" : "Content-Type:");
+  send.headers.push_back("Expect:");
+  send.body = std::move(json_body);
+  send.total_timeout = options.http_total_timeout;
+  send.connect_timeout = options.http_connect_timeout;
+  send.trusted_ca_file = options.trusted_ca_file;
+  return send;
+}
+
 }  // namespace
 
 std::string account_service_unreachable_text(std::string_view url, std::string_view detail) {
@@ -78,24 +95,20 @@ Result<Json> AccountClient::request_local(HttpMethod method, const std::string& 
 Result<Json> AccountClient::request_https(HttpMethod method, const std::string& url, const std::optional<Json>& body,
                                           WithSession session) const {
   TRY(check_https_url(url));
-  HttpSend send;
-  send.method = method_name(method);
-  send.url = url;
-  if (body) send.json_body = dump_compact(sort_keys(*body));
-  send.total_timeout = options_.http_total_timeout;
-  send.connect_timeout = options_.http_connect_timeout;
-  send.trusted_ca_file = options_.trusted_ca_file;
-  if (session == WithSession::Yes) send.bearer_token = store_get_string(settings_, kAccountAccessTokenKey);
-  if (send.bearer_token && !safe_in_request_head(*send.bearer_token)) return AppError::message(bearer_refusal_text());
+  std::optional<std::string> json_body;
+  if (body) json_body = dump_compact(sort_keys(*body));
+  std::optional<std::string> token;
+  if (session == WithSession::Yes) token = store_get_string(settings_, kAccountAccessTokenKey);
+  if (token && !safe_in_request_head(*token)) return AppError::message(bearer_refusal_text());
 
-  Result<HttpReply> first = http_send(send);
+  Result<HttpReply> first = http_send(https_request(options_, method_name(method), url, token, json_body));
   if (!first) return AppError::message(account_service_unreachable_text(url, first.error().detail));
   if (session == WithSession::No || first->status != 401) return read_api_response(*first, url);
   if (!refresh_access_token()) return read_api_response(*first, url);
 
-  send.bearer_token = store_get_string(settings_, kAccountAccessTokenKey);
-  if (send.bearer_token && !safe_in_request_head(*send.bearer_token)) return AppError::message(bearer_refusal_text());
-  Result<HttpReply> second = http_send(send);
+  token = store_get_string(settings_, kAccountAccessTokenKey);
+  if (token && !safe_in_request_head(*token)) return AppError::message(bearer_refusal_text());
+  Result<HttpReply> second = http_send(https_request(options_, method_name(method), url, token, json_body));
   if (!second) return AppError::message(second.error().detail);
   return read_api_response(*second, url);
 }
@@ -109,14 +122,7 @@ Status AccountClient::refresh_access_token() const {
   Result<Json> reply = [&]() -> Result<Json> {
     if (road_for(url) == Road::Local) return send_local(HttpMethod::Post, url, std::nullopt, body);
     TRY(check_https_url(url));
-    HttpSend send;
-    send.method = "POST";
-    send.url = url;
-    send.json_body = dump_compact(body);
-    send.total_timeout = options_.http_total_timeout;
-    send.connect_timeout = options_.http_connect_timeout;
-    send.trusted_ca_file = options_.trusted_ca_file;
-    TRY_ASSIGN(HttpReply answer, http_send(send));
+    TRY_ASSIGN(HttpReply answer, http_send(https_request(options_, "POST", url, std::nullopt, dump_compact(body))));
     return read_api_response(answer, url);
   }();
   if (!reply) return std::move(reply).error();

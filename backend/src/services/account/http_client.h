@@ -5,26 +5,60 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "services/account/account_reply.h"
 
 namespace lf {
 
-// One request of the general HTTP client (libcurl). A new client is built for every send, so no
-// connection, cookie or credential outlives it. Only HTTPS is spoken; redirects are not followed.
+// One request of the HTTP client (libcurl). A new client is built for every send, so no connection,
+// cookie or credential outlives it. Redirects are never followed.
 struct HttpSend {
-  std::string method;                       // "GET" or "POST"
+  // Https: TLS with the server's certificate verified, through the proxy the environment names.
+  // LoopbackHttp: plain HTTP/1.1 to a URL whose host is 127.0.0.1 or [::1] as an address (so no
+  // name is looked up), never through a proxy; the reply is read until the server closes the
+  // connection, whatever its Content-Length says.
+  enum class Road { Https, LoopbackHttp };
+
+  Road road = Road::Https;
+  std::string method;                // "GET" or "POST"
   std::string url;
-  std::optional<std::string> bearer_token;  // "Authorization: Bearer <token>" when present
-  std::optional<std::string> json_body;     // sent with "Content-Type: application/json" when present
-  std::chrono::milliseconds total_timeout{20'000};
+  std::vector<std::string> headers;  // "Name: value" lines in this order; "Name:" drops one the client adds
+  std::optional<std::string> body;   // a POST's body (a POST without one sends none)
+  std::chrono::milliseconds total_timeout{20'000};  // the whole exchange; 0: unbounded
   std::chrono::milliseconds connect_timeout{10'000};
-  std::filesystem::path trusted_ca_file;    // empty: the system's web PKI roots
+  std::chrono::milliseconds idle_timeout{0};  // the longest wait in which no byte moves; 0: unbounded
+  std::filesystem::path trusted_ca_file;      // Https only; empty: the system's web PKI roots
 };
 
-// The reply, or the client's own description of why none came (name resolution, connection, TLS,
-// time-out, a URL it refuses). A reply whose body breaks off is a reply with an empty body.
+// Why an exchange did not end cleanly.
+struct HttpFailure {
+  enum class Stage {
+    Refused,   // the client refused the request before sending (a URL or header it does not take)
+    Connect,   // no connection (refused, unreachable, no name, connect time-out)
+    NoReply,   // connected, but what came back was no HTTP reply head
+    Stalled,   // the idle time-out passed with no byte moving
+    Transfer,  // any other failure after connecting (a reset, a TLS failure, the total time-out)
+  };
+  Stage stage = Stage::Transfer;
+  std::string detail;  // the client's own description
+  int os_error = 0;    // the system's error number behind it, 0 when there is none
+  bool timed_out = false;  // the connect or the total time-out ended it
+};
+
+// What came of one exchange: the reply whose status line arrived (its body as far as it came) and,
+// when the exchange did not end cleanly, why.
+struct HttpExchange {
+  std::optional<HttpReply> reply;
+  bool head_complete = false;  // the reply's head ended with its empty line
+  std::optional<HttpFailure> failure;
+};
+
+HttpExchange http_exchange(const HttpSend& request);
+
+// The HTTPS road's reading of an exchange: the reply, or the client's description of why none
+// came. A reply whose head arrived but whose body broke off is a reply with an empty body.
 Result<HttpReply> http_send(const HttpSend& request);
 
 // The URL's scheme in lower case as the client parses it (no guessing), or the client's

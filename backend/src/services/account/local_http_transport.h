@@ -26,21 +26,14 @@ struct LocalHttpTarget {
 // letter case) or ::1 (bracketed), with an optional decimal port; no name lookup happens.
 std::optional<LocalHttpTarget> parse_local_http_url(std::string_view url);
 
-// The status and body text of a raw reply read up to the end of the stream. The status is the
-// second word of the first line; 0 when there is none or it is no number from 0 to 65535.
-struct LocalHttpReply {
-  std::uint16_t status = 0;
-  std::string body;
-};
-LocalHttpReply parse_local_http_reply(std::string_view bytes);
-
 struct LocalHttpTimeouts {
   std::chrono::milliseconds connect{5'000};
-  std::chrono::milliseconds io{15'000};  // each single read or write
+  std::chrono::milliseconds io{15'000};  // the longest wait in which no byte is read or written
 };
 
-// One blocking exchange: one connection, one request ("Connection: close"), the reply read until
-// the service closes, then the reply's value or its status error (the texts of api_error_message).
+// One blocking exchange over the HTTP client's loopback road: one connection, one request
+// ("Connection: close"), the reply read until the service closes, then the reply's value or its
+// status error (the texts of api_error_message).
 Result<Json> local_http_exchange(std::string_view method, std::string_view url,
                                  const std::optional<std::string>& token, const std::optional<Json>& body,
                                  const LocalHttpTimeouts& timeouts);

@@ -45,29 +45,24 @@ void take_count(const Json& meta, const char* key, std::uint32_t& field) {
   if (std::optional<std::uint64_t> number = json_whole_number(meta, key)) field = static_cast<std::uint32_t>(*number);
 }
 
-void skip_with_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
-
-// The summary of one book folder, or nothing (with a line on standard error when its metadata
-// exists but cannot be used).
-std::optional<BookSummary> read_summary(const fs::path& book) {
+// The summary of one book folder; nothing when it has no meta.json, and why when its metadata
+// exists but cannot be used.
+std::optional<BookSummary> read_summary(const fs::path& book, std::optional<UnreadableBook>& unreadable) {
   fs::path meta_file = book / kMetaFile;
   if (!status_readable(meta_file)) return std::nullopt;
   std::string shown = path_to_text(meta_file);
+  auto refuse = [&](std::string message) {
+    unreadable = UnreadableBook{path_to_text(book), std::move(message)};
+    return std::nullopt;
+  };
   Result<std::string> text = read_json_file_text(meta_file);
-  if (!text) {
-    skip_with_line("Failed to read " + shown + ": " + text.error().detail);
-    return std::nullopt;
-  }
-  if (text->empty()) {
-    skip_with_line("Skipping empty meta.json at " + shown);
-    return std::nullopt;
-  }
+  if (!text) return refuse("Failed to read " + shown + ": " + text.error().detail);
+  if (text->empty()) return refuse("Skipping empty meta.json at " + shown);
   Json meta;
   JsonParseFailure failure;
   if (!parse_json(*text, meta, &failure)) {
-    skip_with_line("Failed to parse meta.json at " + shown + ": " + failure.description + " at line " +
-                   std::to_string(failure.line) + " column " + std::to_string(failure.column));
-    return std::nullopt;
+    return refuse("Failed to parse meta.json at " + shown + ": " + failure.description + " at line " +
+                  std::to_string(failure.line) + " column " + std::to_string(failure.column));
   }
   return summarize_book_meta(meta, path_to_text(book));
 }
@@ -107,17 +102,37 @@ BookSummary summarize_book_meta(const Json& meta, std::string book_path) {
   return summary;
 }
 
-Result<std::vector<BookSummary>> list_books() {
+Json to_json(const UnreadableBook& book) {
+  Json out = Json::object();
+  out["bookPath"] = book.book_path;
+  out["message"] = book.message;
+  return out;
+}
+
+Result<ShelfListing> read_shelf() {
   TRY_ASSIGN(fs::path books, books_dir());
-  std::vector<BookSummary> summaries;
+  ShelfListing shelf;
   for (const fs::path& project : child_folders(books)) {
     for (const fs::path& book : child_folders(project)) {
-      if (std::optional<BookSummary> summary = read_summary(book)) summaries.push_back(std::move(*summary));
+      std::optional<UnreadableBook> unreadable;
+      if (std::optional<BookSummary> summary = read_summary(book, unreadable)) shelf.books.push_back(std::move(*summary));
+      if (unreadable) shelf.unreadable.push_back(std::move(*unreadable));
     }
   }
-  std::stable_sort(summaries.begin(), summaries.end(),
+  std::stable_sort(shelf.books.begin(), shelf.books.end(),
                    [](const BookSummary& a, const BookSummary& b) { return a.updated_at > b.updated_at; });
-  return summaries;
+  return shelf;
+}
+
+Result<std::vector<BookSummary>> list_books() {
+  TRY_ASSIGN(ShelfListing shelf, read_shelf());
+  for (const UnreadableBook& book : shelf.unreadable) std::fprintf(stderr, "%s\n", book.message.c_str());
+  return std::move(shelf.books);
+}
+
+Result<std::vector<UnreadableBook>> list_unreadable_books() {
+  TRY_ASSIGN(ShelfListing shelf, read_shelf());
+  return std::move(shelf.unreadable);
 }
 
 Status delete_book(std::string_view book_path) {

@@ -35,10 +35,30 @@ Json to_json(const BookSummary& summary);
 // The summary of a parsed meta.json; a value that is not an object gives the defaults.
 BookSummary summarize_book_meta(const Json& meta, std::string book_path);
 
+// A book folder whose meta.json exists but cannot be used: the folder, and the line that says why
+// (the file's path and the read or parse failure). Nothing in it is ever changed by listing.
+struct UnreadableBook {
+  std::string book_path;
+  std::string message;
+};
+Json to_json(const UnreadableBook& book);
+
+// One walk of the books folder: the books the shelf shows, newest `updatedAt` first (byte order,
+// stable), and the folders skipped because their metadata is unreadable, empty or unparsable, in
+// listing order.
+struct ShelfListing {
+  std::vector<BookSummary> books;
+  std::vector<UnreadableBook> unreadable;
+};
+Result<ShelfListing> read_shelf();
+
 // Every folder two levels below the books folder (links not followed) that holds a usable
 // meta.json, newest `updatedAt` first (byte order, stable). Unreadable, empty or unparsable
 // metadata skips its folder with one line on standard error.
 Result<std::vector<BookSummary>> list_books();
+
+// The folders `list_books` skips with a line, so the shelf can say which books it cannot show.
+Result<std::vector<UnreadableBook>> list_unreadable_books();
 
 // Removes one book folder and then its project folder when that is left empty. Only a folder
 // exactly two levels below the books folder (after resolving links and "..") that holds meta.json

@@ -196,11 +196,11 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
   // come from the project scan, which hashes other data, so it only decides without a manifest.
   bool tree_changed = false;
   if (manifest) {
-    report.changed_files = files_changed_since(*manifest, fingerprint.content_hashes);
+    report.changed_files = files_changed_since(*manifest, fingerprint.content_hashes());
     tree_changed = !report.changed_files.empty();
   } else {
     tree_changed = report.old_source_hash != report.new_source_hash;
-    report.changed_files = changed_against_index(book, outline.chapters, fingerprint.files, tree_changed);
+    report.changed_files = changed_against_index(book, outline.chapters, fingerprint.files(), tree_changed);
   }
 
   report.affected_chapter_ids = affected_chapter_ids(outline.chapters, report.changed_files);

@@ -28,26 +28,30 @@ struct FingerprintFile {
   std::string hash;  // the content hash of the requested kind; empty when none was asked for
 };
 
-struct SourceFingerprint {
-  std::string digest;              // 64 lower-case hex digits
-  std::string order_hash;          // a hash of the paths in walk order: the digest's order
-  std::vector<std::string> files;  // relative paths ("/") of the files whose content was read, in walk order
-  std::map<std::string, std::string> content_hashes;  // path → content hash, when asked for
-  std::vector<FingerprintFile> entries;               // the same files with their stamps, in walk order
-  std::size_t files_read = 0;                         // files whose content this call read
-};
-
 enum class ContentHashes {
   Skip,
   Compute,  // a fast hash (XXH3-128) that only tells edits apart
   Sha256,   // the per-file hash of manifests recorded before the fast hash
 };
 
+struct SourceFingerprint {
+  std::string digest;                    // 64 lower-case hex digits
+  std::string order_hash;                // a hash of the paths in walk order: the digest's order
+  std::vector<FingerprintFile> entries;  // the files whose content counts (read or recorded), in walk order
+  std::size_t files_read = 0;            // files whose content this call read
+  ContentHashes hash_kind = ContentHashes::Skip;  // the kind of the entries' hashes
+
+  // Their relative paths ("/"), in walk order.
+  std::vector<std::string> files() const;
+  // Path → content hash; empty when no hashes were asked for.
+  std::map<std::string, std::string> content_hashes() const;
+};
+
 // Walks depth first in the order the file system lists entries. Folders named in
 // `skipped_dir_names` and every entry whose name begins with "." (the root included) are left out
 // with everything below them; links are never followed (except the root itself) and only regular
 // files are read. A file that cannot be opened keeps its path in the digest and stays out of
-// `files`.
+// `entries`.
 //
 // With a `previous` manifest, a file whose stamp is unchanged keeps its recorded hash unread, and
 // when every file and the walk order are unchanged the recorded digest is reused without reading

@@ -41,7 +41,8 @@ struct SourceManifest {
 // "files": [{"path", "xxh3", "size", "mtimeNs", "inode"}, …]}; version 1 files carry "sha256" only.
 // Files in ascending byte order.
 Json to_json(const SourceManifest& manifest);
-Result<SourceManifest> read_source_manifest(const Json& value);
+// Reads the text of a manifest file (UTF-8, a leading byte-order mark and surrounding blanks allowed).
+Result<SourceManifest> read_source_manifest(std::string_view text);
 
 // The manifest of a fingerprint taken with ContentHashes::Compute.
 SourceManifest manifest_from_fingerprint(const SourceFingerprint& fingerprint, std::int64_t recorded_at_ns);

@@ -4,6 +4,7 @@
 #include "core/json_file.h"
 #include "core/strict_json.h"
 #include "core/text.h"
+#include "core/written_json.h"
 #include "services/storage/book_folder.h"
 
 namespace lf {
@@ -171,7 +172,32 @@ std::optional<std::vector<Entry>> read_root(std::string_view text, const char* r
 std::optional<std::vector<FactMapEntry>> read_fact_map(std::string_view text, JsonParseFailure& failure) {
   return read_root<FactMapEntry>(text, "FactMap", "facts", read_fact, failure);
 }
+// The symbol index as this program writes it, read without building a document: a book over a large
+// tree lists tens of thousands of symbols, and every save reads them. Nothing for any other text.
+std::optional<std::vector<SymbolIndexEntry>> read_written_symbol_index(std::string_view text) {
+  WrittenJsonScanner scan(text);
+  std::vector<SymbolIndexEntry> symbols;
+  if (!scan.literal("{\n  \"symbols\": [")) return std::nullopt;
+  if (scan.literal("]\n}")) return scan.at_end() ? std::optional(std::move(symbols)) : std::nullopt;
+  for (bool first = true;; first = false) {
+    if (!scan.literal(first ? "\n    {\n      \"filePath\": " : ",\n    {\n      \"filePath\": ")) return std::nullopt;
+    SymbolIndexEntry symbol;
+    std::uint64_t start = 0, end = 0;
+    if (!scan.text(symbol.file_path) || !scan.literal(",\n      \"name\": ") || !scan.text(symbol.name) ||
+        !scan.literal(",\n      \"kind\": ") || !scan.text(symbol.kind) || !scan.literal(",\n      \"startLine\": ") ||
+        !scan.unsigned_number(start) || !scan.literal(",\n      \"endLine\": ") || !scan.unsigned_number(end) ||
+        !scan.literal("\n    }") || start > UINT32_MAX || end > UINT32_MAX) {
+      return std::nullopt;
+    }
+    symbol.start_line = static_cast<std::uint32_t>(start);
+    symbol.end_line = static_cast<std::uint32_t>(end);
+    symbols.push_back(std::move(symbol));
+    if (scan.literal("\n  ]\n}")) return scan.at_end() ? std::optional(std::move(symbols)) : std::nullopt;
+  }
+}
+
 std::optional<std::vector<SymbolIndexEntry>> read_symbol_index(std::string_view text, JsonParseFailure& failure) {
+  if (auto written = read_written_symbol_index(text)) return written;
   return read_root<SymbolIndexEntry>(text, "SymbolIndex", "symbols", read_symbol, failure);
 }
 std::optional<std::vector<FileIndexEntry>> read_file_index(std::string_view text, JsonParseFailure& failure) {
@@ -208,9 +234,10 @@ Result<Record> parse_knowledge_text(std::string_view text, RootReader<Entry> rea
   return Record{std::move(*entries)};
 }
 
+// A file whose text would not change is left as it is: no write, no flush to the disk.
 Status write_knowledge_file(const fs::path& file, const Json& record) {
   TRY(create_dir_all(file.parent_path()));
-  return write_json_pretty(file, record);
+  return write_file_atomic_unless_same(file, dump_pretty(record));
 }
 
 }  // namespace
@@ -245,7 +272,23 @@ Status write_fact_map(const fs::path& file, const std::vector<FactMapEntry>& fac
   return write_knowledge_file(file, to_json(FactMap{facts}));
 }
 Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
-  return write_knowledge_file(file, to_json(SymbolIndex{symbols}));
+  // The text `dump_pretty` gives the record, put together directly: the index can be large.
+  std::string text = "{\n  \"symbols\": [";
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    const SymbolIndexEntry& symbol = symbols[i];
+    text += i == 0 ? "\n    {\n      \"filePath\": " : ",\n    {\n      \"filePath\": ";
+    append_json_text(text, symbol.file_path);
+    text += ",\n      \"name\": ";
+    append_json_text(text, symbol.name);
+    text += ",\n      \"kind\": ";
+    append_json_text(text, symbol.kind);
+    text += ",\n      \"startLine\": " + std::to_string(symbol.start_line);
+    text += ",\n      \"endLine\": " + std::to_string(symbol.end_line);
+    text += "\n    }";
+  }
+  text += symbols.empty() ? "]\n}" : "\n  ]\n}";
+  TRY(create_dir_all(file.parent_path()));
+  return write_file_atomic_unless_same(file, text);
 }
 Status write_file_index(const fs::path& file, const std::vector<FileIndexEntry>& files) {
   return write_knowledge_file(file, to_json(FileIndex{files}));

@@ -119,8 +119,11 @@ Result<std::vector<LoadedChapter>> load_book_chapters(const fs::path& book) {
     if (entry.symlink_status(status_error).type() != fs::file_type::regular || status_error) continue;
     std::string name = path_to_text(entry.path().filename());
     if (name.size() < 3 || name.compare(name.size() - 3, 3, ".md") != 0) continue;
-    TRY_ASSIGN(std::string content, read_file_bytes(entry.path()));
-    if (!is_valid_utf8(content)) return AppError::io("stream did not contain valid UTF-8");
+    // The failure names the chapter file, so a reader can tell which file of the book is damaged.
+    Result<std::string> read = read_file_bytes(entry.path());
+    if (!read) return AppError::io(read.error().detail + " (" + path_to_text(entry.path()) + ")");
+    std::string content = std::move(*read);
+    if (!is_valid_utf8(content)) return AppError::io("stream did not contain valid UTF-8 (" + path_to_text(entry.path()) + ")");
     if (is_blank(content)) continue;
     LoadedChapter chapter;
     chapter.order = order_from_name(name);

@@ -31,7 +31,7 @@ std::string chapter_file_name(std::uint32_t order, std::string_view title);
 
 // Every non-blank "*.md" regular file of the book's chapters folder, ascending by the number before
 // the first "-" of its name (ties by file name). A missing folder gives no chapters; a file that
-// cannot be read as UTF-8 fails the load.
+// cannot be read as UTF-8 fails the load with an I/O error naming that file.
 Result<std::vector<LoadedChapter>> load_book_chapters(const std::filesystem::path& book);
 
 }  // namespace lf

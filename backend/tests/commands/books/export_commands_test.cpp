@@ -2,7 +2,6 @@
 // taken apart and checked by epubcheck.
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <future>
@@ -11,6 +10,7 @@
 
 #include "core/fs.h"
 #include "core/process.h"
+#include "core/zip_handles.h"
 #include "services/book_export/export_destination.h"
 #include "services/book_export/hostile_markdown.h"
 #include "support/test_support.h"
@@ -38,22 +38,21 @@ struct ZipEntryInfo {
 std::vector<ZipEntryInfo> read_archive(const fs::path& path) {
   std::vector<ZipEntryInfo> entries;
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  ZipArchive archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
   EXPECT_NE(archive, nullptr) << "cannot open " << path;
   if (!archive) return entries;
-  for (zip_int64_t index = 0; index < zip_get_num_entries(archive, 0); ++index) {
+  for (zip_int64_t index = 0; index < zip_get_num_entries(archive.get(), 0); ++index) {
     auto position = static_cast<zip_uint64_t>(index);
     zip_stat_t stat;
-    zip_stat_index(archive, position, 0, &stat);
+    zip_stat_index(archive.get(), position, 0, &stat);
     std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-    zip_file_t* file = zip_fopen_index(archive, position, 0);
+    ZipFile file(zip_fopen_index(archive.get(), position, 0));
+    EXPECT_NE(file, nullptr) << stat.name;
     if (file) {
-      zip_fread(file, bytes.data(), bytes.size());
-      zip_fclose(file);
+      EXPECT_EQ(zip_fread(file.get(), bytes.data(), bytes.size()), static_cast<zip_int64_t>(stat.size)) << stat.name;
     }
     entries.push_back({stat.name, stat.comp_method, bytes});
   }
-  zip_close(archive);
   return entries;
 }
 

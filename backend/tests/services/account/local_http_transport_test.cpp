@@ -4,6 +4,7 @@
 
 #include "core/thread_pool.h"
 #include "support/stand_in_account_service.h"
+#include "support/test_support.h"
 
 namespace lf {
 namespace {
@@ -54,35 +55,6 @@ TEST(LocalHttpTransportTest, OnlyPlainHttpLoopbackUrlsHaveATarget) {
   }
 }
 
-TEST(LocalHttpTransportTest, ReplyStatusComesFromTheFirstLineAlone) {
-  struct Case {
-    std::string raw;
-    std::uint16_t status;
-    std::string body;
-  };
-  const Case cases[] = {
-      {"HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", 200, "{}"},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n", 200, ""},
-      {"HTTP/1.0 +401\r\n\r\nx\r\n\r\ny", 401, "x\r\n\r\ny"},
-      {"HTTP/1.1 abc OK\r\n\r\n{}", 0, "{}"},
-      {"HTTP/1.1 70000\r\n\r\n", 0, ""},
-      {"HTTP/1.1\r\n\r\n", 0, ""},
-      {"", 0, ""},
-      // Chunked replies are joined; broken framing leaves the body as it came.
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 200, "{}"},
-      {"HTTP/1.1 200 OK\r\ntransfer-encoding:  Chunked\r\n\r\n5;ext=1\r\n{\"a\":\r\n2\r\n1}\r\n0\r\n\r\n", 200, "{\"a\":1}"},
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n", 200, "zz\r\n{}\r\n"},
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n{}\r\n0\r\n\r\n", 200, "9\r\n{}\r\n0\r\n\r\n"},
-      {"HTTP/1.1 200 OK\r\n\r\n\"caf\xE9\"", 200, "\"caf\xEF\xBF\xBD\""},
-  };
-  for (const Case& test : cases) {
-    LocalHttpReply reply = parse_local_http_reply(test.raw);
-    EXPECT_EQ(reply.status, test.status) << test.raw;
-    EXPECT_EQ(reply.body, test.body) << test.raw;
-  }
-}
-
 class LocalExchangeTest : public ::testing::Test {
  protected:
   StandInAccountService service{StandInAccountService::Transport::PlainHttp};
@@ -129,33 +101,63 @@ TEST_F(LocalExchangeTest, RequestBytesAreExactlyTheMinimalHttpRequest) {
                                  "\r\nConnection: close\r\nAccept: application/json\r\n\r\n");
 }
 
+TEST_F(LocalExchangeTest, HostNameKeepsItsSpellingInTheHeadAndReachesTheIpv4Address) {
+  service.script("GET /v1/meta", {ScriptedReply::json(200, Json::object())});
+  const std::string spelled = "http://LocalHost:" + std::to_string(service.port()) + "/v1/meta";
+  Result<Json> result = local_http_send(&runtime, "GET", spelled, std::nullopt, std::nullopt, timeouts);
+  ASSERT_TRUE(result.ok()) << app_error_display(result.error());
+  std::vector<testing::RecordedRequest> requests = service.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("Host"), "LocalHost:" + std::to_string(service.port()));
+  EXPECT_EQ(requests[0].target, "/v1/meta");
+}
+
 TEST_F(LocalExchangeTest, RepliesBecomeValuesOrStatusErrors) {
   struct Case {
     ScriptedReply reply;
     std::optional<Json> value;  // else the error text's reason
     std::string reason;
   };
+  const std::string big(3 * 1024 * 1024, 'x');
   const Case cases[] = {
       {ScriptedReply::raw_bytes("HTTP/1.1 204 No Content\r\n\r\n"), Json{{"error", ""}}, ""},
       {ScriptedReply::raw_bytes("HTTP/1.1 200 OK\r\n\r\n{\"b\":1,\"a\":2}"), Json::parse(R"({"a":2,"b":1})"), ""},
       {ScriptedReply::raw_bytes("HTTP/1.1 200 OK\r\n\r\n\"caf\xE9\""), Json("caf\xEF\xBF\xBD"), ""},
       {ScriptedReply::json(400, {{"error", " 验证码错误 "}}), std::nullopt, "HTTP 400 {url}：验证码错误"},
+      // The reply is read until the service closes: a Content-Length that says less or more does not cut it.
+      {ScriptedReply::raw_bytes("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{\"a\":1}"), Json{{"a", 1}}, ""},
+      {ScriptedReply::raw_bytes("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{\"a\":1}"), Json{{"a", 1}}, ""},
+      // Chunked replies are joined (a local service written with a common HTTP library answers so).
+      {ScriptedReply::raw_bytes("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"), Json::object(), ""},
+      {ScriptedReply::raw_bytes("HTTP/1.1 200 OK\r\ntransfer-encoding:  Chunked\r\n\r\n5;ext=1\r\n{\"a\":\r\n2\r\n1}\r\n0\r\n\r\n"),
+       Json{{"a", 1}}, ""},
+      {ScriptedReply::raw_bytes("HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbusy\r\n0\r\n\r\n"), std::nullopt,
+       "HTTP 500 {url}：busy"},
+      // A large body comes whole.
+      {ScriptedReply::raw_bytes("HTTP/1.1 200 OK\r\n\r\n{\"big\":\"" + big + "\"}"), Json{{"big", big}}, ""},
+      // A reply that ends inside its head is all head.
+      {ScriptedReply::raw_bytes("HTTP/1.1 503 Unavailable\r\nContent-Length: 99\r\n"), std::nullopt, "HTTP 503 {url}：空响应"},
+      // Nothing with a status: status 0.
       {ScriptedReply::raw_bytes("HTTP/1.1 OK\r\n\r\n"), std::nullopt, "HTTP 0 {url}：空响应"},
+      {ScriptedReply::raw_bytes("{\"not\":\"http\"}"), std::nullopt, "HTTP 0 {url}：空响应"},
       {ScriptedReply::close_without_reply(), std::nullopt, "HTTP 0 {url}：空响应"},
+      // Redirects are not followed: a status outside 2xx like any other.
       {ScriptedReply::raw_bytes("HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n"), std::nullopt, "HTTP 302 {url}：空响应"},
   };
   for (const Case& test : cases) {
     service.script("GET /v1/meta", {test.reply});
     Result<Json> result = send("GET", "/v1/meta", std::nullopt, std::nullopt);
+    SCOPED_TRACE(test.reply.raw.substr(0, 80));
     if (test.value) {
       ASSERT_TRUE(result.ok()) << app_error_display(result.error());
-      EXPECT_EQ(result->dump(), test.value->dump());
+      EXPECT_TRUE(*result == *test.value) << result->dump().substr(0, 200);
     } else {
       std::string expected = test.reason;
       expected.replace(expected.find("{url}"), 5, url("/v1/meta"));
       EXPECT_EQ(error_text(result), expected);
     }
   }
+  EXPECT_TRUE(service.requests_to("GET /x").empty()) << "the redirect was not followed";
 }
 
 TEST_F(LocalExchangeTest, RefusedPortGivesTheLocalServiceText) {
@@ -170,12 +172,47 @@ TEST_F(LocalExchangeTest, RefusedPortGivesTheLocalServiceText) {
 }
 
 TEST_F(LocalExchangeTest, ServiceThatKeepsTheConnectionOpenFailsAfterTheReadTimeout) {
-  service.script("GET /v1/meta", {ScriptedReply::hold_open("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}")});
   timeouts.io = 300ms;
+  const std::string held[] = {
+      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}",                          // the whole reply, but no end
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n{\"a\":",  // stops inside a chunk
+      "HTTP/1.1 200 OK\r\nContent-",                                              // stops inside the head
+  };
+  for (const std::string& bytes : held) {
+    service.script("GET /v1/meta", {ScriptedReply::hold_open(bytes)});
+    auto started = std::chrono::steady_clock::now();
+    Result<Json> result = send("GET", "/v1/meta", std::nullopt, std::nullopt);
+    EXPECT_EQ(error_text(result), describe_os_error(EAGAIN)) << bytes;
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 300ms) << bytes;
+    EXPECT_LT(took, 5s) << bytes;
+  }
+}
+
+TEST_F(LocalExchangeTest, SlowButSteadyReplyIsNotCutByTheReadTimeout) {
+  // Each wait is shorter than the read time-out, the whole exchange longer.
+  timeouts.io = 400ms;
+  service.script("GET /v1/meta", {ScriptedReply::json(200, {{"ok", true}}).after(250ms)});
+  ASSERT_TRUE(send("GET", "/v1/meta", std::nullopt, std::nullopt).ok());
   auto started = std::chrono::steady_clock::now();
-  Result<Json> result = send("GET", "/v1/meta", std::nullopt, std::nullopt);
-  EXPECT_EQ(error_text(result), describe_os_error(EAGAIN)) << "the whole reply arrived, but the end never came";
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  Result<Json> first = send("GET", "/v1/meta", std::nullopt, std::nullopt);
+  Result<Json> second = send("GET", "/v1/meta", std::nullopt, std::nullopt);
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_EQ(*second, (Json{{"ok", true}}));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 500ms);
+}
+
+TEST_F(LocalExchangeTest, LocalRoadIgnoresTheEnvironmentsProxy) {
+  // A proxy named by the environment would see the request and its token in the clear.
+  StandInAccountService proxy{StandInAccountService::Transport::PlainHttp};
+  proxy.script("GET " + url("/v1/meta"), {ScriptedReply::json(200, {{"via", "proxy"}})});
+  testing::ScopedEnv env{{{"http_proxy", proxy.base_url()}, {"HTTP_PROXY", proxy.base_url()},
+                          {"ALL_PROXY", proxy.base_url()}, {"NO_PROXY", std::nullopt}, {"no_proxy", std::nullopt}}};
+  service.script("GET /v1/meta", {ScriptedReply::json(200, {{"via", "direct"}})});
+  Result<Json> result = send("GET", "/v1/meta", std::string("token-of-test"), std::nullopt);
+  ASSERT_TRUE(result.ok()) << app_error_display(result.error());
+  EXPECT_EQ(*result, (Json{{"via", "direct"}}));
+  EXPECT_TRUE(proxy.requests().empty());
 }
 
 TEST_F(LocalExchangeTest, UrlThatIsNotLocalIsRefusedWithoutConnecting) {

@@ -236,7 +236,7 @@ TEST(BookMergeTest, MissingSourceSkipsPublishingAndRecordErrorsAreReturned) {
   EXPECT_EQ(read_text(book / "full-book.md"), "again");
   write_text(book / "chapters" / "01-x.md", "\xFF");
   EXPECT_EQ(commands.error("merge_full_book_command", merge_args(book)),
-            "IO error: stream did not contain valid UTF-8");
+            "IO error: stream did not contain valid UTF-8 (" + (book / "chapters" / "01-x.md").string() + ")");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(BookSearchTest, BlankQueriesAndMissingBooksFindNothing) {
   // A blank query does not even read the chapters, so the unreadable file does not matter.
   EXPECT_EQ(search(commands, folder.path(), " \t\u3000"), Json::array());
   EXPECT_EQ(commands.error("search_book_command", {{"bookPath", folder.path().string()}, {"query", "x"}}),
-            "IO error: stream did not contain valid UTF-8");
+            "IO error: stream did not contain valid UTF-8 (" + (folder / "chapters" / "01-a.md").string() + ")");
   EXPECT_EQ(search(commands, folder / "missing", "x"), Json::array());
 }
 

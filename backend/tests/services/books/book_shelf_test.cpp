@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/hash.h"
 #include "support/test_support.h"
 
@@ -67,6 +69,22 @@ TEST(BookShelfTest, ListsNewestFirstWithDefaultsAndReportsSkippedFolders) {
     EXPECT_NE(errors.find(line), std::string::npos) << errors;
   }
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors;
+
+  // The same three folders, with the same lines, for the shelf to name; nothing written anywhere.
+  ::testing::internal::CaptureStderr();
+  Json unreadable = commands.ok("list_unreadable_books_command");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  std::vector<std::string> paths;
+  for (const Json& entry : unreadable) {
+    std::string message = entry["message"].get<std::string>();
+    paths.push_back(entry["bookPath"].get<std::string>());
+    EXPECT_NE(errors.find(message + "\n"), std::string::npos) << message;
+    EXPECT_NE(message.find(paths.back() + "/meta.json"), std::string::npos) << message;
+  }
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{(books / "p" / "binary").string(), (books / "p" / "blank").string(),
+                                              (books / "p" / "broken").string()}));
+  EXPECT_EQ(read_text(books / "p" / "broken" / "meta.json"), "{\"id\": ");
 }
 
 TEST(BookShelfTest, DeletingTheLastBookOfAProjectRemovesItsProjectFolder) {

@@ -25,8 +25,8 @@ TEST(SourceFingerprint, HashesPathThenContentAndLeavesOutSkippedAndHiddenEntries
   write_text(tree / "build/y.txt", "y");
   SourceFingerprint fingerprint = fingerprint_source_tree(tree.path(), ContentHashes::Skip);
   EXPECT_EQ(fingerprint.digest, "5fc5b37c1492b8499e08ea1f6f91e40601d66c97bb8ee23838d4e4354b7f6c6a");
-  EXPECT_EQ(fingerprint.files, std::vector<std::string>{"a.txt"});
-  EXPECT_TRUE(fingerprint.content_hashes.empty());
+  EXPECT_EQ(fingerprint.files(), std::vector<std::string>{"a.txt"});
+  EXPECT_TRUE(fingerprint.content_hashes().empty());
 }
 
 TEST(SourceFingerprint, SkipsFoldersAtAnyDepthButTakesFilesWithTheirNames) {
@@ -35,12 +35,12 @@ TEST(SourceFingerprint, SkipsFoldersAtAnyDepthButTakesFilesWithTheirNames) {
   write_text(tree / "src/.github/ci.yml", "ci");
   write_text(tree / "tools/build", "a file named build");
   SourceFingerprint fingerprint = fingerprint_source_tree(tree.path(), ContentHashes::Compute);
-  EXPECT_EQ(fingerprint.files, std::vector<std::string>{"tools/build"});
+  EXPECT_EQ(fingerprint.files(), std::vector<std::string>{"tools/build"});
   EXPECT_EQ(fingerprint.digest, sha256_hex("tools/builda file named build"));
-  EXPECT_EQ(fingerprint.content_hashes.at("tools/build"), fast_content_hash("a file named build"));
+  EXPECT_EQ(fingerprint.content_hashes().at("tools/build"), fast_content_hash("a file named build"));
   EXPECT_NE(fast_content_hash("a file named build"), fast_content_hash("a file named buile"));
   // Manifests of the first version compare SHA-256 hashes.
-  EXPECT_EQ(fingerprint_source_tree(tree.path(), ContentHashes::Sha256).content_hashes.at("tools/build"),
+  EXPECT_EQ(fingerprint_source_tree(tree.path(), ContentHashes::Sha256).content_hashes().at("tools/build"),
             sha256_hex("a file named build"));
 }
 
@@ -53,7 +53,7 @@ TEST(SourceFingerprint, NeverFollowsLinksAndReadsOnlyRegularFiles) {
   fs::create_directory_symlink(outside.path(), tree / "folder-link");
   ASSERT_EQ(::mkfifo((tree / "pipe.rs").c_str(), 0600), 0);  // would block a reader that waited on it
   SourceFingerprint fingerprint = fingerprint_source_tree(tree.path(), ContentHashes::Compute);
-  EXPECT_EQ(fingerprint.files, std::vector<std::string>{"kept.txt"});
+  EXPECT_EQ(fingerprint.files(), std::vector<std::string>{"kept.txt"});
   EXPECT_EQ(fingerprint.digest, sha256_hex("kept.txtk"));
 }
 
@@ -63,7 +63,7 @@ TEST(SourceFingerprint, AnUnreadableFileKeepsItsPathInTheDigest) {
   write_text(tree / "locked.rs", "content");
   fs::permissions(tree / "locked.rs", fs::perms::none);
   SourceFingerprint fingerprint = fingerprint_source_tree(tree.path(), ContentHashes::Compute);
-  EXPECT_TRUE(fingerprint.files.empty());
+  EXPECT_TRUE(fingerprint.files().empty());
   EXPECT_EQ(fingerprint.digest, sha256_hex("locked.rs"));
 }
 
@@ -72,10 +72,10 @@ TEST(SourceFingerprint, ARootNamedLikeASkippedOrHiddenFolderYieldsNothing) {
   for (const char* name : {"build", ".hidden"}) {
     write_text(parent / name / "a.rs", "a");
     SourceFingerprint fingerprint = fingerprint_source_tree(parent / name, ContentHashes::Skip);
-    EXPECT_TRUE(fingerprint.files.empty()) << name;
+    EXPECT_TRUE(fingerprint.files().empty()) << name;
     EXPECT_EQ(fingerprint.digest, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855") << name;
     // A trailing separator does not hide the root's name.
-    EXPECT_TRUE(fingerprint_source_tree(fs::path((parent / name).string() + "/"), ContentHashes::Skip).files.empty());
+    EXPECT_TRUE(fingerprint_source_tree(fs::path((parent / name).string() + "/"), ContentHashes::Skip).files().empty());
   }
 }
 
@@ -139,11 +139,11 @@ TEST(SourceFingerprint, ManyFilesReadAheadInParallelStillDigestInWalkOrder) {
   // One file above the size held in memory is streamed in its place in the order.
   write_text(tree / "d3/large.bin", std::string(9 * 1024 * 1024, 'L') + "end");
   SourceFingerprint fingerprint = fingerprint_source_tree(tree.path(), ContentHashes::Compute);
-  ASSERT_EQ(fingerprint.files.size(), 301u);
+  ASSERT_EQ(fingerprint.files().size(), 301u);
   EXPECT_EQ(fingerprint.files_read, 301u);
-  EXPECT_EQ(fingerprint.digest, digest_by_definition(tree, fingerprint.files));
-  EXPECT_EQ(fingerprint.content_hashes.at("d3/large.bin"), fast_content_hash(std::string(9 * 1024 * 1024, 'L') + "end"));
-  EXPECT_EQ(fingerprint.content_hashes.at("d1/f1.rs"), fast_content_hash(std::string(37, 'b')));
+  EXPECT_EQ(fingerprint.digest, digest_by_definition(tree, fingerprint.files()));
+  EXPECT_EQ(fingerprint.content_hashes().at("d3/large.bin"), fast_content_hash(std::string(9 * 1024 * 1024, 'L') + "end"));
+  EXPECT_EQ(fingerprint.content_hashes().at("d1/f1.rs"), fast_content_hash(std::string(37, 'b')));
 }
 
 TEST(SourceManifest, AnUnchangedTreeIsCheckedWithoutReadingAFile) {
@@ -161,17 +161,17 @@ TEST(SourceManifest, AnUnchangedTreeIsCheckedWithoutReadingAFile) {
   SourceFingerprint unchanged = fingerprint_source_tree(tree.path(), ContentHashes::Compute, &*manifest);
   EXPECT_EQ(unchanged.files_read, 0u);
   EXPECT_EQ(unchanged.digest, fresh);
-  EXPECT_EQ(unchanged.content_hashes.at("src/b.rs"), fast_content_hash("content of src/b.rs"));
-  EXPECT_TRUE(files_changed_since(*manifest, unchanged.content_hashes).empty());
+  EXPECT_EQ(unchanged.content_hashes().at("src/b.rs"), fast_content_hash("content of src/b.rs"));
+  EXPECT_TRUE(files_changed_since(*manifest, unchanged.content_hashes()).empty());
 
   // An edit changes the stamp: the tree is read again and the edited file named.
   write_text(tree / "src/b.rs", "edited");
   age(tree / "src/b.rs", 30);
   SourceFingerprint edited = fingerprint_source_tree(tree.path(), ContentHashes::Compute, &*manifest);
   EXPECT_EQ(edited.files_read, 3u);
-  EXPECT_EQ(edited.digest, digest_by_definition(tree, edited.files));
+  EXPECT_EQ(edited.digest, digest_by_definition(tree, edited.files()));
   EXPECT_NE(edited.digest, fresh);
-  EXPECT_EQ(files_changed_since(*manifest, edited.content_hashes), std::vector<std::string>{"src/b.rs"});
+  EXPECT_EQ(files_changed_since(*manifest, edited.content_hashes()), std::vector<std::string>{"src/b.rs"});
 
   // A file written just now may change again within its time stamp: its record is not trusted.
   write_text(tree / "src/c/d.rs", "content of src/c/d.rs");
@@ -180,13 +180,13 @@ TEST(SourceManifest, AnUnchangedTreeIsCheckedWithoutReadingAFile) {
   ASSERT_TRUE(racy);
   SourceFingerprint again = fingerprint_source_tree(tree.path(), ContentHashes::Compute, &*racy);
   EXPECT_EQ(again.files_read, 3u);
-  EXPECT_EQ(again.digest, digest_by_definition(tree, again.files));
+  EXPECT_EQ(again.digest, digest_by_definition(tree, again.files()));
 
   // A removed file changes the set: nothing recorded is reused for the digest.
   fs::remove(tree / "a.rs");
   SourceFingerprint removed = fingerprint_source_tree(tree.path(), ContentHashes::Compute, &*racy);
-  EXPECT_EQ(removed.digest, digest_by_definition(tree, removed.files));
-  EXPECT_EQ(files_changed_since(*racy, removed.content_hashes), std::vector<std::string>{"a.rs"});
+  EXPECT_EQ(removed.digest, digest_by_definition(tree, removed.files()));
+  EXPECT_EQ(files_changed_since(*racy, removed.content_hashes()), std::vector<std::string>{"a.rs"});
 }
 
 TEST(SourceManifest, AFirstVersionManifestIsComparedByItsSha256Hashes) {
@@ -201,7 +201,7 @@ TEST(SourceManifest, AFirstVersionManifestIsComparedByItsSha256Hashes) {
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->hash_kind, ContentHashes::Sha256);
   SourceFingerprint now = fingerprint_source_tree(tree.path(), manifest->hash_kind, &*manifest);
-  EXPECT_EQ(files_changed_since(*manifest, now.content_hashes), std::vector<std::string>{"b.rs"});
+  EXPECT_EQ(files_changed_since(*manifest, now.content_hashes()), std::vector<std::string>{"b.rs"});
 }
 
 TEST(SourceManifest, AMissingOrBrokenManifestCountsAsNone) {
@@ -211,6 +211,114 @@ TEST(SourceManifest, AMissingOrBrokenManifestCountsAsNone) {
   EXPECT_FALSE(load_source_manifest(book.path()));
   write_text(book / "knowledge/source-manifest.json", "not json");
   EXPECT_FALSE(load_source_manifest(book.path()));
+}
+
+
+// What a manifest text reads as, in short: kind, digest, recording time, then each file as
+// "path=hash" with "@size/mtime/inode" when stamped; or the refusal.
+std::string read_in_short(std::string_view text) {
+  Result<SourceManifest> manifest = read_source_manifest(text);
+  if (!manifest) return "refused";
+  std::string out = manifest->hash_kind == ContentHashes::Sha256 ? "sha256" : "xxh3";
+  out += " digest=" + manifest->digest.value_or("-") + " order=" + manifest->order_hash.value_or("-") +
+         " at=" + std::to_string(manifest->recorded_at_ns);
+  for (const ManifestFile& file : manifest->files) {
+    out += " " + file.path + "=" + file.hash;
+    if (file.stamp) {
+      out += "@" + std::to_string(file.stamp->size) + "/" + std::to_string(file.stamp->mtime_ns) + "/" +
+             std::to_string(file.stamp->inode);
+    }
+  }
+  return out;
+}
+
+TEST(SourceManifest, ReadsItsTextAsTheDocumentSaysWhateverTheLayout) {
+  const std::string deep = std::string(130, '[') + std::string(130, ']');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // As written, and with the members in another order and extra members passed over.
+      {R"({"version":2,"hash":"xxh3","digest":"d","orderHash":"o","recordedAtNs":7,
+           "files":[{"path":"a.rs","xxh3":"1","size":3,"mtimeNs":-4,"inode":5}]})",
+       "xxh3 digest=d order=o at=7 a.rs=1@3/-4/5"},
+      {"\xEF\xBB\xBF  {\"files\":[{\"inode\":5,\"xxh3\":\"1\",\"note\":{\"path\":[1]},\"path\":\"a.rs\"}],"
+       "\"extra\":{\"files\":3},\"hash\":\"xxh3\"}\n",
+       "xxh3 digest=- order=- at=0 a.rs=1"},
+      // The first version compares SHA-256 hashes; any other kind counts as the first version.
+      {R"({"version":1,"files":[{"path":"a.rs","sha256":"s","xxh3":"x"}]})", "sha256 digest=- order=- at=0 a.rs=s"},
+      {R"({"hash":"md5","files":[{"path":"a.rs","sha256":"s"}]})", "sha256 digest=- order=- at=0 a.rs=s"},
+      // A later duplicate wins, for members, entries' members and the list itself.
+      {R"({"hash":"xxh3","files":[{"path":"gone.rs","xxh3":"0"}],"files":[{"path":"x","path":"b.rs","xxh3":"2"}],
+           "digest":"first","digest":"second"})",
+       "xxh3 digest=second order=- at=0 b.rs=2"},
+      {R"({"hash":3,"hash":"xxh3","files":[{"path":"a.rs","xxh3":"1"}]})", "xxh3 digest=- order=- at=0 a.rs=1"},
+      {R"({"hash":"xxh3","hash":null,"files":[{"path":"a.rs","sha256":"s"}]})", "sha256 digest=- order=- at=0 a.rs=s"},
+      // A member of the wrong type counts as missing: no stamp, no digest, time 0.
+      {R"({"hash":"xxh3","digest":5,"recordedAtNs":1.5,"files":[{"path":"a.rs","xxh3":"1","size":"3","mtimeNs":4,"inode":5},
+           {"path":"b.rs","xxh3":"2","size":3,"mtimeNs":4,"inode":5,"inode":[5]}]})",
+       "xxh3 digest=- order=- at=0 a.rs=1 b.rs=2"},
+      // Out of order: sorted, the later of two equal paths kept.
+      {R"({"hash":"xxh3","files":[{"path":"b.rs","xxh3":"1"},{"path":"a.rs","xxh3":"2"},{"path":"b.rs","xxh3":"3"}]})",
+       "xxh3 digest=- order=- at=0 a.rs=2 b.rs=3"},
+      // Refused: not a manifest, not JSON, or too deep anywhere.
+      {R"({"hash":"xxh3","files":{"path":"a.rs","xxh3":"1"}})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":"a.rs","xxh3":"1"}],"files":null})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":"a.rs","xxh3":"1"},["b.rs"]]})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":"a.rs","xxh3":"1"},"b.rs"]})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":"a.rs","sha256":"1"}]})", "refused"},
+      {R"({"hash":"xxh3","files":[{"path":7,"xxh3":"1"}]})", "refused"},
+      {R"([{"files":[]}])", "refused"},
+      {R"({"hash":"xxh3"})", "refused"},
+      {"", "refused"},
+      {R"({"files":[],})", "refused"},
+      {R"({"files":[],"n":1e999})", "refused"},
+      {"{\"files\":[{\"path\":\"\xC3\x28\",\"sha256\":\"1\"}]}", "refused"},
+      {R"({"files":[],"x":)" + deep + "}", "refused"},
+      {R"({"files":[]})", "sha256 digest=- order=- at=0"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(read_in_short(text), expected) << text;
+}
+
+
+std::string in_short(const SourceManifest& manifest) {
+  std::string out = manifest.hash_kind == ContentHashes::Sha256 ? "sha256" : "xxh3";
+  out += " digest=" + manifest.digest.value_or("-") + " order=" + manifest.order_hash.value_or("-") +
+         " at=" + std::to_string(manifest.recorded_at_ns);
+  for (const ManifestFile& file : manifest.files) {
+    out += " " + file.path + "=" + file.hash;
+    if (file.stamp) {
+      out += "@" + std::to_string(file.stamp->size) + "/" + std::to_string(file.stamp->mtime_ns) + "/" +
+             std::to_string(file.stamp->inode);
+    }
+  }
+  return out;
+}
+
+TEST(SourceManifest, WhatIsWrittenReadsBackAsItWas) {
+  auto manifest = [](ContentHashes kind, std::vector<ManifestFile> files) {
+    SourceManifest out;
+    out.hash_kind = kind;
+    if (kind == ContentHashes::Compute) {
+      out.digest = std::string(64, 'd');
+      out.order_hash = std::string(32, 'e');
+      out.recorded_at_ns = 1'797'424'506'720'004'514;
+    }
+    out.files = std::move(files);
+    return out;
+  };
+  const FileStamp stamp{16384, 1'797'424'503'227'017'233, 10'953'585};
+  const FileStamp extremes{UINT64_MAX, INT64_MIN, 0};
+  const std::vector<SourceManifest> cases = {
+      manifest(ContentHashes::Compute, {}),
+      manifest(ContentHashes::Compute, {{"a.rs", "1", stamp}, {"src/b.rs", "2", extremes}, {"src/中.rs", "3", stamp}}),
+      // Escaped characters in a path, and a file without a stamp.
+      manifest(ContentHashes::Compute, {{"a \"quoted\" \\ name\t.rs", "1", stamp}, {"b.rs", "2", std::nullopt}}),
+      manifest(ContentHashes::Sha256, {{"a.rs", std::string(64, 'f'), std::nullopt}}),
+  };
+  for (const SourceManifest& written : cases) {
+    const std::string text = dump_pretty(to_json(written));
+    Result<SourceManifest> read = read_source_manifest(text);
+    ASSERT_TRUE(read) << text;
+    EXPECT_EQ(in_short(*read), in_short(written)) << text;
+  }
 }
 
 }  // namespace

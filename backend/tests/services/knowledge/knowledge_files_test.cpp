@@ -1,6 +1,7 @@
 #include "services/knowledge/knowledge_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/test_support.h"
 
@@ -103,6 +104,56 @@ TEST(KnowledgeFilesTest, LoadersReportIoEmptyAndParseFailures) {
   EXPECT_EQ(app_error_display(missing.error()), "IO error: No such file or directory (os error 2)");
   write_text(file, "{\"symbols\": [], \"x\": \"caf\xE9\"}");
   EXPECT_EQ(app_error_display(load_symbol_index(file).error()), "IO error: stream did not contain valid UTF-8");
+}
+
+TEST(KnowledgeFilesTest, TheSymbolIndexReadsBackAsWrittenAndIsNotRewrittenUnchanged) {
+  TempDir folder;
+  fs::path file = folder / "symbol-index.json";
+  const std::vector<SymbolIndexEntry> symbols = {
+      {"src/a.rs", "alpha", "function", 1, 3},
+      {"src/中.rs", "größe", "struct", 0, 4294967295u},
+      {"src/\"odd\"\\name.rs", "tab\there", "function", 7, 7},
+      {"src/latin1.rs", "caf\xE9", "function", 2, 2},
+  };
+  auto in_short = [](const std::vector<SymbolIndexEntry>& list) {
+    std::string out;
+    for (const SymbolIndexEntry& s : list) {
+      out += s.file_path + "|" + s.name + "|" + s.kind + "|" + std::to_string(s.start_line) + "-" +
+             std::to_string(s.end_line) + ";";
+    }
+    return out;
+  };
+  for (std::size_t count : {std::size_t{0}, std::size_t{2}, std::size_t{3}}) {
+    std::vector<SymbolIndexEntry> written(symbols.begin(), symbols.begin() + static_cast<std::ptrdiff_t>(count));
+    ASSERT_TRUE(write_symbol_index(file, written).ok());
+    EXPECT_EQ(read_text(file), dump_pretty(to_json(SymbolIndex{written})));
+    Result<std::vector<SymbolIndexEntry>> read = load_symbol_index(file);
+    ASSERT_TRUE(read.ok()) << app_error_display(read.error());
+    EXPECT_EQ(in_short(*read), in_short(written));
+  }
+
+  // Malformed UTF-8 is replaced the way the general writer replaces it.
+  ASSERT_TRUE(write_symbol_index(file, symbols).ok());
+  EXPECT_EQ(read_text(file), dump_pretty(to_json(SymbolIndex{symbols})));
+  EXPECT_NE(read_text(file).find("caf\uFFFD"), std::string::npos);
+
+  // The same index again leaves the file alone; another one replaces it.
+  struct stat before {}, same {}, changed {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ASSERT_TRUE(write_symbol_index(file, symbols).ok());
+  ASSERT_EQ(::stat(file.c_str(), &same), 0);
+  EXPECT_EQ(same.st_ino, before.st_ino);
+  ASSERT_TRUE(write_symbol_index(file, {symbols[0]}).ok());
+  ASSERT_EQ(::stat(file.c_str(), &changed), 0);
+  EXPECT_NE(changed.st_ino, before.st_ino);
+
+  // Laid out as written but out of range: the general reader's refusal.
+  write_text(file, "{\n  \"symbols\": [\n    {\n      \"filePath\": \"a.rs\",\n      \"name\": \"f\",\n"
+                   "      \"kind\": \"function\",\n      \"startLine\": 4294967296,\n      \"endLine\": 1\n    }\n  ]\n}");
+  Result<std::vector<SymbolIndexEntry>> refused = load_symbol_index(file);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(app_error_display(refused.error()).find("invalid value: integer `4294967296`, expected u32"),
+            std::string::npos);
 }
 
 TEST(KnowledgeFilesTest, ParsersNameTheRecordTheyExpected) {

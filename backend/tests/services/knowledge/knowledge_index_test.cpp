@@ -151,7 +151,7 @@ TEST(KnowledgeIndexTest, MissingBooksAndUnreadableChaptersFailTheBuild) {
   fs::path book = make_book(commands, other.path().string(), Json::array());
   write_text(book / "chapters" / "01-a.md", "\xC3");
   EXPECT_EQ(commands.error("rebuild_knowledge_index_command", {{"bookPath", book.string()}}),
-            "IO error: stream did not contain valid UTF-8");
+            "IO error: stream did not contain valid UTF-8 (" + (book / "chapters" / "01-a.md").string() + ")");
   EXPECT_FALSE(fs::exists(book / "knowledge"));
 }
 

@@ -89,7 +89,8 @@ TEST(ChapterFilesTest, MissingFolderIsEmptyAndInvalidUtf8FailsTheLoad) {
   write_text(book.path() / "chapters" / "01-a.md", "caf\xE9");
   Result<std::vector<LoadedChapter>> broken = load_book_chapters(book.path());
   ASSERT_FALSE(broken.ok());
-  EXPECT_EQ(app_error_display(broken.error()), "IO error: stream did not contain valid UTF-8");
+  EXPECT_EQ(app_error_display(broken.error()),
+            "IO error: stream did not contain valid UTF-8 (" + (book.path() / "chapters" / "01-a.md").string() + ")");
 }
 
 }  // namespace
