@@ -29,8 +29,6 @@ constexpr int kFollowUpNiceSteps = 10;
 
 }  // namespace
 
-std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
-
 namespace {
 
 Result<std::any> decode_integer(const Json& value, std::string_view expected, bool allow_negative,

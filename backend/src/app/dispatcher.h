@@ -9,27 +9,16 @@
 
 #include "app/command_table.h"
 #include "commands/command_api.h"
+#include "core/command_handler.h"
 #include "core/ordered_jobs.h"
 
 namespace lf {
-
-struct CommandAnswer {
-  bool ok = false;
-  Json value;  // the result, or a JSON string holding the error's display text
-};
-
-// An incoming command as the shell (or the command-line tool) delivers it.
-struct IncomingCommand {
-  std::string name;
-  std::variant<Json, std::string> payload = Json::object();  // JSON arguments, or a raw byte payload
-  std::function<void(CommandAnswer)> respond;                // called exactly once for a handled name
-};
 
 // Matches names against the command table, decodes arguments by its types, and runs every body on
 // the runtime's threads, never on the delivering thread. Commands that touch the same book folder,
 // the data directory or the settings start in the order they were sent (see Access); the only
 // state kept between commands is that order.
-class Dispatcher {
+class Dispatcher final : public CommandHandler {
  public:
   // `bindings` attach bodies to table names; binding a name the table does not hold is a
   // programming error and aborts.
@@ -37,7 +26,7 @@ class Dispatcher {
 
   // True when the name is a bound command (it has been or will be answered); false otherwise,
   // in which case `respond` is not called and the caller answers "Command {} not found".
-  bool invoke_handler(IncomingCommand command);
+  bool invoke_handler(IncomingCommand command) override;
 
   // Names of the table that have a body, in table order.
   std::vector<std::string> registered_names() const;
@@ -64,8 +53,6 @@ class Dispatcher {
 Result<CommandArgs> decode_command_args(const CommandSpec& spec,
                                         const std::vector<std::pair<std::string, RecordReader>>& readers,
                                         const std::variant<Json, std::string>& payload);
-
-std::string command_not_found_text(const std::string& name);
 
 // The resources a command holds while it runs, from its table entry and its `bookPath` argument.
 std::vector<JobClaim> command_claims(const CommandSpec& spec, const std::variant<Json, std::string>& payload);

@@ -23,7 +23,7 @@
 #include <glib.h>
 
 #include "app/dispatcher.h"
-#include "platform/os/os_services.h"
+#include "app/os_services.h"
 #include "platform/shell/embedded_assets.h"
 #include "platform/shell/facilities.h"
 #include "platform/shell/shell_app.h"
@@ -125,9 +125,7 @@ int main(int argc, char** argv) {
       .facility(lf::shell::make_window_facility())
       .facility(lf::shell::make_webview_facility())
       .facility(lf::shell::make_event_facility())
-      .command_handler([&dispatcher](lf::IncomingCommand command) {
-        return dispatcher.invoke_handler(std::move(command));
-      });
+      .command_handler(dispatcher);
 
   std::optional<lf::shell::CompiledContext> context = assemble_context();
   if (!context) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/dispatcher.h"
-#include "platform/os/os_services.h"
+#include "app/os_services.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

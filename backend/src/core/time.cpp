@@ -62,6 +62,12 @@ std::string now_rfc3339() {
   return format_rfc3339(std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
 }
 
+std::int64_t wall_clock_ns() {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 std::optional<SystemTime> parse_rfc3339(std::string_view text) {
   std::size_t pos = 0;
   int year, month, day, hour, minute, second;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,5 +17,8 @@ std::string now_rfc3339();
 
 // Reads RFC 3339 texts with "Z" or a numeric offset and any number of fractional digits.
 std::optional<SystemTime> parse_rfc3339(std::string_view text);
+
+// Now, in nanoseconds of the real-time clock (the clock file times are taken from).
+std::int64_t wall_clock_ns();
 
 }  // namespace lf

@@ -3,7 +3,7 @@
 #include "services/book_export/epub_export.h"
 #include "services/book_export/export_destination.h"
 #include "services/book_export/export_input.h"
-#include "services/book_export/pdf_export.h"
+#include "services/pdf_print/pdf_export.h"
 #include "services/settings/export_directory.h"
 
 namespace lf {

@@ -82,8 +82,8 @@ ShellBuilder& ShellBuilder::setup(SetupHook hook) {
   setup_ = std::move(hook);
   return *this;
 }
-ShellBuilder& ShellBuilder::command_handler(CommandHandler handler) {
-  command_handler_ = std::move(handler);
+ShellBuilder& ShellBuilder::command_handler(CommandHandler& handler) {
+  command_handler_ = &handler;
   return *this;
 }
 ShellBuilder& ShellBuilder::automation(bool enabled) {
@@ -95,7 +95,7 @@ Status ShellBuilder::run(CompiledContext context) {
   g_set_prgname(context.identity.package_name.c_str());
   g_set_application_name(context.identity.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return AppError::message("cannot open the display");
-  ShellApp app(std::move(context), std::move(facilities_), std::move(command_handler_), automation_);
+  ShellApp app(std::move(context), std::move(facilities_), command_handler_, automation_);
   TRY(app.start(setup_));
   gtk_main();
   return {};
@@ -167,11 +167,11 @@ struct ShellApp::WindowHandlers {
 // ---------------------------------------------------------------------------------------------
 // ShellApp
 
-ShellApp::ShellApp(CompiledContext context, std::vector<std::unique_ptr<Facility>> facilities, CommandHandler handler,
+ShellApp::ShellApp(CompiledContext context, std::vector<std::unique_ptr<Facility>> facilities, CommandHandler* handler,
                    bool automation)
     : context_(std::move(context)),
       facilities_(std::move(facilities)),
-      command_handler_(std::move(handler)),
+      command_handler_(handler),
       automation_(automation),
       main_thread_(std::make_unique<GlibMainThread>()),
       bridge_key_(uuid_v4() + uuid_v4()) {}
@@ -416,7 +416,7 @@ void ShellApp::handle_message(ShellWindow& window, JSCValue* value, WebKitScript
         reply.fail(answer.value.is_string() ? answer.value.get<std::string>() : dump_compact(answer.value));
       }
     };
-    if (!command_handler_ || !command_handler_(std::move(command))) {
+    if (!command_handler_ || !command_handler_->invoke_handler(std::move(command))) {
       reply.fail(command_not_found_text(message->command));
     }
   } catch (const std::exception& error) {

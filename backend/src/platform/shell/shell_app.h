@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dispatcher.h"
+#include "core/command_handler.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "platform/os/glib_handles.h"
@@ -83,7 +83,6 @@ struct WindowOptions {
   bool center = false;
 };
 
-using CommandHandler = std::function<bool(IncomingCommand)>;
 using SetupHook = std::function<Status(ShellApp&)>;
 
 // Collects what the application installs in the shell before it runs.
@@ -91,7 +90,8 @@ class ShellBuilder {
  public:
   ShellBuilder& facility(std::unique_ptr<Facility> facility);
   ShellBuilder& setup(SetupHook hook);
-  ShellBuilder& command_handler(CommandHandler handler);
+  // Receives every page command that names no facility; it must outlive run().
+  ShellBuilder& command_handler(CommandHandler& handler);
   ShellBuilder& automation(bool enabled);
 
   // Creates the configured windows, calls the set-up hook and runs the event loop until the last
@@ -101,13 +101,13 @@ class ShellBuilder {
  private:
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupHook setup_;
-  CommandHandler command_handler_;
+  CommandHandler* command_handler_ = nullptr;
   bool automation_ = false;
 };
 
 class ShellApp {
  public:
-  ShellApp(CompiledContext context, std::vector<std::unique_ptr<Facility>> facilities, CommandHandler handler,
+  ShellApp(CompiledContext context, std::vector<std::unique_ptr<Facility>> facilities, CommandHandler* handler,
            bool automation);
   ~ShellApp();
   ShellApp(const ShellApp&) = delete;
@@ -144,7 +144,7 @@ class ShellApp {
 
   CompiledContext context_;
   std::vector<std::unique_ptr<Facility>> facilities_;
-  CommandHandler command_handler_;
+  CommandHandler* command_handler_;  // null: every page command is unknown
   bool automation_;
   std::unique_ptr<MainThread> main_thread_;
   std::string bridge_key_;

@@ -10,8 +10,8 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "services/change_radar/key_file_match.h"
-#include "services/change_radar/source_fingerprint.h"
-#include "services/change_radar/source_manifest.h"
+#include "services/fingerprint/source_fingerprint.h"
+#include "services/fingerprint/source_manifest.h"
 #include "services/knowledge/knowledge_files.h"
 
 namespace lf {

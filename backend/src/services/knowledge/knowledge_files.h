@@ -9,13 +9,13 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/storage/book_folder.h"
 
 namespace lf {
 
-// The knowledge folder of a book: derived data rebuilt whole from the chapters' citations, the
-// outline's key files and the cited sources. Every file is written in one piece; nothing is edited
-// in place. Source paths are stored as path keys (`normalize_fact_path`).
-inline constexpr const char* kKnowledgeFolder = "knowledge";
+// The knowledge folder of a book (kKnowledgeFolder): derived data rebuilt whole from the chapters'
+// citations, the outline's key files and the cited sources. Every file is written in one piece;
+// nothing is edited in place. Source paths are stored as path keys (`normalize_fact_path`).
 inline constexpr const char* kFactMapFile = "fact-map.json";
 inline constexpr const char* kSymbolIndexFile = "symbol-index.json";
 inline constexpr const char* kFileIndexFile = "file-index.json";

@@ -13,7 +13,7 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
-#include "services/change_radar/source_manifest.h"
+#include "services/fingerprint/source_manifest.h"
 #include "services/facts/fact_markers.h"
 #include "services/knowledge/knowledge_files.h"
 #include "services/source/language_ids.h"

@@ -23,6 +23,8 @@ inline constexpr const char* kStateFile = "state.json";
 inline constexpr const char* kGlossaryFile = "glossary.json";
 inline constexpr const char* kChaptersFolder = "chapters";
 inline constexpr const char* kFullBookFile = "full-book.md";
+// Derived data: the knowledge index and the source manifest the change check compares with.
+inline constexpr const char* kKnowledgeFolder = "knowledge";
 
 // <data>/books, created when missing.
 Result<std::filesystem::path> books_dir();

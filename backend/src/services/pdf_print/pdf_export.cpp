@@ -1,4 +1,4 @@
-#include "services/book_export/pdf_export.h"
+#include "services/pdf_print/pdf_export.h"
 
 #include <chrono>
 #include <map>

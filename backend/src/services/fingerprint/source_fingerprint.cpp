@@ -1,4 +1,4 @@
-#include "services/change_radar/source_fingerprint.h"
+#include "services/fingerprint/source_fingerprint.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 #include "core/file_descriptor.h"
 #include "core/hash.h"
 #include "core/text.h"
-#include "services/change_radar/source_manifest.h"
+#include "services/fingerprint/source_manifest.h"
 #include "services/source/ignore_rules.h"
 
 namespace lf {

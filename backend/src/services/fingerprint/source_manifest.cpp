@@ -1,6 +1,4 @@
-#include "services/change_radar/source_manifest.h"
-
-#include <time.h>
+#include "services/fingerprint/source_manifest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +9,9 @@
 #include "core/fs.h"
 #include "core/json_file.h"
 #include "core/text.h"
+#include "core/time.h"
 #include "core/written_json.h"
-#include "services/knowledge/knowledge_files.h"
+#include "services/storage/book_folder.h"
 
 namespace lf {
 
@@ -23,12 +22,6 @@ namespace {
 const char* hash_key(ContentHashes kind) { return kind == ContentHashes::Sha256 ? "sha256" : "xxh3"; }
 
 }  // namespace
-
-std::int64_t wall_clock_ns() {
-  timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 const ManifestFile* SourceManifest::find(std::string_view path) const {
   auto at = std::lower_bound(files.begin(), files.end(), path,

@@ -15,7 +15,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
-#include "services/change_radar/source_fingerprint.h"
+#include "services/fingerprint/source_fingerprint.h"
 
 namespace lf {
 
@@ -59,8 +59,5 @@ std::optional<SourceManifest> load_source_manifest(const std::filesystem::path& 
 // content hashes, in ascending byte order.
 std::vector<std::string> files_changed_since(const SourceManifest& manifest,
                                              const std::map<std::string, std::string>& current);
-
-// Now, in nanoseconds of the real-time clock (the clock file times are taken from).
-std::int64_t wall_clock_ns();
 
 }  // namespace lf

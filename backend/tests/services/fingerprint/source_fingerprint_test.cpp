@@ -1,13 +1,13 @@
 // The change check's tree fingerprint and the per-file manifest kept beside a book's knowledge.
 
-#include "services/change_radar/source_fingerprint.h"
+#include "services/fingerprint/source_fingerprint.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "core/hash.h"
-#include "services/change_radar/source_manifest.h"
+#include "services/fingerprint/source_manifest.h"
 #include "support/test_support.h"
 
 namespace lf {
