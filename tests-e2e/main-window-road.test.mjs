@@ -46,8 +46,17 @@ describe("main window road", { timeout: 600_000 }, () => {
   const s = () => app.session;
   const { exec, text, exists, click, clickText, type, waitText } = driving(s);
   const shot = async (name) => writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
-  // Both themes and two languages of what is on screen, switched with the sidebar's own controls.
-  const { photograph: shotsInThemesAndLanguages } = photographer(s, "main-window");
+  // Both themes and two languages of what is on screen, switched with the sidebar's own controls;
+  // in each, the brand mark keeps its white outline on its own gradient badge.
+  const { photograph } = photographer(s, "main-window");
+  const shotsInThemesAndLanguages = (view) =>
+    photograph(view, {
+      check: async ({ theme }) => {
+        const brand = await exec(`const badge = document.querySelector("[data-testid=brand-badge]");
+          return badge ? [getComputedStyle(badge).backgroundImage.startsWith("linear-gradient("), getComputedStyle(badge.querySelector("path")).stroke] : null;`);
+        assert.deepEqual(brand, [true, "rgb(255, 255, 255)"], `the brand badge in the ${theme} theme`);
+      },
+    });
 
   before(async () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);

@@ -77,13 +77,14 @@ async function restartWindowIn(session, code, ready) {
  * Makes `photograph(view, options)` for the pictures of one road under test-results/<folder>.
  * Options: `ready`, a selector that marks a secondary window as started (leave it out for the
  * main window); `prepare`, what brings the view back after a secondary window starts again (its
- * state is gone then). The window is left in Simplified Chinese and the dark theme.
+ * state is gone then); `check`, what else to assert in each theme and language ({ theme, language }).
+ * The window is left in Simplified Chinese and the dark theme.
  */
 export function photographer(session, folder) {
   const directory = join(repoRoot, "test-results", folder);
   mkdirSync(directory, { recursive: true });
   const taken = [];
-  async function photograph(view, { ready = undefined, prepare = async () => undefined } = {}) {
+  async function photograph(view, { ready = undefined, prepare = async () => undefined, check = async () => undefined } = {}) {
     const s = session();
     for (const language of SHOT_LANGUAGES) {
       if (ready === undefined) await chooseLanguageInMainWindow(s, language);
@@ -93,6 +94,7 @@ export function photographer(session, folder) {
       }
       for (const theme of THEMES) {
         await useTheme(s, theme);
+        await check({ theme, language: language.code });
         await settle(s);
         const file = join(directory, `${view}-${theme}-${language.code}.png`);
         writeFileSync(file, await s.screenshot());
