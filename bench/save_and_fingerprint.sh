@@ -30,7 +30,9 @@ for name, count in (("large", 20000), ("small", 200)):
             out.write(block)
 PY
 # Files written in the last two seconds are not trusted by their stamps yet (their time stamp may
-# not change with a second write); a checked-out tree is older than that.
+# not change with a second write); a checked-out tree is older than that. It is also on the disk
+# already: otherwise the first save's flushed writes wait for 320 MB of the tree to be written back.
+sync
 sleep 2.5
 
 median_ms() {  # runs a command `runs` times, prints the median wall time in ms

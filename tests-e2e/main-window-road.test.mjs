@@ -126,6 +126,10 @@ describe("main window road", { timeout: 600_000 }, () => {
       for (const theme of ["dark", "light"]) {
         await exec(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click()`, theme === "dark" ? 0 : 1);
         await waitFor(async () => (await exec("return document.documentElement.dataset.theme")) === theme, { what: theme });
+        // The brand mark keeps its white outline on its own gradient badge in either theme.
+        const brand = await exec(`const badge = document.querySelector("[data-testid=brand-badge]");
+          return badge ? [getComputedStyle(badge).backgroundImage.startsWith("linear-gradient("), getComputedStyle(badge.querySelector("path")).stroke] : null;`);
+        assert.deepEqual(brand, [true, "rgb(255, 255, 255)"], `the brand badge in the ${theme} theme`);
         await new Promise((done) => setTimeout(done, 250));
         await shot(`${view}-${theme}-${language}`);
       }

@@ -106,12 +106,7 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
   const shotsInBothThemes = async (view, language = "zh-CN", inView = undefined) => {
     for (const theme of ["light", "dark"]) {
       await useTheme(theme);
-      // The source viewer scrolls its highlighted lines into view after a theme change; wait for
-      // that before bringing the part to look at into view.
-      if (inView) {
-        await new Promise((done) => setTimeout(done, 800));
-        await exec(`document.querySelector(arguments[0]).scrollIntoView({ block: "center" })`, inView);
-      }
+      if (inView) await exec(`document.querySelector(arguments[0]).scrollIntoView({ block: "center" })`, inView);
       await shot(`${view}-${theme}-${language}`);
     }
   };
@@ -173,7 +168,13 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     assert.equal(cached?.modelId, "stand-in-chat");
     assert.equal(cached?.brief.title, "tally · 模型概览");
     await shotsInBothThemes("workbench-brief");
+    // Notices raised in Chinese read in English once the language changes.
+    await waitText(".success-banner", /地图/, "the project map notice", 30_000);
     await chooseLanguage("English");
+    const han = /[\u4e00-\u9fff]/;
+    await waitText(".success-banner", /project map/i, "the notice in English");
+    assert.doesNotMatch(await text(".success-banner"), han);
+    assert.doesNotMatch(await text("[data-testid=ai-status]"), han);
     await shotsInBothThemes("workbench-brief", "en-US");
     await chooseLanguage("简体中文");
   });

@@ -243,6 +243,25 @@ describe("shell facilities", { timeout: 150_000 }, () => {
     await app.session.switchTo(mainHandle);
   });
 
+  test("an event raised while the listener's registration is still settling reaches the listener", async () => {
+    await app.session.switchTo(mainHandle);
+    // The registration's answer and the first delivery travel separately to the page; a listener
+    // the shell already knows must not miss an event because its answer arrives second.
+    const raisedEarly = await inPage(
+      app.session,
+      `async () => {
+         window.__early = [];
+         const listening = shell.event.listen("test:early", (payload) => window.__early.push(payload));
+         const raised = shell.event.emit("test:early", { n: 1 });
+         await listening;
+         await raised;
+       }`,
+    );
+    assert.ok(!raisedEarly.error, JSON.stringify(raisedEarly));
+    await waitFor(() => app.session.execute("return window.__early.length === 1"), { timeoutMs: 5000, what: "the early event" });
+    assert.deepEqual(await app.session.execute("return window.__early"), [{ n: 1 }]);
+  });
+
   test("the page cannot close, hide, move or resize a window", async () => {
     await app.session.switchTo(mainHandle);
     const attempts = await inPage(

@@ -37,14 +37,10 @@ import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./
 import { createProjectTickets } from "./latestProject";
 import { generateMapForScan } from "./mapForScan";
 import { projectMapAfterScan } from "./projectMapAfterScan";
+import { joinLiveTexts, liveText, type LiveText } from "../i18n/liveText";
 
 const SettingsArea = lazy(() => import("./SettingsArea").then((module) => ({ default: module.SettingsArea })));
 const StartupUpdateCheck = lazy(() => import("../views/account").then((module) => ({ default: module.StartupUpdateCheck })));
-
-/** Joins a scan warning (or an earlier notice) and a later notice with one space. */
-function joinNotices(first: string | null | undefined, second: string): string {
-  return first ? `${first} ${second}` : second;
-}
 
 const DEPTHS: readonly string[] = ["quick", "standard", "deep"];
 const PROFILES: readonly string[] = ["beginner", "experienced", "maintainer"];
@@ -84,7 +80,8 @@ export function MainApp() {
   const [activeBook, setActiveBook] = useState<BookSummary | null>(null);
   const [scanning, setScanning] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
+  // Notices stay catalogue entries until shown, so they follow a change of interface language.
+  const [notice, setNotice] = useState<LiveText | null>(null);
   const [depthMode, setDepthMode] = useState<DepthMode>(DEFAULT_GENERATION_SETTINGS.depthMode);
   const [readerProfile, setReaderProfile] = useState<ReaderProfile>(DEFAULT_GENERATION_SETTINGS.readerProfile);
   const [tokenStrategy, setTokenStrategy] = useState<TokenStrategy>(DEFAULT_GENERATION_SETTINGS.tokenStrategy);
@@ -100,7 +97,7 @@ export function MainApp() {
   const [savingOutline, setSavingOutline] = useState(false);
   const [outlinePhase, setOutlinePhase] = useState<"architecture" | "failed" | null>(null);
   const tickets = useRef(createProjectTickets());
-  const noticeRef = useRef<string | null>(null);
+  const noticeRef = useRef<LiveText | null>(null);
   noticeRef.current = notice;
   const outlineAbort = useRef<AbortController | null>(null);
   // Cancelling from the banner asks first: the run may have been going for a long time.
@@ -187,26 +184,26 @@ export function MainApp() {
             if (outcome.kind === "stale") return;
             if (outcome.kind === "no-key") {
               setNotice(
-                joinNotices(
+                joinLiveTexts(
                   scanWarning,
                   hasBooks
-                    ? t("app.existingBooksDirect", { defaultValue: "这个项目已有书籍，可直接阅读。", count: booksOfProject(allBooks, result.sourcePath).length })
-                    : t("app.scanDoneConfigKey", "扫描完成。配置 API Key 后即可生成项目地图和书籍。"),
+                    ? liveText("app.existingBooksDirect", { defaultValue: "这个项目已有书籍，可直接阅读。", count: booksOfProject(allBooks, result.sourcePath).length })
+                    : liveText("app.scanDoneConfigKey", "扫描完成。配置 API Key 后即可生成项目地图和书籍。"),
                 ),
               );
             } else if (outcome.kind === "map") {
               setProjectMap(outcome.map);
-              const mapNote = outcome.map.mapSource === "ai" ? t("app.mapReadyOpenFirst", "") : t("app.heuristicMapReady", "");
+              const mapNote = outcome.map.mapSource === "ai" ? liveText("app.mapReadyOpenFirst", "") : liveText("app.heuristicMapReady", "");
               setNotice(
-                joinNotices(
+                joinLiveTexts(
                   lead,
-                  hasBooks ? t("app.existingBooksWithMap", { defaultValue: "", mapNote }) : t("app.scanDoneWithMap", { defaultValue: "", mapNote }),
+                  hasBooks ? liveText("app.existingBooksWithMap", { defaultValue: "", mapNote }) : liveText("app.scanDoneWithMap", { defaultValue: "", mapNote }),
                 ),
               );
             } else {
               console.warn("AI project map auto-generation failed:", outcome.error);
               const detail = outcome.error instanceof Error ? outcome.error.message : String(outcome.error);
-              setNotice(joinNotices(lead, t("app.mapNotGenerated", { defaultValue: "项目地图尚未生成。", detail })));
+              setNotice(joinLiveTexts(lead, liveText("app.mapNotGenerated", { defaultValue: "项目地图尚未生成。", detail })));
             }
           })();
         }, 200);
@@ -267,7 +264,7 @@ export function MainApp() {
           setView(scan ? "project" : "home");
         }
         notifyBooksChanged();
-        setNotice(t("app.bookDeleted", { defaultValue: "已删除书籍「{{title}}」。", title: book.title }));
+        setNotice(liveText("app.bookDeleted", { defaultValue: "已删除书籍「{{title}}」。", title: book.title }));
       } catch (cause) {
         setError(formatInvokeError(cause));
       }
@@ -309,11 +306,11 @@ export function MainApp() {
       });
       trackEvent("outline_generate_success", { projectName: scan.projectName, chaptersCount: next.outline.chapters.length, depthMode, readerProfile, bookLanguage }, { instant: true });
       setDraft(next);
-      setNotice(t("app.outlineReadyConfirm", "大纲已生成，请预览并在确认后保存。"));
+      setNotice(liveText("app.outlineReadyConfirm", "大纲已生成，请预览并在确认后保存。"));
       setOutlinePhase(null);
     } catch (cause) {
       if (controller.signal.aborted || isAbortError(cause)) {
-        setNotice(t("app.outlineCancelled", "已取消大纲生成"));
+        setNotice(liveText("app.outlineCancelled", "已取消大纲生成"));
       } else {
         const message = formatLlmError(cause);
         setError(message);
@@ -373,11 +370,11 @@ export function MainApp() {
       if (controller.signal.aborted) return;
       trackEvent("topic_outline_generate_success", { projectName: scan.projectName, topic, chaptersCount: next.outline.chapters.length }, { instant: true });
       setDraft(next);
-      setNotice(t("app.topicOutlineReadyConfirm", "专题大纲已规划完毕，请预览并在大纲编辑器中微调确认。"));
+      setNotice(liveText("app.topicOutlineReadyConfirm", "专题大纲已规划完毕，请预览并在大纲编辑器中微调确认。"));
       setOutlinePhase(null);
     } catch (cause) {
       if (controller.signal.aborted || isAbortError(cause)) {
-        setNotice(t("app.outlineCancelled", "已取消大纲生成"));
+        setNotice(liveText("app.outlineCancelled", "已取消大纲生成"));
       } else {
         const message = formatLlmError(cause);
         setError(message);
@@ -398,12 +395,12 @@ export function MainApp() {
     setError(null);
     try {
       await requireApiKey();
-      setNotice(t("app.planningTopicPipeline", { defaultValue: "正在为专题「{{topic}}」规划并撰写…", topic }));
+      setNotice(liveText("app.planningTopicPipeline", { defaultValue: "正在为专题「{{topic}}」规划并撰写…", topic }));
       const next = await planTopicOutline(topic, depth, profile, language, undefined, suggestedChapters);
       const saved = await saveBookOutline(scan.sourcePath, next.meta, next.outline, next.glossary);
       await reloadBooks();
       const summary = summaryOfSaved(next, scan, saved);
-      setNotice(t("app.topicPipelineStarted", { defaultValue: "专题全书生成已开始：《{{title}}》", title: summary.title }));
+      setNotice(liveText("app.topicPipelineStarted", { defaultValue: "专题全书生成已开始：《{{title}}》", title: summary.title }));
       pipeline.runFullBook(summary).catch((cause: unknown) => console.warn("Pipeline run failed:", cause));
       setActiveBook(summary);
     } catch (cause) {
@@ -423,7 +420,7 @@ export function MainApp() {
         { projectName: scan.projectName, bookId: summary.id, title: summary.title, chaptersCount: summary.chapterCount, topic: draft.meta.topic ?? "" },
         { instant: true },
       );
-      setNotice(t("app.outlineSaved", { defaultValue: "大纲已保存：《{{title}}》", title: summary.title }));
+      setNotice(liveText("app.outlineSaved", { defaultValue: "大纲已保存：《{{title}}》", title: summary.title }));
       setDraft(null);
       setActiveBook(summary);
       return true;

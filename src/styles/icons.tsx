@@ -173,14 +173,19 @@ export function Icon({ name, size = 18, className, ...rest }: IconProps) {
   );
 }
 
+// The brand colours are tokens (tokens.css) that do not change with the theme; the mark is meant to
+// sit on the brand badge, whose gradient keeps the white outline visible in both themes.
+const OUTLINE = { stroke: "var(--brand-mark-outline)" } as const;
+const BRACES = { stroke: "var(--brand-mark-braces)" } as const;
+
 /** The light bulb holding a pair of curly braces, shown on the sidebar's badge. */
 export function BrandMark({ size = 20 }: { size?: number }) {
   return (
     <svg width={size} height={size} viewBox="0 0 24 24" fill="none" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      <path d="M9 17.5c0-2-3.5-3.8-3.5-8A6.5 6.5 0 0 1 12 3a6.5 6.5 0 0 1 6.5 6.5c0 4.2-3.5 6-3.5 8z" stroke="#ffffff" strokeWidth={1.9} />
-      <path d="M9.5 19.5h5M10 21.5h4" stroke="#ffffff" strokeWidth={1.6} />
-      <path d="M12 1v0.5" stroke="#ffffff" strokeWidth={1.4} />
-      <path d="M10.5 7c-1 0-1.2.6-1.2 1.4v.7c0 .5-.4.9-.9.9.5 0 .9.4.9.9v.7c0 .8.2 1.4 1.2 1.4M13.5 7c1 0 1.2.6 1.2 1.4v.7c0 .5.4.9.9.9-.5 0-.9.4-.9.9v.7c0 .8-.2 1.4-1.2 1.4" stroke="#fde047" strokeWidth={2.1} />
+      <path d="M9 17.5c0-2-3.5-3.8-3.5-8A6.5 6.5 0 0 1 12 3a6.5 6.5 0 0 1 6.5 6.5c0 4.2-3.5 6-3.5 8z" style={OUTLINE} strokeWidth={1.9} />
+      <path d="M9.5 19.5h5M10 21.5h4" style={OUTLINE} strokeWidth={1.6} />
+      <path d="M12 1v0.5" style={OUTLINE} strokeWidth={1.4} />
+      <path d="M10.5 7c-1 0-1.2.6-1.2 1.4v.7c0 .5-.4.9-.9.9.5 0 .9.4.9.9v.7c0 .8.2 1.4 1.2 1.4M13.5 7c1 0 1.2.6 1.2 1.4v.7c0 .5.4.9.9.9-.5 0-.9.4-.9.9v.7c0 .8-.2 1.4-1.2 1.4" style={BRACES} strokeWidth={2.1} />
     </svg>
   );
 }

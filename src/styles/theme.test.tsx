@@ -94,6 +94,15 @@ describe("stylesheet tokens", () => {
     expect([value(dark, "--bg-page"), value(light, "--bg-page")]).toEqual(["#090d16", "#f4f6fb"]);
     expect(value(dark, "--mermaid-bg")).toBe("#161b22");
   });
+
+  it("keeps the brand colours out of the themes: a white and yellow mark on one gradient badge", () => {
+    const brand = block("/* Brand colours");
+    expect(declared(brand)).toEqual(["--brand-badge-bg", "--brand-mark-outline", "--brand-mark-braces"]);
+    expect(brand).toContain("--brand-badge-bg: linear-gradient(135deg, #0ea5e9 0%, #6366f1 50%, #a855f7 100%);");
+    expect(brand).toContain("--brand-mark-outline: #ffffff;");
+    expect(brand).toContain("--brand-mark-braces: #fde047;");
+    for (const selector of [':root,\n[data-theme="dark"]', '[data-theme="light"]']) expect(block(selector)).not.toContain("--brand-");
+  });
 });
 
 describe("icons", () => {
@@ -109,6 +118,8 @@ describe("icons", () => {
     }
     const brand = render(<BrandMark />).container.querySelector("svg")!;
     expect(brand.getAttribute("width")).toBe("20");
-    expect(brand.innerHTML).toContain("#fde047");
+    // Outline and braces take the brand tokens, never the theme's text colour.
+    const strokes = [...brand.querySelectorAll("path")].map((path) => (path as SVGPathElement).style.stroke);
+    expect(strokes).toEqual(["var(--brand-mark-outline)", "var(--brand-mark-outline)", "var(--brand-mark-outline)", "var(--brand-mark-braces)"]);
   });
 });

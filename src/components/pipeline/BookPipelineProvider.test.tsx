@@ -1,8 +1,10 @@
 // The provider over real runs: the real back end through the dispatcher tool and the stand-in model.
 
 import { act, cleanup, render } from "@testing-library/react";
+import i18next from "i18next";
 import { useEffect } from "react";
 import { expect, it, vi } from "vitest";
+import { showText } from "../../i18n/liveText";
 import { saveBookOutline } from "../../lib/backend/wrappers";
 import { requestRunFullBook } from "../../lib/windows/events";
 import { bookResponder, bookStepOf, userPromptOf } from "../../testing/bookAnswers.mjs";
@@ -71,7 +73,7 @@ describeWithRealBackend("BookPipelineProvider", () => {
     act(() => pipeline().cancel());
     expect(await outcome).toBe("AbortError");
     await vi.waitFor(() => expect(pipeline().activeRun).toBeNull());
-    expect(pipeline().lastNotice).toBe("已取消全书生成，已完成章节已保留。");
+    expect(showText(i18next.t, pipeline().lastNotice)).toBe("已取消全书生成，已完成章节已保留。");
     expect(events.map(([name]) => name)).toEqual(["book_generation_start", "book_generation_cancel"]);
     expect(events[0]![1]).toMatchObject({ bookId: "book", totalChapters: 2, bookType: "standard" });
     act(() => pipeline().clearLastNotice());
@@ -90,7 +92,7 @@ describeWithRealBackend("BookPipelineProvider", () => {
     await vi.waitFor(() => expect(pipeline().activeRun).toBeNull());
     expect(env.server.requests.filter((request) => bookStepOf(request) === "chapter")).toHaveLength(1);
     expect(events.filter((name) => name === "book_generation_start")).toHaveLength(1);
-    expect(pipeline().lastNotice).toBe(`全书已生成：${summary.bookPath}/full-book.md`);
+    expect(showText(i18next.t, pipeline().lastNotice)).toBe(`全书已生成：${summary.bookPath}/full-book.md`);
     expect(warn.mock.calls.some(([text]) => text === "Failed to run pipeline from external event:")).toBe(true);
     warn.mockRestore();
   });

@@ -3,6 +3,7 @@
 
 import { createContext, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import { createPipelineStore, type BookRun, type PipelineStore, type PipelineStoreDeps } from "../../lib/pipeline/pipelineStore";
+import type { LiveText } from "../../i18n/liveText";
 import type { RunResult } from "../../lib/pipeline/runs";
 import { onRequestRunFullBook } from "../../lib/windows/events";
 import type { BookSummary } from "../../types";
@@ -11,7 +12,7 @@ export interface BookPipelineValue {
   activeRun: BookRun | null;
   isRunning: boolean;
   isRunningForBook: (bookId: string) => boolean;
-  lastNotice: string | null;
+  lastNotice: LiveText | null;
   clearLastNotice: () => void;
   runFullBook: (bookSummary: BookSummary) => Promise<RunResult>;
   runIncremental: (bookSummary: BookSummary, affectedChapterIds: readonly string[], newSourceHash?: string) => Promise<RunResult>;

@@ -1,6 +1,8 @@
-import { render } from "@testing-library/react";
-import { beforeAll, describe, expect, it, vi } from "vitest";
+import { act, render, waitFor } from "@testing-library/react";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { initInterfaceLanguage } from "../../i18n";
+import { ThemeProvider, useTheme, type Theme } from "../../styles/theme";
+import type { LineRange } from "./types";
 import { SourceViewer } from "./SourceViewer";
 
 beforeAll(async () => {
@@ -39,4 +41,58 @@ describe("SourceViewer rows", () => {
     expect(container.querySelector(".source-line-content b")).toBeNull();
     expect(container.querySelector(".source-viewer-stats")?.textContent).toContain("12");
   });
+});
+
+describe("SourceViewer scrolling", () => {
+  // jsdom's Blob cannot stream, and Shiki streams its inlined regex engine out of one; Node's can.
+  const jsdomBlob = globalThis.Blob;
+  beforeAll(async () => {
+    globalThis.Blob = (await import("node:buffer")).Blob as unknown as typeof Blob;
+  });
+  afterAll(() => {
+    globalThis.Blob = jsdomBlob;
+  });
+  const pause = (ms: number) => act(() => new Promise<void>((done) => setTimeout(done, ms)));
+  // The colour of the first token Shiki drew, or null while Prism's rows are shown.
+  const shikiColour = (container: HTMLElement) => container.querySelector<HTMLElement>('[data-line="1"] .source-line-content span[style*="color"]')?.style.color ?? null;
+
+  it("brings the highlight into view when the target changes and leaves the page alone when the theme changes", async () => {
+    localStorage.setItem("lanternfly-theme", "dark");
+    const scrolled = vi.spyOn(Element.prototype, "scrollIntoView");
+    const switchTo: { theme?: (theme: Theme) => void } = {};
+    function Viewer({ range }: { range: LineRange }) {
+      switchTo.theme = useTheme().setTheme;
+      return <SourceViewer filePath="src/a.ts" language="typescript" content={content} totalLines={12} highlightRange={range} />;
+    }
+    const view = render(
+      <ThemeProvider>
+        <Viewer range={{ startLine: 5, endLine: 6 }} />
+      </ThemeProvider>,
+    );
+    const scrolledRows = () => scrolled.mock.contexts.map((row) => (row as Element).getAttribute("data-line"));
+
+    const dark = await waitFor(() => shikiColour(view.container) ?? Promise.reject(new Error("Shiki has not drawn the rows yet")), { timeout: 20_000 });
+    await pause(300);
+    expect(scrolledRows().length).toBeGreaterThan(0);
+    expect(new Set(scrolledRows())).toEqual(new Set(["5"]));
+
+    const before = scrolled.mock.calls.length;
+    act(() => switchTo.theme!("light"));
+    await waitFor(() => expect(shikiColour(view.container)).not.toBe(dark), { timeout: 20_000 });
+    act(() => switchTo.theme!("dark"));
+    await waitFor(() => expect(shikiColour(view.container)).toBe(dark), { timeout: 20_000 });
+    await pause(300);
+    expect(scrolled.mock.calls.length).toBe(before);
+
+    view.rerender(
+      <ThemeProvider>
+        <Viewer range={{ startLine: 10, endLine: 11 }} />
+      </ThemeProvider>,
+    );
+    await pause(300);
+    expect(scrolledRows().slice(before)).toContain("10");
+    expect(scrolledRows().slice(before).every((line) => line === "10")).toBe(true);
+    scrolled.mockRestore();
+    localStorage.clear();
+  }, 60_000);
 });

@@ -220,14 +220,28 @@ export function SourceViewer(props: SourceViewerProps) {
     };
   }, [selectionHighlightRange, pinnedSelectionDetail, shownShiki]);
 
-  // Bring the highlighted range to the middle, once quickly and once after layout settles.
+  // Bring the highlighted range to the middle when the target (start line or file text) changes:
+  // once quickly, once after layout settles, and again when the highlighted rows for it arrive.
+  // Rows re-coloured for another theme leave the reader's place alone: scrollIntoView moves every
+  // scrolling ancestor, the page included.
   const highlightStart = highlightRange?.startLine;
+  const scrolledFor = useRef<{ start: number; content: string; theme: string; settled: boolean } | null>(null);
   useEffect(() => {
-    if (highlightStart === undefined) return;
+    if (highlightStart === undefined) {
+      scrolledFor.current = null;
+      return;
+    }
+    const last = scrolledFor.current;
+    const sameTarget = last !== null && last.start === highlightStart && last.content === content;
+    if (sameTarget && (last.settled || last.theme !== theme)) {
+      last.settled = true;
+      return;
+    }
+    scrolledFor.current = { start: highlightStart, content, theme, settled: sameTarget && shikiLines !== null };
     const scrollTo = () => rowsRef.current?.querySelector(`[data-line="${highlightStart}"]`)?.scrollIntoView({ block: "center", behavior: "smooth" });
     const timers = [window.setTimeout(scrollTo, 60), window.setTimeout(scrollTo, 240)];
     return () => timers.forEach((timer) => window.clearTimeout(timer));
-  }, [highlightStart, content, shikiLines]);
+  }, [highlightStart, content, shikiLines, theme]);
 
   if (loading)
     return (

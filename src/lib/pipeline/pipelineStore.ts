@@ -3,6 +3,7 @@
 // a run ends and reports the run's usage events.
 
 import i18next from "i18next";
+import { liveText, type LiveText } from "../../i18n/liveText";
 import { trackEvent } from "../reporting";
 import { notifyBooksChanged } from "../windows/events";
 import type { BookSummary } from "../../types";
@@ -17,7 +18,8 @@ export interface BookRun {
 
 export interface PipelineSnapshot {
   activeRun: BookRun | null;
-  lastNotice: string | null;
+  /** Kept as a catalogue entry, so it reads in whatever language the window has when shown. */
+  lastNotice: LiveText | null;
 }
 
 export interface PipelineStoreDeps {
@@ -61,7 +63,7 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
   /** Reports a run that stopped early (cancelled or failed) and hands the error back to be rethrown. */
   function runEnded(error: unknown, bookId: string, cancelledNoticeKey: string, eventPrefix: string): unknown {
     if (isAbortError(error)) {
-      update({ lastNotice: i18next.t(cancelledNoticeKey) });
+      update({ lastNotice: liveText(cancelledNoticeKey) });
       deps.trackEvent(`${eventPrefix}_cancel`, { bookId });
       deps.notifyBooksChanged();
     } else {
@@ -112,8 +114,8 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
           const result = await deps.runFullBook(bookSummary, { ...deps.runOptions, signal, onProgress: progressFor(bookId) });
           update({
             lastNotice: result.fullBookPath
-              ? i18next.t("pipeline.fullDoneNotice", { path: result.fullBookPath })
-              : i18next.t("pipeline.fullDoneNoticeNoPath"),
+              ? liveText("pipeline.fullDoneNotice", { path: result.fullBookPath })
+              : liveText("pipeline.fullDoneNoticeNoPath"),
           });
           deps.trackEvent(
             "book_generation_success",
@@ -140,7 +142,7 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
             signal,
             onProgress: progressFor(bookId),
           });
-          update({ lastNotice: i18next.t("pipeline.incrementalDoneNotice", { count: affectedCount }) });
+          update({ lastNotice: liveText("pipeline.incrementalDoneNotice", { count: affectedCount }) });
           deps.trackEvent("book_incremental_success", { bookId, affectedCount }, { instant: true });
           deps.notifyBooksChanged();
           return result;

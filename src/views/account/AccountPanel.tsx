@@ -36,6 +36,7 @@ import { contactsOf } from "./accountDisplay";
 import { CaptchaSlider } from "./CaptchaSlider";
 import { UpdateCheckSection } from "./UpdateCheckSection";
 import { styles } from "./styles";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 type Mode = "code" | "password" | "reset";
 type CodeTarget = "code" | "reset" | "bind";
@@ -66,8 +67,9 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
   const [bindTarget, setBindTarget] = useState("");
   const [bindCode, setBindCode] = useState("");
   const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  // Kept as catalogue entries (or a service's own words) and translated when shown.
+  const [message, setMessage] = useState<LiveText | null>(null);
+  const [error, setError] = useState<LiveText | null>(null);
   const [captchaFor, setCaptchaFor] = useState<{ identifier: string; kind: IdentifierKind; target: CodeTarget } | null>(null);
   const [githubWaiting, setGithubWaiting] = useState(false);
   const [deleteOpen, setDeleteOpen] = useState(false);
@@ -135,12 +137,12 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     if (!reply) return;
     const devCode = typeof reply.dev_code === "string" && reply.dev_code !== "" ? normalizeVerificationCode(reply.dev_code) : "";
     if (devCode) {
-      setMessage(t("accountPanel.devCode", { code: devCode }));
+      setMessage(liveText("accountPanel.devCode", { code: devCode }));
       if (where === "code") setCode(devCode);
       if (where === "reset") setResetCode(devCode);
       if (where === "bind" || bindTarget.trim() !== "") setBindCode(devCode);
     } else {
-      setMessage(t("accountPanel.codeSent"));
+      setMessage(liveText("accountPanel.codeSent"));
     }
   }
 
@@ -172,10 +174,10 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     let typed = normalizeVerificationCode(code);
     const allowed = devCodeAllowed(state);
     if (typed === "" && allowed && DEV_TEST_CODE) typed = DEV_TEST_CODE;
-    if (target === "") return setError(t("accountPanel.enterIdentifier"));
-    if (typed === "") return setError(t("accountPanel.enterCode"));
-    if (DEV_TEST_CODE !== null && typed === DEV_TEST_CODE && !allowed) return setError(t("accountPanel.officialNeedsRealCode"));
-    setMessage(t("accountPanel.signingIn", { target }));
+    if (target === "") return setError(liveText("accountPanel.enterIdentifier"));
+    if (typed === "") return setError(liveText("accountPanel.enterCode"));
+    if (DEV_TEST_CODE !== null && typed === DEV_TEST_CODE && !allowed) return setError(liveText("accountPanel.officialNeedsRealCode"));
+    setMessage(liveText("accountPanel.signingIn", { target }));
     const reply = await run(async () => {
       const answer = await accountVerifyCode(target, typed);
       if (!tokenOf(answer)) throw new Error(t("accountPanel.noCredentials"));
@@ -184,16 +186,16 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     if (!reply) return setMessage(null);
     await reload();
     setCode("");
-    setMessage(t("accountPanel.signedInCode"));
+    setMessage(liveText("accountPanel.signedInCode"));
   }
 
   async function passwordSignIn() {
     setMessage(null);
     setError(null);
     const target = identifier.trim();
-    if (target === "") return setError(t("accountPanel.enterIdentifier"));
-    if (password === "") return setError(t("accountPanel.enterPassword"));
-    setMessage(t("accountPanel.verifyingPassword", { target }));
+    if (target === "") return setError(liveText("accountPanel.enterIdentifier"));
+    if (password === "") return setError(liveText("accountPanel.enterPassword"));
+    setMessage(liveText("accountPanel.verifyingPassword", { target }));
     const reply = await run(async () => {
       const answer = await accountLoginPassword(target, password);
       if (!tokenOf(answer)) throw new Error(t("accountPanel.noCredentials"));
@@ -202,7 +204,7 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     if (!reply) return setMessage(null);
     setPassword("");
     await reload();
-    setMessage(t("accountPanel.signedInPassword"));
+    setMessage(liveText("accountPanel.signedInPassword"));
   }
 
   function passwordProblem(requireOld: boolean): string | null {
@@ -216,9 +218,9 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     setMessage(null);
     setError(null);
     const target = resetIdentifier.trim();
-    if (target === "") return setError(t("accountPanel.enterBoundIdentifier"));
+    if (target === "") return setError(liveText("accountPanel.enterBoundIdentifier"));
     const typed = normalizeVerificationCode(resetCode);
-    if (typed === "") return setError(t("accountPanel.enterReceivedCode"));
+    if (typed === "") return setError(liveText("accountPanel.enterReceivedCode"));
     const problem = passwordProblem(false);
     if (problem) return setError(problem);
     const normalized = normalizeAccountIdentifier(target, identifierKindOf(target));
@@ -252,25 +254,25 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     setMessage(null);
     setError(null);
     const contacts = contactsOf(state);
-    if (!contacts.phoneBound || !contacts.emailBound) return setError(t("accountPanel.keepOneContact"));
-    const target = which === "phone" ? t("account.phoneTarget") : t("account.emailTarget");
-    if (!(await confirmAction(t("accountPanel.confirmUnbind", { target })))) return;
+    if (!contacts.phoneBound || !contacts.emailBound) return setError(liveText("accountPanel.keepOneContact"));
+    const target = which === "phone" ? liveText("account.phoneTarget") : liveText("account.emailTarget");
+    if (!(await confirmAction(showText(t, liveText("accountPanel.confirmUnbind", { target }))))) return;
     const reply = await run(() => accountUnbindIdentifier(which));
     if (!reply) return;
-    setMessage(t("accountPanel.unbound", { target }));
+    setMessage(liveText("accountPanel.unbound", { target }));
     await reload();
   }
 
   async function bind() {
     setMessage(null);
     setError(null);
-    if (bindTarget.trim() === "") return setError(t("accountPanel.enterBindTarget"));
+    if (bindTarget.trim() === "") return setError(liveText("accountPanel.enterBindTarget"));
     const typed = normalizeVerificationCode(bindCode);
-    if (typed === "") return setError(t("account.enterCode"));
+    if (typed === "") return setError(liveText("account.enterCode"));
     const target = normalizeAccountIdentifier(bindTarget, identifierKindOf(bindTarget));
     const reply = await run(() => accountBind(target, typed));
     if (!reply) return;
-    setMessage(t("accountPanel.bindDone"));
+    setMessage(liveText("accountPanel.bindDone"));
     setBindTarget("");
     setBindCode("");
     await reload();
@@ -299,7 +301,7 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
   async function githubSignIn() {
     if (!state) return;
     setError(null);
-    setMessage(t("accountPanel.githubOpening"));
+    setMessage(liveText("accountPanel.githubOpening"));
     github.current?.cancel();
     const shell = getShell();
     const handle = startGithubSignIn({
@@ -314,7 +316,7 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     const opened = await handle.opened;
     if (!mounted.current || github.current !== handle) return;
     if (opened.ok) {
-      setMessage(t("accountPanel.githubOpened"));
+      setMessage(liveText("accountPanel.githubOpened"));
       setGithubWaiting(true);
     }
     const outcome = await handle.outcome;
@@ -323,13 +325,13 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     setGithubWaiting(false);
     if (outcome.kind === "signedIn") {
       await reload();
-      setMessage(t("accountPanel.githubWelcome", { nickname: outcome.nickname }));
+      setMessage(liveText("accountPanel.githubWelcome", { nickname: outcome.nickname }));
     } else if (outcome.kind === "failed") {
       setMessage(null);
       setError(outcome.error);
     } else if (outcome.kind === "timedOut") {
       setMessage(null);
-      setError(t("accountPanel.githubTimeout"));
+      setError(liveText("accountPanel.githubTimeout"));
     }
   }
 
@@ -359,8 +361,8 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
           {state.connectError ? `（${state.connectError}）` : ""}
         </div>
       )}
-      {message && <div className={styles.successBanner} role="status" data-testid="account-message">{message}</div>}
-      {error && <div className={styles.errorBanner} role="alert" data-testid="account-error">{error}</div>}
+      {message && <div className={styles.successBanner} role="status" data-testid="account-message">{showText(t, message)}</div>}
+      {error && <div className={styles.errorBanner} role="alert" data-testid="account-error">{showText(t, error)}</div>}
     </>
   );
 

@@ -19,6 +19,7 @@ import {
 import { accountCaptchaChallenge, accountCaptchaVerify, formatInvokeError } from "../../lib/backendClient";
 import type { CaptchaChallenge } from "../../types";
 import { styles } from "./styles";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 const PASS_DELAY_MS = 360;
 const RETRY_DELAY_MS = 700;
@@ -108,7 +109,7 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
   const [challenge, setChallenge] = useState<CaptchaChallenge | null>(null);
   const [loading, setLoading] = useState(false);
   const [loadError, setLoadError] = useState<string | null>(null);
-  const [result, setResult] = useState<{ state: "idle" | "success" | "error"; text: string }>({ state: "idle", text: "" });
+  const [result, setResult] = useState<{ state: "idle" | "success" | "error"; text: LiveText }>({ state: "idle", text: "" });
   const [offset, setOffset] = useState(0);
   const [dragging, setDragging] = useState(false);
   const drag = useRef<Drag | null>(null);
@@ -173,15 +174,15 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
       if (!mounted.current) return;
       if (reply && reply.ok === true && typeof reply.captcha_token === "string" && reply.captcha_token !== "") {
         const token = reply.captcha_token;
-        setResult({ state: "success", text: t("captcha.pass", { seconds: secondsText(durationMs) }) });
+        setResult({ state: "success", text: liveText("captcha.pass", { seconds: secondsText(durationMs) }) });
         later(() => onSuccess(token), PASS_DELAY_MS);
         return;
       }
       // An answer without a result is a failed attempt: a fresh challenge follows, as for a miss.
-      setResult({ state: "error", text: t("captchaSlider.miss") });
+      setResult({ state: "error", text: liveText("captchaSlider.miss") });
     } catch (cause) {
       if (!mounted.current) return;
-      setResult({ state: "error", text: formatInvokeError(cause) || t("captchaSlider.miss") });
+      setResult({ state: "error", text: formatInvokeError(cause) || liveText("captchaSlider.miss") });
     }
     later(() => void load(), RETRY_DELAY_MS);
   }
@@ -265,7 +266,7 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
         </div>
         {result.state !== "idle" && (
           <div className={result.state === "success" ? styles.successText : styles.errorText} role="status" data-testid="captcha-result">
-            {result.text}
+            {showText(t, result.text)}
           </div>
         )}
         <footer className={styles.captchaFooter}>

@@ -14,6 +14,7 @@ import {
 import { CustomSelect } from "../../components/CustomSelect";
 import { feedbackSubmit, formatInvokeError } from "../../lib/backendClient";
 import { styles } from "./styles";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 const CATEGORY_KEYS: Record<FeedbackCategory, string> = {
   bug: "feedbackForm.catBug",
@@ -32,8 +33,8 @@ export function FeedbackForm() {
   const [attachLogs, setAttachLogs] = useState(false);
   const [sending, setSending] = useState(false);
   const [cooldown, setCooldown] = useState(0);
-  const [message, setMessage] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [message, setMessage] = useState<LiveText | null>(null);
+  const [error, setError] = useState<LiveText | null>(null);
 
   useEffect(() => {
     if (cooldown <= 0) return;
@@ -47,8 +48,8 @@ export function FeedbackForm() {
     setMessage(null);
     setError(null);
     const problem = checkFeedback(title, body);
-    if (problem === "titleTooShort") return setError(t("feedbackForm.titleTooShort"));
-    if (problem === "bodyTooShort") return setError(t("feedbackForm.bodyTooShort"));
+    if (problem === "titleTooShort") return setError(liveText("feedbackForm.titleTooShort"));
+    if (problem === "bodyTooShort") return setError(liveText("feedbackForm.bodyTooShort"));
     setSending(true);
     try {
       const trimmedContact = contact.trim();
@@ -61,7 +62,7 @@ export function FeedbackForm() {
       });
       setTitle("");
       setBody("");
-      setMessage(t("feedbackForm.success"));
+      setMessage(liveText("feedbackForm.success"));
       setCooldown(COOLDOWN_AFTER_SUCCESS_S);
     } catch (cause) {
       const text = formatInvokeError(cause);
@@ -108,8 +109,8 @@ export function FeedbackForm() {
         <input type="checkbox" checked={attachLogs} onChange={(event) => setAttachLogs(event.target.checked)} data-testid="feedback-attach" />
         <span>{t("feedbackForm.attachLogs")}</span>
       </label>
-      {message && <div className={styles.successBanner} role="status" data-testid="feedback-message">{message}</div>}
-      {error && <div className={styles.errorBanner} role="alert" data-testid="feedback-error">{error}</div>}
+      {message && <div className={styles.successBanner} role="status" data-testid="feedback-message">{showText(t, message)}</div>}
+      {error && <div className={styles.errorBanner} role="alert" data-testid="feedback-error">{showText(t, error)}</div>}
       <button type="submit" className={styles.primaryButton} disabled={sending || cooldown > 0} data-testid="feedback-submit">
         {label}
       </button>

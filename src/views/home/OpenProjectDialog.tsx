@@ -16,6 +16,7 @@ import { pickFolder } from "../../lib/shell/dialogs";
 import { addGitCloneRecent, readGitCloneParent, readGitCloneRecents, writeGitCloneParent, writeGitCloneRecents } from "../../lib/storage/preferences";
 import type { RecentProject } from "../../types";
 import styles from "./OpenProjectDialog.module.css";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export interface OpenProjectDialogProps {
   open: boolean;
@@ -39,7 +40,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
   const [advanced, setAdvanced] = useState(false);
   const [destination, setDestination] = useState<{ path: string; name: string } | null>(null);
   const [cloning, setCloning] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<LiveText | null>(null);
   const urlInput = useRef<HTMLInputElement>(null);
 
   // Re-read the stored choices and git's presence on every opening.
@@ -119,15 +120,15 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
       const text = await navigator.clipboard.readText();
       setUrl(text.trim());
     } catch {
-      setError(t("openProject.clipboardError", "无法读取剪贴板"));
+      setError(liveText("openProject.clipboardError", "无法读取剪贴板"));
     }
   };
 
   const clone = async () => {
     const address = url.trim();
-    if (address === "") return setError(t("openProject.emptyUrlError", "请输入 Git 仓库 URL。"));
-    if (!isCloneableUrl(address)) return setError(t("openProject.invalidUrlError", "这不是有效的 Git 仓库地址。"));
-    if (!gitAvailable) return setError(t("openProject.gitNoDetected", "未检测到 git，请先安装 git。"));
+    if (address === "") return setError(liveText("openProject.emptyUrlError", "请输入 Git 仓库 URL。"));
+    if (!isCloneableUrl(address)) return setError(liveText("openProject.invalidUrlError", "这不是有效的 Git 仓库地址。"));
+    if (!gitAvailable) return setError(liveText("openProject.gitNoDetected", "未检测到 git，请先安装 git。"));
     setCloning(true);
     setError(null);
     try {
@@ -244,7 +245,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
               {!gitAvailable && <div className="error-banner">{t("openProject.gitNoDetected", "未检测到 git，请先安装 git。")}</div>}
               {error && (
                 <div className="error-banner" role="alert">
-                  {error}
+                  {showText(t, error)}
                 </div>
               )}
               <label className="form-field">

@@ -60,8 +60,8 @@ export function NavigationShell(props: NavigationShellProps) {
         <aside className={`app-sidebar ${styles.sidebar}`} aria-label={t("nav.menu", "菜单")}>
           <div className={styles.brandRow}>
             <button type="button" className={`sidebar-brand ${styles.brand}`} onClick={() => props.navigate("home")}>
-              <span className={styles.brandIcon} aria-hidden="true">
-                <BrandMark size={28} />
+              <span className={`sidebar-brand-badge ${styles.brandIcon}`} aria-hidden="true" data-testid="brand-badge">
+                <BrandMark size={24} />
               </span>
               <span className={styles.brandText}>
                 <span className={`brand-name ${styles.brandName}`}>

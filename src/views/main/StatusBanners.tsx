@@ -1,15 +1,22 @@
+import { useTranslation } from "react-i18next";
+import { showText, type LiveText } from "../../i18n/liveText";
+
 /** The view's error and success banners; each shows only when its text is set. */
-export function StatusBanners({ error, notice }: { error?: string | null; notice?: string | null }) {
+export function StatusBanners({ error, notice }: { error?: LiveText | null; notice?: LiveText | null }) {
+  // Translated here rather than when raised, so a banner follows a change of language.
+  const { t } = useTranslation();
+  const errorText = showText(t, error);
+  const noticeText = showText(t, notice);
   return (
     <>
-      {error && (
+      {errorText && (
         <div className="error-banner" role="alert">
-          {error}
+          {errorText}
         </div>
       )}
-      {notice && (
+      {noticeText && (
         <div className="success-banner" role="status">
-          {notice}
+          {noticeText}
         </div>
       )}
     </>

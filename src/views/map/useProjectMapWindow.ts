@@ -25,6 +25,7 @@ import {
 import { bookSummaryFromLoaded } from "../../lib/sections";
 import { openCodeWindow, openReaderWindow, type ProjectMapWindowParams } from "../../lib/windows";
 import type { LoadedBook, ProjectMap } from "../../types";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export interface OpenFunctionTarget {
   filePath: string;
@@ -69,7 +70,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     { ...keepAnswers, enabled: scanQuery.isSuccess },
   );
 
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<LiveText | null>(null);
   const [generating, setGenerating] = useState(false);
   const [translating, setTranslating] = useState(false);
 
@@ -99,7 +100,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
       if (!isSampleProject(scan.sourcePath) && !isSample) {
         const status = await getApiKeyStatus();
         if (!status.configured) {
-          setError(t("projectMap.apiKeyRequired", "请先在设置页配置 AI 模型 API Key，才能 AI 生成项目地图。"));
+          setError(liveText("projectMap.apiKeyRequired", "请先在设置页配置 AI 模型 API Key，才能 AI 生成项目地图。"));
           return;
         }
       }
@@ -141,7 +142,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
   const selectChapter = useCallback(
     async (id: string) => {
       if (!bookPath) {
-        setError(t("projectMap.noBookAssociated", "当前项目地图未关联书籍，请先从书籍工作区打开项目地图。"));
+        setError(liveText("projectMap.noBookAssociated", "当前项目地图未关联书籍，请先从书籍工作区打开项目地图。"));
         return;
       }
       try {
@@ -149,7 +150,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
         const chapterId = resolveChapterId(id, loaded.outline.chapters, map?.modules ?? [], map?.learningPath ?? []);
         if (!chapterId) {
           setError(
-            t("projectMap.chapterNotFound", {
+            liveText("projectMap.chapterNotFound", {
               defaultValue: "未找到与「{{id}}」对应的书籍章节。请确认书籍大纲与项目地图模块 id 一致，或 AI 重新生成项目地图。",
               id,
             }),
@@ -199,7 +200,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     loading,
     generating,
     translating,
-    error: error ?? scanError,
+    error: error !== null ? showText(t, error) : scanError,
     interfaceLanguage,
     generate,
     translate,

@@ -6,6 +6,7 @@ import type { ProjectScanResult } from "../../types";
 import { AiTrigger, type AiTierProps } from "./AiTrigger";
 import { baseName, type Navigate } from "./tierStyle";
 import styles from "./project.module.css";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export interface ProjectBriefTierProps extends AiTierProps {
   brief: ProjectBrief;
@@ -54,7 +55,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
   const [view, setView] = useState<"extracted" | "ai">("extracted");
   const numerals = t("representation.brief.sectionNumerals").split(",");
   const sectionHeading = (n: number, title: string) => t("representation.brief.sectionHeading", { number: numerals[n - 1] ?? String(n), title });
-  const [digest, setDigest] = useState("");
+  const [digest, setDigest] = useState<LiveText>("");
   const [running, setRunning] = useState(false);
   const [error, setError] = useState("");
   const ticket = useRef(0);
@@ -75,7 +76,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
           if (ticket.current === mine) setDigest(soFar);
         },
       });
-      if (ticket.current === mine && text.trim() === "") setDigest(t("representation.brief.aiCompleteEmpty"));
+      if (ticket.current === mine && text.trim() === "") setDigest(liveText("representation.brief.aiCompleteEmpty"));
     } catch (failure) {
       console.error("[ProjectBriefTier] AI analysis failed:", failure);
       if (ticket.current === mine) setError(failure instanceof Error && failure.message ? failure.message : "AI 提炼请求失败，请检查网络或 API Key 设置。");
@@ -84,6 +85,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
     }
   };
 
+  const digestText = showText(t, digest);
   const lines = brief.metrics.totalLines.toLocaleString(i18n.language);
   return (
     <article className={styles.tierBody} data-testid="brief-tier">
@@ -116,8 +118,8 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
               ⚠️ {error} <button type="button" onClick={() => void runDigest()}>{t("representation.brief.aiBriefRetry")}</button>
             </div>
           )}
-          {running && !digest && <p className={styles.muted}>{t("representation.brief.aiBriefLoading")}</p>}
-          {digest && <pre className={styles.prose}>{digest}</pre>}
+          {running && !digestText && <p className={styles.muted}>{t("representation.brief.aiBriefLoading")}</p>}
+          {digestText && <pre className={styles.prose}>{digestText}</pre>}
         </section>
       ) : (
         <>

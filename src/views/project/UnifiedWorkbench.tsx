@@ -21,6 +21,7 @@ import { SourcePane } from "./SourcePane";
 import { baseName } from "./tierStyle";
 import { useSourcePane } from "./useSourcePane";
 import styles from "./project.module.css";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export type WorkbenchTab = "brief" | "paragraphs" | "topics" | "book";
 
@@ -79,7 +80,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
   const [metaVersion, setMetaVersion] = useState(0);
   const [tiers, setTiers] = useState<Tiers>(() => localTiers(scan, projectMap, {}));
   const [aiRunning, setAiRunning] = useState(false);
-  const [progress, setProgress] = useState("");
+  const [progress, setProgress] = useState<LiveText>("");
   const [aiError, setAiError] = useState("");
   const [files, setFiles] = useState<string[]>(scan.sourceFiles);
   const runningRef = useRef(false);
@@ -100,12 +101,12 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     runningRef.current = true;
     setAiRunning(true);
     setAiError("");
-    setProgress(t("representation.aiPreparing"));
+    setProgress(liveText("representation.aiPreparing"));
     try {
       const result = await generateAiRepresentation({ scan, projectMap, onProgress: setProgress });
       finishedRun.current = true;
       setTiers({ brief: result.brief, paragraphs: result.paragraphs, topics: result.topics, isAiGenerated: true });
-      setProgress(t("representation.aiCompleted"));
+      setProgress(liveText("representation.aiCompleted"));
       setTimeout(() => setProgress(""), 4000);
     } catch (failure) {
       console.error("[UnifiedWorkbench] AI Representation generation failed:", failure);
@@ -216,7 +217,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
           {tiers.isAiGenerated ? `✨ ${t("representation.aiBadgeActive")}` : `💡 ${t("representation.aiBadgeDraft")}`}
         </span>
         <span className={aiError && !aiRunning ? styles.error : styles.muted} data-testid="ai-status">
-          {aiRunning ? progress : aiError ? `⚠️ ${aiError}` : progress || (tiers.isAiGenerated ? t("representation.aiHintDistilled") : t("representation.aiHintStart"))}
+          {aiRunning ? showText(t, progress) : aiError ? `⚠️ ${aiError}` : showText(t, progress) || (tiers.isAiGenerated ? t("representation.aiHintDistilled") : t("representation.aiHintStart"))}
         </span>
         <button type="button" className={styles.primary} disabled={aiRunning} onClick={() => void runAi()} data-testid="workbench-ai-trigger">
           {aiRunning ? `⏳ ${t("representation.aiTriggerGenerating")}` : tiers.isAiGenerated ? `✨ ${t("representation.aiTriggerRegenerate")}` : `✨ ${t("representation.aiTriggerStart")}`}

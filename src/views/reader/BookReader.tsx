@@ -31,6 +31,7 @@ import { NotesPanel } from "./NotesPanel";
 import { focusMainWindow } from "./focusMainWindow";
 import { storedScrollFor, useReadingPosition } from "./useReadingPosition";
 import styles from "./BookReader.module.css";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export interface BookReaderProps {
   bookSummary: BookSummary;
@@ -109,12 +110,12 @@ export function BookReader({
   const [sourceSelection, setSourceSelection] = useState<SelectionDetail | null>(null);
   const [explanation, setExplanation] = useState<ShownExplanation | null>(null);
   const [explainLoading, setExplainLoading] = useState(false);
-  const [explainError, setExplainError] = useState("");
+  const [explainError, setExplainError] = useState<LiveText>("");
   const [deepLoading, setDeepLoading] = useState(false);
-  const [deepError, setDeepError] = useState("");
+  const [deepError, setDeepError] = useState<LiveText>("");
   const [notesQuote, setNotesQuote] = useState("");
   const [notes, setNotes] = useState<BookNote[]>([]);
-  const [exportState, setExportState] = useState<{ format: ExportFormat | null; open: boolean; running: ExportFormat | null; message: string; error: boolean; path: string | null }>({
+  const [exportState, setExportState] = useState<{ format: ExportFormat | null; open: boolean; running: ExportFormat | null; message: LiveText; error: boolean; path: string | null }>({
     format: null,
     open: false,
     running: null,
@@ -245,7 +246,7 @@ export function BookReader({
     try {
       const status = await getApiKeyStatus();
       if (!status.configured) {
-        setExplainError(t("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
+        setExplainError(liveText("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
         return;
       }
       const { explainSelection } = await explanationCalls();
@@ -269,7 +270,7 @@ export function BookReader({
     try {
       const status = await getApiKeyStatus();
       if (!status.configured) {
-        setDeepError(t("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
+        setDeepError(liveText("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
         return;
       }
       const { fields } = explanation;
@@ -327,14 +328,14 @@ export function BookReader({
   const runExport = async (directory: string | null) => {
     const format = exportState.format;
     if (!format || exportState.running) return;
-    setExportState((state) => ({ ...state, running: format, message: t("bookReader.renderingMermaid", "正在渲染 Mermaid 架构图表…"), error: false, path: null }));
+    setExportState((state) => ({ ...state, running: format, message: liveText("bookReader.renderingMermaid", "正在渲染 Mermaid 架构图表…"), error: false, path: null }));
     try {
       const { prepareExportInput, rasterize } = await exportPreparation();
       const input = await prepareExportInput(book, outline, rasterize, { frontMatter: localFrontMatter, interfaceLanguage: currentInterfaceLanguage() });
-      setExportState((state) => ({ ...state, message: t("bookReader.exportingFormat", { defaultValue: "正在导出全书 {{format}}…", format: format.toUpperCase() }) }));
+      setExportState((state) => ({ ...state, message: liveText("bookReader.exportingFormat", { defaultValue: "正在导出全书 {{format}}…", format: format.toUpperCase() }) }));
       const run = format === "epub" ? exportBookEpub : exportBookPdf;
       const result = await run(bookPath, input, directory ?? undefined);
-      setExportState((state) => ({ ...state, running: null, message: t("bookReader.exportSuccess", { defaultValue: "全书 {{format}} 已成功导出！", format: format.toUpperCase() }), path: result?.exportPath ?? null }));
+      setExportState((state) => ({ ...state, running: null, message: liveText("bookReader.exportSuccess", { defaultValue: "全书 {{format}} 已成功导出！", format: format.toUpperCase() }), path: result?.exportPath ?? null }));
       trackEvent("book_export_success", { format, bookId });
     } catch (error) {
       setExportState((state) => ({ ...state, running: null, error: true, message: formatInvokeError(error) }));
@@ -524,7 +525,7 @@ export function BookReader({
           <span className={styles.status}>
             {aiEnabled && t("bookReader.selectedChars", { defaultValue: "已选中 {{count}} 字", count: readingSelection.length })}
             {liveRefreshing && <span> {t("bookReader.generatingAutoRefresh", "生成中，自动刷新")}</span>}
-            {exportState.message && !exportState.open && <span className={`message ${exportState.error ? "export-error" : ""} ${exportState.error ? styles.errorText : ""}`}>{exportState.message}</span>}
+            {exportState.message && !exportState.open && <span className={`message ${exportState.error ? "export-error" : ""} ${exportState.error ? styles.errorText : ""}`}>{showText(t, exportState.message)}</span>}
           </span>
         </div>
 
@@ -694,8 +695,8 @@ export function BookReader({
                       deepDive={explanation?.fields.deepDive}
                       loading={explainLoading}
                       deepExplaining={deepLoading}
-                      error={explainError || undefined}
-                      deepExplainError={deepError || undefined}
+                      error={showText(t, explainError) || undefined}
+                      deepExplainError={showText(t, deepError) || undefined}
                       fromCache={explanation?.fromCache}
                       onDeepExplain={() => void explainDeeper()}
                       onRegenerate={() => void explain(true)}
@@ -730,7 +731,7 @@ export function BookReader({
         onClose={() => setExportState((state) => ({ ...state, open: false, format: null, path: null }))}
         onExport={(directory) => void runExport(directory)}
         exporting={exporting}
-        exportMessage={exportState.message}
+        exportMessage={showText(t, exportState.message)}
         exportError={exportState.error}
         exportedPath={exportState.path}
         onOpenFile={(path) => void openExported(path)}

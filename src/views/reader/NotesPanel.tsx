@@ -6,6 +6,7 @@ import { notesFileName, offerTextDownload } from "../../lib/export";
 import { confirmAction } from "../../lib/shell/dialogs";
 import { NOTE_COLORS, noteColor, type NoteColorKey } from "./noteColors";
 import styles from "./NotesPanel.module.css";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export interface NotesPanelProps {
   bookPath: string;
@@ -48,7 +49,7 @@ export function NotesPanel({
   const [loading, setLoading] = useState(true);
   const [view, setView] = useState<"currentChapter" | "all">("currentChapter");
   const [editor, setEditor] = useState<Editor | null>(null);
-  const [notice, setNotice] = useState<{ text: string; error: boolean; path?: string } | null>(null);
+  const [notice, setNotice] = useState<{ text: LiveText; error: boolean; path?: string } | null>(null);
   const currentPath = useRef(bookPath);
   // Bumped by every local change, so a load that was already under way cannot undo it.
   const revision = useRef(0);
@@ -124,15 +125,15 @@ export function NotesPanel({
   };
 
   const exportNotes = async () => {
-    setNotice({ text: t("bookNotes.generatingMarkdown", "正在生成 Markdown 笔记..."), error: false });
+    setNotice({ text: liveText("bookNotes.generatingMarkdown", "正在生成 Markdown 笔记..."), error: false });
     try {
       const markdown = await exportBookNotesMarkdown(bookPath, bookTitle);
       const name = notesFileName(bookTitle, t("bookNotes.defaultBookFileName", "书籍"), t("bookNotes.exportFileSuffix", "读书笔记"));
       const outcome = await offerTextDownload(name, markdown);
-      setNotice({ text: t("bookNotes.exportSuccess", "✅ 全书笔记已成功导出！"), error: false, path: outcome.path });
+      setNotice({ text: liveText("bookNotes.exportSuccess", "✅ 全书笔记已成功导出！"), error: false, path: outcome.path });
       setTimeout(() => setNotice((current) => (current && !current.error ? null : current)), 3000);
     } catch (error) {
-      setNotice({ text: t("bookNotes.exportFailed", { defaultValue: "导出失败: {{error}}", error: formatInvokeError(error) }), error: true });
+      setNotice({ text: liveText("bookNotes.exportFailed", { defaultValue: "导出失败: {{error}}", error: formatInvokeError(error) }), error: true });
     }
   };
 
@@ -175,7 +176,7 @@ export function NotesPanel({
 
       {notice && (
         <div className={notice.error ? styles.noticeError : styles.notice} role="status" data-testid="notes-notice">
-          {notice.text}
+          {showText(t, notice.text)}
           {notice.path && <div className={styles.noticePath}>{notice.path}</div>}
         </div>
       )}

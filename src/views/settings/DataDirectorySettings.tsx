@@ -14,13 +14,14 @@ import { confirmAction, openPathWithSystem, pickFolder } from "../../lib/shell/d
 import { notifyBooksChanged } from "../../lib/windows";
 import type { DataDirectoryInfo, ExportSettings } from "../../types";
 import { styles } from "./styles";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export function DataDirectorySettings() {
   const { t } = useTranslation();
   const [info, setInfo] = useState<DataDirectoryInfo | null>(null);
   const [exportSettings, setExportSettings] = useState<ExportSettings | null>(null);
-  const [message, setMessage] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [message, setMessage] = useState<LiveText | null>(null);
+  const [error, setError] = useState<LiveText | null>(null);
   const [copied, setCopied] = useState(false);
   const [pendingDir, setPendingDir] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -41,14 +42,14 @@ export function DataDirectorySettings() {
   }, []);
 
   async function openFolder(path: string) {
-    if (!path || path.trim() === "") return setError(t("settingsPage.noFolderPath"));
+    if (!path || path.trim() === "") return setError(liveText("settingsPage.noFolderPath"));
     try {
       await openInFileManager(path);
     } catch (first) {
       try {
         await openPathWithSystem(path);
       } catch {
-        setError(t("settingsPage.openFolderFail", { err: formatInvokeError(first) }));
+        setError(liveText("settingsPage.openFolderFail", { err: formatInvokeError(first) }));
       }
     }
   }
@@ -60,7 +61,7 @@ export function DataDirectorySettings() {
     try {
       const next = await setDataDirectory(directory, migrate);
       setInfo(next);
-      setMessage(t("settingsPage.dirSwitched", { dir: next.currentDataDir, migrated: migrate ? t("settingsPage.dirMigratedNote") : "" }));
+      setMessage(liveText("settingsPage.dirSwitched", { dir: next.currentDataDir, migrated: migrate ? liveText("settingsPage.dirMigratedNote") : "" }));
       notifyBooksChanged();
     } catch (cause) {
       setError(formatInvokeError(cause));
@@ -84,7 +85,7 @@ export function DataDirectorySettings() {
     setBusy(true);
     try {
       setInfo(await resetDataDirectory());
-      setMessage(t("settingsPage.resetDone"));
+      setMessage(liveText("settingsPage.resetDone"));
       notifyBooksChanged();
     } catch (cause) {
       setError(formatInvokeError(cause));
@@ -99,7 +100,7 @@ export function DataDirectorySettings() {
     try {
       await setExportDirectory(chosen);
       setExportSettings(await getExportSettings());
-      setMessage(t("settings.storage.exportSavedMsg", { path: chosen }));
+      setMessage(liveText("settings.storage.exportSavedMsg", { path: chosen }));
     } catch (cause) {
       setError(formatInvokeError(cause));
     }
@@ -109,7 +110,7 @@ export function DataDirectorySettings() {
     try {
       await clearExportDirectory();
       setExportSettings(await getExportSettings());
-      setMessage(t("settings.storage.exportResetMsg"));
+      setMessage(liveText("settings.storage.exportResetMsg"));
     } catch (cause) {
       setError(formatInvokeError(cause));
     }
@@ -162,8 +163,8 @@ export function DataDirectorySettings() {
           </div>
         </section>
       )}
-      {message && <div className={styles.successBanner} role="status">{message}</div>}
-      {error && <div className={styles.errorBanner} role="alert">{error}</div>}
+      {message && <div className={styles.successBanner} role="status">{showText(t, message)}</div>}
+      {error && <div className={styles.errorBanner} role="alert">{showText(t, error)}</div>}
 
       {info && (
         <section className={styles.card}>

@@ -28,6 +28,7 @@ import {
   uniqueNonEmpty,
 } from "./modelConfigLogic";
 import { styles } from "./styles";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 const QWEN_HOST = new URL(QWEN_PAYG_URL).host;
 
@@ -57,8 +58,8 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   const [fetching, setFetching] = useState(false);
   const [testing, setTesting] = useState(false);
   const [testResult, setTestResult] = useState<ConnectionTestResult | null>(null);
-  const [message, setMessage] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [message, setMessage] = useState<LiveText | null>(null);
+  const [error, setError] = useState<LiveText | null>(null);
 
   const provider = findProvider(providerId);
   const name = providerDisplayName(provider, t);
@@ -90,7 +91,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
         selectProvider(config.activeProviderId || "deepseek", config);
       })
       .catch((cause: unknown) => {
-        if (active) setError(t("settingsPage.loadLlmFail", { err: formatInvokeError(cause) }));
+        if (active) setError(liveText("settingsPage.loadLlmFail", { err: formatInvokeError(cause) }));
       });
     return () => {
       active = false;
@@ -112,9 +113,9 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       const result = await listProviderModels(baseUrl, apiKey);
       if (result.success && result.models.length > 0) {
         setOptions(uniqueNonEmpty([...result.models, ...provider.presetModels, model]));
-        setMessage(result.message || t("settingsPage.fetchModelsSuccess", { count: result.models.length }));
+        setMessage(result.message || liveText("settingsPage.fetchModelsSuccess", { count: result.models.length }));
       } else {
-        setError(result.message || t("settingsPage.fetchModelsFail"));
+        setError(result.message || liveText("settingsPage.fetchModelsFail"));
       }
     } finally {
       setFetching(false);
@@ -126,11 +127,11 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
     setMessage(null);
     setTestResult(null);
     const address = normalizeBaseUrl(baseUrl) || provider.defaultBaseUrl;
-    if (address === "") return setError(t("settingsPage.baseUrlRequired"));
+    if (address === "") return setError(liveText("settingsPage.baseUrlRequired"));
     if (providerId !== "ollama" && providerId !== "custom" && apiKey.trim() === "") {
-      return setError(t("settingsPage.keyRequiredForTest", { name }));
+      return setError(liveText("settingsPage.keyRequiredForTest", { name }));
     }
-    if (effectiveModel.trim() === "") return setError(t("settingsPage.modelRequiredForTest"));
+    if (effectiveModel.trim() === "") return setError(liveText("settingsPage.modelRequiredForTest"));
     setTesting(true);
     try {
       setTestResult(await testProviderConnection(address, apiKey, effectiveModel));
@@ -143,7 +144,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
     setError(null);
     setMessage(null);
     const plan = planSave(stored, providerId, { apiKey, baseUrl, model, typedModel, options });
-    if (plan === "baseUrlRequired") return setError(t("settingsPage.baseUrlRequired"));
+    if (plan === "baseUrlRequired") return setError(liveText("settingsPage.baseUrlRequired"));
     setSaving(true);
     try {
       await setLlmConfig(plan.config);
@@ -154,9 +155,9 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       setModel(plan.entry.model);
       setTypedModel("");
       onConfigChange?.(plan.configured);
-      setMessage(t("settingsPage.saveSuccess", { name }));
+      setMessage(liveText("settingsPage.saveSuccess", { name }));
     } catch (cause) {
-      setError(t("settingsPage.saveFail", { err: formatInvokeError(cause) }));
+      setError(liveText("settingsPage.saveFail", { err: formatInvokeError(cause) }));
     } finally {
       setSaving(false);
     }
@@ -179,9 +180,9 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       setTypedModel("");
       setTestResult(null);
       onConfigChange?.(false);
-      setMessage(t("settingsPage.clearSuccess", { name }));
+      setMessage(liveText("settingsPage.clearSuccess", { name }));
     } catch (cause) {
-      setError(t("settingsPage.saveFail", { err: formatInvokeError(cause) }));
+      setError(liveText("settingsPage.saveFail", { err: formatInvokeError(cause) }));
     }
   }
 
@@ -355,7 +356,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
                 onClick={() => {
                   setOptions([...provider.presetModels]);
                   setModel(provider.defaultModel);
-                  setMessage(t("settingsPage.restoredPresets"));
+                  setMessage(liveText("settingsPage.restoredPresets"));
                 }}
               >
                 {t("settingsPage.restorePresets")}
@@ -402,8 +403,8 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
             )}
           </div>
         )}
-        {message && <div className={styles.successBanner} role="status" data-testid="model-message">{message}</div>}
-        {error && <div className={styles.errorBanner} role="alert" data-testid="model-error">{error}</div>}
+        {message && <div className={styles.successBanner} role="status" data-testid="model-message">{showText(t, message)}</div>}
+        {error && <div className={styles.errorBanner} role="alert" data-testid="model-error">{showText(t, error)}</div>}
 
         <div className={styles.actions}>
           <button type="button" className={styles.primaryButton} onClick={() => void save()} disabled={saving} data-testid="model-save">

@@ -4,7 +4,7 @@ import { execFile } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
 import { i18next, initInterfaceLanguage } from "../../i18n";
 import { getApiKey, getApiKeyStatus, getLlmConfig } from "../../lib/backendClient";
@@ -27,6 +27,7 @@ describeWithRealBackend("model configuration through the real back end", () => {
   afterEach(async () => {
     cleanup();
     await backend.cleanup();
+    await i18next.changeLanguage("zh-CN");
   });
 
   it("a pasted key with junk around it is saved clean to the keyring only; clearing DeepSeek removes it and the older key", async () => {
@@ -56,4 +57,18 @@ describeWithRealBackend("model configuration through the real back end", () => {
     expect((await getLlmConfig()).providers.deepseek?.apiKey ?? "").toBe("");
     expect((view.getByTestId("model-api-key") as HTMLInputElement).value).toBe("");
   }, 90_000);
+
+  it("the saved notice follows a change of interface language instead of keeping the old one", async () => {
+    const view = render(<ModelConfigPanel />);
+    const keyField = await view.findByTestId("model-api-key");
+    fireEvent.change(keyField, { target: { value: KEY } });
+    fireEvent.click(view.getByTestId("model-save"));
+    await waitFor(() => expect(view.getByTestId("model-message").textContent).toBe("已成功保存并启用「DeepSeek」模型配置！"), { timeout: 20_000 });
+
+    await act(() => i18next.changeLanguage("en-US"));
+    expect(view.getByTestId("model-message").textContent).toBe('Saved and now using the "DeepSeek" model settings!');
+    await act(() => i18next.changeLanguage("de-DE"));
+    expect(view.getByTestId("model-message").textContent).toBe(i18next.t("settingsPage.saveSuccess", { name: "DeepSeek" }));
+    expect(view.getByTestId("model-message").textContent).not.toMatch(/[\u4e00-\u9fff]|Saved/);
+  }, 60_000);
 });

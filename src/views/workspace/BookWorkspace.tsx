@@ -14,6 +14,7 @@ import { GenerationProgressPanel } from "./GenerationProgressPanel";
 import { GenerationSettingsCallout } from "./GenerationSettingsCallout";
 import { IncrementalUpdateDialog } from "./IncrementalUpdateDialog";
 import styles from "./workspace.module.css";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export type WorkspaceTab = "generate" | "learning" | "code";
 
@@ -71,8 +72,8 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const [loading, setLoading] = useState(true);
   const [writing, setWriting] = useState(false);
   const [saving, setSaving] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [success, setSuccess] = useState<string | null>(null);
+  const [error, setError] = useState<LiveText | null>(null);
+  const [success, setSuccess] = useState<LiveText | null>(null);
   const [unsaved, setUnsaved] = useState<WrittenChapter | null>(null);
   const [tab, setTab] = useState<WorkspaceTab>("generate");
   const [projectMap, setProjectMap] = useState<ProjectMap | null>(null);
@@ -163,7 +164,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
 
   const requireKey = async (): Promise<boolean> => {
     const status = await getApiKeyStatus().catch(() => ({ configured: false }));
-    if (!status.configured) setError(t("bookWorkspace.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
+    if (!status.configured) setError(liveText("bookWorkspace.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
     return status.configured;
   };
 
@@ -208,7 +209,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     try {
       await saveChapter(bookSummary.bookPath, unsaved.chapterId, unsaved.order, unsaved.title, unsaved.content);
       trackEvent("chapter_save", { bookId: bookSummary.id, chapterId: unsaved.chapterId, order: unsaved.order });
-      setSuccess(t("bookWorkspace.chapterSaved", { defaultValue: "第 {{order}} 章已保存。", order: unsaved.order }));
+      setSuccess(liveText("bookWorkspace.chapterSaved", { defaultValue: "第 {{order}} 章已保存。", order: unsaved.order }));
       setUnsaved(null);
       await reload(false);
       onUpdated();
@@ -230,7 +231,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
       onUpdated();
     } catch (cause) {
       if (isAbortError(cause)) {
-        if (mounted.current) setSuccess(t("bookWorkspace.canceledSavedKept", "已取消全书生成，已完成章节已保留。"));
+        if (mounted.current) setSuccess(liveText("bookWorkspace.canceledSavedKept", "已取消全书生成，已完成章节已保留。"));
         void reload(true);
       } else if (mounted.current) {
         setError(formatInvokeError(cause));
@@ -240,7 +241,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
 
   const checkIncremental = async () => {
     if (!sourcePath || !bookSummary.bookPath) {
-      setError(t("bookWorkspace.missingPathsForDiff", "缺少源码路径或书籍路径，无法进行增量检测。"));
+      setError(liveText("bookWorkspace.missingPathsForDiff", "缺少源码路径或书籍路径，无法进行增量检测。"));
       return;
     }
     setError(null);
@@ -270,7 +271,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     if (!report) return;
     setDialogOpen(false);
     if (ids.length === 0) {
-      setSuccess(t("bookWorkspace.noChaptersSelectedForDiff", "未选择任何需要增量更新的章节。"));
+      setSuccess(liveText("bookWorkspace.noChaptersSelectedForDiff", "未选择任何需要增量更新的章节。"));
       return;
     }
     setError(null);
@@ -281,12 +282,12 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     try {
       await pipeline.runIncremental(bookSummary, ids, report.newSourceHash);
       if (!mounted.current) return;
-      setSuccess(t("bookWorkspace.incrementalSuccess", { defaultValue: "⚡ 增量更新成功完成！已更新并润色 {{count}} 个受影响章节。", count }));
+      setSuccess(liveText("bookWorkspace.incrementalSuccess", { defaultValue: "⚡ 增量更新成功完成！已更新并润色 {{count}} 个受影响章节。", count }));
       void reload(true);
       onUpdated();
     } catch (cause) {
       if (isAbortError(cause)) {
-        if (mounted.current) setSuccess(t("bookWorkspace.incrementalCanceled", "增量更新已取消。"));
+        if (mounted.current) setSuccess(liveText("bookWorkspace.incrementalCanceled", "增量更新已取消。"));
         void reload(true);
       } else if (mounted.current) {
         setError(formatInvokeError(cause));
@@ -312,7 +313,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     return (
       <div className={styles.page}>
         <div className="error-banner" role="alert" data-testid="workspace-load-error">
-          {t("bookWorkspace.loadFailed", { defaultValue: "加载书籍失败：{{detail}}", detail: error ?? "" })}
+          {t("bookWorkspace.loadFailed", { defaultValue: "加载书籍失败：{{detail}}", detail: showText(t, error) })}
         </div>
         <button type="button" className="secondary-button" onClick={onBackToHome}>
           {t("common.backToHome", "返回首页")}
@@ -398,12 +399,12 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
       </header>
       {error && (
         <div className="error-banner" role="alert" data-testid="workspace-error">
-          {error}
+          {showText(t, error)}
         </div>
       )}
       {success && (
         <div className="success-banner" role="status" data-testid="workspace-success">
-          {success}
+          {showText(t, success)}
         </div>
       )}
 

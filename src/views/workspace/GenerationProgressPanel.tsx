@@ -9,6 +9,9 @@ export interface WorkspaceProgress {
   completedCount: number;
   totalCount: number;
   message?: string;
+  /** The message's catalogue entry; when present it is translated here, in the language in force. */
+  messageKey?: string;
+  messageValues?: Record<string, string | number>;
 }
 
 export function progressPercent(completed: number, total: number): number {
@@ -22,7 +25,8 @@ export function GenerationProgressPanel({ progress, running, onCancel, depthHint
   const total = progress?.totalCount ?? 0;
   const percent = progressPercent(completed, total);
   let line = t("generation.progressCount", { defaultValue: "{{completed}} / {{total}} 章 · {{percent}}%", completed, total, percent });
-  if (progress?.message) line += ` · ${progress.message}`;
+  const message = progress?.messageKey ? t(progress.messageKey, progress.messageValues ?? {}) : progress?.message;
+  if (message) line += ` · ${message}`;
   if (running && depthHint) line += ` · ${depthHint}`;
   return (
     <section className={`generation-progress ${styles.progress}`} data-testid="generation-progress">

@@ -39,6 +39,7 @@ constexpr std::string_view kBridgeBody = R"lfjs(
   // Events: handlers live in the page; the shell delivers each raised event to the windows that
   // registered a listener for its name.
   const listeners = new Map();
+  let lastListenerId = 0;
   Object.defineProperty(window, "__LANTERNFLY_DELIVER__", {
     value: (event, id, payloadText) => {
       const handlerFor = listeners.get(id);
@@ -63,14 +64,22 @@ constexpr std::string_view kBridgeBody = R"lfjs(
   const events = freeze({
     emit: (event, payload) => plugin("event", "emit", { event, payload }).then(() => undefined),
     emitTo: (label, event, payload) => plugin("event", "emit_to", { label, event, payload }).then(() => undefined),
-    listen: (event, handlerFn) =>
-      plugin("event", "listen", { event }).then((id) => {
-        listeners.set(id, { event, handler: handlerFn });
-        return () => {
+    // The handler is in place before the shell learns of it: the shell may deliver an event as
+    // soon as it has the registration, before this page has seen the registration's answer.
+    listen: (event, handlerFn) => {
+      const id = ++lastListenerId;
+      listeners.set(id, { event, handler: handlerFn });
+      return plugin("event", "listen", { event, id }).then(
+        () => () => {
           listeners.delete(id);
           return plugin("event", "unlisten", { event, id }).catch(() => undefined);
-        };
-      }),
+        },
+        (error) => {
+          listeners.delete(id);
+          throw error;
+        },
+      );
+    },
   });
 
   const dialogs = freeze({

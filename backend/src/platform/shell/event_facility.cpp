@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,13 @@ class EventFacility final : public Facility {
     }
     const std::string event = args["event"].get<std::string>();
     if (call.operation == "listen") {
-      const std::uint64_t id = ++last_id_;
-      listeners_[call.label].push_back({id, event});
-      return call.reply.ok(Json(id));
+      // The page numbers its own listeners, so it holds the handler before any delivery can come.
+      const std::optional<std::uint64_t> id = listener_id(args);
+      if (!id) return call.reply.fail("a listener id (a positive integer) is required");
+      auto& list = listeners_[call.label];
+      std::erase_if(list, [&](const Listener& listener) { return listener.id == *id; });
+      list.push_back({*id, event});
+      return call.reply.ok(Json(*id));
     }
     if (call.operation == "unlisten") {
       auto& list = listeners_[call.label];
@@ -69,8 +74,13 @@ class EventFacility final : public Facility {
     }
   }
 
+  static std::optional<std::uint64_t> listener_id(const Json& args) {
+    auto found = args.find("id");
+    if (found == args.end() || !found->is_number_unsigned() || found->get<std::uint64_t>() == 0) return std::nullopt;
+    return found->get<std::uint64_t>();
+  }
+
   std::map<std::string, std::vector<Listener>> listeners_;
-  std::uint64_t last_id_ = 0;
 };
 
 }  // namespace

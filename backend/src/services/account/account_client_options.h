@@ -17,7 +17,7 @@ struct AccountClientOptions {
   // General HTTP client: whole exchange, and connecting.
   std::chrono::milliseconds http_total_timeout{20'000};
   std::chrono::milliseconds http_connect_timeout{10'000};
-  // Local development transport: connecting, and each single read or write.
+  // Local development transport: connecting, and the longest wait in which no byte is read or written.
   std::chrono::milliseconds local_connect_timeout{5'000};
   std::chrono::milliseconds local_io_timeout{15'000};
 };

@@ -473,8 +473,14 @@ std::string fast_content_hash(std::string_view bytes) { return hex_of(XXH3_128bi
 
 SourceFingerprint fingerprint_source_tree(const fs::path& folder, ContentHashes content_hashes,
                                           const SourceManifest* previous) {
+  return fingerprint_source_tree(folder, content_hashes, [previous] { return previous; });
+}
+
+SourceFingerprint fingerprint_source_tree(const fs::path& folder, ContentHashes content_hashes,
+                                          const std::function<const SourceManifest*()>& previous_after_walk) {
   SourceFingerprint result;
   std::vector<WalkedFile> files = walk_files(folder);
+  const SourceManifest* previous = previous_after_walk();
   result.order_hash = order_hash_of(files);
   result.hash_kind = content_hashes;
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ struct SourceFingerprint {
 // walk order; large files are streamed, never held whole.
 SourceFingerprint fingerprint_source_tree(const std::filesystem::path& folder, ContentHashes content_hashes,
                                           const SourceManifest* previous = nullptr);
+// The same, with the previous manifest asked for only once the tree is walked, so that it can be
+// read meanwhile.
+SourceFingerprint fingerprint_source_tree(const std::filesystem::path& folder, ContentHashes content_hashes,
+                                          const std::function<const SourceManifest*()>& previous_after_walk);
 
 // Hex of the fast per-file hash of `bytes` (what ContentHashes::Compute records).
 std::string fast_content_hash(std::string_view bytes);

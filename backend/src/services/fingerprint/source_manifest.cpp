@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <set>
 #include <vector>
 
@@ -310,10 +311,15 @@ SourceManifest manifest_from_fingerprint(const SourceFingerprint& fingerprint, s
 
 Status record_source_manifest(const fs::path& book, const fs::path& source) {
   if (!directory_exists(source)) return {};
-  std::optional<SourceManifest> previous = load_source_manifest(book);
   const std::int64_t started = wall_clock_ns();
-  SourceFingerprint fingerprint =
-      fingerprint_source_tree(source, ContentHashes::Compute, previous ? &*previous : nullptr);
+  // The previous manifest is read while the tree is walked: on a large tree both take a while.
+  std::future<std::optional<SourceManifest>> loading =
+      std::async(std::launch::async, [&book] { return load_source_manifest(book); });
+  std::optional<SourceManifest> previous;
+  SourceFingerprint fingerprint = fingerprint_source_tree(source, ContentHashes::Compute, [&]() -> const SourceManifest* {
+    previous = loading.get();
+    return previous ? &*previous : nullptr;
+  });
   // Nothing read and nothing changed: the recorded manifest still describes the tree.
   if (previous && fingerprint.files_read == 0 && previous->digest == fingerprint.digest &&
       previous->hash_kind == ContentHashes::Compute) {
