@@ -9,7 +9,7 @@
 
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchApp } from "../tests-e2e/support/app.mjs";
 import { inPage } from "../tests-e2e/support/page.mjs";
@@ -113,6 +113,8 @@ try {
   console.log(`${"".padEnd(44)} ${"answered".padStart(9)} ${"all done".padStart(10)} ${"quick".padStart(6)} ${"median".padStart(11)} ${"max".padStart(11)}`);
   const worst = Math.max(line("first save (index and manifest from nothing)", [first]), line(`later saves (median of ${saves})`, later));
   console.log(`slowest get_app_paths answer during a save: ${worst.toFixed(1)} ms (target: within 100 ms)`);
+  // Waits for the processor count in these figures: read them against the machine's load.
+  console.log(`load average over the last minute: ${loadavg()[0].toFixed(1)} on ${cpus().length} processors`);
 } finally {
   await app?.stop();
   rmSync(work, { recursive: true, force: true });

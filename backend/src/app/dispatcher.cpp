@@ -27,10 +27,6 @@ namespace {
 // command.
 constexpr int kFollowUpNiceSteps = 10;
 
-}  // namespace
-
-namespace {
-
 Result<std::any> decode_integer(const Json& value, std::string_view expected, bool allow_negative,
                                 std::uint64_t max_unsigned) {
   if (value.is_number_unsigned()) {

@@ -211,8 +211,17 @@ template <typename Entry>
 using RootReader = std::optional<std::vector<Entry>> (*)(std::string_view, JsonParseFailure&);
 
 template <typename Entry>
-Result<std::vector<Entry>> load_knowledge_file(const fs::path& file, RootReader<Entry> read) {
+using WrittenReader = std::optional<std::vector<Entry>> (*)(std::string_view);
+
+// `written`, when given, reads the file as this program writes it first; it checks the UTF-8 of
+// every text it takes, and all else in such a file is ASCII, so the whole file needs no second pass.
+template <typename Entry>
+Result<std::vector<Entry>> load_knowledge_file(const fs::path& file, RootReader<Entry> read,
+                                               WrittenReader<Entry> written = nullptr) {
   TRY_ASSIGN(std::string bytes, read_file_bytes(file));
+  if (written) {
+    if (std::optional<std::vector<Entry>> entries = written(trim(strip_utf8_bom(bytes)))) return std::move(*entries);
+  }
   if (!is_valid_utf8(bytes)) return AppError::io("stream did not contain valid UTF-8");
   std::string_view text = trim(strip_utf8_bom(bytes));
   std::string shown = path_to_text(file);
@@ -259,7 +268,7 @@ Result<std::vector<FactMapEntry>> load_fact_map(const fs::path& file) {
   return load_knowledge_file<FactMapEntry>(file, read_fact_map);
 }
 Result<std::vector<SymbolIndexEntry>> load_symbol_index(const fs::path& file) {
-  return load_knowledge_file<SymbolIndexEntry>(file, read_symbol_index);
+  return load_knowledge_file<SymbolIndexEntry>(file, read_symbol_index, read_written_symbol_index);
 }
 Result<std::vector<FileIndexEntry>> load_file_index(const fs::path& file) {
   return load_knowledge_file<FileIndexEntry>(file, read_file_index);

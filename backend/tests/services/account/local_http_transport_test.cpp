@@ -166,7 +166,9 @@ TEST_F(LocalExchangeTest, RefusedPortGivesTheLocalServiceText) {
     StandInAccountService gone{StandInAccountService::Transport::PlainHttp};
     closed_url = gone.base_url() + "/v1/meta";
   }
-  Result<Json> result = local_http_send(&runtime, "GET", closed_url, std::nullopt, std::nullopt, timeouts);
+  const std::string token = "token-of-test-7f3a";
+  // The text is exact: it holds neither the token nor the body.
+  Result<Json> result = local_http_send(&runtime, "POST", closed_url, token, Json{{"password", "pw-of-test"}}, timeouts);
   EXPECT_EQ(error_text(result),
             "连不上本地账号服务 " + closed_url + "。请确认本地账号服务仍在运行。详情：" + describe_os_error(ECONNREFUSED));
 }
