@@ -29,6 +29,37 @@ const ManifestFile* SourceManifest::find(std::string_view path) const {
   return at != files.end() && at->path == path ? &*at : nullptr;
 }
 
+std::string manifest_text(const SourceManifest& manifest) {
+  // The first version has no stamps to speak of; the general writer serves it.
+  if (manifest.hash_kind != ContentHashes::Compute) return dump_pretty(to_json(manifest));
+  std::string text = "{\n  \"version\": 2,\n  \"hash\": \"xxh3\"";
+  if (manifest.digest) {
+    text += ",\n  \"digest\": ";
+    append_json_text(text, *manifest.digest);
+  }
+  if (manifest.order_hash) {
+    text += ",\n  \"orderHash\": ";
+    append_json_text(text, *manifest.order_hash);
+  }
+  text += ",\n  \"recordedAtNs\": " + std::to_string(manifest.recorded_at_ns) + ",\n  \"files\": [";
+  text.reserve(text.size() + manifest.files.size() * 200);
+  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+    const ManifestFile& file = manifest.files[i];
+    text += i == 0 ? "\n    {\n      \"path\": " : ",\n    {\n      \"path\": ";
+    append_json_text(text, file.path);
+    text += ",\n      \"xxh3\": ";
+    append_json_text(text, file.hash);
+    if (file.stamp) {
+      text += ",\n      \"size\": " + std::to_string(file.stamp->size);
+      text += ",\n      \"mtimeNs\": " + std::to_string(file.stamp->mtime_ns);
+      text += ",\n      \"inode\": " + std::to_string(file.stamp->inode);
+    }
+    text += "\n    }";
+  }
+  text += manifest.files.empty() ? "]\n}" : "\n  ]\n}";
+  return text;
+}
+
 Json to_json(const SourceManifest& manifest) {
   Json files = Json::array();
   const char* key = hash_key(manifest.hash_kind);
@@ -327,7 +358,7 @@ Status record_source_manifest(const fs::path& book, const fs::path& source) {
   }
   fs::path folder = book / kKnowledgeFolder;
   TRY(create_dir_all(folder));
-  return write_json_pretty(folder / kSourceManifestFile, to_json(manifest_from_fingerprint(fingerprint, started)));
+  return write_file_atomic(folder / kSourceManifestFile, manifest_text(manifest_from_fingerprint(fingerprint, started)));
 }
 
 std::optional<SourceManifest> load_source_manifest(const fs::path& book) {

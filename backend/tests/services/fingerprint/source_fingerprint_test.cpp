@@ -314,7 +314,8 @@ TEST(SourceManifest, WhatIsWrittenReadsBackAsItWas) {
       manifest(ContentHashes::Sha256, {{"a.rs", std::string(64, 'f'), std::nullopt}}),
   };
   for (const SourceManifest& written : cases) {
-    const std::string text = dump_pretty(to_json(written));
+    const std::string text = manifest_text(written);
+    EXPECT_EQ(text, dump_pretty(to_json(written)));
     Result<SourceManifest> read = read_source_manifest(text);
     ASSERT_TRUE(read) << text;
     EXPECT_EQ(in_short(*read), in_short(written)) << text;
