@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { startAccountStandIn } from "./support/servers.mjs";
 import { inPage } from "./support/page.mjs";
@@ -322,6 +322,15 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     assert.ok(book, "the books test created the demo book");
     const onShelf = async () => (await expectValue("list_books_command", "listBooks")).some((summary) => summary.bookPath === book);
     assert.equal(await onShelf(), true);
+    // A folder beside it whose metadata is cut short stays off the shelf and is reported instead.
+    const broken = join(dirname(book), "broken-book");
+    mkdirSync(broken, { recursive: true });
+    writeFileSync(join(broken, "meta.json"), '{"id": "broken-book", "title": "Cut');
+    const unreadable = await expectValue("list_unreadable_books_command", "listUnreadableBooks");
+    assert.deepEqual(unreadable.map((entry) => entry.bookPath), [broken]);
+    assert.match(unreadable[0].message, /meta\.json/);
+    assert.equal(await onShelf(), true);
+    rmSync(broken, { recursive: true, force: true });
     const hits = await expectValue("search_book_command", "searchBook", book, "  PRINTS ");
     assert.deepEqual(hits.map((hit) => [hit.chapterId, hit.lineNumber]), [["c1", 1]]);
 
@@ -396,7 +405,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
   test("every command the back end binds was called above", () => {
     const missing = [...boundCommands()].filter((name) => !exercised.has(name)).sort();
     assert.deepEqual(missing, []);
-    assert.equal(exercised.size, 75, `only ${exercised.size} commands`);
+    assert.equal(exercised.size, 76, `only ${exercised.size} commands`);
   });
 
   test("an event raised in the main window reaches a reader window opened with openReaderWindow", async () => {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -175,8 +176,16 @@ TEST(SecretServiceCredentialStoreTest, ACallThatGetsNoAnswerEndsAtTheWaitLimit) 
         Result<std::optional<std::string>> read = store.read("deepseek_api_key");
         bool ended = !written.ok() && app_error_display(written.error()) == expected && !read.ok() &&
                      app_error_display(read.error()) == expected;
-        bus.stop();
+        if (!ended) {
+          std::fprintf(stderr, "write: %s\nread: %s\n", written ? "ok" : app_error_display(written.error()).c_str(),
+                       read ? "ok" : app_error_display(read.error()).c_str());
+        }
         std::fprintf(stderr, "%s\n", ended ? "ended at the limit" : "did not end as expected");
+        // This process's bus goes with it (_Exit runs no destructors). GLib ends a process whose
+        // shared session bus connection closes by raising SIGTERM on its worker thread, which
+        // could land before _Exit; the verdict is already written, so that signal is ignored.
+        std::signal(SIGTERM, SIG_IGN);
+        bus.stop();
         std::_Exit(ended ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "ended at the limit");

@@ -95,7 +95,10 @@ std::vector<Vector> hostile_vectors() {
        [](const fs::path&, const fs::path& repo, const fs::path& hook) {
          make_repo(repo);
          fs::copy_file(hook, repo / ".git" / "hooks" / "post-index-change");
-         write_text(repo / "a.rs", "three\n");
+         // Written again with the text it already has: the file's times change and its content
+         // does not, so a status refreshes the entry and writes the index whatever the clock
+         // says (a changed text alone writes it only when the file's time equals the index's).
+         write_text(repo / "a.rs", "two\n");
        },
        {"-c", "core.fsmonitor=false", "status", "--porcelain"}},
       {"fsmonitor",
