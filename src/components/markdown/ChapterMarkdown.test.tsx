@@ -46,6 +46,26 @@ describe("ChapterMarkdown", () => {
     expect(container.querySelector("pre.book-markdown-pre code")?.textContent).toBe("const x = 1;");
   });
 
+  it("keeps its citation buttons across a parent's re-render with a new handler, and calls the newest one", () => {
+    const content = prepareChapterMarkdown("Text [FACT:src/a.ts:1-2] here.\n\n```ts\n// [FACT:src/b.ts:2-4]\nconst x = 1;\n```", "en-US");
+    const first = vi.fn();
+    const { container, rerender } = render(<ChapterMarkdown content={content} sourcePath="" onFactClick={(marker, event) => first(marker, event)} />);
+    const before = [...container.querySelectorAll("button.fact-link")];
+    expect(before).toHaveLength(2);
+    const second = vi.fn();
+    rerender(<ChapterMarkdown content={content} sourcePath="" onFactClick={(marker, event) => second(marker, event)} />);
+    const after = [...container.querySelectorAll("button.fact-link")];
+    // The same nodes: a press on one and a release on it still make a click.
+    expect(after).toHaveLength(2);
+    after.forEach((button, index) => expect(button).toBe(before[index]));
+    fireEvent.click(after[0]!);
+    expect(first).not.toHaveBeenCalled();
+    expect(second).toHaveBeenCalledWith(expect.objectContaining({ path: "src/a.ts", startLine: 1, endLine: 2 }), expect.anything());
+    // Without a handler the citations are no longer buttons.
+    rerender(<ChapterMarkdown content={content} sourcePath="" />);
+    expect(container.querySelectorAll("button.fact-link")).toHaveLength(0);
+  });
+
   it("shows a citation bar for a code block whose first line cites, with or without a click handler", () => {
     const block = "```ts\n// [FACT:src/b.ts:2-4]\nconst x = 1;\n```";
     const { container } = renderChapter(block);

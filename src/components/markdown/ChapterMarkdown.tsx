@@ -1,4 +1,4 @@
-import { Children, isValidElement, memo, useMemo, type ComponentProps, type ReactNode } from "react";
+import { Children, isValidElement, memo, useCallback, useLayoutEffect, useMemo, useRef, type ComponentProps, type MouseEvent, type ReactNode } from "react";
 import "./markdown.css";
 import ReactMarkdown, { type Components } from "react-markdown";
 import rehypeRaw from "rehype-raw";
@@ -71,6 +71,18 @@ export const ChapterMarkdown = memo(function ChapterMarkdown({ content, sourcePa
   const query = highlightQuery?.trim() ?? "";
   const text = useMemo(() => markInferencePlaceholders(query ? highlightSearchTerm(content, query) : content), [content, query]);
 
+  // The element map must keep its identity across renders: a new map gives React new component
+  // types, which unmounts every link and code block and puts fresh nodes in their place. A click
+  // pressed on the old button and released on the new one would then never fire. Callers pass a
+  // new handler on every render, so the map reads the latest one through a ref.
+  const latestClick = useRef(onFactClick);
+  useLayoutEffect(() => {
+    latestClick.current = onFactClick;
+  });
+  const hasFactClick = onFactClick !== undefined;
+  const stableClick = useCallback<FactClickHandler>((marker: FactMarker, event: MouseEvent<HTMLElement>) => latestClick.current?.(marker, event), []);
+  const factClick = hasFactClick ? stableClick : undefined;
+
   const components = useMemo<Components>(
     () => ({
       span({ node: _node, children, ...rest }) {
@@ -80,9 +92,9 @@ export const ChapterMarkdown = memo(function ChapterMarkdown({ content, sourcePa
       a({ href, children }) {
         const linkText = textOfChildren(children);
         const marker = resolveFactLink(href, linkText);
-        if (marker && onFactClick)
+        if (marker && factClick)
           return (
-            <FactLink marker={marker} sourcePath={sourcePath} onFactClick={onFactClick}>
+            <FactLink marker={marker} sourcePath={sourcePath} onFactClick={factClick}>
               {children}
             </FactLink>
           );
@@ -104,12 +116,12 @@ export const ChapterMarkdown = memo(function ChapterMarkdown({ content, sourcePa
           return <MermaidDiagram chart={codeText} />;
         if (classes.includes("language-") || codeText.includes("\n")) {
           const language = /language-([\w#+-]+)/.exec(classes)?.[1] ?? "text";
-          return <CodeBlock text={codeText} language={language} sourcePath={sourcePath} onFactClick={onFactClick} />;
+          return <CodeBlock text={codeText} language={language} sourcePath={sourcePath} onFactClick={factClick} />;
         }
         return <code className="inline-code">{children}</code>;
       },
     }),
-    [onFactClick, sourcePath],
+    [factClick, sourcePath],
   );
 
   return (
