@@ -194,8 +194,16 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     const lineTwo = FILES[path].split("\n")[1];
     assert.ok((await text("[data-testid=source-pane]")).includes(lineTwo.trim()), `the pane shows ${lineTwo}`);
     // A citation inside the paragraph's text is a link to its lines as well.
-    await click("[data-testid=paragraphs-tier] .markdown-render .fact-link");
-    await waitText("[data-testid=source-pane-range]", /1~2/, "the cited lines 1-2");
+    const link = "[data-testid=paragraphs-tier] .markdown-render .fact-link";
+    const linkText = await text(link);
+    assert.match(linkText, /:1-2/);
+    await click(link);
+    await waitText("[data-testid=source-pane-range]", /1~2/, "the cited lines 1-2").catch(async (failure) => {
+      const shown = await exec(`return { range: document.querySelector("[data-testid=source-pane-range]")?.textContent ?? null,
+        path: document.querySelector("[data-testid=source-pane-path]")?.textContent ?? null,
+        link: document.querySelector(arguments[0])?.outerHTML ?? null }`, link);
+      throw new Error(`${failure.message}: after a click on ${linkText} the pane showed ${JSON.stringify(shown)}`);
+    });
     await shotsInBothThemes("workbench-paragraphs");
   });
 
