@@ -13,7 +13,7 @@ import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/
 import { makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
 import { driving } from "./support/driving.mjs";
 import { inPage } from "./support/page.mjs";
-import { photographer } from "./support/screens.mjs";
+import { photographer, savePicture } from "./support/screens.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf } from "../src/testing/bookAnswers.mjs";
@@ -45,7 +45,7 @@ describe("main window road", { timeout: 600_000 }, () => {
 
   const s = () => app.session;
   const { exec, text, exists, click, clickText, type, waitText } = driving(s);
-  const shot = async (name) => writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
+  const shot = (name) => savePicture(s(), join(SHOTS, `${name}.png`));
   // Both themes and two languages of what is on screen, switched with the sidebar's own controls;
   // in each, the brand mark keeps its white outline on its own gradient badge.
   const { photograph } = photographer(s, "main-window");

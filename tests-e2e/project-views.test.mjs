@@ -16,6 +16,7 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf, userPromptOf } from "../src/testing/bookAnswers.mjs";
+import { savePicture } from "./support/screens.mjs";
 
 const SHOTS = join(repoRoot, "test-results", "project-views");
 const REPRESENTATION_STEPS = ["brief", "paragraphs", "topics"];
@@ -84,15 +85,11 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
       const value = await text(css);
       return value !== null && pattern.test(value) ? value : false;
     }, { what, timeoutMs });
-  const settle = () => exec("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 300)))");
   const useTheme = async (theme) => {
     await exec(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click()`, theme === "dark" ? 0 : 1);
     await waitFor(async () => (await exec("return document.documentElement.dataset.theme")) === theme, { what: `the ${theme} theme` });
   };
-  const shot = async (name) => {
-    await settle();
-    writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
-  };
+  const shot = (name) => savePicture(s(), join(SHOTS, `${name}.png`), 300);
   // The interface language, chosen with the sidebar's own control (the window starts in the
   // system's language).
   const chooseLanguage = async (label) => {
@@ -258,12 +255,12 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     assert.equal(await exists("[data-testid=source-pane-range]"), false);
     // A topic's monograph button plans a topic outline with the topic's chapter count, shown for
     // review in the book tab.
-    model.respond("chat", (request) => (bookStepOf(request) === "outline" ? { kind: "text", text: JSON.stringify(TOPIC_OUTLINE) } : responder({ representationDelayMs: 0 })(request)));
+    model.respond("chat", (request) => (bookStepOf(request) === "topicOutline" ? { kind: "text", text: JSON.stringify(TOPIC_OUTLINE) } : responder({ representationDelayMs: 0 })(request)));
     await click("[data-testid=generate-topic-book]");
     await waitFor(() => exists("[data-testid=outline-editor]"), { what: "the topic outline", timeoutMs: 30_000 });
     assert.equal(await exec("return document.querySelector('[data-testid=workbench-tab-book]').getAttribute('aria-selected')"), "true");
     assert.equal(await exec("return document.querySelector('[data-testid=subtab-topic]').getAttribute('aria-selected')"), "true");
-    const planned = model.requests.filter((request) => bookStepOf(request) === "outline").map(userPromptOf);
+    const planned = model.requests.filter((request) => bookStepOf(request) === "topicOutline").map(userPromptOf);
     assert.equal(planned.length, 1);
     assert.ok(planned[0].includes("模型主题 1 (Model Topic 1)") && planned[0].includes("约 3 章"), planned[0].slice(0, 400));
     await waitFor(() => exists(".complete-book-tab"), { what: "the book tab" });

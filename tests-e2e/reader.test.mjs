@@ -14,6 +14,7 @@ import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
+import { savePicture } from "./support/screens.mjs";
 
 const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(repoRoot, "build/backend/lanternfly-invoke");
 const EPUBCHECK = "/usr/share/java/epubcheck.jar";
@@ -79,8 +80,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     }, { timeoutMs: 60_000, what });
   const shownSection = () => session().execute("return document.querySelector('article[data-section-id]')?.getAttribute('data-section-id') ?? null");
   const shot = async (view, theme) => {
-    await new Promise((resolve) => setTimeout(resolve, 400));
-    writeFileSync(screenshotName(view, theme), await session().screenshot());
+    await savePicture(session(), screenshotName(view, theme), 400);
   };
   const setTheme = async (theme) => {
     const label = theme === "light" ? "浅色" : "深色";

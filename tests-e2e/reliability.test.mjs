@@ -26,6 +26,7 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf, userPromptOf } from "../src/testing/bookAnswers.mjs";
+import { savePicture } from "./support/screens.mjs";
 
 const SHOTS = join(repoRoot, "test-results", "reliability");
 const CHAPTERS = ["Entry", "Values", "Helpers", "Errors", "Wrap-up"];
@@ -103,11 +104,7 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
       await s().click(await s().find(css));
       return true;
     }, { what: css });
-  // The window can hand out a frame painted before the last change: two animation frames first.
-  const shot = async (name) => {
-    await s().executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-    writeFileSync(join(SHOTS, `${name}.png`), await s().screenshot());
-  };
+  const shot = (name) => savePicture(s(), join(SHOTS, `${name}.png`), 0);
   const setTheme = async (theme) => {
     await exec(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click()`, theme === "dark" ? 0 : 1);
     await waitFor(async () => (await exec("return document.documentElement.dataset.theme")) === theme, { what: theme });

@@ -5,12 +5,13 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { KEYRING_NEEDED, keyringHas, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startAccountService, STAND_IN_DEV_CODE } from "../src/testing/accountServer.mjs";
+import { savePicture } from "./support/screens.mjs";
 
 const APP_PAGE = "lanternfly://app/index.html";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
@@ -37,8 +38,7 @@ describe("settings and account in the application window", { timeout: 300_000 },
   const textOf = (id) => js(`return document.querySelector('[data-testid="${id}"]')?.textContent ?? null`);
   const setTheme = (theme) => js(`document.documentElement.setAttribute("data-theme", arguments[0])`, theme);
   const snap = async (name) => {
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    writeFileSync(join(shots, `${name}-zh-CN.png`), await app.session.screenshot());
+    await savePicture(app.session, join(shots, `${name}-zh-CN.png`), 300);
   };
   const bothThemes = async (name) => {
     for (const theme of ["dark", "light"]) {

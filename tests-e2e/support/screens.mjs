@@ -5,7 +5,7 @@
 // shown raw, which is what a missing catalogue entry looks like.
 
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { repoRoot } from "./app.mjs";
 import { useTheme } from "./driving.mjs";
 import { waitFor } from "./webdriver.mjs";
@@ -38,9 +38,20 @@ const visibleText = (session) =>
 
 const storedLanguage = (session) => session.execute("return localStorage.getItem('lnf_ui_language')");
 
-// Lets transitions (150 ms) and fonts settle before a picture.
+// Lets transitions (150 ms) and fonts settle before a picture. The window can hand out a frame
+// painted before the last change, so two animation frames pass first.
 export const settle = (session, ms = 350) =>
-  session.execute("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, arguments[0])))", ms);
+  session.execute(
+    "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, arguments[0]))))",
+    ms,
+  );
+
+/** Writes a picture of the session's current window to `file`, once the page has settled. */
+export async function savePicture(session, file, ms = 350) {
+  mkdirSync(dirname(file), { recursive: true });
+  await settle(session, ms);
+  writeFileSync(file, await session.screenshot());
+}
 
 // Chooses the interface language with the main window's sidebar switcher, from the page's script
 // (an open dialog holds the pointer).
@@ -95,9 +106,8 @@ export function photographer(session, folder) {
       for (const theme of THEMES) {
         await useTheme(s, theme);
         await check({ theme, language: language.code });
-        await settle(s);
         const file = join(directory, `${view}-${theme}-${language.code}.png`);
-        writeFileSync(file, await s.screenshot());
+        await savePicture(s, file);
         taken.push(file);
         const raw = rawCatalogueKeys(await visibleText(s));
         if (raw.length > 0) throw new Error(`${view} (${theme}, ${language.code}) shows catalogue keys: ${raw.join(", ")}`);

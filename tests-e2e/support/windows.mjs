@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { repoRoot } from "./app.mjs";
 import { inPage } from "./page.mjs";
 import { switchToLabel as switchToWindow, useTheme as chooseTheme } from "./driving.mjs";
+import { savePicture } from "./screens.mjs";
 
 export const artifacts = join(repoRoot, "test-results");
 
@@ -36,9 +37,7 @@ export function windowHelpers(session) {
 
   /** A screenshot under test-results/, once transitions and fonts have settled. */
   async function shoot(name) {
-    mkdirSync(artifacts, { recursive: true });
-    await session().execute("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 400)))");
-    writeFileSync(join(artifacts, `${name}.png`), await session().screenshot());
+    await savePicture(session(), join(artifacts, `${name}.png`), 400);
   }
 
   /** Picks the theme with the window's own toggle and waits for it to apply. */
