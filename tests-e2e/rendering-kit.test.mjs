@@ -5,12 +5,13 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { join } from "node:path";
 import { rolldown } from "rolldown";
 import { launchApp, repoRoot } from "./support/app.mjs";
 import { inPage } from "./support/page.mjs";
+import { rawText, styleSheetsAsStyleElements } from "./support/page-bundle.mjs";
 
 const artifacts = join(repoRoot, "test-results", "rendering-kit");
 const src = (path) => JSON.stringify(join(repoRoot, path));
@@ -18,29 +19,7 @@ const src = (path) => JSON.stringify(join(repoRoot, path));
 // The components as one script for WebDriver's execute: their stylesheets become <style> elements
 // (the page policy allows inline styles) and lazily loaded chunks (Mermaid, Shiki, grammars) are
 // inlined, since a script handed to the page cannot fetch chunks of its own.
-const pagePlugins = [
-  {
-    name: "css-as-style",
-    resolveId(source, importer) {
-      if (!source.endsWith(".css")) return null;
-      return (importer && source.startsWith(".") ? resolve(dirname(importer), source) : source) + "?style";
-    },
-    load(id) {
-      if (!id.endsWith(".css?style")) return null;
-      const css = readFileSync(id.slice(0, -"?style".length), "utf8");
-      return `const style = document.createElement("style"); style.textContent = ${JSON.stringify(css)}; document.head.appendChild(style);`;
-    },
-  },
-  {
-    name: "raw-text",
-    resolveId(source, importer) {
-      return source.endsWith("?raw") && importer ? resolve(dirname(importer), source.slice(0, -4)) + "?raw" : null;
-    },
-    load(id) {
-      return id.endsWith("?raw") ? `export default ${JSON.stringify(readFileSync(id.slice(0, -4), "utf8"))};` : null;
-    },
-  },
-];
+const pagePlugins = [styleSheetsAsStyleElements, rawText];
 
 async function bundleKit() {
   const folder = mkdtempSync(join(tmpdir(), "lanternfly-kit-entry-"));

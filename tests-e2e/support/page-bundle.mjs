@@ -22,6 +22,26 @@ export const rawText = {
   },
 };
 
+// Style sheets become <style> elements (the page policy allows inline styles). A CSS module's
+// default export maps each class name to itself: a test page has no build step to rename them.
+const STYLE = "?style";
+export const styleSheetsAsStyleElements = {
+  name: "css-as-style",
+  resolveId(source, importer) {
+    if (!source.endsWith(".css")) return null;
+    return (importer && source.startsWith(".") ? resolve(dirname(importer), source) : source) + STYLE;
+  },
+  load(id) {
+    if (!id.endsWith(".css" + STYLE)) return null;
+    const path = id.slice(0, -STYLE.length);
+    const css = readFileSync(path, "utf8");
+    const inject = `const style = document.createElement("style"); style.textContent = ${JSON.stringify(css)}; document.head.appendChild(style);`;
+    if (!path.endsWith(".module.css")) return inject;
+    const classes = [...new Set([...css.matchAll(/\.(-?[_a-zA-Z][\w-]*)/g)].map((match) => match[1]))];
+    return `${inject}\nexport default ${JSON.stringify(Object.fromEntries(classes.map((name) => [name, name])))};`;
+  },
+};
+
 // `entry` is module source; its imports name packages or absolute paths (see `sourceModule`).
 // `plugins` are added to the raw-text one (e.g. for style sheets a view imports).
 export async function bundleForPage(entry, { plugins = [] } = {}) {

@@ -135,7 +135,8 @@ Result<ProcessOutput> run_process(const ProcessSpec& spec) {
   while (open_streams > 0) {
     int wait_ms = -1;
     if (limited && !result.timed_out) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      // Rounded up, so the limit never ends a call short of its full time.
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         // Killing the group closes every copy of the pipes it holds, so the reads below end.
         ::kill(-pid, SIGKILL);

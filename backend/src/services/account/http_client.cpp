@@ -95,13 +95,15 @@ CURLcode run_transfer(CURL* easy, ReplyCollector& collector) {
     if (watch_idle) {
       const Clock::time_point now = Clock::now();
       if (!collector.connected) collector.last_activity = now;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(collector.last_activity +
-                                                                        collector.idle_timeout - now);
-      if (left.count() <= 0) {
+      // At full precision: a wait cut to whole milliseconds would end the exchange before the
+      // idle time has fully passed, and a poll rounded down would wake up just short of it.
+      const Clock::duration left = collector.last_activity + collector.idle_timeout - now;
+      if (left <= Clock::duration::zero()) {
         collector.stalled = true;
         return CURLE_OPERATION_TIMEDOUT;
       }
-      wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 1000));
+      const std::int64_t left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      wait = static_cast<int>(std::clamp<std::int64_t>(left_ms, 1, 1000));
     }
     if (curl_multi_poll(multi.get(), nullptr, 0, wait, nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
   }
