@@ -86,13 +86,25 @@ describe("stylesheet tokens", () => {
     expect(text).toMatch(/color-scheme: (dark|light);/);
   });
 
-  it("has 62 tokens whose values differ between the themes where a theme needs it", () => {
-    expect(THEME_TOKENS).toHaveLength(62);
+  it("has 64 tokens whose values differ between the themes where a theme needs it", () => {
+    expect(THEME_TOKENS).toHaveLength(64);
     const value = (text: string, token: string) => new RegExp(`${token}: ([^;]+);`).exec(text)?.[1];
     const dark = block(':root,\n[data-theme="dark"]');
     const light = block('[data-theme="light"]');
     expect([value(dark, "--bg-page"), value(light, "--bg-page")]).toEqual(["#090d16", "#f4f6fb"]);
     expect(value(dark, "--mermaid-bg")).toBe("#161b22");
+  });
+
+  it("paints the primary button from the theme tokens in both themes", () => {
+    const base = readFileSync(resolve(__dirname, "base.css"), "utf8");
+    const start = base.indexOf("\n.primary-button {");
+    const rule = base.slice(start, base.indexOf("}", start));
+    expect(rule).toContain("background: var(--btn-primary-bg);");
+    expect(rule).toContain("color: var(--btn-primary-text);");
+    expect(rule).not.toMatch(/#[0-9a-f]{3,8}|rgba?\(/i);
+    for (const selector of [':root,\n[data-theme="dark"]', '[data-theme="light"]']) {
+      expect(block(selector)).toMatch(/--btn-primary-bg: linear-gradient\(/);
+    }
   });
 
   it("keeps the brand colours out of the themes: a white and yellow mark on one gradient badge", () => {
@@ -102,6 +114,19 @@ describe("stylesheet tokens", () => {
     expect(brand).toContain("--brand-mark-outline: #ffffff;");
     expect(brand).toContain("--brand-mark-braces: #fde047;");
     for (const selector of [':root,\n[data-theme="dark"]', '[data-theme="light"]']) expect(block(selector)).not.toContain("--brand-");
+  });
+  it("gives the page an icon painted in the brand colours", () => {
+    const page = readFileSync(resolve(__dirname, "../../index.html"), "utf8");
+    expect(page).toContain('<link rel="icon" type="image/svg+xml" href="/favicon.svg" />');
+    const icon = readFileSync(resolve(__dirname, "../../public/favicon.svg"), "utf8");
+    expect(icon).toMatch(/<svg [^>]*width="32" height="32"/);
+    expect(icon).toMatch(/<rect width="32" height="32" rx="8" fill="url\(#badge\)"\/>/);
+    const badge = /--brand-badge-bg: ([^;]+);/.exec(css)![1]!;
+    const stops = [...icon.matchAll(/stop-color="(#[0-9a-f]{6})"/g)].map((match) => match[1]);
+    expect(stops).toEqual(badge.match(/#[0-9a-f]{6}/g));
+    const outline = /--brand-mark-outline: (#[0-9a-f]{6});/.exec(css)![1]!;
+    const braces = /--brand-mark-braces: (#[0-9a-f]{6});/.exec(css)![1]!;
+    expect([...icon.matchAll(/stroke="(#[0-9a-f]{6})"/g)].map((match) => match[1])).toEqual([outline, outline, outline, braces]);
   });
 });
 

@@ -37,6 +37,8 @@ export const THEME_TOKENS: readonly string[] = [
   "--inference",
   "--btn-secondary-bg",
   "--btn-secondary-text",
+  "--btn-primary-bg",
+  "--btn-primary-text",
   "--mermaid-bg",
   "--mermaid-border",
   "--mermaid-text",
