@@ -266,6 +266,16 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     const cards = await exec("return [...document.querySelectorAll('[data-book-id]')].map((card) => card.dataset.bookId)");
     for (const id of ["kept-book", "other-book", "torn-chapter", "locked-notes"]) assert.ok(cards.includes(id), `${id} in ${cards}`);
     assert.ok(!cards.includes("torn-meta"));
+    // Nothing is writing the killed book any more: the new start records its run as stopped.
+    const badge = await waitFor(
+      async () => {
+        const label = await exec("return document.querySelector('[data-book-id=kept-book] .badge.status-draft')?.textContent ?? ''");
+        return label || null;
+      },
+      { what: "the killed book shown as stopped" },
+    );
+    assert.equal(badge, "Failed");
+    assert.equal(JSON.parse(readFileSync(join(bookPath, "meta.json"), "utf8")).status, "failed");
     // Light first, so that each picture follows a change the window has to paint.
     for (const theme of ["light", "dark"]) {
       await setTheme(theme);

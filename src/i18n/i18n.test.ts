@@ -173,6 +173,22 @@ describe("lookup", () => {
     expect([0, 1, 2].map((count) => i18next.t(key, { ...values(count), count }))).toEqual(expected);
   });
 
+  // A text with two numbers: the call's count picks the line form, the character count its own.
+  it.each<[string, number, number, string]>([
+    ["en-US", 1, 1, "1 line · 1 char"],
+    ["en-US", 3, 1, "3 lines · 1 char"],
+    ["en-US", 1, 40, "1 line · 40 chars"],
+    ["es-ES", 1, 1, "1 línea · 1 carácter"],
+    ["fr-FR", 2, 0, "2 lignes · 0 caractère"],
+    ["pt-BR", 1, 7, "1 linha · 7 caracteres"],
+    ["de-DE", 1, 1, "1 Zeile · 1 Zeichen"],
+    ["ru-RU", 2, 1, "Строк: 2 · символов: 1"],
+    ["zh-CN", 1, 1, "1 行 · 1 字"],
+  ])("%s selection of %d lines and %d characters reads %j", async (code, lines, chars, expected) => {
+    await changeInterfaceLanguage(code as (typeof INTERFACE_LANGUAGES)[number]["code"]);
+    expect(i18next.t("aiExplain.linesAndChars", { lines, chars, count: lines })).toBe(expected);
+  });
+
   it("a count given as text, as for an unknown total, takes the general form", async () => {
     await changeInterfaceLanguage("en-US");
     expect(i18next.t("bookShelf.totalChapters", { count: "many" })).toBe("many chapters");

@@ -19,7 +19,7 @@ import {
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
-import { buildDraftBook, generateOutline, generateTopicOutline, isAbortError, type DraftBook } from "../lib/pipeline";
+import { buildDraftBook, generateOutline, generateTopicOutline, isAbortError, recordInterruptedRuns, type DraftBook } from "../lib/pipeline";
 import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { useCommandQuery } from "../lib/query";
@@ -111,6 +111,22 @@ export function MainApp() {
   const books = booksQuery.data ?? [];
   const unreadableQuery = useCommandQuery("list_unreadable_books_command", {}, () => listUnreadableBooks());
   const reloadBooks = useCallback(() => booksQuery.refetch().then((result) => result.data ?? []), [booksQuery]);
+
+  // Runs live in this page, so when it starts no run of an earlier start is still going: books an
+  // earlier start left "generating" (it was killed mid-run) are recorded as stopped, once, so the
+  // shelf and the reader window offer to continue them.
+  const runningRef = useRef(pipeline.isRunningForBook);
+  runningRef.current = pipeline.isRunningForBook;
+  const interruptedChecked = useRef(false);
+  useEffect(() => {
+    if (interruptedChecked.current || !booksQuery.data) return;
+    interruptedChecked.current = true;
+    void recordInterruptedRuns(booksQuery.data, (bookId) => runningRef.current(bookId)).then((recorded) => {
+      if (recorded.length === 0) return;
+      void booksQuery.refetch();
+      notifyBooksChanged();
+    });
+  }, [booksQuery]);
 
   // The next book follows the interface language.
   useEffect(() => {

@@ -42,7 +42,8 @@ export function SelectionExplainPanel(props: SelectionExplainPanelProps) {
   const [showCode, setShowCode] = useState(false);
   const asCode = quoteLooksLikeCode(quote, selectionRange);
   const lineCount = quote.split("\n").length;
-  // The line count picks the singular or plural form where a language has them.
+  // The line count picks the line form; the catalogue text takes the character form from its own
+  // count text, so each number agrees with its noun where a language has plural forms.
   const counts = t("aiExplain.linesAndChars", { defaultValue: "{{lines}} 行 · {{chars}} 字", lines: lineCount, chars: quote.trim().length, count: lineCount });
   const canDeep = Boolean(professional && plainExplanation && onDeepExplain);
   const deepLabel = deepDive ? t("aiExplain.reDeepDive", "重新深入解读") : t("aiExplain.deepDive", "深入解读");

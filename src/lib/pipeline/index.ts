@@ -9,5 +9,6 @@ export * from "./polish";
 export * from "./runs";
 export * from "./schemas";
 export * from "./state";
+export * from "./interrupted";
 export * from "./topic";
 export { isAbortError } from "./model";

@@ -46,10 +46,10 @@ export function ProjectMapInspector(props: ProjectMapInspectorProps) {
               <dt>{t("projectMap.scale", "规模")}</dt>
               <dd>
                 {t("projectMap.scaleValue", {
-                  defaultValue: "{{files}} 文件 · {{lines}} 行",
-                  files: scan.fileCount.toLocaleString(i18n.language),
-                  lines: scan.totalLines.toLocaleString(i18n.language),
-                  count: scan.fileCount,
+                  defaultValue: "{{files}} · {{lines}}",
+                  // Each number takes its own plural form, so the two halves come from two texts.
+                  files: t("projectMap.scaleFiles", { defaultValue: "{{files}} 文件", files: scan.fileCount.toLocaleString(i18n.language), count: scan.fileCount }),
+                  lines: t("projectMap.linesCount", { defaultValue: "{{lines}} 行", lines: scan.totalLines.toLocaleString(i18n.language), count: scan.totalLines }),
                 })}
               </dd>
               <dt>{t("projectMap.entryFile", "入口文件")}</dt>

@@ -86,13 +86,16 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
   };
 
   const digestText = showText(t, digest);
-  const lines = brief.metrics.totalLines.toLocaleString(i18n.language);
+  const { totalFiles, totalLines } = brief.metrics;
+  // Each number takes its own plural form, so the summary is put together from one text per number.
+  const files = t("projectMap.scaleFiles", { files: totalFiles.toLocaleString(i18n.language), count: totalFiles });
+  const lines = t("projectMap.linesCount", { lines: totalLines.toLocaleString(i18n.language), count: totalLines });
   return (
     <article className={styles.tierBody} data-testid="brief-tier">
       <div className={styles.toolbar}>
         <span className={styles.badge}>{t("representation.tierHeader.brief")}</span>
         <span className={styles.muted}>
-          {t("representation.brief.metaSummary", { files: brief.metrics.totalFiles, lines, language: brief.metrics.primaryLanguage, lang: brief.metrics.primaryLanguage, tech: brief.techBase })}
+          {t("representation.brief.metaSummary", { files, lines, language: brief.metrics.primaryLanguage })}
         </span>
       </div>
       <h2 className={styles.heading} data-testid="brief-title">{brief.title}</h2>
