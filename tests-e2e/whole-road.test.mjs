@@ -14,7 +14,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { KEYRING_NEEDED, keyringHas, keyringUnlocked, launchApp } from "./support/app.mjs";
+import { KEYRING_NEEDED, clearKeyring, keyringHas, keyringUnlocked, launchApp } from "./support/app.mjs";
 import { driving, switchToLabel } from "./support/driving.mjs";
 import { FIXTURE_AUTHOR, git, makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
 import { inPage } from "./support/page.mjs";
@@ -145,6 +145,8 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
 
   before(async () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);
+    // A new user's machine: nothing of an earlier road's keys or sign-in in the shared keyring.
+    clearKeyring();
     fixtureRoot = mkdtempSync(join(tmpdir(), "lanternfly-whole-road-"));
     home = join(fixtureRoot, "home");
     mkdirSync(home);

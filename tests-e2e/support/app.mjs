@@ -159,5 +159,21 @@ export function keyringHas(secret) {
   }
 }
 
+/**
+ * Removes every entry the application keeps in the session's Secret Service (keys, account
+ * tokens). The window roads share one keyring, so a road that starts as a new user clears what an
+ * earlier road stored, such as a signed-in session.
+ */
+export function clearKeyring() {
+  try {
+    execFileSync("secret-tool", ["clear", "service", "com.lanternfly.app"], { stdio: "ignore", timeout: 10_000 });
+  } catch {
+    // It exits 1 when there was nothing to clear; the search below tells.
+  }
+  if (execFileSync("secret-tool", ["search", "--all", "service", "com.lanternfly.app"], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"], timeout: 10_000 }).trim() !== "") {
+    throw new Error("the keyring still holds the application's entries");
+  }
+}
+
 export const KEYRING_NEEDED =
   "these tests store keys and need an unlocked Secret Service; run them through scripts/test-suites.sh";
