@@ -464,18 +464,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
             </ol>
             <div className={styles.actions}>
               {complete ? (
-                <>
-                  <p className="muted">{t("bookWorkspace.fullBookDoneTip", "全书已完成，可在独立阅读窗口查看完整内容。")}</p>
-                  <IncrementalButton busy={busyHere || checking || !sourcePath} checking={checking} onClick={() => void checkIncremental()} />
-                  <button type="button" className="secondary-button" onClick={() => openReader()}>
-                    {t("bookWorkspace.openInNewWindow", "新窗口阅读")}
-                  </button>
-                  {renderLearningPath && (
-                    <button type="button" className="secondary-button" onClick={() => setTab("learning")}>
-                      🎓 {t("bookWorkspace.guidedLearningPath", "引导式学习路径")}
-                    </button>
-                  )}
-                </>
+                <p className="muted">{t("bookWorkspace.fullBookDoneTip", "全书已完成，可在独立阅读窗口查看完整内容。")}</p>
               ) : (
                 <>
                   <button type="button" className="primary-button" disabled={busyHere || !nextChapter} onClick={() => void runFull()} data-testid="run-full">
@@ -488,18 +477,18 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
                         : t("bookWorkspace.generateSingleChapter", { defaultValue: "仅生成第 {{order}} 章", order: nextChapter.order })}
                     </button>
                   )}
-                  <IncrementalButton busy={busyHere || checking || !sourcePath} checking={checking} onClick={() => void checkIncremental()} />
-                  {hasContent && (
-                    <button type="button" className="secondary-button" onClick={() => openReader()}>
-                      {t("bookWorkspace.openInNewWindow", "新窗口阅读")}
-                    </button>
-                  )}
-                  {renderLearningPath && (
-                    <button type="button" className="secondary-button" onClick={() => setTab("learning")}>
-                      🎓 {t("bookWorkspace.guidedLearningPath", "引导式学习路径")}
-                    </button>
-                  )}
                 </>
+              )}
+              <IncrementalButton busy={busyHere || checking || !sourcePath} checking={checking} onClick={() => void checkIncremental()} />
+              {(complete || hasContent) && (
+                <button type="button" className="secondary-button" onClick={() => openReader()}>
+                  {t("bookWorkspace.openInNewWindow", "新窗口阅读")}
+                </button>
+              )}
+              {renderLearningPath && (
+                <button type="button" className="secondary-button" onClick={() => setTab("learning")}>
+                  🎓 {t("bookWorkspace.guidedLearningPath", "引导式学习路径")}
+                </button>
               )}
             </div>
           </section>
