@@ -67,7 +67,7 @@ describe("the code window", { timeout: 240_000 }, () => {
   let mainHandle;
   let codeLabel;
 
-  const { call, exists, clickText, switchToLabel, shoot, useTheme } = windowHelpers(() => app.session);
+  const { call, exists, clickText, switchToLabel, shoot, useTheme, saveEngineBook } = windowHelpers(() => app.session);
   const highlightedLines = () =>
     app.session.execute("return [...document.querySelectorAll('.source-line.highlighted')].map((row) => Number(row.getAttribute('data-line')))");
   const breadcrumb = () => app.session.execute("return document.querySelector('[data-testid=code-breadcrumb]')?.textContent ?? ''");
@@ -82,18 +82,7 @@ describe("the code window", { timeout: 240_000 }, () => {
     await app.session.execute(
       await bundleForPage(`import * as windows from ${sourceModule("src/lib/windows/index.ts")}; window.__windows = windows;`),
     );
-    await app.session.execute("localStorage.setItem('lnf_ui_language', 'zh-CN'); localStorage.setItem('lanternfly-theme', 'dark');");
-    const saved = await call(
-      `(project) => shell.invoke("save_book_outline_command", {
-         sourcePath: project,
-         meta: { id: "${BOOK_ID}", title: "引擎之书", sourcePath: project },
-         outline: { bookTitle: "引擎之书", summary: "", chapters: [
-           { id: "ch-01", order: 1, title: "入口与启动", summary: "", keyFiles: ["src/main.rs"] },
-           { id: "ch-02", order: 2, title: "引擎循环", summary: "引擎如何驱动节拍", keyFiles: ["src/engine.rs"] } ] },
-         glossary: { terms: [] } })`,
-      project,
-    );
-    bookPath = saved.bookPath;
+    bookPath = await saveEngineBook(project, BOOK_ID, { engineSummary: "引擎如何驱动节拍" });
     writeKnowledge(bookPath);
     codeLabel = await app.session.execute("return window.__windows.codeWindowLabel(arguments[0])", BOOK_ID);
   });

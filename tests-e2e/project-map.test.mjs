@@ -57,7 +57,7 @@ describe("the project-map window", { timeout: 180_000 }, () => {
   let mapHandle;
   const labels = {};
 
-  const { call, exists, clickText, switchToLabel, shoot, useTheme } = windowHelpers(() => app.session);
+  const { call, exists, clickText, switchToLabel, shoot, useTheme, saveEngineBook } = windowHelpers(() => app.session);
   const texts = (css) => app.session.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", css);
 
   // Tabs switch on the pointer going down, so they get the driver's real click.
@@ -80,19 +80,8 @@ describe("the project-map window", { timeout: 180_000 }, () => {
          window.__diagrams = (map) => buildMapDiagrams(map.layers, map.modules, map.learningPath);`,
       ),
     );
-    // Every window of the page shares this storage: the map window opens in Chinese and dark.
-    await app.session.execute("localStorage.setItem('lnf_ui_language', 'zh-CN'); localStorage.setItem('lanternfly-theme', 'dark');");
-    const saved = await call(
-      `(project) => shell.invoke("save_book_outline_command", {
-         sourcePath: project,
-         meta: { id: "${BOOK_ID}", title: "引擎之书", sourcePath: project },
-         outline: { bookTitle: "引擎之书", summary: "", chapters: [
-           { id: "ch-01", order: 1, title: "入口与启动", summary: "", keyFiles: ["src/main.rs"] },
-           { id: "ch-02", order: 2, title: "引擎循环", summary: "", keyFiles: ["src/engine.rs"] } ] },
-         glossary: { terms: [] } })`,
-      project,
-    );
-    bookPath = saved.bookPath;
+    // The map window opens in Chinese and dark: every window of the page shares that storage.
+    bookPath = await saveEngineBook(project, BOOK_ID);
     const map = storedMap(() => ({}));
     map.diagrams = await call("(map) => Promise.resolve(window.__diagrams(map))", map);
     await call("(project, map, book) => shell.invoke('save_project_map_command', { sourcePath: project, bookPath: book, map })", project, map, bookPath);

@@ -32,6 +32,28 @@ export function windowHelpers(session) {
       text,
     );
 
+  /**
+   * Saves the two-chapter book over the engine project (see makeEngineProject), after choosing
+   * Chinese and the dark theme in the page's storage, which every window of the page shares.
+   * Answers the book's folder.
+   */
+  const saveEngineBook = async (project, bookId, { engineSummary = "" } = {}) => {
+    await session().execute("localStorage.setItem('lnf_ui_language', 'zh-CN'); localStorage.setItem('lanternfly-theme', 'dark');");
+    const saved = await call(
+      `(project, bookId, engineSummary) => shell.invoke("save_book_outline_command", {
+         sourcePath: project,
+         meta: { id: bookId, title: "引擎之书", sourcePath: project },
+         outline: { bookTitle: "引擎之书", summary: "", chapters: [
+           { id: "ch-01", order: 1, title: "入口与启动", summary: "", keyFiles: ["src/main.rs"] },
+           { id: "ch-02", order: 2, title: "引擎循环", summary: engineSummary, keyFiles: ["src/engine.rs"] } ] },
+         glossary: { terms: [] } })`,
+      project,
+      bookId,
+      engineSummary,
+    );
+    return saved.bookPath;
+  };
+
   /** Switches the driver to the window with this label, once its page has loaded. */
   const switchToLabel = (label, { timeoutMs = 20_000 } = {}) => switchToWindow(session(), label, timeoutMs);
 
@@ -43,7 +65,7 @@ export function windowHelpers(session) {
   /** Picks the theme with the window's own toggle and waits for it to apply. */
   const useTheme = (theme) => chooseTheme(session(), theme);
 
-  return { call, exists, clickText, switchToLabel, shoot, useTheme };
+  return { call, exists, clickText, switchToLabel, shoot, useTheme, saveEngineBook };
 }
 
 /**
