@@ -13,6 +13,7 @@ import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchApp } from "../tests-e2e/support/app.mjs";
 import { inPage } from "../tests-e2e/support/page.mjs";
+import { waitFor } from "../tests-e2e/support/webdriver.mjs";
 
 const saves = Number(process.argv[2] ?? 10);
 const CHAPTERS = 25;
@@ -50,6 +51,14 @@ try {
   execFileSync("sync");
   await new Promise((done) => setTimeout(done, 2500));
   app = await launchApp();
+  // The page's own start (first render, first data queries) holds its script thread for a few
+  // hundred milliseconds; a quick command sent then waits for the page, not for the back end. The
+  // saves are measured in a window that has finished starting, as a user's would be.
+  await waitFor(
+    () => app.session.execute("return document.querySelector('[data-testid=home-open-local]') !== null"),
+    { timeoutMs: 20_000, what: "the home page" },
+  );
+  await new Promise((done) => setTimeout(done, 1500));
 
   const outline = {
     chapters: Array.from({ length: CHAPTERS }, (_, i) => ({
