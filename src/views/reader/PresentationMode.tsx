@@ -117,7 +117,8 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     }
     try {
       const outcome = await offerTextDownload(presentationScriptFileName(chapterTitle), script);
-      flash(outcome.path ? `✅ 剧本 Markdown 已下载并已复制到剪贴板！ ${outcome.path}` : "✅ 剧本 Markdown 已下载并已复制到剪贴板！", 3500);
+      const done = t("presentation.scriptExported", "✅ 剧本 Markdown 已下载并已复制到剪贴板！");
+      flash(outcome.path ? `${done} ${outcome.path}` : done, 3500);
     } catch (error) {
       flash(error instanceof Error ? error.message : String(error), 3500);
     }
