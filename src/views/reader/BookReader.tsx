@@ -5,6 +5,7 @@ import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
 import { ChapterCredibility } from "../../components/chapterPreview/ChapterCredibility";
 import { SelectionExplainPanel } from "../../components/explanations/SelectionExplainPanel";
 import { SourceViewer } from "../../components/source/SourceViewer";
+import { useLatestAnswer } from "../../components/hooks/useLatestAnswer";
 import {
   detectIncrementalChanges,
   exportBookEpub,
@@ -132,6 +133,8 @@ export function BookReader({
   const sideRef = useRef<HTMLElement>(null);
   const toolbarRef = useRef<HTMLDivElement>(null);
   const searchInput = useRef<HTMLInputElement>(null);
+  // The source pane shows the citation clicked last, whatever order the reads answer in.
+  const citationGate = useLatestAnswer();
 
   // The change notice: asked once per book.
   useEffect(() => {
@@ -205,19 +208,25 @@ export function BookReader({
       return;
     }
     const label = `${marker.path}:${marker.startLine}-${marker.endLine}`;
+    const ticket = citationGate.begin();
+    const stillCurrent = () => citationGate.isCurrent(ticket);
     setSide((state) => ({ ...state, open: true, tab: "source" }));
     setSource({ label, snippet: "", highlight: { startLine: marker.startLine, endLine: marker.endLine }, filePath: marker.path, fileContent: null, totalLines: 0, language: "", loadingFile: true });
     if (!sourcePath) return;
     try {
       const snippet = await readSourceSnippet(sourcePath, marker.path, marker.startLine, marker.endLine);
+      if (!stillCurrent()) return;
       setSource((state) => state && { ...state, label: `${snippet.path}:${snippet.startLine}-${snippet.endLine}`, snippet: formatSnippetLines(snippet), language: snippet.language });
     } catch (error) {
+      if (!stillCurrent()) return;
       setSource((state) => state && { ...state, snippet: t("chapterPreview.loadSnippetFailed", { defaultValue: "加载源码片段失败：{{detail}}", detail: formatInvokeError(error) }) });
     }
     try {
       const file = await readSourceFile(sourcePath, marker.path);
+      if (!stillCurrent()) return;
       setSource((state) => state && { ...state, filePath: file.path, fileContent: file.content, totalLines: file.totalLines, language: file.language, loadingFile: false });
     } catch (error) {
+      if (!stillCurrent()) return;
       console.warn("Failed to load full source file in reader:", error);
       setSource((state) => state && { ...state, loadingFile: false });
     }
