@@ -2,7 +2,6 @@
 // HTTP: chapter files, merged book, published copy, generation state and book status are read
 // back from disk.
 
-import { existsSync } from "node:fs";
 import { readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { expect, it, vi } from "vitest";
@@ -79,8 +78,12 @@ describeWithRealBackend("book runs over the real back end", () => {
     const fullBook = await readFile(result.fullBookPath, "utf8");
     expect(fullBook).toContain("Written by the stand-in model.");
     expect(fullBook).toContain("第 3 章 Part 3 opens");
-    const published = join(summary.sourcePath, ".lanternfly");
-    expect(existsSync(published)).toBe(true);
+    // The published copy and the index that names it, inside the source tree's hidden folder.
+    const published = join(summary.sourcePath, ".lanternfly", "books");
+    const index: { id: string; fileName: string; title: string }[] = await readJson(join(published, "index.json"));
+    const entry = index.find((candidate) => candidate.id === summary.id);
+    expect(entry).toMatchObject({ title: "Fixture Book" });
+    expect(await readFile(join(published, entry!.fileName), "utf8")).toBe(fullBook);
     const state = await readJson(join(summary.bookPath, "state.json"));
     expect(state).toMatchObject({ phase: "done", currentChapterId: null, completedChapterIds: ["c1", "c2", "c3"], cancelled: false });
     expect((await readJson(join(summary.bookPath, "meta.json"))).status).toBe("completed");
