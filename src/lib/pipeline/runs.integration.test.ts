@@ -236,6 +236,27 @@ describeWithRealBackend("book runs over the real back end", () => {
     expect(after.meta.status).toBe("completed");
   });
 
+  it("cancelling an incremental run during the polish keeps the chapter's old text and records phase cancelled", async () => {
+    env.server.respond("chat", bookResponder());
+    const summary = await makeBook(2);
+    await runFullBook(summary, { refreshProject: null });
+    const before = await loadBook(summary.bookPath);
+    env.server.reset();
+    const responder = bookResponder({ citations: ["src/lib.rs:2-4"] });
+    env.server.respond("chat", (request) => (bookStepOf(request) === "polish" ? { kind: "text", text: "{}", delayMs: 30_000 } : responder(request)));
+    const controller = new AbortController();
+    const run = runIncremental(summary, ["c2"], "hash-2", { signal: controller.signal });
+    await env.server.requestsReceived(2, 200_000);
+    expect(stepsOf(env.server.requests)).toEqual(["chapter", "polish"]);
+    controller.abort();
+    await expect(run).rejects.toMatchObject({ name: "AbortError" });
+
+    const after = await loadBook(summary.bookPath);
+    expect(after.chapters.find((c) => c.id === "c2")!.content).toBe(before.chapters.find((c) => c.id === "c2")!.content);
+    expect(after.state).toMatchObject({ phase: "cancelled", currentChapterId: null, cancelled: true, completedChapterIds: ["c1"] });
+    expect(after.meta).toMatchObject({ status: "cancelled", sourceHash: "hash-1" });
+  });
+
   it("refuses fact markers that point outside the tree before the back end reads them", async () => {
     const summary = await makeBook(1);
     const content = "Real [FACT:src/main.rs:1-2]. Secret [FACT:/etc/passwd:1-2]. Up [FACT:../other/x.rs:3-4]. Gone [FACT:src/main.rs:90-95].";
