@@ -66,7 +66,8 @@ describe("main window road", { timeout: 600_000 }, () => {
     model = await startModelServer();
     pickFile = join(fixtureRoot, "picked-folder");
     process.env.LANTERNFLY_AUTOMATION_PICK_FILE = pickFile;
-    app = await launchApp();
+    // The home is kept across the restart at the end and removed with the fixtures.
+    app = await launchApp({ home: join(fixtureRoot, "home"), keepHome: true });
     // The clone goes below the folder the test picks as its parent.
     writeFileSync(pickFile, join(fixtureRoot, "clones") + "\n");
     mkdirSync(join(fixtureRoot, "clones"));
@@ -265,5 +266,16 @@ describe("main window road", { timeout: 600_000 }, () => {
     await s().acceptAlert();
     await waitText(".success-banner", /已删除书籍/, "the deletion notice");
     assert.equal(existsSync(bookPath), false);
+  });
+
+  test("a sidebar collapsed with Ctrl+B is still collapsed after a restart", async () => {
+    await exec(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "b", ctrlKey: true }))`);
+    await waitFor(() => exists(".app-shell.sidebar-collapsed"), { what: "the collapsed sidebar" });
+    const home = app.home;
+    await app.stop();
+    app = await launchApp({ home, keepHome: true });
+    await waitFor(() => exists(".app-shell"), { what: "the main window after the restart" });
+    assert.ok(await exists(".app-shell.sidebar-collapsed"), "the sidebar came back expanded");
+    assert.equal(await exists(".onboarding-modal"), false);
   });
 });
