@@ -241,6 +241,31 @@ describe("main window road", { timeout: 600_000 }, () => {
     assert.ok(rewritten.some((content) => content.includes("入口与启动")));
   });
 
+  test("regenerating everything from the incremental check rewrites every outline chapter", async () => {
+    const outlineIds = JSON.parse(readFileSync(join(bookPath, "outline.json"), "utf8")).chapters.map((chapter) => chapter.id);
+    writeFileSync(join(clonedPath, "src", "lib.rs"), FILES["src/lib.rs"].replace("VALUE_1:", "VALUE_ONE:"));
+    model.reset();
+    model.respond("chat", (request) => {
+      const answer = bookResponder()(request);
+      return bookStepOf(request) === "chapter" ? { ...answer, text: `${answer.text}\n\nRegenerated in full.` } : answer;
+    });
+    try {
+      await click("[data-testid=incremental-check]");
+      await waitFor(() => exists("[data-testid=incremental-full]"), { what: "the regenerate-everything button", timeoutMs: 20_000 });
+      const affected = await exec("return document.querySelectorAll('[data-testid=incremental-dialog] input[type=checkbox]').length");
+      assert.ok(affected < outlineIds.length, `only ${affected} of ${outlineIds.length} chapters are affected`);
+      await click("[data-testid=incremental-full]");
+      const regenerated = () =>
+        readdirSync(join(bookPath, "chapters")).filter((name) => readFileSync(join(bookPath, "chapters", name), "utf8").includes("Regenerated in full.")).length;
+      await waitFor(() => regenerated() === outlineIds.length, { what: "every chapter to be rewritten", timeoutMs: 120_000 });
+      await waitText("[data-testid=workspace-success]", /增量更新/, "the end of the run", 30_000);
+    } finally {
+      // The change radar below reads the working tree's diff: only the first edit stays.
+      writeFileSync(join(clonedPath, "src", "lib.rs"), FILES["src/lib.rs"]);
+    }
+    assert.equal(model.requests.filter((request) => bookStepOf(request) === "chapter").length, outlineIds.length);
+  });
+
   test("the change radar shows its counters and the first touched hunk", async () => {
     await clickText("返回项目");
     await click("[data-testid=subtab-topic]");
