@@ -95,6 +95,11 @@ describe("main window road", { timeout: 600_000 }, () => {
     // No model configured yet: the page must not promise that source stays on this machine.
     assert.equal(await exec("return document.querySelector('.home-trust-pill').dataset.privacy"), "remote");
     await shotsInThemesAndLanguages("home");
+    // The demonstration of the project page, further down the same page.
+    await photograph("home-demonstration", {
+      check: () => exec("document.querySelector('.home-demo').scrollIntoView({ block: 'start' })"),
+    });
+    await exec("document.querySelector('.home-page').scrollIntoView({ block: 'start' })");
   });
 
   test("the sidebar collapses with Ctrl+B and keeps the choice", async () => {
