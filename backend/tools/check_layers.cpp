@@ -5,6 +5,8 @@
 //             services  <-  platform/os  <-  platform/shell  <-  app
 //
 // and the folders inside services/ and inside commands/ must not include each other in a circle.
+// Core, which every other layer links, includes no header of libcurl or libzip, so it needs neither
+// library: their owners live in the services that use them.
 //
 //   lanternfly-check-layers <src folder>
 //
@@ -41,6 +43,28 @@ const std::array<Layer, 6> kLayers{{
     {"platform/shell", {"core", "services", "platform/os"}},
     {"app", {"core", "services", "commands", "platform/os", "platform/shell"}},
 }};
+
+// Library headers a layer may not include: "curl/" stands for every header in that folder.
+struct ForbiddenHeader {
+  std::string_view layer;
+  std::string_view header;
+  std::string_view library;
+};
+
+const std::array<ForbiddenHeader, 3> kForbiddenHeaders{{
+    {"core", "curl/", "libcurl"},
+    {"core", "zip.h", "libzip"},
+    {"core", "zipconf.h", "libzip"},
+}};
+
+const ForbiddenHeader* forbidden_header(std::string_view layer, std::string_view name) {
+  for (const ForbiddenHeader& rule : kForbiddenHeaders) {
+    if (rule.layer != layer) continue;
+    bool folder = rule.header.back() == '/';
+    if (folder ? name.substr(0, rule.header.size()) == rule.header : name == rule.header) return &rule;
+  }
+  return nullptr;
+}
 
 // Folders whose subfolders are checked for include circles among themselves.
 const std::array<std::string_view, 2> kAcyclicFolders{"services", "commands"};
@@ -162,7 +186,14 @@ class Checker {
       std::optional<std::string> name = include_name(line);
       if (!name) continue;
       std::optional<std::string> target = resolve(src_, file, *name);
-      if (!target) continue;
+      if (!target) {
+        if (const ForbiddenHeader* rule = forbidden_header(layer->name, *name)) {
+          report(relative, number,
+                 std::string(layer->name) + " may not include " + *name + ": " + std::string(layer->name) +
+                     " links no " + std::string(rule->library));
+        }
+        continue;
+      }
       const Layer* target_layer = layer_of(*target);
       if (!target_layer) {
         report(relative, number, "includes " + *target + ", which lies in no layer");

@@ -1,4 +1,4 @@
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, render, renderHook } from "@testing-library/react";
@@ -86,8 +86,21 @@ describe("stylesheet tokens", () => {
     expect(text).toMatch(/color-scheme: (dark|light);/);
   });
 
-  it("has 64 tokens whose values differ between the themes where a theme needs it", () => {
-    expect(THEME_TOKENS).toHaveLength(64);
+  it("leaves no literal colour in any other stylesheet", () => {
+    const sheets = readdirSync(resolve(__dirname, ".."), { recursive: true, encoding: "utf8" })
+      .filter((file) => file.endsWith(".css") && !file.endsWith("tokens.css"));
+    expect(sheets.length).toBeGreaterThan(20);
+    const literals = sheets.flatMap((file) =>
+      readFileSync(resolve(__dirname, "..", file), "utf8")
+        .split("\n")
+        .filter((line) => /#[0-9a-f]{3,8}\b|\b(rgba?|hsla?)\(/i.test(line))
+        .map((line) => `${file}: ${line.trim()}`),
+    );
+    expect(literals).toEqual([]);
+  });
+
+  it("has 65 tokens whose values differ between the themes where a theme needs it", () => {
+    expect(THEME_TOKENS).toHaveLength(65);
     const value = (text: string, token: string) => new RegExp(`${token}: ([^;]+);`).exec(text)?.[1];
     const dark = block(':root,\n[data-theme="dark"]');
     const light = block('[data-theme="light"]');

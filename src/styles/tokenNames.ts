@@ -19,6 +19,7 @@ export const THEME_TOKENS: readonly string[] = [
   "--border-input",
   "--shadow-card",
   "--shadow-elevated",
+  "--backdrop",
   "--link",
   "--link-hover",
   "--accent-bg",

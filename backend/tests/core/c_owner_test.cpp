@@ -2,94 +2,96 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-
-#include "core/curl_handles.h"
-#include "core/zip_handles.h"
-#include "support/test_support.h"
+#include <utility>
+#include <vector>
 
 namespace lf {
 namespace {
 
-namespace fs = std::filesystem;
+// A C-style handle that writes down every release, so a test can see what the owners did.
+struct Handle {
+  std::string name;
+  std::vector<std::string>* released;
+  int references = 1;
+};
 
-// Opens a new archive at `path` with one stored entry "a.txt" holding `text`.
-ZipArchive archive_with_one_entry(const fs::path& path, const std::string& text) {
-  int error = 0;
-  ZipArchive archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error));
-  EXPECT_NE(archive, nullptr) << "zip error " << error;
-  if (!archive) return archive;
-  ZipSource source(zip_source_buffer(archive.get(), text.data(), text.size(), 0));
-  EXPECT_NE(source, nullptr);
-  if (source && zip_file_add(archive.get(), "a.txt", source.get(), ZIP_FL_ENC_UTF_8) >= 0) (void)source.release();
-  EXPECT_EQ(source, nullptr) << "the archive took the source";
-  return archive;
+void free_handle(Handle* handle) {
+  handle->released->push_back(handle->name);
+  delete handle;
 }
 
-TEST(COwnerTest, AnArchiveDroppedWithoutCloseWritesNothingAndAClosedOneReadsBack) {
-  testing::TempDir dir;
-  const std::string text = "owned bytes";
-  { ZipArchive dropped = archive_with_one_entry(dir / "dropped.zip", text); }
-  EXPECT_FALSE(fs::exists(dir / "dropped.zip")) << "an owner discards what was never closed";
+Handle* ref_handle(Handle* handle) {
+  ++handle->references;
+  return handle;
+}
 
-  ZipArchive written = archive_with_one_entry(dir / "written.zip", text);
-  ASSERT_EQ(zip_close(written.get()), 0);
-  (void)written.release();
-  ASSERT_TRUE(fs::exists(dir / "written.zip"));
+void unref_handle(Handle* handle) {
+  if (--handle->references == 0) free_handle(handle);
+}
 
-  int error = 0;
-  ZipArchive reading(zip_open((dir / "written.zip").c_str(), ZIP_RDONLY, &error));
-  ASSERT_NE(reading, nullptr);
-  ZipFile file(zip_fopen(reading.get(), "a.txt", 0));
-  ASSERT_NE(file, nullptr);
-  std::string back(text.size(), '\0');
-  EXPECT_EQ(zip_fread(file.get(), back.data(), back.size()), static_cast<zip_int64_t>(text.size()));
-  EXPECT_EQ(back, text);
+// A C function that hands back a new handle through a `Handle**`, storing it even when it fails.
+bool open_handle(const std::string& name, std::vector<std::string>* released, bool succeed, Handle** out) {
+  *out = new Handle{name, released};
+  return succeed;
+}
+
+using HandleOwner = COwner<Handle, free_handle>;
+using SharedHandle = CRef<Handle, ref_handle, unref_handle>;
+
+TEST(COwnerTest, AnOwnerReleasesItsHandleOnceAndAnEmptyOneReleasesNothing) {
+  std::vector<std::string> released;
+  {
+    HandleOwner empty;
+    HandleOwner owned(new Handle{"a", &released});
+    HandleOwner moved = std::move(owned);
+    EXPECT_EQ(owned, nullptr);  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(released.empty());
+  }
+  EXPECT_EQ(released, std::vector<std::string>{"a"});
+
+  HandleOwner given_up(new Handle{"b", &released});
+  Handle* raw = given_up.release();
+  given_up.reset();
+  EXPECT_EQ(released, std::vector<std::string>{"a"}) << "a released handle is the caller's again";
+  free_handle(raw);
+}
+
+TEST(COwnerTest, OutParametersReleaseTheOldHandleAndKeepWhatTheCallStored) {
+  std::vector<std::string> released;
+  HandleOwner owner;
+  ASSERT_TRUE(open_handle("first", &released, true, out_param(owner)));
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner->name, "first");
+
+  // A failing call that still stored a handle: the owner takes it, after releasing the old one.
+  EXPECT_FALSE(open_handle("second", &released, false, out_param(owner)));
+  EXPECT_EQ(released, std::vector<std::string>{"first"});
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner->name, "second");
+  owner.reset();
+  EXPECT_EQ(released, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(COwnerTest, SharedReferencesKeepTheObjectUntilTheLastOneGoes) {
-  using SharedSource = CRef<zip_source_t, zip_source_keep, zip_source_free>;
-  const std::string text = "shared";
-  ZipError error;
-  SharedSource kept;
+  std::vector<std::string> released;
+  Handle* borrowed = new Handle{"shared", &released};
+  SharedHandle kept;
   {
-    SharedSource first = SharedSource::adopt(zip_source_buffer_create(text.data(), text.size(), 0, error.get()));
-    ASSERT_TRUE(first);
-    SharedSource copy = first;  // a reference of its own
+    SharedHandle adopted = SharedHandle::adopt(borrowed);  // takes the creation's reference
+    SharedHandle shared = SharedHandle::share(borrowed);   // takes one of its own
+    SharedHandle copy = adopted;
     kept = copy;
-    EXPECT_EQ(kept.get(), first.get());
+    EXPECT_EQ(borrowed->references, 4);
   }
-  // Both owners above are gone; the source is still whole (a use after free shows under ASan).
-  ASSERT_EQ(zip_source_open(kept.get()), 0);
-  std::string back(text.size(), '\0');
-  EXPECT_EQ(zip_source_read(kept.get(), back.data(), back.size()), static_cast<zip_int64_t>(text.size()));
-  zip_source_close(kept.get());
-  EXPECT_EQ(back, text);
+  EXPECT_TRUE(released.empty());
+  EXPECT_EQ(kept.get()->references, 1);
 
-  SharedSource moved = std::move(kept);
+  SharedHandle moved = std::move(kept);
   EXPECT_FALSE(kept) << "a moved-from owner holds nothing";  // NOLINT(bugprone-use-after-move)
-  EXPECT_TRUE(moved);
-}
-
-TEST(COwnerTest, OutParametersFillTheOwnerAndAHeaderListGrowsInOrder) {
-  CurlUrl url(curl_url());
-  ASSERT_NE(url, nullptr);
-  ASSERT_EQ(curl_url_set(url.get(), CURLUPART_URL, "http://[::1]:8787/v1/me?x=1", 0), CURLUE_OK);
-  CurlText part;
-  ASSERT_EQ(curl_url_get(url.get(), CURLUPART_HOST, out_param(part), 0), CURLUE_OK);
-  EXPECT_STREQ(part.get(), "[::1]");
-  // Filling the same owner again releases what it held first.
-  ASSERT_EQ(curl_url_get(url.get(), CURLUPART_QUERY, out_param(part), 0), CURLUE_OK);
-  EXPECT_STREQ(part.get(), "x=1");
-
-  CurlHeaderList headers;
-  EXPECT_EQ(headers.get(), nullptr);
-  ASSERT_TRUE(headers.append("Accept: application/json"));
-  ASSERT_TRUE(headers.append("Expect:"));
-  std::string lines;
-  for (curl_slist* node = headers.get(); node; node = node->next) lines += std::string(node->data) + "|";
-  EXPECT_EQ(lines, "Accept: application/json|Expect:|");
+  ASSERT_TRUE(moved);
+  moved = SharedHandle();
+  EXPECT_EQ(released, std::vector<std::string>{"shared"});
 }
 
 }  // namespace

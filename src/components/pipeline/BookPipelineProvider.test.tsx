@@ -5,8 +5,8 @@ import i18next from "i18next";
 import { useEffect } from "react";
 import { expect, it, vi } from "vitest";
 import { showText } from "../../i18n/liveText";
-import { saveBookOutline } from "../../lib/backend/wrappers";
-import { requestRunFullBook } from "../../lib/windows/events";
+import { listBooks, saveBookOutline } from "../../lib/backend/wrappers";
+import { BOOKS_CHANGED_EVENT, requestRunFullBook } from "../../lib/windows/events";
 import { bookResponder, bookStepOf, userPromptOf } from "../../testing/bookAnswers.mjs";
 import { setUpModelAndBackend } from "../../testing/modelAndBackend";
 import { describeWithRealBackend } from "../../testing/realBackend";
@@ -78,6 +78,38 @@ describeWithRealBackend("BookPipelineProvider", () => {
     expect(events[0]![1]).toMatchObject({ bookId: "book", totalChapters: 2, bookType: "standard" });
     act(() => pipeline().clearLastNotice());
     expect(pipeline().lastNotice).toBeNull();
+  });
+
+  it("a failed run leaves no notice, reports the failure, and has the book lists reload to read status failed", async () => {
+    const responder = bookResponder();
+    env.server.respond("chat", (request) =>
+      bookStepOf(request) === "chapter" ? { kind: "status", status: 400, body: '{"error":{"message":"model refused"}}' } : responder(request),
+    );
+    const events: string[] = [];
+    const { pipeline } = mount((name) => events.push(name));
+    const summary = await makeBook(1);
+    let listedStatus: string | undefined;
+    let changes = 0;
+    // What a book list does on the event: read the list again.
+    const onChanged = () => {
+      changes += 1;
+      void listBooks().then((books) => (listedStatus = books.find((book) => book.id === summary.id)?.status));
+    };
+    window.addEventListener(BOOKS_CHANGED_EVENT, onChanged);
+    try {
+      let run!: Promise<unknown>;
+      act(() => {
+        run = pipeline().runFullBook(summary);
+      });
+      await expect(run).rejects.toThrow(/^第 1 章（Part 1）撰写失败：/);
+      await vi.waitFor(() => expect(listedStatus).toBe("failed"));
+      expect(changes).toBe(2);
+      expect(events).toEqual(["book_generation_start", "book_generation_fail"]);
+      expect(pipeline().lastNotice).toBeNull();
+      expect(pipeline().activeRun).toBeNull();
+    } finally {
+      window.removeEventListener(BOOKS_CHANGED_EVENT, onChanged);
+    }
   });
 
   it("a run request arriving as both a window and a shell event starts exactly one run", async () => {

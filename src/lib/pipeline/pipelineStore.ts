@@ -60,15 +60,19 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
     if (snapshot.activeRun?.bookSummary.id === bookId) update({ activeRun: { ...snapshot.activeRun, progress } });
   };
 
-  /** Reports a run that stopped early (cancelled or failed) and hands the error back to be rethrown. */
+  /**
+   * Reports a run that stopped early (cancelled or failed) and hands the error back to be rethrown.
+   * Both record their stop in the book's status ("cancelled" or "failed"), so the book lists are
+   * told to read it again either way; only a cancellation leaves a notice.
+   */
   function runEnded(error: unknown, bookId: string, cancelledNoticeKey: string, eventPrefix: string): unknown {
     if (isAbortError(error)) {
       update({ lastNotice: liveText(cancelledNoticeKey) });
       deps.trackEvent(`${eventPrefix}_cancel`, { bookId });
-      deps.notifyBooksChanged();
     } else {
       deps.trackEvent(`${eventPrefix}_fail`, { bookId, error: error instanceof Error ? error.message : String(error) });
     }
+    deps.notifyBooksChanged();
     return error;
   }
 

@@ -2,7 +2,6 @@
 // HTTP: chapter files, merged book, published copy, generation state and book status are read
 // back from disk.
 
-import { existsSync } from "node:fs";
 import { readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { expect, it, vi } from "vitest";
@@ -79,8 +78,12 @@ describeWithRealBackend("book runs over the real back end", () => {
     const fullBook = await readFile(result.fullBookPath, "utf8");
     expect(fullBook).toContain("Written by the stand-in model.");
     expect(fullBook).toContain("第 3 章 Part 3 opens");
-    const published = join(summary.sourcePath, ".lanternfly");
-    expect(existsSync(published)).toBe(true);
+    // The published copy and the index that names it, inside the source tree's hidden folder.
+    const published = join(summary.sourcePath, ".lanternfly", "books");
+    const index: { id: string; fileName: string; title: string }[] = await readJson(join(published, "index.json"));
+    const entry = index.find((candidate) => candidate.id === summary.id);
+    expect(entry).toMatchObject({ title: "Fixture Book" });
+    expect(await readFile(join(published, entry!.fileName), "utf8")).toBe(fullBook);
     const state = await readJson(join(summary.bookPath, "state.json"));
     expect(state).toMatchObject({ phase: "done", currentChapterId: null, completedChapterIds: ["c1", "c2", "c3"], cancelled: false });
     expect((await readJson(join(summary.bookPath, "meta.json"))).status).toBe("completed");
@@ -231,6 +234,27 @@ describeWithRealBackend("book runs over the real back end", () => {
     expect(after.outline.readingPath).toEqual(["c5", "c1", "c2", "c3", "c4"]);
     expect(after.state).toMatchObject({ phase: "done", completedChapterIds: ["c1", "c2", "c4", "c5", "c3"] });
     expect(after.meta.status).toBe("completed");
+  });
+
+  it("cancelling an incremental run during the polish keeps the chapter's old text and records phase cancelled", async () => {
+    env.server.respond("chat", bookResponder());
+    const summary = await makeBook(2);
+    await runFullBook(summary, { refreshProject: null });
+    const before = await loadBook(summary.bookPath);
+    env.server.reset();
+    const responder = bookResponder({ citations: ["src/lib.rs:2-4"] });
+    env.server.respond("chat", (request) => (bookStepOf(request) === "polish" ? { kind: "text", text: "{}", delayMs: 30_000 } : responder(request)));
+    const controller = new AbortController();
+    const run = runIncremental(summary, ["c2"], "hash-2", { signal: controller.signal });
+    await env.server.requestsReceived(2, 200_000);
+    expect(stepsOf(env.server.requests)).toEqual(["chapter", "polish"]);
+    controller.abort();
+    await expect(run).rejects.toMatchObject({ name: "AbortError" });
+
+    const after = await loadBook(summary.bookPath);
+    expect(after.chapters.find((c) => c.id === "c2")!.content).toBe(before.chapters.find((c) => c.id === "c2")!.content);
+    expect(after.state).toMatchObject({ phase: "cancelled", currentChapterId: null, cancelled: true, completedChapterIds: ["c1"] });
+    expect(after.meta).toMatchObject({ status: "cancelled", sourceHash: "hash-1" });
   });
 
   it("refuses fact markers that point outside the tree before the back end reads them", async () => {

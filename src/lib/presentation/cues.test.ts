@@ -49,6 +49,13 @@ describe("presentation cues", () => {
     expect(buildPresentationCues("# 只有标题\n短句", "T")[0]!.narration).toBe("大家好，今天由我来为大家深度拆解《T》。本章主要厘清该模块在全系统中的上下游调用时序与核心边界。");
   });
 
+  it.each([
+    ["一段关于调度器的开场说明 [FACT:src/pick.rs:30-42] 然后继续讲下去。", "一段关于调度器的开场说明 然后继续讲下去。"],
+    ["[FACT:src/a.rs:1-2][FACT:src/b.rs:3-4]", "本章主要厘清该模块在全系统中的上下游调用时序与核心边界。"],
+  ])("the opening line %s is spoken without its fact markers", (line, spoken) => {
+    expect(buildPresentationCues(`# 标题\n${line}`, "T")[0]!.narration).toBe(`大家好，今天由我来为大家深度拆解《T》。${spoken}`);
+  });
+
   it("inference labels are read out as a hedge", () => {
     const cue = buildPresentationCues(para(1, "[FACT:a.ts:1-2]") + "〔推断：大概如此〕结束", "T")[1]!;
     expect(cue.narration.endsWith("并运行。根据调用模式推测：结束")).toBe(true);

@@ -60,7 +60,10 @@ function lastComponent(path: string): string {
 export function buildPresentationCues(content: string, title: string): PresentationCue[] {
   if (content === "") return [];
   const lines = content.split("\n").filter((line) => !line.startsWith("#"));
-  const opening = lines.map((line) => line.trim()).find((line) => line.length > 20 && !line.startsWith("```") && !line.startsWith("|"));
+  const openingLine = lines.map((line) => line.trim()).find((line) => line.length > 20 && !line.startsWith("```") && !line.startsWith("|"));
+  // Chapters carry their citations as fact markers; read aloud they would be noise, so the opening
+  // line is spoken without them.
+  const opening = openingLine?.replace(FACT_ANY, "").replace(/\s{2,}/g, " ").trim() || undefined;
   const cues: PresentationCue[] = [
     {
       id: "intro",

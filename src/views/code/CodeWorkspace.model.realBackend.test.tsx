@@ -102,6 +102,26 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     await waitFor(() => expect(view.getByTestId("four-layer-panel").getAttribute("data-from-cache")).toBe("false"), { timeout: 20_000 });
   }, 90_000);
 
+  it.each([
+    [1500, true],
+    [1501, false],
+  ])("a code window over %i files opens a file by itself: %s", async (count, opens) => {
+    const files = Object.fromEntries(Array.from({ length: count }, (_, i) => [`src/f${String(i).padStart(4, "0")}.rs`, `fn f${i}() {}\n`]));
+    const source = await backend.makeSourceTree("big", files);
+    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" isStandalone />);
+    // The tree shows the whole listing once it has arrived.
+    await waitFor(() => expect(view.container.querySelector(".tree-count")?.textContent).toBe(String(count)), { timeout: 30_000 });
+    const reads = () => backend.calls.filter((call) => call.command === "read_source_file_command");
+    if (opens) {
+      await waitFor(() => expect(view.getByTestId("code-breadcrumb").textContent).toContain("src/f0000.rs"), { timeout: 20_000 });
+      expect(reads()).toHaveLength(1);
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      expect(reads()).toHaveLength(0);
+      expect(view.getByTestId("code-breadcrumb").textContent).toContain(i18next.t("codeWorkspace.noFileOpen"));
+    }
+  }, 90_000);
+
   it("explaining the same selected text twice asks the model once", async () => {
     server.setDefault("chat", { kind: "text", text: JSON.stringify({ professional: "Adds one tick.", plainExplanation: "Counts up.", metaphor: "" }) });
     const source = await backend.makeSourceTree("project", { "src/main.rs": SOURCE });

@@ -108,4 +108,36 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     expect(p.items().map((item) => item.textContent ?? "").join()).toContain("Step 2");
     expect(p.items().some((item) => item.getAttribute("data-category") === "symbol")).toBe(false);
   }, 60_000);
+
+  it("closing while a search is under way leaves nothing behind when the palette opens again", async () => {
+    const shell = window.__LANTERNFLY__ as ShellBridge;
+    const realInvoke = shell.invoke;
+    let release: () => void = () => undefined;
+    let answered!: Promise<void>;
+    const held = new Promise<void>((arrived) => {
+      answered = new Promise<void>((resolve) => {
+        shell.invoke = async (command, args) => {
+          const answer = await realInvoke(command, args);
+          if (command === "search_unified_knowledge_command") {
+            arrived();
+            await new Promise<void>((go) => (release = go));
+            resolve();
+          }
+          return answer;
+        };
+      });
+    });
+    const props = { bookPath, projectName: "demo", onClose() {}, onNavigateToCode() {}, onNavigateToChapter() {} };
+    const view = render(<KnowledgeSearch isOpen {...props} />);
+    fireEvent.change(view.getByTestId("knowledge-search-input"), { target: { value: "dispatch" } });
+    await held;
+    view.rerender(<KnowledgeSearch isOpen={false} {...props} />);
+    release();
+    await act(() => answered);
+    view.rerender(<KnowledgeSearch isOpen {...props} />);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    expect((view.getByTestId("knowledge-search-input") as HTMLInputElement).value).toBe("");
+    expect(view.queryAllByTestId("knowledge-search-item")).toHaveLength(0);
+    expect(view.queryByTestId("knowledge-search-searching")).toBeNull();
+  }, 60_000);
 });

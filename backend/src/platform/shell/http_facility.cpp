@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/base64.h"
-#include "core/curl_handles.h"
 #include "core/text.h"
 #include "core/thread_pool.h"
 #include "platform/shell/facilities.h"
 #include "platform/shell/rules/page_policy.h"
+#include "services/net/curl_handles.h"
 
 namespace lf::shell {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/curl_handles.h"
 #include "core/text.h"
+#include "services/net/curl_handles.h"
 
 namespace lf {
 

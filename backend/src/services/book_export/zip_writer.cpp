@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "core/zip_handles.h"
+#include "services/book_export/zip_handles.h"
 
 namespace lf {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "core/fs.h"
 #include "core/process.h"
-#include "core/zip_handles.h"
 #include "services/book_export/export_destination.h"
 #include "services/book_export/hostile_markdown.h"
+#include "services/book_export/zip_handles.h"
 #include "support/test_support.h"
 
 namespace lf {

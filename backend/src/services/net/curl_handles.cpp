@@ -1,4 +1,4 @@
-#include "core/curl_handles.h"
+#include "services/net/curl_handles.h"
 
 #include <mutex>
 
