@@ -1,11 +1,13 @@
 // The project-map window in the real application: opened by its label from the main window, it
 // shows a stored map's bands, cards and tabs, draws its diagrams in both themes, refuses to generate
-// without a key, and a chapter jump opens the reader window at the chapter the step resolves to.
-// One application launch for the whole file.
+// without a key, and a chapter jump opens the reader window at the chapter the step resolves to;
+// a map built from a scan lists a module's own files before a vendored copy's. One application
+// launch for the whole file.
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { rmSync } from "node:fs";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp } from "./support/app.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { waitFor } from "./support/webdriver.mjs";
@@ -160,8 +162,50 @@ describe("the project-map window", { timeout: 180_000 }, () => {
     assert.equal(url.searchParams.get("bookPath"), bookPath);
     // "引擎" names no chapter by id; its title lies inside the chapter title "引擎循环".
     assert.equal(url.searchParams.get("sectionId"), "ch-02");
+    const shown = await waitFor(
+      () => app.session.execute("return document.querySelector('article[data-section-id]')?.getAttribute('data-section-id') ?? null"),
+      { what: "the reader's chapter", timeoutMs: 20_000 },
+    );
+    assert.equal(shown, "ch-02");
     await app.session.switchTo(mapHandle);
     assert.equal(await exists("[data-testid=project-map-error]"), false);
     await app.session.switchTo(readerHandle);
+  });
+
+  test("a map built from a scan lists a module's own files before a vendored library's", async () => {
+    // Vendored C sources under deps/, which sort before the project's own src/ files.
+    mkdirSync(join(project, "deps/alloc/src"), { recursive: true });
+    for (const name of "abcdefghijklmn") {
+      writeFileSync(join(project, `deps/alloc/src/${name}.c`), `int ${name}(void) { return 0; }\n`);
+    }
+    writeFileSync(join(project, "src/server.c"), "void serve(void) {\n}\n");
+    await app.session.switchTo(mapHandle);
+    const map = await call("(project) => shell.invoke('generate_project_map_command', { sourcePath: project })", project);
+    assert.equal(map.mapSource, "scan-heuristic");
+    await call("(project, map, book) => shell.invoke('save_project_map_command', { sourcePath: project, bookPath: book, map })", project, map, bookPath);
+    const src = map.modules.find((module) => module.title === "src");
+    assert.ok(src, map.modules.map((module) => module.id).join(", "));
+    const card = `.pm-node[data-module-id="${src.id}"]`;
+    await app.session.execute("location.reload()");
+    await waitFor(() => exists(card), { what: "the src module of the scan map", timeoutMs: 20_000 });
+
+    await app.session.execute("document.querySelector(arguments[0]).click()", card);
+    await waitFor(() => exists(`[data-testid=pm-inspector][data-module-id="${src.id}"]`), { what: "the src module's details" });
+    const files = await texts("[data-testid=pm-inspector] li button");
+    assert.deepEqual(
+      files.slice(0, 5),
+      ["src/engine.rs", "src/main.rs", "src/server.c", "src/store.rs", "deps/alloc/src/a.c"],
+      files.join(", "),
+    );
+    assert.equal(files.length, 12);
+    const band = await app.session.execute(
+      "return document.querySelector(arguments[0]).closest('.pm-band').querySelector('header > span').textContent",
+      card,
+    );
+    assert.equal(band, "源码核心层");
+    for (const theme of ["dark", "light"]) {
+      await useTheme(theme);
+      await shoot(`project-map-scan-${theme}-zh-CN`);
+    }
   });
 });

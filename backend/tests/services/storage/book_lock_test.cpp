@@ -1,5 +1,6 @@
 // One writer per book across processes: concurrent saves from separate processes (two windows, or
-// the command-line tool beside the app) all land; leftovers of a killed writer are cleared.
+// the command-line tool beside the app) all land, in a book and in the settings file; leftovers of
+// a killed writer are cleared.
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,34 @@ TEST(BookLockTest, ConcurrentProcessesLoseNoUpdate) {
     marked += chapter.contains("status") && chapter["status"] == "completed";
   }
   EXPECT_EQ(marked, static_cast<std::size_t>(kWriters)) << outline.dump();
+}
+
+// This test stands for another process in the middle of its own read-change-write of the
+// settings file: while it holds the file's lock, a command in a separate process that changes
+// another key waits, then keeps the key written meanwhile.
+TEST(BookLockTest, ASettingsSaveWaitsForAnotherProcessAndKeepsItsKey) {
+  IsolatedHome home;
+  const fs::path folder = home.home() / "config" / "com.lanternfly.app";
+  fs::create_directories(folder);
+  Result<FileLock> other = FileLock::exclusive(folder / ".settings.json.lock");
+  ASSERT_TRUE(other);
+
+  const std::string exports = (home.home() / "exports").string();
+  ProcessOutput output;
+  std::thread command([&] {
+    output = testing::run_invoke({"set_export_directory", dump_compact(Json{{"directory", exports}})},
+                                 {{"HOME", home.home().string()},
+                                  {"XDG_DATA_HOME", (home.home() / "data").string()},
+                                  {"XDG_CONFIG_HOME", (home.home() / "config").string()}});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  write_text(folder / "settings.json", R"({"account_api_base": "http://127.0.0.1:9/other"})");
+  { FileLock release = std::move(other).value(); }
+  command.join();
+
+  ASSERT_EQ(output.exit_code, 0) << output.stdout_text << output.stderr_text;
+  EXPECT_EQ(Json::parse(read_text(folder / "settings.json")),
+            (Json{{"account_api_base", "http://127.0.0.1:9/other"}, {"export_directory", exports}}));
 }
 
 TEST(BookLockTest, ALockHeldByThisThreadIsTakenAgainWithoutWaiting) {
