@@ -135,7 +135,9 @@ try {
                 requestAnimationFrame(() => done(performance.now() - start));
               }
             });
-            observer.observe(document.body, { childList: true, subtree: true });
+            // The next chapter may reuse the elements of the one before (same structure): its
+            // text and the article's section id change in place, so those changes count too.
+            observer.observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
             document.querySelector(`button[data-section-id="${id}"]`).click();
           }),
         target,
