@@ -66,7 +66,8 @@ describe("main window road", { timeout: 600_000 }, () => {
     model = await startModelServer();
     pickFile = join(fixtureRoot, "picked-folder");
     process.env.LANTERNFLY_AUTOMATION_PICK_FILE = pickFile;
-    app = await launchApp();
+    // The home is kept across the restart at the end and removed with the fixtures.
+    app = await launchApp({ home: join(fixtureRoot, "home"), keepHome: true });
     // The clone goes below the folder the test picks as its parent.
     writeFileSync(pickFile, join(fixtureRoot, "clones") + "\n");
     mkdirSync(join(fixtureRoot, "clones"));
@@ -94,6 +95,11 @@ describe("main window road", { timeout: 600_000 }, () => {
     // No model configured yet: the page must not promise that source stays on this machine.
     assert.equal(await exec("return document.querySelector('.home-trust-pill').dataset.privacy"), "remote");
     await shotsInThemesAndLanguages("home");
+    // The demonstration of the project page, further down the same page.
+    await photograph("home-demonstration", {
+      check: () => exec("document.querySelector('.home-demo').scrollIntoView({ block: 'start' })"),
+    });
+    await exec("document.querySelector('.home-page').scrollIntoView({ block: 'start' })");
   });
 
   test("the sidebar collapses with Ctrl+B and keeps the choice", async () => {
@@ -240,6 +246,31 @@ describe("main window road", { timeout: 600_000 }, () => {
     assert.ok(rewritten.some((content) => content.includes("入口与启动")));
   });
 
+  test("regenerating everything from the incremental check rewrites every outline chapter", async () => {
+    const outlineIds = JSON.parse(readFileSync(join(bookPath, "outline.json"), "utf8")).chapters.map((chapter) => chapter.id);
+    writeFileSync(join(clonedPath, "src", "lib.rs"), FILES["src/lib.rs"].replace("VALUE_1:", "VALUE_ONE:"));
+    model.reset();
+    model.respond("chat", (request) => {
+      const answer = bookResponder()(request);
+      return bookStepOf(request) === "chapter" ? { ...answer, text: `${answer.text}\n\nRegenerated in full.` } : answer;
+    });
+    try {
+      await click("[data-testid=incremental-check]");
+      await waitFor(() => exists("[data-testid=incremental-full]"), { what: "the regenerate-everything button", timeoutMs: 20_000 });
+      const affected = await exec("return document.querySelectorAll('[data-testid=incremental-dialog] input[type=checkbox]').length");
+      assert.ok(affected < outlineIds.length, `only ${affected} of ${outlineIds.length} chapters are affected`);
+      await click("[data-testid=incremental-full]");
+      const regenerated = () =>
+        readdirSync(join(bookPath, "chapters")).filter((name) => readFileSync(join(bookPath, "chapters", name), "utf8").includes("Regenerated in full.")).length;
+      await waitFor(() => regenerated() === outlineIds.length, { what: "every chapter to be rewritten", timeoutMs: 120_000 });
+      await waitText("[data-testid=workspace-success]", /增量更新/, "the end of the run", 30_000);
+    } finally {
+      // The change radar below reads the working tree's diff: only the first edit stays.
+      writeFileSync(join(clonedPath, "src", "lib.rs"), FILES["src/lib.rs"]);
+    }
+    assert.equal(model.requests.filter((request) => bookStepOf(request) === "chapter").length, outlineIds.length);
+  });
+
   test("the change radar shows its counters and the first touched hunk", async () => {
     await clickText("返回项目");
     await click("[data-testid=subtab-topic]");
@@ -265,5 +296,16 @@ describe("main window road", { timeout: 600_000 }, () => {
     await s().acceptAlert();
     await waitText(".success-banner", /已删除书籍/, "the deletion notice");
     assert.equal(existsSync(bookPath), false);
+  });
+
+  test("a sidebar collapsed with Ctrl+B is still collapsed after a restart", async () => {
+    await exec(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "b", ctrlKey: true }))`);
+    await waitFor(() => exists(".app-shell.sidebar-collapsed"), { what: "the collapsed sidebar" });
+    const home = app.home;
+    await app.stop();
+    app = await launchApp({ home, keepHome: true });
+    await waitFor(() => exists(".app-shell"), { what: "the main window after the restart" });
+    assert.ok(await exists(".app-shell.sidebar-collapsed"), "the sidebar came back expanded");
+    assert.equal(await exists(".onboarding-modal"), false);
   });
 });

@@ -162,6 +162,11 @@ describe("the project-map window", { timeout: 180_000 }, () => {
     assert.equal(url.searchParams.get("bookPath"), bookPath);
     // "引擎" names no chapter by id; its title lies inside the chapter title "引擎循环".
     assert.equal(url.searchParams.get("sectionId"), "ch-02");
+    const shown = await waitFor(
+      () => app.session.execute("return document.querySelector('article[data-section-id]')?.getAttribute('data-section-id') ?? null"),
+      { what: "the reader's chapter", timeoutMs: 20_000 },
+    );
+    assert.equal(shown, "ch-02");
     await app.session.switchTo(mapHandle);
     assert.equal(await exists("[data-testid=project-map-error]"), false);
     await app.session.switchTo(readerHandle);

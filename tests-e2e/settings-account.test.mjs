@@ -5,7 +5,7 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { KEYRING_NEEDED, keyringHas, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { inPage } from "./support/page.mjs";
@@ -131,4 +131,17 @@ describe("settings and account in the application window", { timeout: 300_000 },
     await waitFor(async () => (await js(`return document.querySelector('[data-signed-in="true"]') !== null`)) === true, { timeoutMs: 30_000, what: "signed in" });
     await bothThemes("account-signed-in");
   });
+});
+
+// The window above runs the release bundle compiled into the executable: the development service's
+// fixed sign-in code must not be in it at all, not merely switched off.
+test("the release bundle carries no development sign-in code", () => {
+  const source = readFileSync(join(repoRoot, "src", "lib", "account", "devCode.ts"), "utf8");
+  const code = /import\.meta\.env\.DEV \? "(\d+)"/.exec(source)?.[1];
+  assert.ok(code, "the development code is found in its module");
+  const assets = join(repoRoot, "dist", "assets");
+  const scripts = readdirSync(assets).filter((name) => name.endsWith(".js"));
+  assert.ok(scripts.length > 0, "the release bundle is built");
+  const carrying = scripts.filter((name) => readFileSync(join(assets, name), "utf8").includes(code));
+  assert.deepEqual(carrying, []);
 });

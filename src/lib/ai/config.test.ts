@@ -19,6 +19,8 @@ describe("normalizeApiKey", () => {
     ["sk-abcdef123456\u3000标签", "sk-abcdef123456"],
     ["\uFEFFsk-abc\u200Bdef\u200C123\u200D456\uFEFF", "sk-abcdef123456"],
     ["密钥：sk-abcdef123456", "sk-abcdef123456"],
+    ['密钥："sk-abcdef123456"', "sk-abcdef123456"],
+    ["密钥：“sk-abcdef123456”", "sk-abcdef123456"],
     ["", ""],
   ])("%j gives %j", (input, expected) => {
     expect(normalizeApiKey(input)).toBe(expected);

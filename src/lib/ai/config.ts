@@ -34,7 +34,9 @@ export function normalizeApiKey(value: unknown): string {
   key = key.replace(ZERO_WIDTH, "").trim();
   key = key.replace(SURROUNDING_QUOTES, "");
   key = key.split(KEY_SEPARATORS)[0] ?? "";
-  return key.replace(NON_PRINTABLE_ASCII, "");
+  // A label in another script before a quoted key ("密钥：\"sk-…\"") only falls away here, so the
+  // quotes it hid from the first pass are taken off once more: keys never hold quotes at their ends.
+  return key.replace(NON_PRINTABLE_ASCII, "").replace(SURROUNDING_QUOTES, "");
 }
 
 export function isValidApiKey(value: unknown): boolean {

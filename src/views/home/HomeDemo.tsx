@@ -35,7 +35,7 @@ const SOURCE = [
 const HIGHLIGHTED = new Set([18, 19, 20, 21, 22, 23, 24, 25, 26]);
 
 /** A static picture of the project page: four representation tabs beside a source excerpt. */
-export function HomeDemo({ onStripAction }: { onStripAction?: () => void }) {
+export function HomeDemo({ onStripAction, stripDisabled = false }: { onStripAction?: () => void; stripDisabled?: boolean }) {
   const { t } = useTranslation();
   const [tab, setTab] = useState<DemoTab>("brief");
   const [highlight, setHighlight] = useState(true);
@@ -155,7 +155,7 @@ export function HomeDemo({ onStripAction }: { onStripAction?: () => void }) {
       {onStripAction && (
         <div className={styles.strip}>
           <span>{t("home.mockupStripHint", "")}</span>
-          <button type="button" className="secondary-button compact" onClick={onStripAction}>
+          <button type="button" className="secondary-button compact" onClick={onStripAction} disabled={stripDisabled} data-testid="home-demo-strip-open">
             {t("home.mockupStripBtn", "")}
           </button>
         </div>

@@ -68,7 +68,7 @@ export function HomePage(props: HomePageProps) {
         <p className="muted">{t("home.osVersionHint", "")}</p>
       </section>
 
-      <HomeDemo onStripAction={props.onOpenSample ?? props.onOpenFolder} />
+      <HomeDemo onStripAction={props.onOpenFolder} stripDisabled={props.scanning} />
 
       {props.recentProjects.length > 0 && (
         <section className={styles.recents} aria-label={t("home.recentProjectsLabel", "最近打开")}>
