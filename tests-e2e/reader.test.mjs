@@ -1,8 +1,9 @@
 // The reader in the real application: a book written through the back end's commands is opened in
 // a second window, moved by a navigation event, its citation opens the source pane, it is exported
-// as EPUB (three flowcharts as three PNG pictures, accepted by epubcheck) and as PDF (refused on
-// this platform), and after a restart the reader returns to the section last read. Screenshots of
-// the reader in both themes, the notes panel, the presentation and the export dialog are kept.
+// as EPUB (three flowcharts as three PNG pictures, accepted by epubcheck, the small one undistorted)
+// and as PDF (refused on this platform), and after a restart the reader returns to the section last
+// read. Screenshots of the reader, the notes panel, the presentation and the export dialog are kept
+// in both themes.
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -15,6 +16,7 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { savePicture } from "./support/screens.mjs";
+import { contentBox, readPng } from "./support/png.mjs";
 
 const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(repoRoot, "build/backend/lanternfly-invoke");
 const EPUBCHECK = "/usr/share/java/epubcheck.jar";
@@ -81,6 +83,12 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
   const shownSection = () => session().execute("return document.querySelector('article[data-section-id]')?.getAttribute('data-section-id') ?? null");
   const shot = async (view, theme) => {
     await savePicture(session(), screenshotName(view, theme), 400);
+  };
+  const shotBothThemes = async (view) => {
+    await shot(view, "dark");
+    await setTheme("light");
+    await shot(view, "light");
+    await setTheme("dark");
   };
   const setTheme = async (theme) => {
     const label = theme === "light" ? "浅色" : "深色";
@@ -197,7 +205,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await waitText("[data-testid=notes-panel] [data-note-id]", (text) => text.includes("队首优先"), "the saved note");
     const stored = JSON.parse(readFileSync(join(book.bookPath, "notes", "notes.json"), "utf8"));
     assert.deepEqual(stored.map((note) => [note.chapterId, note.comment]), [["ch-01", "调度器的公平性来自队首优先。"]]);
-    await shot("reader-notes", "dark");
+    await shotBothThemes("reader-notes");
     await click("[data-testid=presentation-button]");
     await waitText("[data-testid=presentation-mode]", (text) => text.includes("第一幕"), "the presentation");
     // Under Xvfb nothing can be heard: the walk-through says so and keeps running on its timeline
@@ -208,7 +216,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
       await new Promise((resolve) => setTimeout(resolve, 1000));
       assert.match(await textOf("[data-testid=presentation-play]"), /暂停/);
       assert.match(await textOf("[data-testid=presentation-mode]"), /第 1 \/ 3 幕/);
-      await shot("reader-presentation", "dark");
+      await shotBothThemes("reader-presentation");
     } finally {
       await session().execute("document.querySelector('[data-testid=presentation-mode]')?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
       await waitFor(async () => (await textOf("[data-testid=presentation-mode]")) === null, { what: "the presentation to close" });
@@ -216,9 +224,19 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
   });
 
   test("EPUB export holds the three flowcharts as PNG pictures and passes epubcheck", async () => {
+    // The proportions of the small diagram as the page draws it (its content, without margins).
+    const smallDiagramBox = await waitFor(
+      () =>
+        session().execute(`
+          const wrappers = document.querySelectorAll("article .mermaid-wrapper svg");
+          if (wrappers.length < 2) { document.querySelectorAll("article .mermaid-loading").forEach((node) => node.scrollIntoView()); return null; }
+          const box = wrappers[1].getBBox();
+          return box.width > 0 && box.height > 0 ? { width: box.width, height: box.height } : null;`),
+      { timeoutMs: 60_000, what: "the small diagram on the page" },
+    );
     await click("[data-testid=export-epub]");
     await waitText("[data-testid=export-folder]", (text) => text.includes("exports"), "the export dialog's default folder");
-    await shot("reader-export-dialog", "dark");
+    await shotBothThemes("reader-export-dialog");
     await click("[data-testid=export-now]");
     const path = (await waitText("[data-testid=exported-path]", (text) => text.endsWith(".epub"), "the exported EPUB")).trim();
     const listing = execFileSync("unzip", ["-Z1", path], { encoding: "utf8" }).split("\n").filter(Boolean);
@@ -228,12 +246,18 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     const report = `${check.stdout}\n${check.stderr}`;
     assert.equal(check.status, 0, report);
     assert.doesNotMatch(report, /^(ERROR|WARNING|FATAL)/m, report);
-    // The small diagram keeps its proportions: a wide picture, not stretched to the minimum box.
-    const sizes = pictures.map((name) => {
-      const bytes = execFileSync("unzip", ["-p", path, name]);
-      return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
-    });
+    const decoded = Object.fromEntries(pictures.map((name) => [name, readPng(execFileSync("unzip", ["-p", path, name]))]));
+    const sizes = Object.values(decoded).map((picture) => [picture.width, picture.height]);
     assert.ok(sizes.every(([width, height]) => width >= 640 && height >= 360), JSON.stringify(sizes));
+    // The small diagram (X --> Y) is raised to the minimum picture size evenly: what it shows keeps
+    // the proportions the diagram has on the page instead of being stretched to 640 × 360.
+    const small = decoded[pictures.find((name) => name.endsWith("mermaid-1.png"))];
+    assert.deepEqual([small.width, small.height], [640, 360]);
+    const drawn = contentBox(small, [0x16, 0x1b, 0x22]);
+    assert.ok(drawn, "the small diagram's picture shows something");
+    const onPage = smallDiagramBox.width / smallDiagramBox.height;
+    const inPicture = drawn.width / drawn.height;
+    assert.ok(Math.abs(inPicture / onPage - 1) < 0.15, `proportions: page ${onPage.toFixed(2)}, picture ${inPicture.toFixed(2)} (${JSON.stringify(drawn)})`);
     await session().execute("for (const b of document.querySelectorAll('[data-testid=export-dialog] button')) if (b.textContent.trim() === '完成') b.click();");
     await waitFor(async () => (await textOf("[data-testid=export-dialog]")) === null, { what: "the dialog to close" });
   });

@@ -1,8 +1,9 @@
 // The shared rendering components in headless Chromium, with their data from the real back end:
 // a hostile chapter stays inert, diagrams draw in both themes and fall back when broken, an upward
 // selection reports its lines in order, a citation's lines are read once for two hovers, and the
-// tree, preview and credibility check work over a fixture source tree. Screenshots go to
-// test-results/rendering-kit/. Prints a summary and exits non-zero when any check fails.
+// tree, preview and credibility check work over a fixture source tree. Screenshots of every view, in
+// both themes, go to test-results/rendering-kit/. Prints a summary and exits non-zero when any check
+// fails.
 
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -37,6 +38,13 @@ try {
   const shot = (name, theme) => page.screenshot({ path: join(artifacts, `${name}-${theme}-en-US.png`), fullPage: false });
   const setTheme = (theme) => page.evaluate((value) => localStorage.setItem("lanternfly-theme", value), theme);
   const events = () => page.evaluate(() => window.__kitEvents);
+  // Views pictured in one theme are pictured again in the other at the end, each reloaded in that
+  // theme and brought back to the state of its first picture.
+  const otherTheme = [];
+  const shotBoth = async (name, theme, query, prepare) => {
+    await shot(name, theme);
+    otherTheme.push({ name, theme: theme === "dark" ? "light" : "dark", query, prepare });
+  };
 
   // 1. The hostile chapter, with a real source tree behind it so a script could reach commands.
   await page.goto(url({ scene: "chapter", file: "hostile", source: backend.tree }));
@@ -64,7 +72,9 @@ try {
   check("hostile chapter: no command was called and no dialog or navigation happened", backend.calls.length === 0 && dialogs.length === 0 && hostile.location.includes("scene=chapter"), JSON.stringify(backend.calls.map((c) => c.command)));
   check("hostile chapter: absolute, home, drive and .. citations stay plain text", hostile.literalUnconfined);
   check("hostile chapter: its style element cannot hide the page", hostile.bodyVisible);
-  await shot("hostile-chapter", "dark");
+  await shotBoth("hostile-chapter", "dark", { scene: "chapter", file: "hostile", source: backend.tree }, async () => {
+    await page.locator(".mermaid-wrapper svg, .mermaid-fallback").first().waitFor({ timeout: 30000 });
+  });
   // Hovering every citation reads only the confined one.
   for (const link of await page.locator("button.fact-link").all()) {
     await link.hover();
@@ -81,7 +91,10 @@ try {
   await citation.hover();
   await page.locator(".fact-hover-popover .fact-hover-code-html, .fact-hover-popover .fact-hover-pre").first().waitFor({ timeout: 15000 });
   const popover = await page.locator(".fact-hover-popover").textContent();
-  await shot("fact-hover", "dark");
+  await shotBoth("fact-hover", "dark", { scene: "chapter", file: "safe", source: backend.tree }, async () => {
+    await page.getByRole("button", { name: "📎 src/lib.rs:1-3" }).first().hover();
+    await page.locator(".fact-hover-popover .fact-hover-code-html, .fact-hover-popover .fact-hover-pre").first().waitFor({ timeout: 15000 });
+  });
   await page.mouse.move(5, 5);
   await page.waitForTimeout(100);
   await citation.hover();
@@ -98,7 +111,10 @@ try {
   await page.locator(".credibility-check-button").click();
   await page.locator(".credibility-score").waitFor({ timeout: 20000 });
   check("the spot check verifies the fixture's citations", (await page.locator(".credibility-score").textContent()).includes("100%"), await page.locator(".credibility-score").textContent());
-  await shot("chapter", "dark");
+  await shotBoth("chapter", "dark", { scene: "chapter", file: "safe", source: backend.tree }, async () => {
+    await page.locator(".credibility-check-button").click();
+    await page.locator(".credibility-score").waitFor({ timeout: 20000 });
+  });
 
   // 3. Diagrams in both themes, the fallback, and the lightbox.
   for (const theme of ["dark", "light"]) {
@@ -130,7 +146,11 @@ try {
   await page.waitForTimeout(200);
   const after = await zoom.textContent();
   check("the lightbox opens on a double click and zooms with the wheel", before !== after && /^\d+%$/.test(after), `${before} → ${after}`);
-  await shot("mermaid-lightbox", "light");
+  await shotBoth("mermaid-lightbox", "light", { scene: "diagrams" }, async () => {
+    await page.locator('[data-testid="good"] .mermaid-wrapper svg').waitFor({ timeout: 30000 });
+    await page.locator('[data-testid="good"] .mermaid-wrapper').dblclick();
+    await page.getByTestId("mermaid-zoom").waitFor();
+  });
   await page.keyboard.press("Escape");
   check("Escape closes the lightbox", (await page.locator(".mermaid-lightbox").count()) === 0);
   await setTheme("dark");
@@ -150,7 +170,9 @@ try {
   const selections = (await events()).filter((e) => e.selection).map((e) => e.selection);
   const last = selections[selections.length - 1];
   check("an upward selection from line 12 to 9 reports 9-12", last?.startLine === 9 && last?.endLine === 12, JSON.stringify(last));
-  await shot("source-viewer", "dark");
+  await shotBoth("source-viewer", "dark", { scene: "viewer", source: backend.tree, path: "src/lib.rs" }, async () => {
+    await page.locator('.source-viewer[data-engine="shiki"]').waitFor({ timeout: 30000 });
+  });
   await page.locator(".source-ai-button").click();
   const explained = (await events()).filter((e) => e.explain).pop()?.explain;
   check("AI explains the pinned selection", explained?.startLine === 9 && explained?.endLine === 12 && explained.text.includes("return None"), JSON.stringify(explained));
@@ -167,13 +189,18 @@ try {
   await page.goto(url({ scene: "tree", source: backend.tree, active: "src/lib.rs" }));
   await page.locator(".tree-file.is-active").waitFor({ timeout: 15000 });
   check("the tree lists the fixture and opens the active file's folder", (await page.locator(".tree-file.is-active").getAttribute("title")) === "src/lib.rs");
-  await shot("file-tree", "dark");
+  await shotBoth("file-tree", "dark", { scene: "tree", source: backend.tree, active: "src/lib.rs" }, async () => {
+    await page.locator(".tree-file.is-active").waitFor({ timeout: 15000 });
+  });
   await setTheme("light");
   await page.goto(url({ scene: "preview", source: backend.tree }));
   await page.locator(".chapter-preview-text button.fact-link").first().click();
   await page.locator(".chapter-preview-snippet").waitFor({ timeout: 15000 });
   check("the preview shows the clicked citation's numbered lines", (await page.locator(".chapter-preview-snippet").textContent()).startsWith("1: pub fn greet"));
-  await shot("chapter-preview", "light");
+  await shotBoth("chapter-preview", "light", { scene: "preview", source: backend.tree }, async () => {
+    await page.locator(".chapter-preview-text button.fact-link").first().click();
+    await page.locator(".chapter-preview-snippet").waitFor({ timeout: 15000 });
+  });
 
   // 6. The built-in sample book renders with its citations and diagrams.
   await page.goto(url({ scene: "chapter", file: "sample" }));
@@ -181,7 +208,17 @@ try {
   await page.waitForTimeout(1500);
   const sample = await page.evaluate(() => ({ facts: document.querySelectorAll("button.fact-link").length, text: document.querySelector(".markdown-render").textContent.length }));
   check("the sample book's chapter renders with citations", sample.facts > 0 && sample.text > 200, JSON.stringify(sample));
-  await shot("sample-chapter", "light");
+  await shotBoth("sample-chapter", "light", { scene: "chapter", file: "sample" }, async () => {
+    await page.locator(".markdown-render").waitFor();
+    await page.waitForTimeout(1500);
+  });
+
+  for (const view of otherTheme) {
+    await setTheme(view.theme);
+    await page.goto(url(view.query));
+    await view.prepare();
+    await shot(view.name, view.theme);
+  }
 
   check("no page errors", pageErrors.length === 0, pageErrors.join("; "));
 } catch (error) {

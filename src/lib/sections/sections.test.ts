@@ -11,6 +11,7 @@ import {
   type LocalFrontMatterBuilder,
   type ReaderSection,
 } from "./sections";
+import { localFrontMatter } from "./frontMatter";
 import { bookSummaryFromLoaded, chooseFirstSection, markSectionRead, readReadingPosition, readSectionList, writeReadingPosition } from "./readingPosition";
 
 beforeAll(async () => {
@@ -139,6 +140,17 @@ describe("buildReaderSections", () => {
     const sections = buildReaderSections(english, outline(1), { frontMatter: matter });
     expect(sections[0]!.content).toBe("# 前言 引擎之书 en-US");
     expect(sections.at(-1)!.title).toBe("关于本项目");
+  });
+});
+
+describe("a stored outline with texts and lists missing", () => {
+  it("still gives the sections, with the missing texts empty rather than a failure or \"undefined\"", () => {
+    const bare = { bookTitle: "引擎之书", chapters: [{ id: "ch-01", order: 1, title: "大纲第1章" }, { id: "ch-02", order: 2, title: "大纲第2章", summary: "要点" }] } as unknown as BookOutline;
+    const loaded = { ...book({ chapters: [chapter(1)], outline: bare }), glossary: {} as LoadedBook["glossary"] };
+    const sections = buildReaderSections(loaded, bare, { frontMatter: localFrontMatter, interfaceLanguage: "zh-CN" });
+    expect(sections.map((section) => section.id)).toEqual(["preface", "prerequisites", "ch-01", "ch-02", "glossary", "about"]);
+    expect(sections.find((section) => section.id === "ch-02")!.content).toBe("### 📖 本章核心架构与知识要点\n\n要点");
+    expect(sections.filter((section) => section.content.includes("undefined")).map((section) => section.id)).toEqual([]);
   });
 });
 

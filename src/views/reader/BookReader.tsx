@@ -5,6 +5,7 @@ import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
 import { ChapterCredibility } from "../../components/chapterPreview/ChapterCredibility";
 import { SelectionExplainPanel } from "../../components/explanations/SelectionExplainPanel";
 import { SourceViewer } from "../../components/source/SourceViewer";
+import { useLatestAnswer } from "../../components/hooks/useLatestAnswer";
 import {
   detectIncrementalChanges,
   exportBookEpub,
@@ -132,6 +133,8 @@ export function BookReader({
   const sideRef = useRef<HTMLElement>(null);
   const toolbarRef = useRef<HTMLDivElement>(null);
   const searchInput = useRef<HTMLInputElement>(null);
+  // The source pane shows the citation clicked last, whatever order the reads answer in.
+  const citationGate = useLatestAnswer();
 
   // The change notice: asked once per book.
   useEffect(() => {
@@ -205,19 +208,25 @@ export function BookReader({
       return;
     }
     const label = `${marker.path}:${marker.startLine}-${marker.endLine}`;
+    const ticket = citationGate.begin();
+    const stillCurrent = () => citationGate.isCurrent(ticket);
     setSide((state) => ({ ...state, open: true, tab: "source" }));
     setSource({ label, snippet: "", highlight: { startLine: marker.startLine, endLine: marker.endLine }, filePath: marker.path, fileContent: null, totalLines: 0, language: "", loadingFile: true });
     if (!sourcePath) return;
     try {
       const snippet = await readSourceSnippet(sourcePath, marker.path, marker.startLine, marker.endLine);
+      if (!stillCurrent()) return;
       setSource((state) => state && { ...state, label: `${snippet.path}:${snippet.startLine}-${snippet.endLine}`, snippet: formatSnippetLines(snippet), language: snippet.language });
     } catch (error) {
+      if (!stillCurrent()) return;
       setSource((state) => state && { ...state, snippet: t("chapterPreview.loadSnippetFailed", { defaultValue: "加载源码片段失败：{{detail}}", detail: formatInvokeError(error) }) });
     }
     try {
       const file = await readSourceFile(sourcePath, marker.path);
+      if (!stillCurrent()) return;
       setSource((state) => state && { ...state, filePath: file.path, fileContent: file.content, totalLines: file.totalLines, language: file.language, loadingFile: false });
     } catch (error) {
+      if (!stillCurrent()) return;
       console.warn("Failed to load full source file in reader:", error);
       setSource((state) => state && { ...state, loadingFile: false });
     }
@@ -488,7 +497,7 @@ export function BookReader({
               {exportState.running === format ? "…" : format.toUpperCase()}
             </button>
           ))}
-          <button type="button" className={styles.tool} title="开启 AI 视听双模演播厅 (讲解剧本导出、语音旁白、源码聚光灯)" disabled={!current} onClick={() => setPresenting(true)} data-testid="presentation-button">
+          <button type="button" className={styles.tool} title={t("bookReader.presentationTooltip", "开启 AI 视听双模演播厅 (讲解剧本导出、语音旁白、源码聚光灯)")} disabled={!current} onClick={() => setPresenting(true)} data-testid="presentation-button">
             {t("bookReader.presentation", "▶️ 演播")}
           </button>
           {onReload && (
@@ -550,16 +559,18 @@ export function BookReader({
                   <div className={`reader-change-impact-banner ${styles.changeBanner}`} role="status">
                     <span>⚠️</span>
                     <div>
-                      <strong>代码变更影响提示</strong>
+                      <strong>{t("bookReader.changeImpactTitle", "代码变更影响提示")}</strong>
                       <p>
-                        {"检测到源码在专著生成后发生变动，当前章节涉及的关键文件（" +
-                          changeReport.changedFiles.slice(0, 3).join(", ") +
-                          (changeReport.changedFiles.length > 3 ? " 等" : "") +
-                          "）已修改，部分行号可能已偏移。"}
+                        {t("bookReader.changeImpactText", {
+                          defaultValue: "检测到源码在专著生成后发生变动，当前章节涉及的关键文件（{{files}}）已修改，部分行号可能已偏移。",
+                          files:
+                            changeReport.changedFiles.slice(0, 3).join(", ") +
+                            (changeReport.changedFiles.length > 3 ? t("bookReader.changeImpactMore", " 等") : ""),
+                        })}
                       </p>
                     </div>
-                    <button type="button" className={styles.tool} title="前往工作区执行局部增量更新" onClick={() => void focusMainWindow()}>
-                      ⚡ 增量更新受影响章节
+                    <button type="button" className={styles.tool} title={t("bookReader.changeImpactButtonTitle", "前往工作区执行局部增量更新")} onClick={() => void focusMainWindow()}>
+                      {t("bookReader.changeImpactButton", "⚡ 增量更新受影响章节")}
                     </button>
                   </div>
                 )}
@@ -576,9 +587,11 @@ export function BookReader({
                       <div className={styles.assetCard} data-testid="published-card">
                         <span>💎</span>
                         <div>
-                          <strong>工程知识资产已沉淀至本地项目</strong>
+                          <strong>{t("bookReader.publishedTitle", "工程知识资产已沉淀至本地项目")}</strong>
                           <p>
-                            本手册已结构化保存至本地 <code>.lanternfly/books/</code> 目录，随 Git 协同共享，团队成员免消耗 API Token 随时查阅。后续代码发生演变时，顶部将自动提示受影响范围并支持一键增量更新。
+                            {t("bookReader.publishedBefore", "本手册已结构化保存至本地 ")}
+                            <code>.lanternfly/books/</code>
+                            {t("bookReader.publishedAfter", " 目录，随 Git 协同共享，团队成员免消耗 API Token 随时查阅。后续代码发生演变时，顶部将自动提示受影响范围并支持一键增量更新。")}
                           </p>
                         </div>
                       </div>

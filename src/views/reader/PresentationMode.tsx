@@ -5,6 +5,7 @@ import { readSourceSnippet } from "../../lib/backend";
 import { offerTextDownload } from "../../lib/export";
 import { highlightSourceLines } from "../../lib/highlight";
 import { buildPresentationCues, buildPresentationScript, presentationScriptFileName } from "../../lib/presentation";
+import { useLatestAnswer } from "../../components/hooks/useLatestAnswer";
 import { useCurrentTheme } from "../../styles/theme";
 import { cancelSpeech, speechAvailable, usePresentationPlayback } from "./usePresentationPlayback";
 import styles from "./PresentationMode.module.css";
@@ -64,31 +65,29 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     onSpeechFailed: () => setSpeechFailed(true),
   });
 
+  // The spotlight of a cue that is no longer shown never lands.
+  const spotlightGate = useLatestAnswer();
   useEffect(() => {
     const marker = cue?.factMarker;
+    setSpotlight(null);
     if (!isOpen || !marker || !sourcePath) {
-      setSpotlight(null);
+      spotlightGate.cancel();
       return;
     }
-    let current = true;
-    setSpotlight(null);
-    (async () => {
-      try {
+    void spotlightGate.run(
+      async (): Promise<Spotlight> => {
         const snippet = await readSourceSnippet(sourcePath, marker.path, marker.startLine, marker.endLine);
         const html = await highlightSourceLines(snippet.content, snippet.language || "typescript", snippet.path, theme === "light" ? "light" : "dark");
-        if (!current) return;
         const texts = snippet.content.split("\n");
-        setSpotlight({ cueId: cue.id, lines: texts.map((text, offset) => ({ number: snippet.startLine + offset, html: html?.[offset] ?? null, text })) });
-      } catch (error) {
-        if (!current) return;
+        return { cueId: cue.id, lines: texts.map((text, offset) => ({ number: snippet.startLine + offset, html: html?.[offset] ?? null, text })) };
+      },
+      setSpotlight,
+      (error) => {
         console.warn("Failed to load spotlight code:", error);
         setSpotlight(null);
-      }
-    })();
-    return () => {
-      current = false;
-    };
-  }, [isOpen, cue, sourcePath, theme]);
+      },
+    );
+  }, [isOpen, cue, sourcePath, theme, spotlightGate]);
 
   if (!isOpen) return null;
 
@@ -117,7 +116,8 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     }
     try {
       const outcome = await offerTextDownload(presentationScriptFileName(chapterTitle), script);
-      flash(outcome.path ? `✅ 剧本 Markdown 已下载并已复制到剪贴板！ ${outcome.path}` : "✅ 剧本 Markdown 已下载并已复制到剪贴板！", 3500);
+      const done = t("presentation.scriptExported", "✅ 剧本 Markdown 已下载并已复制到剪贴板！");
+      flash(outcome.path ? `${done} ${outcome.path}` : done, 3500);
     } catch (error) {
       flash(error instanceof Error ? error.message : String(error), 3500);
     }

@@ -1,0 +1,89 @@
+// The reader's source pane against the real back end: two citations clicked in quick succession
+// show the second one, even when the first one's reads answer last.
+
+import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
+import { i18next, initInterfaceLanguage } from "../../i18n";
+import { deferred } from "../../testing/deferred";
+import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { ThemeProvider } from "../../styles/theme";
+import { ReaderWindow } from "./ReaderWindow";
+
+let backend: RealBackend;
+let bookPath: string;
+
+configure({ asyncUtilTimeout: 15000 });
+
+beforeAll(async () => {
+  // jsdom lays nothing out and has no scrollIntoView; the source viewer scrolls to its highlight.
+  Element.prototype.scrollIntoView ??= function scrollIntoView() {};
+  await initInterfaceLanguage();
+  await i18next.changeLanguage("zh-CN");
+});
+
+describeWithRealBackend("reader source pane with the real back end", () => {
+  beforeEach(async () => {
+    backend = await installRealBackend();
+    const source = await backend.makeSourceTree("pair", {
+      "src/first.ts": "export const first = 1;\nexport const firstAgain = 2;\n",
+      "src/second.ts": "export const second = 3;\nexport const secondAgain = 4;\n",
+    });
+    const saved = (await backend.invoke("save_book_outline_command", {
+      sourcePath: source,
+      meta: { id: "pair-book", title: "两个文件", sourcePath: source, status: "completed" },
+      outline: { bookTitle: "两个文件", summary: "两个文件的小书。", chapters: [{ id: "ch-01", order: 1, title: "两处引用", summary: "两处引用", keyFiles: [] }] },
+      glossary: { terms: [] },
+    })) as { bookPath: string };
+    bookPath = saved.bookPath;
+    await backend.invoke("save_chapter_command", {
+      bookPath,
+      chapterId: "ch-01",
+      order: 1,
+      title: "两处引用",
+      content: "第一个文件定义了 first。[FACT:src/first.ts:1-2]\n\n第二个文件定义了 second。[FACT:src/second.ts:1-2]",
+    });
+  });
+  afterEach(async () => {
+    cleanup();
+    localStorage.clear();
+    await backend.cleanup();
+  });
+
+  it("shows the citation clicked last when the earlier one's reads answer after it", async () => {
+    const release = deferred<void>();
+    const heldReads: Promise<unknown>[] = [];
+    const invoke = backend.shell.invoke;
+    backend.shell.invoke = async (command, args) => {
+      if (!String(command).startsWith("read_source_") || (args as { filePath?: string } | undefined)?.filePath !== "src/first.ts") return invoke(command, args);
+      await release.promise;
+      const answer = invoke(command, args);
+      heldReads.push(answer.catch(() => undefined));
+      return answer;
+    };
+    render(
+      <ThemeProvider>
+        <ReaderWindow bookId="pair-book" bookPath={bookPath} initialSectionId="ch-01" />
+      </ThemeProvider>,
+    );
+    const links = await waitFor(() => {
+      const found = [...document.querySelectorAll<HTMLElement>("article .fact-link")];
+      if (found.length < 2) throw new Error("citations not shown yet");
+      return found;
+    });
+    fireEvent.click(links[0]!);
+    fireEvent.click(links[1]!);
+    await waitFor(() => expect(screen.getByTestId("source-pane").textContent).toContain("secondAgain"));
+    release.resolve();
+    // Until the first citation's reads, and any read they lead to, have answered and been handled.
+    for (let seen = -1; seen !== heldReads.length; ) {
+      seen = heldReads.length;
+      await Promise.all(heldReads);
+      await new Promise((done) => setTimeout(done, 400));
+    }
+    expect(heldReads.length).toBeGreaterThan(0);
+    // The back end moved each citation onto its symbol's lines when it saved the chapter.
+    expect(screen.getByTestId("source-label").textContent).toMatch(/^src\/second\.ts:\d+-\d+$/);
+    expect(screen.getByTestId("source-pane").textContent).toContain("secondAgain");
+    expect(screen.getByTestId("source-pane").textContent).not.toContain("firstAgain");
+  }, 60_000);
+});
