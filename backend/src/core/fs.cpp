@@ -28,11 +28,14 @@ Status write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 Result<std::string> read_file_bytes(const fs::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting: a named pipe or a device put where a file is expected would otherwise
+  // hold the read (and the command, and whatever waits on it) until somebody writes to it.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return AppError::io_errno(errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return AppError::io_errno(errno);
   if (S_ISDIR(info.st_mode)) return AppError::io_errno(EISDIR);
+  if (!S_ISREG(info.st_mode)) return AppError::io("Not a regular file");
   std::string content;
   if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];

@@ -10,7 +10,8 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-// The whole content of a file as bytes; `Io` on any failure (including a folder).
+// The whole content of a regular file as bytes; `Io` on any failure, and for a folder, a named
+// pipe or a device (refused without waiting on it).
 Result<std::string> read_file_bytes(const fs::path& path);
 
 // The one way the back end writes a file: the bytes go to a temporary file in the same folder,

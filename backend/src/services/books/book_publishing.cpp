@@ -7,7 +7,9 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_lock.h"
 #include "core/fs.h"
+#include "core/hash.h"
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
@@ -113,10 +115,18 @@ std::string choose_file_name(const std::string& stem, const std::string& id, con
 
 }  // namespace
 
-std::optional<fs::path> publish_book_copy(const fs::path& source_root, const Json& meta, std::string_view text) {
+std::optional<fs::path> publish_book_copy(const fs::path& source_root, const Json& meta, std::string_view text,
+                                          const fs::path& lock_folder) {
   Result<fs::path> folder = prepare_publish_folder(source_root);
   if (!folder) {
     std::cerr << "Failed to create .lanternfly/books in project: " << folder.error().detail << "\n";
+    return std::nullopt;
+  }
+  Result<FileLock> index_lock =
+      FileLock::exclusive(lock_folder / (".publish-" + sha256_hex(path_to_text(*folder)).substr(0, 16) + ".lock"));
+  if (!index_lock) {
+    std::cerr << "Not publishing into " << path_to_text(*folder) << ": " << app_error_display(index_lock.error())
+              << "\n";
     return std::nullopt;
   }
 

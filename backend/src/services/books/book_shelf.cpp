@@ -158,8 +158,13 @@ Status delete_book(std::string_view book_path) {
     return AppError::message("Not a book folder of the application books directory: " + std::string(book_path));
   }
 
-  fs::remove_all(canonical, error);
-  if (error) return AppError::io(error);
+  {
+    // A writer in another process finishes its change first; one that waits for the lock now
+    // finds the book gone and writes nothing.
+    TRY_ASSIGN(FileLock book_lock, lock_book(canonical));
+    fs::remove_all(canonical, error);
+    if (error) return AppError::io(error);
+  }
 
   // The project folder goes with its last book; any failure here leaves it in place.
   fs::path project = canonical.parent_path();

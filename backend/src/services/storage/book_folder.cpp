@@ -58,7 +58,11 @@ Result<FileLock> lock_book(const fs::path& book) { return FileLock::exclusive(bo
 
 Result<FileLock> lock_book_for_writing(const fs::path& book) {
   TRY(require_data_book_folder(book));
-  return lock_book(book);
+  TRY_ASSIGN(FileLock lock, lock_book(book));
+  // Another process may have deleted the book while this one waited: writing now would leave a
+  // folder of stray files where the book was.
+  if (!regular_file_exists(book / kMetaFile)) return AppError::message("Book path not found: " + path_to_text(book));
+  return lock;
 }
 
 namespace {

@@ -51,6 +51,7 @@ inline constexpr const char* kBookLockFile = ".book.lock";
 Result<FileLock> lock_book(const std::filesystem::path& book);
 
 // `require_data_book_folder`, then `lock_book`: what a command that writes into a book starts with.
+// A book deleted while the lock was awaited is "Book path not found: {}".
 Result<FileLock> lock_book_for_writing(const std::filesystem::path& book);
 
 // Removes the temporary files (".<name>.tmp-<8 hex digits>") a process killed in the middle of an

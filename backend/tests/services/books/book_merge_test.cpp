@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <latch>
+#include <thread>
+
 #include "core/time.h"
 #include "support/test_support.h"
 
@@ -90,6 +95,41 @@ TEST(BookMergeTest, MergeWritesTheBookPublishesACopyAndStoresTheReadingPath) {
   EXPECT_EQ(Json::parse(read_text(published / "index.json")).size(), 1u);
   EXPECT_EQ(std::distance(fs::directory_iterator(published), fs::directory_iterator()), 2);
   EXPECT_EQ(Json::parse(read_text(book / "outline.json"))["readingPath"], Json::array());
+}
+
+TEST(BookMergeTest, BooksOfOneProjectMergedAtOnceAllKeepTheirIndexEntries) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir source;
+  constexpr int kBooks = 8;
+  std::vector<fs::path> books;
+  for (int i = 0; i < kBooks; ++i) {
+    books.push_back(make_book(commands, source.path(), {{"id", "b" + std::to_string(i)}, {"title", "T" + std::to_string(i)}},
+                              Json::parse(R"([{"id": "c1", "order": 1, "title": "Setup"}])")));
+    save_chapter(commands, books.back(), 1, "Setup", "Body\n");
+  }
+
+  std::latch start(kBooks);
+  std::vector<std::thread> merges;
+  std::atomic<int> failures{0};
+  for (const fs::path& book : books) {
+    merges.emplace_back([&, book] {
+      start.arrive_and_wait();
+      if (!publish_full_book(book, {}, {})) failures.fetch_add(1);
+    });
+  }
+  for (std::thread& merge : merges) merge.join();
+
+  EXPECT_EQ(failures.load(), 0);
+  Json index = Json::parse(read_text(source / ".lanternfly" / "books" / "index.json"));
+  std::vector<std::string> ids;
+  for (const Json& entry : index) ids.push_back(entry["id"].get<std::string>());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"b0", "b1", "b2", "b3", "b4", "b5", "b6", "b7"})) << index.dump(2);
+  // The lock lives with the books, not in the source tree.
+  for (const auto& entry : fs::directory_iterator(source / ".lanternfly" / "books")) {
+    EXPECT_EQ(entry.path().filename().string().find("lock"), std::string::npos) << entry.path();
+  }
 }
 
 TEST(BookMergeTest, BooksWithTheSameTitleOnOneDayKeepTheirOwnCopies) {

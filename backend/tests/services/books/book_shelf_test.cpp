@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/hash.h"
@@ -85,6 +87,26 @@ TEST(BookShelfTest, ListsNewestFirstWithDefaultsAndReportsSkippedFolders) {
   EXPECT_EQ(paths, (std::vector<std::string>{(books / "p" / "binary").string(), (books / "p" / "blank").string(),
                                               (books / "p" / "broken").string()}));
   EXPECT_EQ(read_text(books / "p" / "broken" / "meta.json"), "{\"id\": ");
+}
+
+TEST(BookShelfTest, ANamedPipeWhereTheMetadataBelongsIsReportedNotWaitedOn) {
+  IsolatedHome home;
+  CommandHarness commands;
+  create_book(commands, "/src/a", {{"id", "good"}, {"title", "Good"}});
+  fs::path pipe_book = home.default_data_dir() / "books" / "p" / "pipe";
+  fs::create_directories(pipe_book);
+  ASSERT_EQ(::mkfifo((pipe_book / "meta.json").c_str(), 0600), 0);
+
+  ::testing::internal::CaptureStderr();
+  Json list = commands.ok("list_books_command");
+  Json unreadable = commands.ok("list_unreadable_books_command");
+  ::testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(list.size(), 1u) << list.dump(2);
+  EXPECT_EQ(list[0]["title"], "Good");
+  ASSERT_EQ(unreadable.size(), 1u) << unreadable.dump(2);
+  EXPECT_EQ(unreadable[0]["bookPath"], pipe_book.string());
+  EXPECT_EQ(unreadable[0]["message"], "Failed to read " + (pipe_book / "meta.json").string() + ": Not a regular file");
 }
 
 TEST(BookShelfTest, DeletingTheLastBookOfAProjectRemovesItsProjectFolder) {

@@ -114,6 +114,51 @@ TEST(BookLockTest, ASettingsSaveWaitsForAnotherProcessAndKeepsItsKey) {
             (Json{{"account_api_base", "http://127.0.0.1:9/other"}, {"export_directory", exports}}));
 }
 
+// A delete and a write of one book from two processes: whichever holds the lock first finishes,
+// and the other neither removes a book mid-write nor writes stray files where a book was.
+TEST(BookLockTest, DeletingAndWritingABookWaitForEachOther) {
+  IsolatedHome home;
+  CommandHarness commands;
+  fs::path book = create_book(commands);
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"HOME", home.home().string()},
+      {"XDG_DATA_HOME", (home.home() / "data").string()},
+      {"XDG_CONFIG_HOME", (home.home() / "config").string()}};
+  auto in_background = [&](const std::string& command, const Json& args, ProcessOutput& output) {
+    return std::thread([&, command, args] { output = testing::run_invoke({command, dump_compact(args)}, environment); });
+  };
+
+  // A writer holds the lock: the delete waits for it.
+  {
+    Result<FileLock> writer = FileLock::exclusive(book / ".book.lock");
+    ASSERT_TRUE(writer);
+    ProcessOutput deleted;
+    std::thread deleting = in_background("delete_book_command", {{"bookPath", book.string()}}, deleted);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(fs::exists(book / "meta.json")) << "the book was removed while its writer held the lock";
+    { FileLock release = std::move(writer).value(); }
+    deleting.join();
+    EXPECT_EQ(deleted.exit_code, 0) << deleted.stdout_text << deleted.stderr_text;
+    EXPECT_FALSE(fs::exists(book));
+  }
+
+  // The delete holds the lock: the waiting save finds the book gone and writes nothing.
+  book = create_book(commands);
+  Result<FileLock> deleter = FileLock::exclusive(book / ".book.lock");
+  ASSERT_TRUE(deleter);
+  ProcessOutput saved;
+  std::thread saving = in_background(
+      "save_chapter_command",
+      {{"bookPath", book.string()}, {"chapterId", "c1"}, {"order", 1}, {"title", "T"}, {"content", "Body"}}, saved);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  fs::remove_all(book);
+  { FileLock release = std::move(deleter).value(); }
+  saving.join();
+  EXPECT_NE(saved.exit_code, 0);
+  EXPECT_EQ(saved.stdout_text, "Book path not found: " + book.string() + "\n") << saved.stderr_text;
+  EXPECT_FALSE(fs::exists(book)) << "stray files were written where the book was";
+}
+
 TEST(BookLockTest, ALockHeldByThisThreadIsTakenAgainWithoutWaiting) {
   testing::TempDir folder;
   Result<FileLock> outer = FileLock::exclusive(folder / ".lock");
