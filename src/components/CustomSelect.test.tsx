@@ -1,13 +1,10 @@
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { CustomSelect, type CustomSelectOption } from "./CustomSelect";
-import { i18next, initInterfaceLanguage } from "../i18n";
+import { withInterfaceLanguage } from "../testing/interfaceLanguage";
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 afterEach(cleanup);
 
 const OPTIONS: CustomSelectOption[] = [

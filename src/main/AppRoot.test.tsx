@@ -1,14 +1,11 @@
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render, waitFor } from "@testing-library/react";
 import { AppRoot } from "./AppRoot";
 import { pickWindowView } from "./windowView";
 import { SAMPLE_BOOK_ID } from "../lib/backendClient";
-import { i18next, initInterfaceLanguage } from "../i18n";
+import { withInterfaceLanguage } from "../testing/interfaceLanguage";
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 afterEach(() => {
   cleanup();
   localStorage.clear();

@@ -1,13 +1,10 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { FourLayerExplainResult } from "../../lib/explanations/types";
 import { FourLayerPanel, fourLayerReport } from "./FourLayerPanel";
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 afterEach(cleanup);
 
 const result: FourLayerExplainResult = {

@@ -1,6 +1,6 @@
-import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { BookOutline, LoadedBook, ReadingState } from "../../types";
-import { initInterfaceLanguage, i18next } from "../../i18n";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { chapterNumberValue, chineseNumeralValue } from "./numerals";
 import {
   buildReaderSections,
@@ -14,10 +14,7 @@ import {
 import { localFrontMatter } from "./frontMatter";
 import { bookSummaryFromLoaded, chooseFirstSection, markSectionRead, readReadingPosition, readSectionList, writeReadingPosition } from "./readingPosition";
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 
 const outline = (count: number): BookOutline => ({
   bookTitle: "引擎之书",

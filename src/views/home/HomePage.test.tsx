@@ -1,14 +1,12 @@
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { HomePage } from "./HomePage";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { i18next } from "../../i18n";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { createAppQueryClient } from "../../lib/query";
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 afterEach(() => {
   cleanup();
   vi.useRealTimers();

@@ -1,13 +1,10 @@
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { OnboardingModal } from "./OnboardingModal";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { readOnboardingCompleted } from "../../lib/storage/preferences";
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 afterEach(() => {
   cleanup();
   localStorage.clear();

@@ -1,14 +1,12 @@
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render } from "@testing-library/react";
 import { NavigationShell, isSidebarShortcut } from "./NavigationShell";
 import { runProgressLine, type ShellRun } from "./runBanner";
-import { initInterfaceLanguage, i18next } from "../../i18n";
+import { i18next } from "../../i18n";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { ThemeProvider } from "../../styles/theme";
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 afterEach(() => {
   cleanup();
   localStorage.clear();

@@ -4,8 +4,8 @@
 import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
-import { afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import type { BookNote } from "../../types";
 import { NotesPanel } from "./NotesPanel";
@@ -16,10 +16,7 @@ let bookPath: string;
 // Lazily loaded parts and the back end's processes take their time on a loaded machine.
 configure({ asyncUtilTimeout: 10000 });
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 
 async function storedNotes(): Promise<BookNote[]> {
   return (await backend.invoke("load_book_notes_command", { bookPath })) as BookNote[];

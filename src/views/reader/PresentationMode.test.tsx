@@ -3,8 +3,8 @@
 // Either way playing stops after the summary.
 
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { buildPresentationCues } from "../../lib/presentation";
 import { PresentationMode } from "./PresentationMode";
 
@@ -15,10 +15,7 @@ const CONTENT = [
   "`drain` 循环直到队列为空，然后返回调用方。[FACT:src/sched.ts:6-8]",
 ].join("\n\n");
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 afterEach(() => {
   cleanup();
   vi.useRealTimers();

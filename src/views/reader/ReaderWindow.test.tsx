@@ -3,8 +3,8 @@
 // the presentation.
 
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { afterEach, describe, expect, it } from "vitest";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { SAMPLE_BOOK_ID, SAMPLE_BOOK_PATH } from "../../lib/backend";
 import { ThemeProvider } from "../../styles/theme";
 import { ReaderWindow } from "./ReaderWindow";
@@ -12,10 +12,7 @@ import { ReaderWindow } from "./ReaderWindow";
 // Lazily loaded parts and the back end's processes take their time on a loaded machine.
 configure({ asyncUtilTimeout: 10000 });
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 afterEach(() => {
   cleanup();
   localStorage.clear();

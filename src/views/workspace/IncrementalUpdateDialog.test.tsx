@@ -1,14 +1,11 @@
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { IncrementalUpdateDialog } from "./IncrementalUpdateDialog";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { IncrementalChangeReport } from "../../types";
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 afterEach(cleanup);
 
 function report(ids: string[], titles: string[]): IncrementalChangeReport {

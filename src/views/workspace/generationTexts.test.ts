@@ -1,13 +1,11 @@
-import { beforeAll, describe, expect, it } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { describe, expect, it } from "vitest";
+import { i18next } from "../../i18n";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { formatEstimateLine, estimateDefaultOutline, estimateOutline } from "../../lib/generation/estimate";
 import type { BookOutline } from "../../types";
 import { describeDepthSpecs, settingsEstimateLine } from "./generationTexts";
 
-beforeAll(async () => {
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
-});
+withInterfaceLanguage("zh-CN");
 
 const draft: BookOutline = {
   bookTitle: "B",
