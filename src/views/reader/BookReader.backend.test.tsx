@@ -3,8 +3,8 @@
 
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
 import { deferred } from "../../testing/deferred";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { ThemeProvider } from "../../styles/theme";
 import { ReaderWindow } from "./ReaderWindow";
@@ -14,11 +14,10 @@ let bookPath: string;
 
 configure({ asyncUtilTimeout: 15000 });
 
-beforeAll(async () => {
+withInterfaceLanguage("zh-CN");
+beforeAll(() => {
   // jsdom lays nothing out and has no scrollIntoView; the source viewer scrolls to its highlight.
   Element.prototype.scrollIntoView ??= function scrollIntoView() {};
-  await initInterfaceLanguage();
-  await i18next.changeLanguage("zh-CN");
 });
 
 describeWithRealBackend("reader source pane with the real back end", () => {
