@@ -16,7 +16,7 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf, userPromptOf } from "../src/testing/bookAnswers.mjs";
-import { savePicture } from "./support/screens.mjs";
+import { savePicture, settle } from "./support/screens.mjs";
 
 const SHOTS = join(repoRoot, "test-results", "project-views");
 const REPRESENTATION_STEPS = ["brief", "paragraphs", "topics"];
@@ -182,7 +182,15 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     assert.equal((await texts("[data-testid=para-toc]")).length, 5);
     const anchor = await text("[data-testid=fact-anchor]");
     assert.match(anchor, /:2-3/);
-    await click("[data-testid=fact-anchor]");
+    // Where every scroller around the tiers stands: bringing the cited lines into view moves the
+    // pane's own rows only, never the page under the reader (or under the next click).
+    const outerScrolls = () =>
+      exec(`const tier = document.querySelector("[data-testid=paragraphs-tier]");
+            const tops = [document.scrollingElement.scrollTop];
+            for (let el = tier; el; el = el.parentElement) tops.push(el.scrollTop);
+            return tops;`);
+    await click("[data-testid=fact-anchor]");  // (the click itself may scroll the anchor into view)
+    const scrollsBefore = await outerScrolls();
     const path = await waitText("[data-testid=source-pane-path]", /\.ts$/, "the source pane");
     assert.ok(anchor.includes(path.split("/").pop()), `${anchor} names ${path}`);
     assert.match(await text("[data-testid=source-pane-range]"), /2~3/);
@@ -191,6 +199,11 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
       return lines.length ? lines : false;
     }, { what: "the marked lines" });
     assert.deepEqual(marked, ["2", "3"]);
+    await waitFor(() => exec("return document.querySelector('[data-testid=source-pane] .source-viewer')?.dataset.engine === 'shiki'"), {
+      what: "the pane's highlighted rows", timeoutMs: 20_000,
+    });
+    await settle(s(), 600);
+    assert.deepEqual(await outerScrolls(), scrollsBefore, "the page stays where it was");
     const lineTwo = FILES[path].split("\n")[1];
     assert.ok((await text("[data-testid=source-pane]")).includes(lineTwo.trim()), `the pane shows ${lineTwo}`);
     // A citation inside the paragraph's text is a link to its lines as well.

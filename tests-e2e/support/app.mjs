@@ -37,6 +37,11 @@ export async function launchApp({ home = undefined, keepHome = false } = {}) {
     XDG_STATE_HOME: join(home, "state"),
     PATH: `${join(here, "../stand-ins")}:${process.env.PATH}`,
     LANTERNFLY_OPENER_LOG: join(home, "opened.log"),
+    // Under Xvfb the only OpenGL is Mesa's software rasteriser, and WebKit's GPU painting threads
+    // on it crashed the web process once mid-road on a loaded two-processor run (a fault in
+    // swrast_dri.so). The windows under test paint with WebKit's own CPU painter instead, which is
+    // what such a machine can do well.
+    WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
   };
   for (const folder of ["data", "config", "cache", "state"]) mkdirSync(join(home, folder), { recursive: true });
 

@@ -8,6 +8,7 @@ import { useCurrentTheme } from "../../styles/theme";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { SourceLineTable } from "./SourceLineTable";
 import type { BookFactRef, LineRange, SourceSymbol } from "./types";
+import { scrollRowToMiddle } from "./scrollWithin";
 
 export interface SourceViewerProps {
   filePath: string;
@@ -222,8 +223,8 @@ export function SourceViewer(props: SourceViewerProps) {
 
   // Bring the highlighted range to the middle when the target (start line or file text) changes:
   // once quickly, once after layout settles, and again when the highlighted rows for it arrive.
-  // Rows re-coloured for another theme leave the reader's place alone: scrollIntoView moves every
-  // scrolling ancestor, the page included.
+  // Rows re-coloured for another theme leave the reader's place alone, and a target is brought into
+  // view inside the viewer only (see scrollWithin): late highlighting never moves the page.
   const highlightStart = highlightRange?.startLine;
   const scrolledFor = useRef<{ start: number; content: string; theme: string; settled: boolean } | null>(null);
   useEffect(() => {
@@ -238,7 +239,12 @@ export function SourceViewer(props: SourceViewerProps) {
       return;
     }
     scrolledFor.current = { start: highlightStart, content, theme, settled: sameTarget && shikiLines !== null };
-    const scrollTo = () => rowsRef.current?.querySelector(`[data-line="${highlightStart}"]`)?.scrollIntoView({ block: "center", behavior: "smooth" });
+    const scrollTo = () => {
+      const row = rowsRef.current?.querySelector<HTMLElement>(`[data-line="${highlightStart}"]`);
+      // A viewer that is not its own scroller (its height follows its rows) has the page show the
+      // row, moving it only as far as needed.
+      if (row && !(scrollRef.current && scrollRowToMiddle(scrollRef.current, row))) row.scrollIntoView({ block: "nearest", behavior: "smooth" });
+    };
     const timers = [window.setTimeout(scrollTo, 60), window.setTimeout(scrollTo, 240)];
     return () => timers.forEach((timer) => window.clearTimeout(timer));
   }, [highlightStart, content, shikiLines, theme]);
