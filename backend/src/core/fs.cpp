@@ -25,30 +25,50 @@ Status write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-}  // namespace
-
-Result<std::string> read_file_bytes(const fs::path& path) {
-  // Opened without waiting: a named pipe or a device put where a file is expected would otherwise
-  // hold the read (and the command, and whatever waits on it) until somebody writes to it.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return AppError::io_errno(errno);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return AppError::io_errno(errno);
+// Opens a regular file for reading, with its status in `info`; anything else is refused without
+// being waited on.
+Result<FileDescriptor> open_regular_file(const fs::path& path, struct stat& info) {
+  // O_NONBLOCK makes opening a FIFO return at once; the kind is then checked on the open handle,
+  // so a file swapped for a pipe after any earlier check is refused as well.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.valid()) return AppError::io_errno(errno);
+  if (::fstat(file.get(), &info) != 0) return AppError::io_errno(errno);
   if (S_ISDIR(info.st_mode)) return AppError::io_errno(EISDIR);
   if (!S_ISREG(info.st_mode)) return AppError::io("Not a regular file");
-  std::string content;
-  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
+  int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+}
+
+Status read_blocks(int fd, std::span<char> buffer, const std::function<void(std::string_view)>& consume) {
   for (;;) {
-    ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    ssize_t count = ::read(fd, buffer.data(), buffer.size());
     if (count < 0) {
       if (errno == EINTR) continue;
       return AppError::io_errno(errno);
     }
-    if (count == 0) break;
-    content.append(buffer, static_cast<std::size_t>(count));
+    if (count == 0) return {};
+    consume(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
   }
+}
+
+}  // namespace
+
+Result<std::string> read_file_bytes(const fs::path& path) {
+  struct stat info {};
+  TRY_ASSIGN(FileDescriptor file, open_regular_file(path, info));
+  std::string content;
+  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  TRY(read_blocks(file.get(), buffer, [&content](std::string_view block) { content.append(block); }));
   return content;
+}
+
+Status read_file_blocks(const fs::path& path, std::span<char> buffer,
+                        const std::function<void(std::string_view)>& consume) {
+  struct stat info {};
+  TRY_ASSIGN(FileDescriptor file, open_regular_file(path, info));
+  return read_blocks(file.get(), buffer, consume);
 }
 
 namespace {

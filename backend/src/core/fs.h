@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,9 +12,16 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-// The whole content of a regular file as bytes; `Io` on any failure, and for a folder, a named
-// pipe or a device (refused without waiting on it).
+// The whole content of a regular file as bytes, links followed. A folder, pipe, socket or device
+// is refused without being waited on (a pipe named like a book's, a setting's or a source file
+// would otherwise block the reader forever). Failures are the `Io` kind of AppError.
 Result<std::string> read_file_bytes(const fs::path& path);
+
+// The same refusals, but the content is handed to `consume` one block at a time (each at most
+// `buffer.size()` bytes, read into `buffer`), so that a caller that only tallies bytes holds no
+// more than one block however large the file has grown.
+Status read_file_blocks(const fs::path& path, std::span<char> buffer,
+                        const std::function<void(std::string_view)>& consume);
 
 // The one way the back end writes a file: the bytes go to a temporary file in the same folder,
 // are flushed to disk, and the temporary file is renamed over the target. A crash or a full disk

@@ -11,7 +11,6 @@
 #include "services/facts/fact_snapping.h"
 #include "services/knowledge/knowledge_index.h"
 #include "services/source/source_resolution.h"
-#include "services/source/source_text.h"
 #include "services/storage/book_folder.h"
 #include "services/storage/chapter_files.h"
 #include "services/symbols/symbol_extractor.h"
@@ -46,7 +45,7 @@ const CitedFile& cited_file(std::unordered_map<std::string, CitedFile>& cache, c
   Result<ResolvedSourceFile> resolved = resolve_source_file(source, path);
   if (!resolved) return file;
   // Plain UTF-8 here: a file in another encoding keeps its citation as written.
-  Result<std::string> bytes = read_regular_file_bytes(resolved->file);
+  Result<std::string> bytes = read_file_bytes(resolved->file);
   if (!bytes || !is_valid_utf8(*bytes)) return file;
   file.usable = true;
   file.relative_path = resolved->relative_path;

@@ -18,7 +18,6 @@
 #include "services/knowledge/knowledge_files.h"
 #include "services/source/language_ids.h"
 #include "services/source/source_resolution.h"
-#include "services/source/source_text.h"
 #include "services/storage/book_folder.h"
 #include "services/storage/chapter_files.h"
 #include "services/symbols/symbol_extractor.h"
@@ -202,7 +201,7 @@ void index_file(const std::optional<std::string>& source, const std::string& key
       files.push_back(std::move(entry));
       return;
     }
-    Result<std::string> bytes = read_regular_file_bytes(joined);
+    Result<std::string> bytes = read_file_bytes(joined);
     std::string text = bytes && is_valid_utf8(*bytes) ? std::move(bytes).value() : std::string();
     entry.line_count = static_cast<std::uint32_t>(count_lines(text));
     for (const SourceSymbol& symbol : extract_symbols(text)) {

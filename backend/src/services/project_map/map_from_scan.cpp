@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "core/fs.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "services/project_map/map_layers.h"
 #include "services/project_map/project_map_store.h"
 #include "services/source/source_resolution.h"
-#include "services/source/source_text.h"
 #include "services/symbols/symbol_extractor.h"
 
 namespace lf {
@@ -146,7 +146,7 @@ std::vector<KeyFunctionEntry> scan_key_functions(const ProjectScanResult& scan) 
   for (const std::string& candidate : candidates) {
     std::filesystem::path file = root / candidate;
     if (!root.is_absolute() || !names_tree_file(root, file)) continue;
-    Result<std::string> bytes = read_regular_file_bytes(file);
+    Result<std::string> bytes = read_file_bytes(file);
     std::string_view text = bytes && is_valid_utf8(*bytes) ? std::string_view(*bytes) : std::string_view();
     for (const SourceSymbol& symbol : extract_symbols(text)) {
       KeyFunctionEntry entry;

@@ -3,7 +3,6 @@
 #include "core/fs.h"
 #include "core/hash.h"
 #include "core/json_file.h"
-#include "services/source/source_text.h"
 #include "services/storage/data_dir.h"
 
 namespace lf {
@@ -21,7 +20,7 @@ Status write_project_map(const std::filesystem::path& path, const ProjectMap& ma
 
 std::optional<ProjectMap> read_project_map(const std::filesystem::path& path) {
   // Only a regular file is opened: a pipe or device named like the map must not block the reader.
-  Result<std::string> bytes = read_regular_file_bytes(path);
+  Result<std::string> bytes = read_file_bytes(path);
   if (!bytes) return std::nullopt;
   Result<ProjectMap> map = parse_project_map(*bytes);
   if (!map) return std::nullopt;

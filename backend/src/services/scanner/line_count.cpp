@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "services/source/source_text.h"
+#include "core/fs.h"
 
 namespace lf {
 
@@ -29,7 +29,7 @@ std::uint64_t count_scanned_lines(std::string_view bytes) {
 
 Result<std::uint64_t> count_file_lines(const std::filesystem::path& path, std::span<char> buffer) {
   LineTally tally;
-  TRY(read_regular_file_blocks(path, buffer, [&tally](std::string_view block) { tally.add(block); }));
+  TRY(read_file_blocks(path, buffer, [&tally](std::string_view block) { tally.add(block); }));
   return tally.lines();
 }
 

@@ -9,7 +9,6 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "services/source/source_paths.h"
-#include "services/source/source_text.h"
 
 namespace lf {
 
@@ -29,7 +28,7 @@ constexpr std::size_t kPreviewSearchLines = 80;
 std::optional<std::string> read_root_text(const fs::path& root, const char* name) {
   fs::path path = root / name;
   if (!lies_inside_after_links(path, root)) return std::nullopt;
-  Result<std::string> bytes = read_regular_file_bytes(path);
+  Result<std::string> bytes = read_file_bytes(path);
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(*bytes);
 }

@@ -12,60 +12,13 @@
 #include <span>
 #include <vector>
 
-#include "core/file_descriptor.h"
+#include "core/fs.h"
 #include "core/text.h"
 #include "services/source/source_paths.h"
 
 namespace lf {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Opens a regular file for reading; anything else is refused without being waited on.
-Result<FileDescriptor> open_regular_file(const fs::path& path, struct stat& info) {
-  // O_NONBLOCK makes opening a FIFO return at once; the kind is then checked on the open handle,
-  // so a file swapped for a pipe after any earlier check is refused as well.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file.valid()) return AppError::io_errno(errno);
-  if (::fstat(file.get(), &info) != 0) return AppError::io_errno(errno);
-  if (S_ISDIR(info.st_mode)) return AppError::io_errno(EISDIR);
-  if (!S_ISREG(info.st_mode)) return AppError::io("Not a regular file: " + path_to_text(path));
-  int flags = ::fcntl(file.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-  return file;
-}
-
-Status read_blocks(int fd, std::span<char> buffer, const std::function<void(std::string_view)>& consume) {
-  for (;;) {
-    ssize_t count = ::read(fd, buffer.data(), buffer.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return AppError::io_errno(errno);
-    }
-    if (count == 0) return {};
-    consume(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-  }
-}
-
-}  // namespace
-
-Result<std::string> read_regular_file_bytes(const fs::path& path) {
-  struct stat info {};
-  TRY_ASSIGN(FileDescriptor file, open_regular_file(path, info));
-  std::string content;
-  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-  std::vector<char> buffer(65536);
-  TRY(read_blocks(file.get(), buffer, [&content](std::string_view block) { content.append(block); }));
-  return content;
-}
-
-Status read_regular_file_blocks(const fs::path& path, std::span<char> buffer,
-                                const std::function<void(std::string_view)>& consume) {
-  struct stat info {};
-  TRY_ASSIGN(FileDescriptor file, open_regular_file(path, info));
-  return read_blocks(file.get(), buffer, consume);
-}
 
 std::string decode_utf16(std::string_view bytes, bool big_endian) {
   std::string out;
@@ -223,7 +176,7 @@ std::string decode_source_bytes(std::string_view bytes) {
 }
 
 Result<std::string> read_text_file(const fs::path& path) {
-  TRY_ASSIGN(std::string bytes, read_regular_file_bytes(path));
+  TRY_ASSIGN(std::string bytes, read_file_bytes(path));
   return decode_source_bytes(bytes);
 }
 

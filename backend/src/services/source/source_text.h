@@ -3,25 +3,12 @@
 // Reading a file of a source tree as text, whatever its character encoding.
 
 #include <filesystem>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/result.h"
 
 namespace lf {
-
-// The whole content of a regular file. A folder, pipe, socket or device is refused without being
-// waited on (a pipe named like a source file would otherwise block the reader forever). Links are
-// followed. Failures are the I/O kind of AppError.
-Result<std::string> read_regular_file_bytes(const std::filesystem::path& path);
-
-// The same refusals, but the content is handed to `consume` one block at a time (each at most
-// `buffer.size()` bytes, read into `buffer`), so that a caller that only tallies bytes holds no
-// more than one block however large the file has grown.
-Status read_regular_file_blocks(const std::filesystem::path& path, std::span<char> buffer,
-                                const std::function<void(std::string_view)>& consume);
 
 // Bytes to UTF-8 text: valid UTF-8 (a leading byte-order mark dropped); UTF-16LE/BE after their
 // byte-order mark; UTF-8 with replacements when it starts with the UTF-8 mark; otherwise GB18030
@@ -33,7 +20,7 @@ std::string decode_source_bytes(std::string_view bytes);
 std::string decode_utf16(std::string_view bytes, bool big_endian);
 std::string decode_gb18030(std::string_view bytes, bool* malformed = nullptr);
 
-// read_regular_file_bytes, then decode_source_bytes.
+// read_file_bytes (regular files only), then decode_source_bytes.
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // read_text_file for a file of the tree at `root`: refused unless the file, with every link

@@ -8,7 +8,6 @@
 #include "services/facts/fact_markers.h"
 #include "services/facts/fact_snapping.h"
 #include "services/source/source_resolution.h"
-#include "services/source/source_text.h"
 #include "services/symbols/symbol_extractor.h"
 #include "support/test_support.h"
 
@@ -177,7 +176,7 @@ std::string snap_one_citation_at_a_time(std::string_view content, const fs::path
   for (const FactMarker& citation : parse_fact_markers(content)) {
     Result<ResolvedSourceFile> resolved = resolve_source_file(source, citation.path);
     if (!resolved) continue;
-    Result<std::string> bytes = read_regular_file_bytes(resolved->file);
+    Result<std::string> bytes = read_file_bytes(resolved->file);
     if (!bytes || !is_valid_utf8(*bytes)) continue;
     LineRange range =
         snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes), extract_symbols(*bytes));
