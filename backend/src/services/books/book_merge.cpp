@@ -55,12 +55,10 @@ Result<FullBookMergeResult> publish_full_book(const fs::path& book, const BookMa
   std::optional<std::string> source = book_source_path(book);
   if (source && directory_exists(*source)) {
     Result<Json> meta = read_json_file(book / kMetaFile);
-    // The book lies at <data>/books/<project>/<book> (checked by its lock): the books folder
-    // keeps the publish locks.
-    std::error_code error;
-    fs::path real_book = fs::canonical(book, error);
-    (void)publish_book_copy(*source, meta && meta->is_object() ? *meta : Json::object(), text,
-                            (error ? book.lexically_normal() : real_book).parent_path().parent_path());
+    // The books folder (where the book's lock placed it) keeps the publish locks.
+    if (Result<fs::path> books = books_dir()) {
+      (void)publish_book_copy(*source, meta && meta->is_object() ? *meta : Json::object(), text, *books);
+    }
   }
 
   TRY_ASSIGN(Json outline, read_record_object(book / kOutlineFile));
