@@ -2,8 +2,9 @@
 // account service on 127.0.0.1.
 
 import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
-import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { afterEach, beforeEach, expect, it } from "vitest";
+import { i18next } from "../../i18n";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { startGithubSignIn } from "../../lib/account";
 import { accountApplySessionTokens, accountGetState, invokeCommand } from "../../lib/backendClient";
 import { flushEvents, installReporting, pendingEvents, trackEvent } from "../../lib/reporting";
@@ -21,10 +22,7 @@ describeWithRealBackend("account features through the real back end", () => {
   let backend: RealBackend;
   let service: AccountService;
 
-  beforeAll(async () => {
-    await initInterfaceLanguage();
-    await i18next.changeLanguage("zh-CN");
-  });
+  withInterfaceLanguage("zh-CN");
   beforeEach(async () => {
     backend = await installRealBackend();
     service = await startAccountService();

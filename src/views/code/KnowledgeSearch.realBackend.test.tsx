@@ -2,8 +2,8 @@
 
 import { join } from "node:path";
 import { act, cleanup, fireEvent, render, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { afterEach, beforeEach, expect, it } from "vitest";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { ShellBridge } from "../../lib/shell/shellBridge";
 import { writeKnowledgeBook } from "../../testing/knowledgeBook";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
@@ -14,10 +14,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
   let backend: RealBackend;
   let bookPath: string;
 
-  beforeAll(async () => {
-    await initInterfaceLanguage();
-    await i18next.changeLanguage("zh-CN");
-  });
+  withInterfaceLanguage("zh-CN");
   beforeEach(async () => {
     backend = await installRealBackend();
     bookPath = await writeKnowledgeBook(join(backend.dataDirectory, "books", "demo", "knowledge-book"), { chapters: 5, facts: 12, links: 6, terms: 4, steps: 3 });

@@ -1,8 +1,8 @@
 // The learning path with the page's real storage and usage-event queue.
 
 import { cleanup, fireEvent, render } from "@testing-library/react";
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { pendingEvents } from "../../lib/reporting";
 import { readLearningProgress } from "../../lib/storage/bookProgress";
 import { learningProgressKey } from "../../lib/storage/keys";
@@ -14,10 +14,7 @@ const step = (id: string, extra: Partial<ProjectMapLearningStep> = {}): ProjectM
 const mapOf = (steps: ProjectMapLearningStep[]) => ({ learningPath: steps }) as unknown as ProjectMap;
 
 describe("learning path", () => {
-  beforeAll(async () => {
-    await initInterfaceLanguage();
-    await i18next.changeLanguage("en-US");
-  });
+  withInterfaceLanguage("en-US");
   beforeEach(() => localStorage.clear());
   afterEach(cleanup);
 

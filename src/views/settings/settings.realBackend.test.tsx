@@ -5,8 +5,9 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
-import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
-import { i18next, initInterfaceLanguage } from "../../i18n";
+import { afterEach, beforeEach, expect, it } from "vitest";
+import { i18next } from "../../i18n";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { getApiKey, getApiKeyStatus, getLlmConfig } from "../../lib/backendClient";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { ModelConfigPanel } from "./ModelConfigPanel";
@@ -17,10 +18,7 @@ const KEY = "sk-lanternfly-test-0123456789abcdef";
 describeWithRealBackend("model configuration through the real back end", () => {
   let backend: RealBackend;
 
-  beforeAll(async () => {
-    await initInterfaceLanguage();
-    await i18next.changeLanguage("zh-CN");
-  });
+  withInterfaceLanguage("zh-CN");
   beforeEach(async () => {
     backend = await installRealBackend();
   });
