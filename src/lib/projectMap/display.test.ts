@@ -11,25 +11,13 @@ import {
   UNLAYERED_BAND_ID,
 } from "./display";
 import { mergeProjectMapTranslation } from "./translate";
+import { emptyProjectMap } from "../../testing/projectMaps";
 
 function mod(id: string, fields: Partial<ProjectMapModule> = {}): ProjectMapModule {
   return { id, title: id, summary: "", coreFocus: "", keyFiles: [], dependsOn: [], order: 1, ...fields };
 }
 
-function map(fields: Partial<ProjectMap> = {}): ProjectMap {
-  return {
-    version: 1,
-    builtAt: "2026-01-01T00:00:00.000Z",
-    overview: { projectName: "demo", bookTitle: "demo 项目地图", summary: "", techStack: [] },
-    layers: [],
-    modules: [],
-    learningPath: [],
-    conceptDistribution: [],
-    keyFunctions: [],
-    diagrams: { architectureLayers: "", moduleDependencies: "", dataFlow: "" },
-    ...fields,
-  };
-}
+const map = emptyProjectMap;
 
 describe("firstSentence", () => {
   it.each([

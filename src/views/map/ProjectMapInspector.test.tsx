@@ -2,25 +2,18 @@ import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { changeInterfaceLanguage, initInterfaceLanguage } from "../../i18n";
 import type { InterfaceLanguage } from "../../i18n/languages";
-import type { ProjectMap, ProjectScanResult } from "../../types";
+import type { ProjectScanResult } from "../../types";
 import { ProjectMapInspector } from "./ProjectMapInspector";
+import { emptyProjectMap } from "../../testing/projectMaps";
 
 beforeAll(async () => {
   await initInterfaceLanguage();
 });
 afterEach(cleanup);
 
-const map: ProjectMap = {
-  version: 1,
-  builtAt: "2026-01-01T00:00:00.000Z",
+const map = emptyProjectMap({
   overview: { projectName: "demo", bookTitle: "demo", summary: "A demo.", oneLiner: "A demo.", techStack: ["Rust"] },
-  layers: [],
-  modules: [],
-  learningPath: [],
-  conceptDistribution: [],
-  keyFunctions: [],
-  diagrams: { architectureLayers: "", moduleDependencies: "", dataFlow: "" },
-};
+});
 
 const scan = (fileCount: number, totalLines: number): ProjectScanResult => ({
   projectName: "demo",
