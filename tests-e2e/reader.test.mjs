@@ -276,9 +276,14 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await click('.reader-toc [data-section-id="ch-03"]');
     await waitFor(async () => (await shownSection()) === "ch-03", { what: "chapter 3" });
     await session().execute("const pane = document.querySelector('[data-testid=reading-pane]'); pane.scrollTop = 400; pane.dispatchEvent(new Event('scroll'));");
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const state = JSON.parse(readFileSync(join(book.bookPath, "reading-state.json"), "utf8"));
-    assert.equal(state.currentSectionId, "ch-03");
+    // The section reaches the book's reading state and the offset the page's own storage.
+    await waitFor(() => JSON.parse(readFileSync(join(book.bookPath, "reading-state.json"), "utf8")).currentSectionId === "ch-03", {
+      what: "ch-03 in the book's reading state",
+    });
+    const offsetStored = "const top = JSON.parse(localStorage.getItem(arguments[0]) ?? 'null')?.scrollTop; return Math.abs(top - 400) <= 2;";
+    await waitFor(() => session().execute(offsetStored, `lanternfly:reading:${BOOK_ID}`), {
+      what: "the scroll offset in the page's storage",
+    });
     await app.stop();
     await startApp();
     await openReader();

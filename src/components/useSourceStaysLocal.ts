@@ -1,6 +1,6 @@
 import { readModelConfig } from "../lib/ai/config";
 import { modelRequestsStayLocal } from "../lib/ai/localProvider";
-import { useCommandQuery } from "../lib/query";
+import { useCommandQuery } from "./query";
 
 /**
  * Whether the configured model runs on this machine, for the privacy claims of the home page and

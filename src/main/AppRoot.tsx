@@ -3,7 +3,7 @@
 // lazily loaded line below.
 
 import { lazy, Suspense, type ComponentType } from "react";
-import { QueryProvider } from "../lib/query";
+import { QueryProvider } from "../components/query";
 import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";

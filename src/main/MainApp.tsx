@@ -22,7 +22,7 @@ import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type De
 import { buildDraftBook, generateOutline, generateTopicOutline, isAbortError, recordInterruptedRuns, type DraftBook } from "../lib/pipeline";
 import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
-import { useCommandQuery } from "../lib/query";
+import { useCommandQuery } from "../components/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
 import { notifyBooksChanged, onAccountChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";

@@ -1,8 +1,8 @@
 import { existsSync } from "node:fs";
-import { readFile } from "node:fs/promises";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterEach, beforeEach, expect, it } from "vitest";
-import { invokeCommand, type CommandName } from "../lib/backend/invoke";
+import { BackendError, invokeCommand, type BackendErrorKind, type CommandName } from "../lib/backend/invoke";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "./realBackend";
 
 describeWithRealBackend("the real back end behind invokeCommand", () => {
@@ -46,6 +46,46 @@ describeWithRealBackend("the real back end behind invokeCommand", () => {
     expect(failure).toBeInstanceOf(Error);
     expect((failure as Error).message).toMatch(text);
     expect((failure as Error).message).not.toMatch(/lanternfly-invoke failed/);
+  });
+
+  it.each<[string, BackendErrorKind, (backend: RealBackend) => Promise<[CommandName, Record<string, unknown>]>, RegExp]>([
+    ["a message", "message", async () => ["load_book_command", { bookPath: "/definitely/not/here" }], /^Book path not found: \/definitely\/not\/here$/],
+    [
+      "an IO failure",
+      "io",
+      async (real) => {
+        const source = await real.makeSourceTree("kinds", { "src/a.ts": "export const a = 1;\n" });
+        const { bookPath } = (await real.invoke("save_book_outline_command", {
+          sourcePath: source,
+          meta: { id: "kinds-book", title: "Kinds", sourcePath: source },
+          outline: { chapters: [{ id: "c1", order: 1, title: "One", keyFiles: [] }] },
+          glossary: { terms: [] },
+        })) as { bookPath: string };
+        await real.invoke("save_chapter_command", { bookPath, chapterId: "c1", order: 1, title: "One", content: "text" });
+        await writeFile(join(bookPath, "chapters", "01-one.md"), Buffer.from([0xff, 0xfe]));
+        return ["load_book_command", { bookPath }];
+      },
+      /^IO error: stream did not contain valid UTF-8 \(.*01-one\.md\)$/,
+    ],
+    [
+      "a store failure",
+      "store",
+      async (real) => {
+        await mkdir(join(real.configHome, "com.lanternfly.app"), { recursive: true });
+        await writeFile(join(real.configHome, "com.lanternfly.app", "settings.json"), "{broken");
+        return ["get_llm_config", {}];
+      },
+      /^Store error: cannot parse .*settings\.json: /,
+    ],
+  ])("a command's failure reaches the page as a BackendError of its kind: %s", async (_name, kind, arrange, text) => {
+    const [command, args] = await arrange(backend);
+    const failure = await invokeCommand(command, args as never).then(
+      () => undefined,
+      (error: unknown) => error,
+    );
+    expect(failure).toBeInstanceOf(BackendError);
+    expect((failure as BackendError).kind).toBe(kind);
+    expect((failure as BackendError).message).toMatch(text);
   });
 
   it("delivers events raised on the page to its own listeners and records them", async () => {

@@ -67,7 +67,10 @@ export interface RealBackendOptions {
   timeoutMs?: number;
 }
 
-/** Failure texts travel as the shell's bridge delivers them: the back end's own error text. */
+/**
+ * Answers travel as the window's bridge delivers them (the tool prints the bridge's answer): a
+ * command's failure rejects with `{ message, kind }`, a failure without a kind with its text.
+ */
 function runTool(
   env: NodeJS.ProcessEnv,
   command: string,
@@ -77,23 +80,26 @@ function runTool(
   return new Promise((resolvePromise, reject) => {
     const child = execFile(
       INVOKE_TOOL,
-      [command, "-"],
+      ["--bridge-answer", command, "-"],
       { env, timeout: timeoutMs, maxBuffer: 256 * 1024 * 1024, encoding: "utf8" },
       (error, stdout, stderr) => {
         const text = stdout.trim();
-        if (!error) {
-          if (text === "" || text === "null") return resolvePromise(undefined);
-          try {
-            resolvePromise(JSON.parse(text));
-          } catch {
-            reject(`${command}: the back end answered text that is not JSON: ${text.slice(0, 200)}`);
-          }
+        // Exit codes 0 and 1 carry the bridge's answer on standard output; anything else is a
+        // fault of the tool itself (bad arguments, a crash, the time limit).
+        if (error && !(error.code === 1 && text !== "")) {
+          reject(`${command}: lanternfly-invoke failed (${error.message.trim()}) ${stderr.trim()}`.trim());
           return;
         }
-        // Exit code 1 carries the command's error text on standard output; anything else is a
-        // fault of the tool itself (bad arguments, a crash, the time limit).
-        if (error.code === 1 && text !== "") reject(text);
-        else reject(`${command}: lanternfly-invoke failed (${error.message.trim()}) ${stderr.trim()}`.trim());
+        let answer: { ok?: unknown; value?: unknown; error?: unknown; kind?: unknown };
+        try {
+          answer = JSON.parse(text) as typeof answer;
+        } catch {
+          reject(`${command}: the back end answered text that is not JSON: ${text.slice(0, 200)}`);
+          return;
+        }
+        if (answer.ok === true) resolvePromise(answer.value === null ? undefined : answer.value);
+        else if (typeof answer.kind === "string") reject(Object.freeze({ message: answer.error, kind: answer.kind }));
+        else reject(answer.error);
       },
     );
     child.stdin?.end(JSON.stringify(args ?? {}));

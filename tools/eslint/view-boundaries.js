@@ -1,6 +1,15 @@
 // An ESLint rule that resolves every relative or src-rooted import and refuses one that crosses
-// from a view area into another area, or from lib/ and components/ into views/ or the app root.
+// from a view area into another area, or from lib/ and components/ into views/ or the app root; and
+// keeps lib/ free of React (React, its DOM renderer and the React binding of the query cache), so
+// hooks and providers live beside the components.
 import path from "node:path";
+
+// Packages whose imports make a module React code.
+const REACT_PACKAGES = ["react", "react-dom", "@tanstack/react-query"];
+
+function isReactPackage(specifier) {
+  return REACT_PACKAGES.some((name) => specifier === name || specifier.startsWith(`${name}/`));
+}
 
 function sourceRoot(filename) {
   const marker = `${path.sep}src${path.sep}`;
@@ -21,6 +30,7 @@ export const viewBoundaries = {
     messages: {
       crossArea: "A view area never imports another area's files ({{from}} -> {{to}}); move what is shared to components/ or lib/.",
       upward: "{{from}} never depends on views or the app root.",
+      reactInLib: "lib/ holds no React ({{specifier}}); hooks and providers go to components/.",
     },
     schema: [],
   },
@@ -31,6 +41,10 @@ export const viewBoundaries = {
     const here = place(root, filename);
     const check = (node, specifier) => {
       if (typeof specifier !== "string") return;
+      if (here?.layer === "lib" && isReactPackage(specifier)) {
+        context.report({ node, messageId: "reactInLib", data: { specifier } });
+        return;
+      }
       let target;
       if (specifier.startsWith(".")) target = path.resolve(path.dirname(filename), specifier);
       else if (specifier.startsWith("src/")) target = path.join(path.dirname(root), specifier);

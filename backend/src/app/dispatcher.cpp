@@ -92,8 +92,6 @@ Result<std::any> decode_value(const ArgSpec& arg, const Json& value, const Recor
   return AppError::message("unknown argument type");
 }
 
-CommandAnswer failure(const AppError& error) { return {false, Json(app_error_display(error))}; }
-
 std::string fill_placeholder(std::string_view pattern, const std::string& cause) {
   std::string text(pattern);
   if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, cause);
@@ -113,7 +111,9 @@ class AnswerOnce {
     State(std::string command, std::function<void(CommandAnswer)> callback)
         : name(std::move(command)), respond(std::move(callback)) {}
     ~State() {
-      if (!answered && respond) respond({false, Json("command " + name + " ended without an answer")});
+      if (!answered && respond) {
+        respond(CommandAnswer::failure(AppError::message("command " + name + " ended without an answer")));
+      }
     }
     void send(CommandAnswer answer) {
       std::function<void(CommandAnswer)> callback;
@@ -137,12 +137,12 @@ CommandAnswer run_body(const CommandBody& body, CommandContext& context, const C
                        std::string_view name) {
   try {
     Result<Json> result = body(context, args);
-    if (!result) return failure(result.error());
-    return {true, std::move(result).value()};
+    if (!result) return CommandAnswer::failure(result.error());
+    return CommandAnswer::success(std::move(result).value());
   } catch (const std::exception& error) {
-    return failure(AppError::message("command " + std::string(name) + " failed: " + error.what()));
+    return CommandAnswer::failure(AppError::message("command " + std::string(name) + " failed: " + error.what()));
   } catch (...) {
-    return failure(AppError::message("command " + std::string(name) + " failed"));
+    return CommandAnswer::failure(AppError::message("command " + std::string(name) + " failed"));
   }
 }
 
@@ -309,7 +309,7 @@ void Dispatcher::answer_command(const Entry& entry, CommandContext& context, con
                                 const std::function<void(CommandAnswer)>& respond) {
   Result<CommandArgs> args = decode_command_args(*entry.spec, entry.record_readers, command.payload);
   if (!args) {
-    respond(failure(args.error()));
+    respond(CommandAnswer::failure(args.error()));
     return;
   }
   if (entry.spec->abnormal_end_text.empty()) {
@@ -319,11 +319,11 @@ void Dispatcher::answer_command(const Entry& entry, CommandContext& context, con
   // Long work names its own failure when the body ends abnormally.
   try {
     Result<Json> result = entry.body(context, *args);
-    respond(result ? CommandAnswer{true, std::move(result).value()} : failure(result.error()));
+    respond(result ? CommandAnswer::success(std::move(result).value()) : CommandAnswer::failure(result.error()));
   } catch (const std::exception& error) {
-    respond(failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, error.what()))));
+    respond(CommandAnswer::failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, error.what()))));
   } catch (...) {
-    respond(failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, "unknown failure"))));
+    respond(CommandAnswer::failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, "unknown failure"))));
   }
 }
 

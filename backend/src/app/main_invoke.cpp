@@ -1,5 +1,7 @@
-// lanternfly-invoke NAME [JSON]: runs one command through the application's dispatcher and runtime,
-// exactly as the page would send it. Prints the JSON answer (exit 0) or the error text (exit 1).
+// lanternfly-invoke [--bridge-answer] NAME [JSON]: runs one command through the application's
+// dispatcher and runtime, exactly as the page would send it. Prints the JSON answer (exit 0) or the
+// error text (exit 1); with --bridge-answer, either one as the window's bridge hands it to the page
+// ({"ok":false,"error":…,"kind":…}), so test transports see a failure's kind as the page does.
 // JSON given as "-" is read from standard input (arguments larger than one argv string allows, such
 // as an export with its diagram images).
 
@@ -8,13 +10,19 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "app/dispatcher.h"
 #include "app/os_services.h"
 
 int main(int argc, char** argv) {
+  const bool bridge_answer = argc > 1 && std::string_view(argv[1]) == "--bridge-answer";
+  if (bridge_answer) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: lanternfly-invoke NAME [JSON-ARGUMENTS]\n");
+    std::fprintf(stderr, "usage: lanternfly-invoke [--bridge-answer] NAME [JSON-ARGUMENTS]\n");
     return 2;
   }
   std::string name = argv[1];
@@ -39,11 +47,18 @@ int main(int argc, char** argv) {
     lf::IncomingCommand command{name, std::move(arguments),
                                 [&answered](lf::CommandAnswer reply) { answered.set_value(std::move(reply)); }};
     if (!dispatcher.invoke_handler(std::move(command))) {
-      std::cout << lf::command_not_found_text(name) << std::endl;
+      if (bridge_answer) {
+        std::cout << lf::dump_compact(lf::Json{{"ok", false}, {"error", lf::command_not_found_text(name)}}) << std::endl;
+      } else {
+        std::cout << lf::command_not_found_text(name) << std::endl;
+      }
       return 1;
     }
     lf::CommandAnswer reply = answer.get();
-    if (reply.ok) {
+    if (bridge_answer) {
+      std::cout << lf::dump_compact(lf::command_answer_json(reply)) << std::endl;
+      exit_code = reply.ok ? 0 : 1;
+    } else if (reply.ok) {
       std::cout << lf::dump_pretty(reply.value) << std::endl;
       exit_code = 0;
     } else {

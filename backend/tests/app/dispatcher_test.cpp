@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -57,6 +56,14 @@ class DispatcherTest : public ::testing::Test {
         }}});
     b.bind("update_generation_state_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
       return args.get<Json>("state");
+    });
+    // Fails with the kind its `filePath` names.
+    b.bind("read_source_file_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
+      const std::string kind = args.get<std::string>("filePath");
+      if (kind == "io") return AppError::io("denied");
+      if (kind == "json") return AppError::json("expected value at line 1 column 1");
+      if (kind == "store") return AppError::store("locked");
+      return AppError::message("plain words");
     });
     return b;
   }
@@ -164,6 +171,35 @@ TEST_F(DispatcherTest, OtherTypesOfTheTable) {
   // Free-form values reach the body unchanged, with keys in byte order.
   auto state = send("update_generation_state_command", Json{{"bookPath", "/b"}, {"state", {{"z", 1}, {"a", nullptr}}}});
   EXPECT_EQ(dump_compact(state->value), R"({"a":null,"z":1})");
+}
+
+TEST_F(DispatcherTest, AFailureKeepsItsKindBesideItsText) {
+  struct Case {
+    std::string command;
+    Json args;
+    AppError::Kind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "message"}}, AppError::Kind::Message, "plain words"},
+      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "io"}}, AppError::Kind::Io, "IO error: denied"},
+      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "json"}}, AppError::Kind::Json,
+       "JSON error: expected value at line 1 column 1"},
+      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "store"}}, AppError::Kind::Store, "Store error: locked"},
+      // Failures the dispatcher itself answers are messages.
+      {"read_source_file_command", {{"sourcePath", "/s"}}, AppError::Kind::Message,
+       "invalid args `filePath` for command `read_source_file_command`: command read_source_file_command missing "
+       "required key filePath"},
+      {"search_book_command", {{"bookPath", "/b"}, {"query", "q"}}, AppError::Kind::Message,
+       "command search_book_command failed: unexpected state"},
+  };
+  for (const Case& c : cases) {
+    auto answer = send(c.command, c.args);
+    ASSERT_TRUE(answer) << c.text;
+    EXPECT_FALSE(answer->ok) << c.text;
+    EXPECT_EQ(answer->error_kind, c.kind) << c.text;
+    EXPECT_EQ(answer->value, Json(c.text));
+  }
 }
 
 TEST_F(DispatcherTest, UnknownNamesAreNotHandled) {
@@ -428,60 +464,6 @@ TEST(CommandTableTest, HoldsSeventySixDistinctNamesEachWithABody) {
   }
   EXPECT_TRUE(unbound.empty()) << "commands of the table without a body: " << ::testing::PrintToString(unbound);
   EXPECT_EQ(bound.size(), table.size());
-}
-
-// The page's command list is generated from this table before every front-end build; a generated
-// file that no longer matches the table (a renamed command or key, a changed type) fails here.
-std::string front_end_type(const ArgSpec& arg) {
-  switch (arg.type) {
-    case ArgType::Text: return "string";
-    case ArgType::Boolean: return "boolean";
-    case ArgType::U32:
-    case ArgType::Unsigned:
-    case ArgType::I64:
-    case ArgType::Number: return "number";
-    case ArgType::TextList: return "string[]";
-    case ArgType::Value:
-    case ArgType::Record: return "unknown";
-  }
-  return "?";
-}
-
-std::string front_end_arg_line(const CommandSpec& spec) {
-  std::string line = "  " + std::string(spec.name) + ": ";
-  if (spec.args.empty()) return line + "NoArgs;";
-  line += "{ ";
-  for (std::size_t i = 0; i < spec.args.size(); ++i) {
-    const ArgSpec& arg = spec.args[i];
-    if (i > 0) line += "; ";
-    line += std::string(arg.key) + (arg.optional ? "?: " : ": ") + front_end_type(arg) + (arg.optional ? " | null" : "");
-  }
-  return line + " };";
-}
-
-TEST(CommandTableTest, GeneratedFrontEndListMatchesTheTable) {
-  std::ifstream file(LANTERNFLY_FRONT_END_COMMAND_LIST);
-  ASSERT_TRUE(file) << "missing " << LANTERNFLY_FRONT_END_COMMAND_LIST;
-  std::vector<std::string> names;
-  std::vector<std::string> arg_lines;
-  bool in_names = false;
-  bool in_args = false;
-  for (std::string line; std::getline(file, line);) {
-    if (line == "export const COMMAND_NAMES = [") { in_names = true; continue; }
-    if (line == "export interface CommandArgMap {") { in_args = true; continue; }
-    if (in_names && line == "] as const;") { in_names = false; continue; }
-    if (in_args && line == "}") { in_args = false; continue; }
-    if (in_names) names.push_back(line);
-    if (in_args) arg_lines.push_back(line);
-  }
-  std::vector<std::string> expected_names;
-  std::vector<std::string> expected_lines;
-  for (const auto& spec : command_table()) {
-    expected_names.push_back("  \"" + std::string(spec.name) + "\",");
-    expected_lines.push_back(front_end_arg_line(spec));
-  }
-  EXPECT_EQ(names, expected_names) << "regenerate with `npm run generate:commands`";
-  EXPECT_EQ(arg_lines, expected_lines) << "regenerate with `npm run generate:commands`";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Generated from backend/src/app/command_table.cpp by tools/command-table/generate.mjs (run by
-// `npm run build`). Do not edit: change the back end's table and regenerate.
+// Generated from backend/src/app/command_table.cpp by backend/tools/command_types.cpp; every
+// back-end build checks it. Do not edit: change the back end's table and run `npm run generate:commands`.
 
 /** A command without arguments takes an empty object or nothing. */
 export type NoArgs = Record<string, never>;

@@ -1,6 +1,13 @@
 // backendClient: the only module through which the interface reaches the back end.
 
-export { invokeCommand, formatInvokeError, UNREADABLE_FAILURE_HINT, type CommandArgs } from "./invoke";
+export {
+  invokeCommand,
+  formatInvokeError,
+  BackendError,
+  UNREADABLE_FAILURE_HINT,
+  type BackendErrorKind,
+  type CommandArgs,
+} from "./invoke";
 export { browserMock, resetBrowserMock } from "./browserMock";
 export * from "./wrappers";
 export { SAMPLE_BOOK_ID, SAMPLE_BOOK_PATH, SAMPLE_SOURCE_PATH, isSampleBook, isSampleProject } from "./sample/sampleIds";

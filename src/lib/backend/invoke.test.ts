@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { formatInvokeError, invokeCommand, UNREADABLE_FAILURE_HINT, type CommandName } from "./invoke";
+import { BackendError, formatInvokeError, invokeCommand, UNREADABLE_FAILURE_HINT, type BackendErrorKind, type CommandName } from "./invoke";
 import { installFakeShell, removeFakeShell } from "../../test/fakeShell";
 
 describe("formatInvokeError", () => {
@@ -38,16 +38,24 @@ describe("invokeCommand", () => {
     expect(shell.calls).toEqual([{ command: "clone_git_repository_command", args: { url: "u", branch: null } }]);
   });
 
-  it.each<[string, unknown, string]>([
-    ["the back end's error text", "Command nope not found", "Command nope not found"],
-    ["an Error from the shell", new Error("Load failed"), "Load failed"],
-    ["an empty object", {}, UNREADABLE_FAILURE_HINT],
-  ])("turns %s into an Error with a readable message", async (_name, rejection, message) => {
+  it.each<[string, unknown, string, BackendErrorKind]>([
+    ["the back end's error text", "Command nope not found", "Command nope not found", "message"],
+    ["an Error from the shell", new Error("Load failed"), "Load failed", "message"],
+    ["an empty object", {}, UNREADABLE_FAILURE_HINT, "message"],
+    ["a command's message failure", { message: "未登录", kind: "message" }, "未登录", "message"],
+    ["a command's IO failure", { message: "IO error: denied", kind: "io" }, "IO error: denied", "io"],
+    ["a command's JSON failure", { message: "JSON error: bad", kind: "json" }, "JSON error: bad", "json"],
+    ["a command's store failure", { message: "Store error: locked", kind: "store" }, "Store error: locked", "store"],
+    ["a failure of a kind the page does not know", { message: "odd", kind: "disk" }, "odd", "message"],
+  ])("turns %s into a BackendError with a readable message and its kind", async (_name, rejection, message, kind) => {
     const shell = installFakeShell();
     shell.bridge.invoke = () => Promise.reject(rejection);
     const failure = await invokeCommand("nope" as CommandName).catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(Error);
-    expect((failure as Error).message).toBe(message);
+    expect(failure).toBeInstanceOf(BackendError);
+    expect((failure as BackendError).message).toBe(message);
+    expect((failure as BackendError).kind).toBe(kind);
+    expect(String(failure)).toBe(`Error: ${message}`);
   });
 
   it("outside the shell answers from the in-page mock and refuses names the command table lacks", async () => {

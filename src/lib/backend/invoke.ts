@@ -15,6 +15,27 @@ export type CommandName = keyof CommandArgMap;
 export type ArgsOf<C extends CommandName> = CommandArgMap[C];
 type ArgsParameter<C extends CommandName> = Record<string, never> extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
 
+/** The kind of a command's failure, as the back end classified it beside the text. */
+export type BackendErrorKind = "message" | "io" | "json" | "store";
+
+const BACKEND_ERROR_KINDS: readonly BackendErrorKind[] = ["message", "io", "json", "store"];
+
+/** A failed command: `message` is the text to show; `kind` says what failed ("message" when the bridge named none). */
+export class BackendError extends Error {
+  readonly kind: BackendErrorKind;
+
+  constructor(message: string, kind: BackendErrorKind) {
+    super(message);
+    this.kind = kind;
+  }
+}
+
+/** The kind the bridge delivered beside a command's failure text. */
+function failureKind(cause: unknown): BackendErrorKind {
+  const kind = cause !== null && typeof cause === "object" ? (cause as { kind?: unknown }).kind : undefined;
+  return BACKEND_ERROR_KINDS.find((known) => known === kind) ?? "message";
+}
+
 /** Shown when a failure carries no readable text at all, which in practice means the page lost its bridge. */
 export const UNREADABLE_FAILURE_HINT =
   "桌面未能调用账号命令。请完全退出 Lanternfly 后，用开发启动命令重新启动应用，而不是只刷新页面。";
@@ -58,7 +79,7 @@ export function compactArgs(args: CommandArgs | undefined): CommandArgs {
   return out;
 }
 
-/** Sends one command and resolves with its answer; every failure becomes an Error with a readable message. */
+/** Sends one command and resolves with its answer; every failure becomes a BackendError with a readable message and its kind. */
 export async function invokeCommand<T = unknown, C extends CommandName = CommandName>(
   command: C,
   ...rest: ArgsParameter<C>
@@ -69,6 +90,6 @@ export async function invokeCommand<T = unknown, C extends CommandName = Command
   try {
     return (await shell.invoke(command, sent)) as T;
   } catch (cause) {
-    throw new Error(formatInvokeError(cause));
+    throw new BackendError(formatInvokeError(cause), failureKind(cause));
   }
 }

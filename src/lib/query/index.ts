@@ -1,5 +1,3 @@
 export { commandKey, BOOK_LIST_COMMANDS, ACCOUNT_COMMANDS, type CommandQueryKey } from "./keys";
 export { createAppQueryClient } from "./queryClient";
 export { installQueryInvalidation, invalidateCommands } from "./invalidation";
-export { QueryProvider } from "./QueryProvider";
-export { useCommandQuery } from "./useCommandQuery";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { QueryObserver } from "@tanstack/react-query";
+import { QueryObserver } from "@tanstack/query-core";
 import { broadcastAccountChanged, notifyBooksChanged } from "../windows/events";
 import { commandKey, createAppQueryClient, installQueryInvalidation } from ".";
 

@@ -1,8 +1,9 @@
-// The one place where cross-window and in-window events turn into cache invalidation. Views never
-// subscribe to these events for reloading data themselves: they read through queries, and the
-// queries refresh from here.
+// Where cross-window and in-window events turn into cache invalidation for the answers read
+// through queries. Views that still read outside the query cache subscribe to these events
+// themselves (the reader window reloads its book on "books changed", the main window rereads the
+// account on "account changed").
 
-import type { QueryClient } from "@tanstack/react-query";
+import type { QueryClient } from "@tanstack/query-core";
 import { onAccountChanged, onBooksChanged } from "../windows/events";
 import { ACCOUNT_COMMANDS, BOOK_LIST_COMMANDS } from "./keys";
 

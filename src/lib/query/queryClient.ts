@@ -1,4 +1,4 @@
-import { QueryClient } from "@tanstack/react-query";
+import { QueryClient } from "@tanstack/query-core";
 
 /**
  * One cache per window. The interface retries nothing on its own (a failure is shown and the user

@@ -63,7 +63,8 @@ export interface ShellHttp {
 export interface ShellBridge {
   /**
    * Sends one application command. Resolves with its JSON answer (undefined for none); rejects
-   * with the back end's error text (a string), e.g. "Command nope not found".
+   * with the command's failure as `{ message, kind }` (kind "message", "io", "json" or "store"),
+   * or with a text for a failure of the shell itself, e.g. "Command nope not found".
    */
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   window: ShellWindows;

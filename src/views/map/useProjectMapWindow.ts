@@ -15,7 +15,8 @@ import {
   scanProject,
 } from "../../lib/backendClient";
 import { normalizeBookLanguage } from "../../lib/generation/settings";
-import { commandKey, useCommandQuery } from "../../lib/query";
+import { useCommandQuery } from "../../components/query";
+import { commandKey } from "../../lib/query";
 import {
   attachChapterIds,
   generateProjectMap,

@@ -7,7 +7,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { i18next, initInterfaceLanguage } from "../../i18n";
 import { generateAdaptiveParagraphs, generateProjectTopics, extractProjectBrief, type AdaptiveParagraphItem, type ProjectBrief } from "../../lib/analyzers";
 import { scanProject } from "../../lib/backend/wrappers";
-import { QueryProvider } from "../../lib/query";
+import { QueryProvider } from "../../components/query";
 import { writeRepresentationCache } from "../../lib/storage/representationCache";
 import { generateAiRepresentation } from "../../lib/representations";
 import { bookResponder, bookStepOf } from "../../testing/bookAnswers.mjs";

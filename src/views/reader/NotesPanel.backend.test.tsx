@@ -2,7 +2,7 @@
 // file by the built dispatcher, and the export lands in the export folder under its own name.
 
 import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { readFile, readdir } from "node:fs/promises";
+import { readFile, readdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
@@ -76,20 +76,22 @@ describeWithRealBackend("notes panel with the real back end", () => {
   it("an edit keeps createdAt and the note's own section, even from the all view of another section", async () => {
     const first = renderPanel("ch-01");
     await addNote("原文");
-    const [created] = await storedNotes();
+    const [saved] = await storedNotes();
     first.unmount();
+    // The note dates from a year long past, so a stamp the edit renews cannot equal it.
+    const created = { ...saved!, createdAt: saved!.createdAt.replace(/^\d{4}/, "2001"), updatedAt: saved!.updatedAt.replace(/^\d{4}/, "2001") };
+    await writeFile(join(bookPath, "notes", "notes.json"), JSON.stringify([created], null, 2));
 
     renderPanel("ch-02");
     fireEvent.click(await screen.findByText("全书笔记 (1)"));
-    const card = await waitFor(() => document.querySelector(`[data-note-id="${created!.id}"]`) as HTMLElement);
-    await new Promise((resolve) => setTimeout(resolve, 1100));
+    const card = await waitFor(() => document.querySelector(`[data-note-id="${created.id}"]`) as HTMLElement);
     fireEvent.click(within(card).getByText("✏️ 编辑"));
     fireEvent.change(screen.getByPlaceholderText("写下你的想法…"), { target: { value: "改过" } });
     fireEvent.click(screen.getByText("保存更新"));
     await waitFor(() => expect(cards()).toEqual(["改过"]));
     const [edited] = await storedNotes();
-    expect(edited).toMatchObject({ id: created!.id, comment: "改过", createdAt: created!.createdAt, chapterId: "ch-01", chapterTitle: "标题 ch-01" });
-    expect(edited!.updatedAt).not.toBe(created!.updatedAt);
+    expect(edited).toMatchObject({ id: created.id, comment: "改过", createdAt: created.createdAt, chapterId: "ch-01", chapterTitle: "标题 ch-01" });
+    expect(edited!.updatedAt).not.toBe(created.updatedAt);
   });
 
   it.each([

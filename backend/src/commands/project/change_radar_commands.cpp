@@ -11,7 +11,8 @@ void bind_change_radar_commands(CommandBindings& bindings) {
                detect_incremental_changes(args.get<std::string>("bookPath"), args.get<std::string>("sourcePath")));
     return to_json(report);
   });
-  // Runs on the pool of blocking threads (the command table says so).
+  // Long work: its table entry names the answer for a body that ends abnormally ("change radar task
+  // failed: …"). Like every body it runs on the dispatcher's blocking pool, off the delivering thread.
   bindings.bind("query_git_diff_impact_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
     ChangeImpactRequest request{args.get<std::string>("sourcePath"), args.get<std::string>("topic"),
                                 args.get<std::vector<std::string>>("keyFiles"),

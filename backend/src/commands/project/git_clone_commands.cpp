@@ -13,7 +13,8 @@ void bind_git_clone_commands(CommandBindings& bindings) {
                resolve_clone_destination(args.get<std::string>("url"), args.get_optional<std::string>("parentDir")));
     return to_json(destination);
   });
-  // Runs on the pool of blocking threads (the command table says so).
+  // Long work: its table entry names the answer for a body that ends abnormally ("clone task failed:
+  // …"). Like every body it runs on the dispatcher's blocking pool, off the delivering thread.
   bindings.bind("clone_git_repository_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
     TRY_ASSIGN(CloneResult result,
                run_git_clone(args.get<std::string>("url"), args.get_optional<std::string>("targetDir"),

@@ -27,6 +27,8 @@ constexpr std::string_view kBridgeBody = R"lfjs(
       (answer) => {
         const reply = parse(answer);
         if (reply.ok) return reply.value === null ? undefined : reply.value;
+        // A command's own failure keeps its kind beside the text; the shell's failures are text.
+        if (typeof reply.kind === "string") throw freeze({ message: reply.error, kind: reply.kind });
         throw reply.error;
       },
       (error) => {

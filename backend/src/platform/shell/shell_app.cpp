@@ -35,21 +35,20 @@ struct Reply::State : std::enable_shared_from_this<Reply::State> {
     const bool unanswered = !answered.exchange(true);
     main_thread->post([pending = std::move(reply), script_context = std::move(context), unanswered] {
       if (unanswered) {
-        send_now(pending.get(), script_context.get(), false, Json("the shell ended this call without an answer"));
+        send_now(pending.get(), script_context.get(), shell_failure("the shell ended this call without an answer"));
       }
     });
   }
-  void send(bool ok, Json value) {
+  // A failure of the shell itself carries no kind: only a command's own failures have one.
+  static Json shell_failure(std::string text) { return Json{{"ok", false}, {"error", std::move(text)}}; }
+  void send(Json answer) {
     if (answered.exchange(true)) return;
     // The state, and with it the reply, stays alive until the posted answer has run.
-    main_thread->post([self = shared_from_this(), ok, value = std::move(value)] {
-      send_now(self->reply.get(), self->context.get(), ok, value);
+    main_thread->post([self = shared_from_this(), answer = std::move(answer)] {
+      send_now(self->reply.get(), self->context.get(), answer);
     });
   }
-  static void send_now(WebKitScriptMessageReply* target, JSCContext* script_context, bool ok, const Json& value) {
-    Json answer = Json::object();
-    answer["ok"] = ok;
-    answer[ok ? "value" : "error"] = value;
+  static void send_now(WebKitScriptMessageReply* target, JSCContext* script_context, const Json& answer) {
     // The page reads the answer with JSON.parse, so any JSON value passes through unchanged.
     GObjectOwner<JSCValue> text(jsc_value_new_string(script_context, dump_compact(answer).c_str()));
     webkit_script_message_reply_return_value(target, text.get());
@@ -64,8 +63,9 @@ struct Reply::State : std::enable_shared_from_this<Reply::State> {
 Reply::Reply(WebKitScriptMessageReply* reply, JSCContext* context, MainThread& main_thread)
     : state_(std::make_shared<State>(reply, context, main_thread)) {}
 
-void Reply::ok(Json value) const { state_->send(true, std::move(value)); }
-void Reply::fail(std::string text) const { state_->send(false, Json(std::move(text))); }
+void Reply::ok(Json value) const { state_->send(Json{{"ok", true}, {"value", std::move(value)}}); }
+void Reply::fail(std::string text) const { state_->send(State::shell_failure(std::move(text))); }
+void Reply::answer(const CommandAnswer& answer) const { state_->send(command_answer_json(answer)); }
 
 void EmptyFacility::handle(ShellApp&, ShellCall call) {
   call.reply.fail("plugin " + name_ + " has no command " + call.operation);
@@ -409,13 +409,7 @@ void ShellApp::handle_message(ShellWindow& window, JSCValue* value, WebKitScript
     IncomingCommand command;
     command.name = message->command;
     command.payload = std::move(message->args);
-    command.respond = [reply](CommandAnswer answer) {
-      if (answer.ok) {
-        reply.ok(std::move(answer.value));
-      } else {
-        reply.fail(answer.value.is_string() ? answer.value.get<std::string>() : dump_compact(answer.value));
-      }
-    };
+    command.respond = [reply](CommandAnswer answer) { reply.answer(answer); };
     if (!command_handler_ || !command_handler_->invoke_handler(std::move(command))) {
       reply.fail(command_not_found_text(message->command));
     }

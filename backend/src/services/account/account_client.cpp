@@ -71,25 +71,24 @@ Result<Json> AccountClient::request(HttpMethod method, std::string_view path, co
   return request_https(method, url, body, session);
 }
 
-Result<Json> AccountClient::send_local(HttpMethod method, const std::string& url,
-                                       const std::optional<std::string>& token,
-                                       const std::optional<Json>& body) const {
+Result<HttpReply> AccountClient::send_local(HttpMethod method, const std::string& url,
+                                            const std::optional<std::string>& token,
+                                            const std::optional<Json>& body) const {
   LocalHttpTimeouts timeouts{options_.local_connect_timeout, options_.local_io_timeout};
-  return local_http_send(runtime_, method_name(method), url, token, body, timeouts);
+  return local_http_round_trip_on(runtime_, method_name(method), url, token, body, timeouts);
 }
 
 Result<Json> AccountClient::request_local(HttpMethod method, const std::string& url, const std::optional<Json>& body,
                                           WithSession session) const {
   std::optional<std::string> token;
   if (session == WithSession::Yes) token = store_get_string(settings_, kAccountAccessTokenKey);
-  Result<Json> first = send_local(method, url, token, body);
-  if (session == WithSession::No || first.ok()) return first;
-  // The transport's status error begins "HTTP 401 " for a 401 answer. Looking for the text only at
-  // the start keeps a service message that merely mentions it (a 500 "HTTP 401 from upstream") from
-  // triggering a refresh and a second, unwanted send of the request.
-  if (app_error_display(first.error()).rfind("HTTP 401 ", 0) != 0) return first;
-  if (!refresh_access_token()) return first;
-  return send_local(method, url, store_get_string(settings_, kAccountAccessTokenKey), body);
+  TRY_ASSIGN(HttpReply first, send_local(method, url, token, body));
+  // Only the answer's status decides on a refresh, as on the HTTPS road: a service message that
+  // merely mentions a 401 (a 500 "HTTP 401 from upstream") never sends the request twice.
+  if (session == WithSession::No || first.status != 401) return read_local_reply(first, url);
+  if (!refresh_access_token()) return read_local_reply(first, url);
+  TRY_ASSIGN(HttpReply second, send_local(method, url, store_get_string(settings_, kAccountAccessTokenKey), body));
+  return read_local_reply(second, url);
 }
 
 Result<Json> AccountClient::request_https(HttpMethod method, const std::string& url, const std::optional<Json>& body,
@@ -120,7 +119,10 @@ Status AccountClient::refresh_access_token() const {
   std::string url = api_base() + std::string(kRefreshPath);
   Json body = Json{{"refresh_token", *refresh_token}};
   Result<Json> reply = [&]() -> Result<Json> {
-    if (road_for(url) == Road::Local) return send_local(HttpMethod::Post, url, std::nullopt, body);
+    if (road_for(url) == Road::Local) {
+      TRY_ASSIGN(HttpReply answer, send_local(HttpMethod::Post, url, std::nullopt, body));
+      return read_local_reply(answer, url);
+    }
     TRY(check_https_url(url));
     TRY_ASSIGN(HttpReply answer, http_send(https_request(options_, "POST", url, std::nullopt, dump_compact(body))));
     return read_api_response(answer, url);

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/result.h"
 #include "services/account/account_client_options.h"
+#include "services/account/account_reply.h"
 #include "services/settings/account_store.h"
 
 namespace lf {
@@ -45,8 +46,8 @@ class AccountClient {
  private:
   enum class Road { Local, Https };
   Road road_for(std::string_view url) const;
-  Result<Json> send_local(HttpMethod method, const std::string& url, const std::optional<std::string>& token,
-                          const std::optional<Json>& body) const;
+  Result<HttpReply> send_local(HttpMethod method, const std::string& url, const std::optional<std::string>& token,
+                               const std::optional<Json>& body) const;
   Result<Json> request_local(HttpMethod method, const std::string& url, const std::optional<Json>& body,
                              WithSession session) const;
   Result<Json> request_https(HttpMethod method, const std::string& url, const std::optional<Json>& body,

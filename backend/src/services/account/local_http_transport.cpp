@@ -74,9 +74,9 @@ std::optional<LocalHttpTarget> parse_local_http_url(std::string_view url) {
   return target;
 }
 
-Result<Json> local_http_exchange(std::string_view method, std::string_view url,
-                                 const std::optional<std::string>& token, const std::optional<Json>& body,
-                                 const LocalHttpTimeouts& timeouts) {
+Result<HttpReply> local_http_round_trip(std::string_view method, std::string_view url,
+                                        const std::optional<std::string>& token, const std::optional<Json>& body,
+                                        const LocalHttpTimeouts& timeouts) {
   std::optional<LocalHttpTarget> target = parse_local_http_url(url);
   if (!target) return AppError::message("不是本地账号地址：" + std::string(url));
   if (!safe_in_request_head(target->path) || (token && !safe_in_request_head(*token))) {
@@ -119,29 +119,40 @@ Result<Json> local_http_exchange(std::string_view method, std::string_view url,
         return AppError::message(describe_os_error(EAGAIN));
       case HttpFailure::Stage::NoReply:
         // The service answered nothing that has a status: status 0, no body.
-        return api_error_message(0, url, "");
+        return HttpReply{};
       case HttpFailure::Stage::Refused:
       case HttpFailure::Stage::Transfer:
         // A reply that ends inside its head is all head: its status, no body.
         if (exchange.reply && !exchange.head_complete && failure.os_error == 0) {
-          return api_error_message(static_cast<std::uint16_t>(exchange.reply->status), url, "");
+          return HttpReply{exchange.reply->status, {}, {}};
         }
         return AppError::message(failure.os_error != 0 ? describe_os_error(failure.os_error) : failure.detail);
     }
   }
-  if (!exchange.reply) return api_error_message(0, url, "");
-  return api_error_message(static_cast<std::uint16_t>(exchange.reply->status), url, utf8_lossy(exchange.reply->body));
+  if (!exchange.reply) return HttpReply{};
+  return std::move(*exchange.reply);
 }
 
-Result<Json> local_http_send(Runtime* runtime, std::string_view method, std::string_view url,
-                             const std::optional<std::string>& token, const std::optional<Json>& body,
-                             const LocalHttpTimeouts& timeouts) {
-  if (!runtime) return local_http_exchange(method, url, token, body, timeouts);
-  auto done = std::make_shared<std::promise<Result<Json>>>();
-  std::future<Result<Json>> answer = done->get_future();
+Result<Json> read_local_reply(const HttpReply& reply, std::string_view url) {
+  return api_error_message(static_cast<std::uint16_t>(reply.status), url, utf8_lossy(reply.body));
+}
+
+Result<Json> local_http_exchange(std::string_view method, std::string_view url,
+                                 const std::optional<std::string>& token, const std::optional<Json>& body,
+                                 const LocalHttpTimeouts& timeouts) {
+  TRY_ASSIGN(HttpReply reply, local_http_round_trip(method, url, token, body, timeouts));
+  return read_local_reply(reply, url);
+}
+
+Result<HttpReply> local_http_round_trip_on(Runtime* runtime, std::string_view method, std::string_view url,
+                                           const std::optional<std::string>& token, const std::optional<Json>& body,
+                                           const LocalHttpTimeouts& timeouts) {
+  if (!runtime) return local_http_round_trip(method, url, token, body, timeouts);
+  auto done = std::make_shared<std::promise<Result<HttpReply>>>();
+  std::future<Result<HttpReply>> answer = done->get_future();
   runtime->spawn_blocking([done, method = std::string(method), url = std::string(url), token, body, timeouts] {
     try {
-      done->set_value(local_http_exchange(method, url, token, body, timeouts));
+      done->set_value(local_http_round_trip(method, url, token, body, timeouts));
     } catch (const std::exception& error) {
       done->set_value(AppError::message(error.what()));
     } catch (...) {
@@ -153,6 +164,13 @@ Result<Json> local_http_send(Runtime* runtime, std::string_view method, std::str
   } catch (const std::exception& error) {
     return AppError::message(error.what());
   }
+}
+
+Result<Json> local_http_send(Runtime* runtime, std::string_view method, std::string_view url,
+                             const std::optional<std::string>& token, const std::optional<Json>& body,
+                             const LocalHttpTimeouts& timeouts) {
+  TRY_ASSIGN(HttpReply reply, local_http_round_trip_on(runtime, method, url, token, body, timeouts));
+  return read_local_reply(reply, url);
 }
 
 }  // namespace lf

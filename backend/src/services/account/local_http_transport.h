@@ -8,6 +8,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/account/account_reply.h"
 
 namespace lf {
 
@@ -32,14 +33,26 @@ struct LocalHttpTimeouts {
 };
 
 // One blocking exchange over the HTTP client's loopback road: one connection, one request
-// ("Connection: close"), the reply read until the service closes, then the reply's value or its
-// status error (the texts of api_error_message).
+// ("Connection: close"), the reply read until the service closes. The reply's status and body
+// (status 0 and no body when the service answered nothing that has a status), or the failure of
+// the connection itself.
+Result<HttpReply> local_http_round_trip(std::string_view method, std::string_view url,
+                                        const std::optional<std::string>& token, const std::optional<Json>& body,
+                                        const LocalHttpTimeouts& timeouts);
+
+// local_http_round_trip on the runtime's pool of blocking threads, awaited by the calling task
+// (inline when there is no runtime). A job that ends abnormally is answered with its description.
+Result<HttpReply> local_http_round_trip_on(Runtime* runtime, std::string_view method, std::string_view url,
+                                           const std::optional<std::string>& token, const std::optional<Json>& body,
+                                           const LocalHttpTimeouts& timeouts);
+
+// A loopback reply's value or its status error (the texts of api_error_message; the body read as UTF-8).
+Result<Json> read_local_reply(const HttpReply& reply, std::string_view url);
+
+// The round trip and its reading in one.
 Result<Json> local_http_exchange(std::string_view method, std::string_view url,
                                  const std::optional<std::string>& token, const std::optional<Json>& body,
                                  const LocalHttpTimeouts& timeouts);
-
-// local_http_exchange on the runtime's pool of blocking threads, awaited by the calling task
-// (inline when there is no runtime). A job that ends abnormally is answered with its description.
 Result<Json> local_http_send(Runtime* runtime, std::string_view method, std::string_view url,
                              const std::optional<std::string>& token, const std::optional<Json>& body,
                              const LocalHttpTimeouts& timeouts);

@@ -131,13 +131,14 @@ TEST_P(AccountClientTest, OnlyAnAnswer401LeadsToARefresh) {
   sign_in("access-old", "refresh-old");
   service.script("POST /v1/auth/refresh", {ScriptedReply::json(200, {{"access_token", "access-new"}})});
   for (const ScriptedReply& reply : {ScriptedReply::json(500, {{"error", "HTTP 401 from upstream"}}),
+                                     ScriptedReply::text(500, "HTTP 401 "),
                                      ScriptedReply::json(4010, Json::object()),
                                      ScriptedReply::json(403, {{"error", "forbidden"}})}) {
     service.script("POST /v1/feedback", {reply});
     EXPECT_FALSE(client.request(HttpMethod::Post, "/v1/feedback", Json::object(), WithSession::Yes).ok());
   }
   EXPECT_TRUE(service.requests_to("POST /v1/auth/refresh").empty());
-  EXPECT_EQ(service.requests_to("POST /v1/feedback").size(), 3u) << "nothing was sent twice";
+  EXPECT_EQ(service.requests_to("POST /v1/feedback").size(), 4u) << "nothing was sent twice";
 }
 
 TEST_P(AccountClientTest, RefreshWithoutTokensSucceedsAndTheRepeatKeepsTheOldToken) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/file_lock.h"
+#include "support/lock_waiters.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -104,7 +105,7 @@ TEST(BookLockTest, ASettingsSaveWaitsForAnotherProcessAndKeepsItsKey) {
                                   {"XDG_DATA_HOME", (home.home() / "data").string()},
                                   {"XDG_CONFIG_HOME", (home.home() / "config").string()}});
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(testing::wait_for_lock_waiter(folder / ".settings.json.lock")) << "the command never waited for the lock";
   write_text(folder / "settings.json", R"({"account_api_base": "http://127.0.0.1:9/other"})");
   { FileLock release = std::move(other).value(); }
   command.join();
@@ -134,7 +135,7 @@ TEST(BookLockTest, DeletingAndWritingABookWaitForEachOther) {
     ASSERT_TRUE(writer);
     ProcessOutput deleted;
     std::thread deleting = in_background("delete_book_command", {{"bookPath", book.string()}}, deleted);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(testing::wait_for_lock_waiter(book / ".book.lock")) << "the delete never waited for the lock";
     EXPECT_TRUE(fs::exists(book / "meta.json")) << "the book was removed while its writer held the lock";
     { FileLock release = std::move(writer).value(); }
     deleting.join();
@@ -150,7 +151,7 @@ TEST(BookLockTest, DeletingAndWritingABookWaitForEachOther) {
   std::thread saving = in_background(
       "save_chapter_command",
       {{"bookPath", book.string()}, {"chapterId", "c1"}, {"order", 1}, {"title", "T"}, {"content", "Body"}}, saved);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(testing::wait_for_lock_waiter(book / ".book.lock")) << "the save never waited for the lock";
   fs::remove_all(book);
   { FileLock release = std::move(deleter).value(); }
   saving.join();
@@ -171,9 +172,10 @@ TEST(BookLockTest, ALockHeldByThisThreadIsTakenAgainWithoutWaiting) {
     Result<FileLock> lock = FileLock::exclusive(folder / ".lock");
     taken = static_cast<bool>(lock);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(testing::wait_for_lock_waiter(folder / ".lock"));
   { FileLock drop = std::move(inner).value(); }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Releasing the flock would have woken the waiter at once, taking its request off the list.
+  EXPECT_TRUE(testing::lock_has_waiter(folder / ".lock")) << "dropping the inner hold released the lock";
   EXPECT_FALSE(taken);
   { FileLock drop = std::move(outer).value(); }
   other.join();

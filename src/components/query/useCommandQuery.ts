@@ -1,5 +1,5 @@
 import { useQuery, type UseQueryOptions, type UseQueryResult } from "@tanstack/react-query";
-import { commandKey, type CommandQueryKey } from "./keys";
+import { commandKey, type CommandQueryKey } from "../../lib/query";
 
 /**
  * Reads one command's answer through the cache. `fetch` is the typed client call for exactly this

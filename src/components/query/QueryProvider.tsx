@@ -1,7 +1,6 @@
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { useEffect, useState, type ReactNode } from "react";
-import { installQueryInvalidation } from "./invalidation";
-import { createAppQueryClient } from "./queryClient";
+import { createAppQueryClient, installQueryInvalidation } from "../../lib/query";
 
 /** Gives the window its query cache, kept fresh by the cross-window events. */
 export function QueryProvider({ client, children }: { client?: QueryClient; children: ReactNode }) {
