@@ -22,11 +22,10 @@ async function refusedByTheCompiler(): Promise<void> {
   await invokeCommand("load_book_command");
 }
 
-describe("the typed command client", () => {
-  it("is a compile-time contract (the refused forms above are never run)", () => {
-    expect(typeof refusedByTheCompiler).toBe("function");
-  });
+// Never run: the compiler is its only reader.
+void refusedByTheCompiler;
 
+describe("the typed command client", () => {
   it.each<[string, () => Promise<unknown>, unknown]>([
     ["no arguments", () => invokeCommand("get_app_paths"), { dataDir: expect.any(String), appDir: expect.any(String) }],
     ["optional arguments left out", () => invokeCommand("resolve_clone_destination_command", { url: "u" }), expect.objectContaining({ repoName: expect.any(String) })],

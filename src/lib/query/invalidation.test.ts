@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { QueryObserver } from "@tanstack/query-core";
 import { broadcastAccountChanged, notifyBooksChanged } from "../windows/events";
 import { commandKey, createAppQueryClient, installQueryInvalidation } from ".";
@@ -13,10 +13,6 @@ function watch(client: ReturnType<typeof createAppQueryClient>, command: string,
   return { calls: () => calls, stop };
 }
 
-async function settle() {
-  await new Promise((resolve) => setTimeout(resolve, 20));
-}
-
 describe("installQueryInvalidation", () => {
   it("refetches every cached answer of the affected commands, and only those, on each event", async () => {
     const client = createAppQueryClient();
@@ -25,20 +21,27 @@ describe("installQueryInvalidation", () => {
     const book = watch(client, "load_book_command", { bookPath: "/data/b1" });
     const account = watch(client, "account_get_state");
     const scan = watch(client, "scan_project_command", { sourcePath: "/src" });
-    await settle();
-    expect([list.calls(), book.calls(), account.calls(), scan.calls()]).toEqual([1, 1, 1, 1]);
+    const counts = () => [list.calls(), book.calls(), account.calls(), scan.calls()];
+    // Every expected fetch has happened and none is still running, so a count that stays is one
+    // that was never asked for.
+    const settledAt = (expected: number[]) =>
+      vi.waitFor(() => {
+        expect(counts()).toEqual(expected);
+        expect(client.isFetching()).toBe(0);
+      });
+    await settledAt([1, 1, 1, 1]);
 
     notifyBooksChanged();
-    await settle();
-    expect([list.calls(), book.calls(), account.calls(), scan.calls()]).toEqual([2, 2, 1, 1]);
+    await settledAt([2, 2, 1, 1]);
 
     await broadcastAccountChanged();
-    await settle();
-    expect([list.calls(), book.calls(), account.calls(), scan.calls()]).toEqual([2, 2, 2, 1]);
+    await settledAt([2, 2, 2, 1]);
 
     uninstall();
     notifyBooksChanged();
-    await settle();
+    // Invalidation marks a query at once; without the subscription nothing was marked or fetched.
+    expect(client.getQueryState(commandKey("list_books_command", {}))?.isInvalidated).toBe(false);
+    expect(client.isFetching()).toBe(0);
     expect(list.calls()).toBe(2);
     [list, book, account, scan].forEach((entry) => entry.stop());
   });

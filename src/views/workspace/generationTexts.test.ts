@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { i18next } from "../../i18n";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
-import { formatEstimateLine, estimateDefaultOutline, estimateOutline } from "../../lib/generation/estimate";
 import type { BookOutline } from "../../types";
 import { describeDepthSpecs, settingsEstimateLine } from "./generationTexts";
 
@@ -16,39 +15,32 @@ const draft: BookOutline = {
 describe("the settings panel's estimate line", () => {
   it("before an outline exists, estimates the depth's default chapters and says it is rough", () => {
     const t = i18next.getFixedT("zh-CN");
-    const line = settingsEstimateLine(t, "zh-CN", "standard", "unlimited", null);
-    expect(estimateDefaultOutline("standard").chapters).toHaveLength(14);
-    expect(line).toBe(`${t("generation.estimateRough", { mode: t("generation.shortDepths.standard") })}：${formatEstimateLine(estimateDefaultOutline("standard", "unlimited"), "standard", "unlimited", "zh-CN")}`);
-    expect(line).toContain("14");
+    expect(settingsEstimateLine(t, "zh-CN", "standard", "unlimited", null)).toBe(
+      "按「标准」默认章节上限粗算：预计 14 章 · 约 101 分钟 · API 约 ¥3.4 · 每章约 4000-6000 字（含大纲一次调用）",
+    );
   });
 
   it("with a pending outline, recalculates that outline's chapters at the current settings", () => {
     const t = i18next.getFixedT("zh-CN");
-    const line = settingsEstimateLine(t, "zh-CN", "deep", "economical", draft);
-    expect(line.startsWith(`${t("generation.recalculating")}：`)).toBe(true);
-    expect(line).toContain(formatEstimateLine(estimateOutline(draft, "deep", "economical"), "deep", "economical", "zh-CN"));
+    expect(settingsEstimateLine(t, "zh-CN", "deep", "economical", draft)).toBe(
+      "按当前深度与 Token 策略重算全书撰写：预计 5 章 · 约 28 分钟 · API 约 ¥1.0 · 每章约 3500-5000 字（含大纲一次调用）",
+    );
   });
 
   it.each([
-    ["en-US", ": "],
-    ["zh-TW", "："],
-  ])("in %s the lead is joined with %j", (language, separator) => {
-    const t = i18next.getFixedT(language);
-    const line = settingsEstimateLine(t, language, "quick", "unlimited", null);
-    expect(line).toContain(`${t("generation.estimateRough", { mode: t("generation.shortDepths.quick") })}${separator}`);
+    ["en-US", "Rough estimate at the Quick default chapter count: Est. 8 chapters · ~27 min · API approx. ¥1.2 · ~2000-3000 words/chap (incl. 1 outline call)"],
+    ["zh-TW", "按「速讀」預設章節上限粗算：預計 8 章 · 約 27 分鐘 · API 約 ¥1.2 · 每章約 2000-3000 字（含大綱一次呼叫）"],
+  ])("in %s the lead is joined with the language's own separator", (language, expected) => {
+    expect(settingsEstimateLine(i18next.getFixedT(language), language, "quick", "unlimited", null)).toBe(expected);
   });
 });
 
 describe("describeDepthSpecs", () => {
   it.each([
-    ["quick", "economical", "generation.specs.quick.speed", "generation.specs.quick.costEco", 8],
-    ["deep", "unlimited", "generation.specs.deep.speedUnl", "generation.specs.deep.costUnl", 25],
-    ["standard", "economical", "generation.specs.standard.speed", "generation.specs.standard.cost", 14],
-  ])("%s / %s", (depth, strategy, speedKey, costKey, cap) => {
-    const t = i18next.getFixedT("zh-CN");
-    const specs = describeDepthSpecs(t, depth, strategy);
-    expect(specs.speedHint).toBe(t(speedKey));
-    expect(specs.costHint).toBe(t(costKey));
-    expect(specs.maxChapters).toBe(cap);
+    ["quick", "economical", { wordsPerChapter: "1200-1800", maxChapters: 8, sectionHint: "每章约 3 节，精简切片", speedHint: "最快", costHint: "成本最低" }],
+    ["deep", "unlimited", { wordsPerChapter: "7000-9000", maxChapters: 25, sectionHint: "每章 6~8 节，完整上下文", speedHint: "最慢", costHint: "成本最高" }],
+    ["standard", "economical", { wordsPerChapter: "2000-3000", maxChapters: 14, sectionHint: "每章 4~5 节，精简切片", speedHint: "适中", costHint: "成本适中" }],
+  ] as const)("%s / %s", (depth, strategy, expected) => {
+    expect(describeDepthSpecs(i18next.getFixedT("zh-CN"), depth, strategy)).toEqual(expected);
   });
 });
