@@ -210,14 +210,25 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await waitText("[data-testid=presentation-mode]", (text) => text.includes("第一幕"), "the presentation");
     // Under Xvfb nothing can be heard: the walk-through says so and keeps running on its timeline
     // instead of racing through the scenes.
+    // The page's timers are watched: the silent scene's own timer shows how long it stays.
+    await session().execute(`
+      const schedule = window.setTimeout;
+      window.__timerDelays = [];
+      window.__restoreTimers = () => { window.setTimeout = schedule; };
+      window.setTimeout = function (handler, delay, ...rest) {
+        window.__timerDelays.push(delay);
+        return schedule.call(this, handler, delay, ...rest);
+      };`);
     try {
       await click("[data-testid=presentation-play]");
       await waitText("[data-testid=speech-unavailable]", (text) => text.length > 0, "the no-speech notice");
-      await new Promise((resolve) => setTimeout(resolve, 1000));
+      // A scene without speech is held for at least three seconds before the next one.
+      await waitFor(() => session().execute("return window.__timerDelays.some((delay) => delay >= 3000)"), { what: "the silent scene's timer" });
       assert.match(await textOf("[data-testid=presentation-play]"), /暂停/);
       assert.match(await textOf("[data-testid=presentation-mode]"), /第 1 \/ 3 幕/);
       await shotBothThemes("reader-presentation");
     } finally {
+      await session().execute("window.__restoreTimers?.()");
       await session().execute("document.querySelector('[data-testid=presentation-mode]')?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
       await waitFor(async () => (await textOf("[data-testid=presentation-mode]")) === null, { what: "the presentation to close" });
     }

@@ -11,7 +11,9 @@ export * from "./realBackendShell";
  * reported as skipped with the reason in its name, never run as a silent pass.
  */
 export function describeWithRealBackend(name: string, body: () => void): void {
-  if (REAL_BACKEND_AVAILABLE) describe(name, body);
+  // Each test starts the back end's tool once per command, several times over: on a loaded machine
+  // that takes far longer than Vitest's default of five seconds.
+  if (REAL_BACKEND_AVAILABLE) describe(name, { timeout: 120_000 }, body);
   else describe.skip(`${name} (${REAL_BACKEND_SKIP_REASON})`, body);
 }
 
