@@ -11,7 +11,7 @@ import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import type { ShellBridge } from "../lib/shell/shellBridge";
+import type { ShellAnswer, ShellBridge } from "../lib/shell/shellBridge";
 
 const REPOSITORY_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 
@@ -68,15 +68,16 @@ export interface RealBackendOptions {
 }
 
 /**
- * Answers travel as the window's bridge delivers them (the tool prints the bridge's answer): a
- * command's failure rejects with `{ message, kind }`, a failure without a kind with its text.
+ * Answers travel as the window's bridge delivers them (the tool prints the bridge's answer): the
+ * command's value, or its failure text with the failure's kind. Faults of the tool itself (bad
+ * arguments, a crash, the time limit) reject with their description.
  */
 function runTool(
   env: NodeJS.ProcessEnv,
   command: string,
   args: Record<string, unknown> | undefined,
   timeoutMs: number,
-): Promise<unknown> {
+): Promise<ShellAnswer> {
   return new Promise((resolvePromise, reject) => {
     const child = execFile(
       INVOKE_TOOL,
@@ -84,22 +85,20 @@ function runTool(
       { env, timeout: timeoutMs, maxBuffer: 256 * 1024 * 1024, encoding: "utf8" },
       (error, stdout, stderr) => {
         const text = stdout.trim();
-        // Exit codes 0 and 1 carry the bridge's answer on standard output; anything else is a
-        // fault of the tool itself (bad arguments, a crash, the time limit).
+        // Exit codes 0 and 1 carry the answer on standard output.
         if (error && !(error.code === 1 && text !== "")) {
           reject(`${command}: lanternfly-invoke failed (${error.message.trim()}) ${stderr.trim()}`.trim());
           return;
         }
-        let answer: { ok?: unknown; value?: unknown; error?: unknown; kind?: unknown };
+        let answer: ShellAnswer;
         try {
-          answer = JSON.parse(text) as typeof answer;
+          answer = JSON.parse(text) as ShellAnswer;
         } catch {
           reject(`${command}: the back end answered text that is not JSON: ${text.slice(0, 200)}`);
           return;
         }
-        if (answer.ok === true) resolvePromise(answer.value === null ? undefined : answer.value);
-        else if (typeof answer.kind === "string") reject(Object.freeze({ message: answer.error, kind: answer.kind }));
-        else reject(answer.error);
+        if (answer.ok && answer.value === null) answer.value = undefined;
+        resolvePromise(answer);
       },
     );
     child.stdin?.end(JSON.stringify(args ?? {}));
@@ -233,14 +232,21 @@ export async function installRealBackend(options: RealBackendOptions = {}): Prom
     for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
   };
   const currentLabel = options.currentLabel ?? "main";
-  const invoke = (command: string, args?: Record<string, unknown>) => {
+  const answer = (command: string, args?: Record<string, unknown>) => {
     calls.push({ command, args });
     return runTool(env, command, args, timeoutMs);
   };
+  // Failures as the bridge's invoke gives them: the back end's own text.
+  const invoke = (command: string, args?: Record<string, unknown>) =>
+    answer(command, args).then((reply) => {
+      if (reply.ok) return reply.value;
+      throw reply.error;
+    });
   const unavailable = () => Promise.reject(new Error("not available with the test back end"));
 
   const shell: ShellBridge = {
     invoke,
+    answer,
     http: { fetch: (input, init) => globalThis.fetch(input, init) },
     window: {
       currentLabel,

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { BackendError, formatInvokeError, invokeCommand, UNREADABLE_FAILURE_HINT, type BackendErrorKind, type CommandName } from "./invoke";
 import { installFakeShell, removeFakeShell } from "../../test/fakeShell";
+import type { ShellAnswer } from "../shell/shellBridge";
 
 describe("formatInvokeError", () => {
   const circular: Record<string, unknown> = {};
@@ -38,24 +39,41 @@ describe("invokeCommand", () => {
     expect(shell.calls).toEqual([{ command: "clone_git_repository_command", args: { url: "u", branch: null } }]);
   });
 
-  it.each<[string, unknown, string, BackendErrorKind]>([
-    ["the back end's error text", "Command nope not found", "Command nope not found", "message"],
-    ["an Error from the shell", new Error("Load failed"), "Load failed", "message"],
-    ["an empty object", {}, UNREADABLE_FAILURE_HINT, "message"],
-    ["a command's message failure", { message: "未登录", kind: "message" }, "未登录", "message"],
-    ["a command's IO failure", { message: "IO error: denied", kind: "io" }, "IO error: denied", "io"],
-    ["a command's JSON failure", { message: "JSON error: bad", kind: "json" }, "JSON error: bad", "json"],
-    ["a command's store failure", { message: "Store error: locked", kind: "store" }, "Store error: locked", "store"],
-    ["a failure of a kind the page does not know", { message: "odd", kind: "disk" }, "odd", "message"],
-  ])("turns %s into a BackendError with a readable message and its kind", async (_name, rejection, message, kind) => {
+  it.each<[string, unknown, string]>([
+    ["the back end's error text", "Command nope not found", "Command nope not found"],
+    ["an Error from the shell", new Error("Load failed"), "Load failed"],
+    ["an empty object", {}, UNREADABLE_FAILURE_HINT],
+  ])("turns %s into an Error with a readable message", async (_name, rejection, message) => {
     const shell = installFakeShell();
     shell.bridge.invoke = () => Promise.reject(rejection);
     const failure = await invokeCommand("nope" as CommandName).catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe(message);
+    expect((failure as BackendError).kind).toBe("message");
+  });
+
+  it.each<[string, ShellAnswer, string, BackendErrorKind]>([
+    ["a message", { ok: false, error: "未登录", kind: "message" }, "未登录", "message"],
+    ["an IO failure", { ok: false, error: "IO error: denied", kind: "io" }, "IO error: denied", "io"],
+    ["a JSON failure", { ok: false, error: "JSON error: bad", kind: "json" }, "JSON error: bad", "json"],
+    ["a store failure", { ok: false, error: "Store error: locked", kind: "store" }, "Store error: locked", "store"],
+    ["a failure of the shell itself, without a kind", { ok: false, error: "Command nope not found" }, "Command nope not found", "message"],
+  ])("a shell that tells kinds: %s becomes a BackendError of its kind with the text shown", async (_name, answer, message, kind) => {
+    const shell = installFakeShell();
+    shell.bridge.answer = async () => answer;
+    const failure = await invokeCommand("nope" as CommandName).catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(BackendError);
-    expect((failure as BackendError).message).toBe(message);
     expect((failure as BackendError).kind).toBe(kind);
     expect(String(failure)).toBe(`Error: ${message}`);
+  });
+
+  it("a shell that tells kinds resolves with the answer's value, and a send that fails is a message", async () => {
+    const shell = installFakeShell();
+    shell.bridge.answer = async () => ({ ok: true, value: { configured: true } });
+    await expect(invokeCommand("get_api_key_status")).resolves.toEqual({ configured: true });
+    shell.bridge.answer = () => Promise.reject("the page lost its bridge");
+    const failure = await invokeCommand("get_api_key_status").catch((error: unknown) => error);
+    expect(failure).toMatchObject({ message: "the page lost its bridge", kind: "message" });
   });
 
   it("outside the shell answers from the in-page mock and refuses names the command table lacks", async () => {

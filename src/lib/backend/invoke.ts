@@ -2,7 +2,7 @@
 // shell's bridge; in an ordinary browser the in-page mock answers, so the interface runs without a
 // back end during development and in browser tests.
 
-import { getShell } from "../shell/shellBridge";
+import { getShell, type ShellAnswer } from "../shell/shellBridge";
 import { browserMock } from "./browserMock";
 import type { CommandArgMap } from "./commandTable.generated";
 
@@ -30,9 +30,8 @@ export class BackendError extends Error {
   }
 }
 
-/** The kind the bridge delivered beside a command's failure text. */
-function failureKind(cause: unknown): BackendErrorKind {
-  const kind = cause !== null && typeof cause === "object" ? (cause as { kind?: unknown }).kind : undefined;
+/** The kind the shell delivered beside a command's failure text; "message" when it named none. */
+function failureKind(kind: unknown): BackendErrorKind {
   return BACKEND_ERROR_KINDS.find((known) => known === kind) ?? "message";
 }
 
@@ -87,9 +86,13 @@ export async function invokeCommand<T = unknown, C extends CommandName = Command
   const shell = getShell();
   const sent = compactArgs(rest[0] as CommandArgs | undefined);
   if (!shell) return (await browserMock(command, sent)) as T;
+  let answer: ShellAnswer;
   try {
-    return (await shell.invoke(command, sent)) as T;
+    // A shell without `answer` cannot tell a failure's kind: its failures are messages.
+    answer = shell.answer ? await shell.answer(command, sent) : { ok: true, value: await shell.invoke(command, sent) };
   } catch (cause) {
-    throw new BackendError(formatInvokeError(cause), failureKind(cause));
+    throw new BackendError(formatInvokeError(cause), "message");
   }
+  if (!answer.ok) throw new BackendError(formatInvokeError(answer.error), failureKind(answer.kind));
+  return answer.value as T;
 }

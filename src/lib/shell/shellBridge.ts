@@ -60,13 +60,23 @@ export interface ShellHttp {
   fetch(input: string | URL | Request, init?: RequestInit): Promise<Response>;
 }
 
+/** A command's answer as the shell delivers it. */
+export type ShellAnswer =
+  | { ok: true; value: unknown }
+  | { ok: false; error: unknown; kind?: "message" | "io" | "json" | "store" };
+
 export interface ShellBridge {
   /**
    * Sends one application command. Resolves with its JSON answer (undefined for none); rejects
-   * with the command's failure as `{ message, kind }` (kind "message", "io", "json" or "store"),
-   * or with a text for a failure of the shell itself, e.g. "Command nope not found".
+   * with the back end's error text (a string), e.g. "Command nope not found".
    */
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  /**
+   * Sends one application command and resolves with its answer as the shell delivers it, a failure
+   * with its kind beside the text (no kind for a failure of the shell itself, such as an unknown
+   * name); rejects only when the message cannot be sent. Shells that cannot tell kinds lack it.
+   */
+  answer?(command: string, args?: Record<string, unknown>): Promise<ShellAnswer>;
   window: ShellWindows;
   event: ShellEvents;
   dialog: ShellDialogs;

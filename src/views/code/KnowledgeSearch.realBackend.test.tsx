@@ -83,11 +83,11 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
 
     // Hold back the answer to the first query until the second one has been shown.
     const shell = window.__LANTERNFLY__ as ShellBridge;
-    const realInvoke = shell.invoke;
+    const realAnswer = shell.answer!;
     let releaseSlow: () => void = () => undefined;
     const slowArrived = new Promise<void>((resolve) => {
-      shell.invoke = async (command, args) => {
-        const answer = await realInvoke(command, args);
+      shell.answer = async (command, args) => {
+        const answer = await realAnswer(command, args);
         if ((args as { query?: string } | undefined)?.query === "dispatch_handler") {
           await new Promise<void>((release) => (releaseSlow = release));
           resolve();
@@ -108,13 +108,13 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
 
   it("closing while a search is under way leaves nothing behind when the palette opens again", async () => {
     const shell = window.__LANTERNFLY__ as ShellBridge;
-    const realInvoke = shell.invoke;
+    const realAnswer = shell.answer!;
     let release: () => void = () => undefined;
     let answered!: Promise<void>;
     const held = new Promise<void>((arrived) => {
       answered = new Promise<void>((resolve) => {
-        shell.invoke = async (command, args) => {
-          const answer = await realInvoke(command, args);
+        shell.answer = async (command, args) => {
+          const answer = await realAnswer(command, args);
           if (command === "search_unified_knowledge_command") {
             arrived();
             await new Promise<void>((go) => (release = go));

@@ -51,11 +51,11 @@ describeWithRealBackend("reader source pane with the real back end", () => {
   it("shows the citation clicked last when the earlier one's reads answer after it", async () => {
     const release = deferred<void>();
     const heldReads: Promise<unknown>[] = [];
-    const invoke = backend.shell.invoke;
-    backend.shell.invoke = async (command, args) => {
-      if (!String(command).startsWith("read_source_") || (args as { filePath?: string } | undefined)?.filePath !== "src/first.ts") return invoke(command, args);
+    const answerOf = backend.shell.answer!;
+    backend.shell.answer = async (command, args) => {
+      if (!String(command).startsWith("read_source_") || (args as { filePath?: string } | undefined)?.filePath !== "src/first.ts") return answerOf(command, args);
       await release.promise;
-      const answer = invoke(command, args);
+      const answer = answerOf(command, args);
       heldReads.push(answer.catch(() => undefined));
       return answer;
     };

@@ -16,7 +16,9 @@ constexpr std::string_view kBridgeBody = R"lfjs(
   const parse = JSON.parse;
   const freeze = Object.freeze;
 
-  function call(command, args) {
+  // The shell's answer as it came: {ok: true, value} or {ok: false, error, kind?}; a message that
+  // could not be sent rejects with its text.
+  function exchange(command, args) {
     let text;
     try {
       text = stringify({ key: KEY, command, args: args ?? {} });
@@ -26,15 +28,19 @@ constexpr std::string_view kBridgeBody = R"lfjs(
     return postMessage(text).then(
       (answer) => {
         const reply = parse(answer);
-        if (reply.ok) return reply.value === null ? undefined : reply.value;
-        // A command's own failure keeps its kind beside the text; the shell's failures are text.
-        if (typeof reply.kind === "string") throw freeze({ message: reply.error, kind: reply.kind });
-        throw reply.error;
+        if (reply.ok && reply.value === null) reply.value = undefined;
+        return freeze(reply);
       },
       (error) => {
         throw String(error && error.message ? error.message : error);
       },
     );
+  }
+  function call(command, args) {
+    return exchange(command, args).then((reply) => {
+      if (reply.ok) return reply.value;
+      throw reply.error;
+    });
   }
   const plugin = (facility, operation, args) => call(`plugin:${facility}|${operation}`, args);
 
@@ -211,6 +217,7 @@ constexpr std::string_view kBridgeBody = R"lfjs(
     enumerable: true,
     value: freeze({
       invoke: (command, args) => call(command, args),
+      answer: (command, args) => exchange(command, args),
       window: windows,
       event: events,
       dialog: dialogs,
