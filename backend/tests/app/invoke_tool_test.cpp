@@ -41,5 +41,37 @@ TEST(InvokeToolTest, ArgumentFailuresExitOne) {
   EXPECT_EQ(testing::run_invoke({"get_app_paths", "{not json"}).exit_code, 2);
 }
 
+TEST(InvokeToolTest, WithBridgeAnswerPrintsTheAnswerAsThePageReceivesIt) {
+  testing::TempDir home;
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"HOME", home.path().string()},
+      {"XDG_DATA_HOME", (home.path() / "data").string()},
+      {"XDG_CONFIG_HOME", (home.path() / "config").string()}};
+
+  ProcessOutput paths = testing::run_invoke({"--bridge-answer", "get_app_paths"}, environment);
+  EXPECT_EQ(paths.exit_code, 0) << paths.stderr_text;
+  EXPECT_EQ(paths.stdout_text,
+            R"({"ok":true,"value":{"appDataDir":")" + (home.path() / "data" / "Lanternfly").string() + "\"}}\n");
+
+  ProcessOutput missing =
+      testing::run_invoke({"--bridge-answer", "load_book_command", R"({"bookPath":"/no/such/book"})"}, environment);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.stdout_text, "{\"ok\":false,\"error\":\"Book path not found: /no/such/book\",\"kind\":\"message\"}\n");
+
+  // A settings file that does not parse is the store's failure.
+  testing::write_text(home.path() / "config" / "com.lanternfly.app" / "settings.json", "{broken");
+  ProcessOutput store = testing::run_invoke({"--bridge-answer", "get_llm_config"}, environment);
+  EXPECT_EQ(store.exit_code, 1);
+  Json answer;
+  ASSERT_TRUE(parse_json(store.stdout_text, answer)) << store.stdout_text;
+  EXPECT_EQ(answer["kind"], "store");
+  EXPECT_EQ(answer["error"].get<std::string>().rfind("Store error: cannot parse ", 0), 0u) << answer["error"];
+
+  // The shell's own failure has no kind.
+  ProcessOutput unknown = testing::run_invoke({"--bridge-answer", "load_book"}, environment);
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_EQ(unknown.stdout_text, "{\"ok\":false,\"error\":\"Command load_book not found\"}\n");
+}
+
 }  // namespace
 }  // namespace lf
