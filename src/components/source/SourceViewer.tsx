@@ -8,7 +8,7 @@ import { useCurrentTheme } from "../../styles/theme";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { SourceLineTable } from "./SourceLineTable";
 import type { BookFactRef, LineRange, SourceSymbol } from "./types";
-import { scrollRowToMiddle } from "./scrollWithin";
+import { rowScroller, scrollRowsToMiddle } from "./scrollWithin";
 
 export interface SourceViewerProps {
   filePath: string;
@@ -226,6 +226,7 @@ export function SourceViewer(props: SourceViewerProps) {
   // Rows re-coloured for another theme leave the reader's place alone, and a target is brought into
   // view inside the viewer only (see scrollWithin): late highlighting never moves the page.
   const highlightStart = highlightRange?.startLine;
+  const highlightEnd = highlightRange?.endLine;
   const scrolledFor = useRef<{ start: number; content: string; theme: string; settled: boolean } | null>(null);
   useEffect(() => {
     if (highlightStart === undefined) {
@@ -240,14 +241,16 @@ export function SourceViewer(props: SourceViewerProps) {
     }
     scrolledFor.current = { start: highlightStart, content, theme, settled: sameTarget && shikiLines !== null };
     const scrollTo = () => {
-      const row = rowsRef.current?.querySelector<HTMLElement>(`[data-line="${highlightStart}"]`);
-      // A viewer that is not its own scroller (its height follows its rows) has the page show the
-      // row, moving it only as far as needed.
-      if (row && !(scrollRef.current && scrollRowToMiddle(scrollRef.current, row))) row.scrollIntoView({ block: "nearest", behavior: "smooth" });
+      const first = rowsRef.current?.querySelector<HTMLElement>(`[data-line="${highlightStart}"]`);
+      const last = rowsRef.current?.querySelector<HTMLElement>(`[data-line="${highlightEnd ?? highlightStart}"]`) ?? first;
+      // A viewer that grows with its rows (a side pane) is scrolled by the pane around it: the whole
+      // cited range is brought to the pane's middle, not just its first row to the pane's edge.
+      const scroller = scrollRef.current ? rowScroller(scrollRef.current) : null;
+      if (first && last && scroller) scrollRowsToMiddle(scroller, first, last);
     };
     const timers = [window.setTimeout(scrollTo, 60), window.setTimeout(scrollTo, 240)];
     return () => timers.forEach((timer) => window.clearTimeout(timer));
-  }, [highlightStart, content, shikiLines, theme]);
+  }, [highlightStart, highlightEnd, content, shikiLines, theme]);
 
   if (loading)
     return (
