@@ -120,3 +120,46 @@ describe("SourceViewer scrolling", () => {
     localStorage.clear();
   }, 60_000);
 });
+
+describe("SourceViewer on a large file", () => {
+  const big = Array.from({ length: 7280 }, (_, index) => `int line_${index + 1} = ${index + 1};`).join("\n");
+  // An engine that lays out: blocks are reported as far from the screen until they are scrolled to.
+  class FarObserver {
+    observe() {}
+    disconnect() {}
+  }
+
+  it("builds the first screen and the cited block only, and keeps the far blocks as boxes of their rows' height", () => {
+    vi.stubGlobal("IntersectionObserver", FarObserver);
+    try {
+      const { container } = render(<SourceViewer filePath="src/big.c" content={big} totalLines={7280} highlightRange={{ startLine: 5001, endLine: 5014 }} />);
+      const built = [...container.querySelectorAll("[data-line]")].map((row) => Number(row.getAttribute("data-line")));
+      expect(built.length).toBe(400);
+      expect(built.slice(0, 200)).toEqual(Array.from({ length: 200 }, (_, index) => index + 1));
+      expect(built.slice(200)).toEqual(Array.from({ length: 200 }, (_, index) => 5001 + index));
+      expect(container.querySelector('[data-line="5014"]')?.classList.contains("highlighted")).toBe(true);
+      const pending = [...container.querySelectorAll<HTMLElement>(".source-block-pending")];
+      expect(pending.length).toBe(35);
+      expect(pending[0]!.style.height).toBe("calc(200 * var(--source-row-height))");
+      expect(pending.at(-1)!.style.height).toBe("calc(80 * var(--source-row-height))");
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("puts a line's pills after its code, so they neither hide nor shift the text", () => {
+    const { container } = render(
+      <SourceViewer
+        filePath="src/a.c"
+        content={"int a;\nint main(void) {\n  return 0;\n}\n"}
+        totalLines={4}
+        symbols={[{ name: "main", kind: "function", startLine: 2, endLine: 4 }]}
+        onExplainSymbol={vi.fn()}
+        bookReferencedRanges={[{ startLine: 2, endLine: 3 }]}
+        bookFacts={[{ startLine: 2, endLine: 3, chapterTitle: "Ch" }]}
+      />,
+    );
+    const parts = [...container.querySelector('[data-line="2"]')!.children].map((child) => child.className);
+    expect(parts).toEqual(["source-line-number", "source-line-content", "source-ref-pill", "source-symbol-pill"]);
+  });
+});

@@ -2,7 +2,7 @@ import "./source.css";
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { escapeHtml, highlightSourceLines, preloadHighlighter, prismHighlightBlock, prismLanguageFor } from "../../lib/highlight";
+import { escapeHtml, highlightSourceLines, prismHighlightBlock, prismLanguageFor } from "../../lib/highlight";
 import { selectionLineSpan, selectionPin, type SelectionDetail } from "../../lib/selection";
 import { useCurrentTheme } from "../../styles/theme";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
@@ -44,6 +44,15 @@ const lineOf = (node: Node | null): number | null => {
   return Number.isFinite(value) ? value : null;
 };
 const nextFrame = (work: () => void) => requestAnimationFrame(() => work());
+/** Runs `work` after the next frame has been painted; answers a cancel. */
+const afterPaint = (work: () => void) => {
+  let timer = 0;
+  const frame = requestAnimationFrame(() => (timer = window.setTimeout(work, 0)));
+  return () => {
+    cancelAnimationFrame(frame);
+    window.clearTimeout(timer);
+  };
+};
 
 /** One source file as numbered, highlighted lines with citations, symbol pills and explainable selections. */
 export function SourceViewer(props: SourceViewerProps) {
@@ -69,18 +78,24 @@ export function SourceViewer(props: SourceViewerProps) {
   const prismId = prismLanguageFor(language, filePath);
 
   const [firstShikiLines, setFirstShikiLines] = useState<string[] | null>(null);
-  // Shiki's engine and grammar load while the first (Prism) rows are being built.
-  useMemo(() => preloadHighlighter(language, filePath), [language, filePath]);
+  // Shiki (its engine, a grammar, the tokenising) starts once the first (Prism) screen is painted:
+  // loading it holds the window's only thread for seconds on a slow machine, and the first screen
+  // must not wait for that.
   useEffect(() => {
     setShikiLines(null);
     setFirstShikiLines(null);
     const stop = new AbortController();
     const ticket = gate.begin();
     const onFirstLines = (first: string[]) => gate.isCurrent(ticket) && setFirstShikiLines(first);
-    void highlightSourceLines(content, language, filePath, theme, { onFirstLines, signal: stop.signal }).then((result) => {
-      if (gate.isCurrent(ticket)) setShikiLines(result);
+    const cancel = afterPaint(() => {
+      void highlightSourceLines(content, language, filePath, theme, { onFirstLines, signal: stop.signal }).then((result) => {
+        if (gate.isCurrent(ticket)) setShikiLines(result);
+      });
     });
-    return () => stop.abort();
+    return () => {
+      cancel();
+      stop.abort();
+    };
   }, [content, language, filePath, theme, gate]);
 
   // Shiki's lines replace Prism's as they arrive (first screen first).
