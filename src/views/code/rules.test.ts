@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { UnifiedSearchItem } from "../../types";
-import { categoryIcon, moveSelection, navigationFor, splitMatch } from "./knowledgeSearchRules";
+import { categoryIcon, moveSelection, navigationFor, paletteItems, splitMatch } from "./knowledgeSearchRules";
 import { clampDrawerWidth, codeDocumentTitle, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
 
 const item = (fields: Partial<UnifiedSearchItem>): UnifiedSearchItem => ({ id: "i", category: "symbol", title: "run", ...fields });
@@ -18,6 +18,19 @@ describe("where a palette result leads", () => {
     ["unknown category without a file", item({ category: "explanation" }), true, { kind: "none" }],
   ])("%s", (_name, given, hasStep, expected) => {
     expect(navigationFor(given, hasStep)).toEqual(expected);
+  });
+
+  it("lists an item found through two indexes once, and chapter text as text", () => {
+    const shown = paletteItems([
+      item({ id: "symbol:run", filePath: "a.rs", startLine: 3, endLine: 9 }),
+      item({ id: "link:run", filePath: "a.rs", startLine: 3, endLine: 9 }),
+      item({ id: "symbol:run", filePath: "b.rs", startLine: 1, endLine: 2 }),
+      item({ id: "fact:1", category: "fact", title: "**run** 驱动循环", snippet: "`run` 每拍 *一次* <br/>", filePath: "a.rs", startLine: 3, endLine: 9 }),
+    ]);
+    expect(shown.map((entry) => [entry.id, entry.title, entry.snippet])).toEqual([
+      ["symbol:run", "run", undefined],
+      ["fact:1", "run 驱动循环", "run 每拍 一次 "],
+    ]);
   });
 
   it("icons, wrap-around and the highlighted match", () => {
