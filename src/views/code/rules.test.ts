@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { UnifiedSearchItem } from "../../types";
 import { categoryIcon, moveSelection, navigationFor, paletteItems, splitMatch } from "./knowledgeSearchRules";
-import { clampDrawerWidth, codeDocumentTitle, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
+import { clampDrawerWidth, codeDocumentTitle, firstFileToOpen, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
 
 const item = (fields: Partial<UnifiedSearchItem>): UnifiedSearchItem => ({ id: "i", category: "symbol", title: "run", ...fields });
 
@@ -81,5 +81,17 @@ describe("code workspace rules", () => {
     const payload = { bookId: "b1", sourcePath: "/src", filePath: "a.rs" };
     expect([isOwnNavigation(payload, "b1", "/src"), isOwnNavigation(payload, "b2", "/src"), isOwnNavigation(payload, "b1", "/other")]).toEqual([true, false, false]);
     expect([requestedRange(5), requestedRange(5, 9), requestedRange(5, 2), requestedRange(undefined, 4)]).toEqual([{ startLine: 5, endLine: 5 }, { startLine: 5, endLine: 9 }, { startLine: 5, endLine: 5 }, null]);
+  });
+});
+
+describe("the file a workspace opens by itself", () => {
+  const published = ".lanternfly/books/2026-12-16-demo.md";
+  it.each([
+    ["an entry file", [published, "README.md", "src/main.c"], ["src/main.c"], "src/main.c"],
+    ["the first listed file, never the published copy", [published, ".github/ci.yml", "README.md", "src/main.c"], [], "README.md"],
+    ["an entry file inside a hidden folder is passed over", [published, "src/main.c"], [".lanternfly/books/index.json"], "src/main.c"],
+    ["nothing when only hidden files are listed", [published], [], null],
+  ])("%s", (_name, files, entries, expected) => {
+    expect(firstFileToOpen(files, entries)).toBe(expected);
   });
 });
