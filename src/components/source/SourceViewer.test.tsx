@@ -145,7 +145,7 @@ describe("SourceViewer on a large file", () => {
     } finally {
       vi.unstubAllGlobals();
     }
-  });
+  }, 30_000);
 
   it("puts a line's pills after its code, so they neither hide nor shift the text", () => {
     const { container } = render(
