@@ -102,7 +102,8 @@ describeWithRealBackend("BookPipelineProvider", () => {
         run = pipeline().runFullBook(summary);
       });
       await expect(run).rejects.toThrow(/^第 1 章（Part 1）撰写失败：/);
-      await vi.waitFor(() => expect(listedStatus).toBe("failed"));
+      // The list is read again by the back end's tool, a process start away.
+      await vi.waitFor(() => expect(listedStatus).toBe("failed"), { timeout: 60_000 });
       expect(changes).toBe(2);
       expect(events).toEqual(["book_generation_start", "book_generation_fail"]);
       expect(pipeline().lastNotice).toBeNull();
