@@ -1,5 +1,6 @@
 // Records exchanged with the back end. Field names are the JSON keys the commands read and write;
-// optional members are the ones a command may leave out.
+// optional members are the ones a command may leave out. Records described on the back end
+// (*.records.json) come from records.generated.ts; the rest are still written here.
 
 export type { ApiKeyStatus, LlmConfig, LlmProviderConfig } from "./llm";
 
@@ -28,37 +29,7 @@ export interface AppPaths {
 
 // ---- Source analysis --------------------------------------------------------------------------
 
-export interface LanguageStat {
-  language: string;
-  fileCount: number;
-  lineCount: number;
-}
-
-export interface FileSummary {
-  path: string;
-  lineCount: number;
-  preview: string;
-}
-
-export interface ProjectScanResult {
-  projectName: string;
-  sourcePath: string;
-  sourceHash: string;
-  fileCount: number;
-  totalLines: number;
-  languages: LanguageStat[];
-  techStack: string[];
-  coreModules: string[];
-  entryFiles: string[];
-  sourceFiles: string[];
-  directoryTree: string;
-  dependencySummary: string;
-  coreFileSummaries: FileSummary[];
-  scannedAt: string;
-  sourceFilesTotal?: number;
-  sourceFilesTruncated?: boolean;
-  scanWarning?: string | null;
-}
+export type { FileSummary, LanguageStat, ProjectScanResult } from "./records.generated";
 
 export interface SourceSymbol {
   name: string;
@@ -417,99 +388,17 @@ export interface ChangeImpactReport {
 
 // ---- Project map ------------------------------------------------------------------------------
 
-export interface ProjectMapOverview {
-  projectName: string;
-  bookTitle: string;
-  summary: string;
-  oneLiner?: string;
-  problemSolved?: string;
-  techStack: string[];
-}
-
-export interface ProjectMapLayer {
-  id: string;
-  name: string;
-  description: string;
-  moduleIds: string[];
-}
-
-export interface ProjectMapModule {
-  id: string;
-  title: string;
-  summary: string;
-  coreFocus: string;
-  whyExists?: string;
-  keyTakeaway?: string;
-  keyFiles: string[];
-  dependsOn: string[];
-  order: number;
-}
-
-export interface LearningStepQuiz {
-  question: string;
-  answer: string;
-  options?: string[];
-}
-
-export interface ProjectMapLearningStep {
-  id: string;
-  title: string;
-  kind: string;
-  reason?: string | null;
-  whyFirst?: string;
-  afterReading?: string;
-  skipIf?: string;
-  chapterId?: string;
-  estimatedMinutes?: number;
-  filePath?: string;
-  startLine?: number;
-  endLine?: number;
-  codeSnippet?: string;
-  goals?: string[];
-  explanations?: string[];
-  keyConcepts?: string[];
-  quiz?: LearningStepQuiz[];
-  nextPreview?: string;
-}
-
-export interface ConceptDistributionEntry {
-  term: string;
-  chapterId: string;
-  chapterTitle: string;
-}
-
-export interface KeyFunctionEntry {
-  name: string;
-  kind: string;
-  filePath: string;
-  startLine: number;
-  endLine: number;
-  chapterIds: string[];
-  factCount: number;
-  significance?: string;
-}
-
-export interface ProjectMapDiagrams {
-  architectureLayers: string;
-  moduleDependencies: string;
-  dataFlow: string;
-  learningPath?: string;
-}
-
-export interface ProjectMap {
-  version: number;
-  builtAt: string;
-  mapSource?: string;
-  promptVersion?: string;
-  language?: string;
-  overview: ProjectMapOverview;
-  layers: ProjectMapLayer[];
-  modules: ProjectMapModule[];
-  learningPath: ProjectMapLearningStep[];
-  conceptDistribution: ConceptDistributionEntry[];
-  keyFunctions: KeyFunctionEntry[];
-  diagrams: ProjectMapDiagrams;
-}
+export type {
+  ConceptDistributionEntry,
+  KeyFunctionEntry,
+  LearningStepQuiz,
+  ProjectMap,
+  ProjectMapDiagrams,
+  ProjectMapLayer,
+  ProjectMapLearningStep,
+  ProjectMapModule,
+  ProjectMapOverview,
+} from "./records.generated";
 
 // ---- Book export ------------------------------------------------------------------------------
 
