@@ -15,7 +15,7 @@
 //
 // A description file:
 //   { "about": "what these records are (a comment of the header)",
-//     "records": [ { "name": "ProjectMapLayer", "about": "…", "reader": "read_…",
+//     "records": [ { "name": "ProjectMapLayer", "about": "…", "reader": "read_…" (false: none),
 //                    "fields": [ { "key": "moduleIds", "type": "text[]", … } ] } ],
 //     "answers": { "command_name": "Record" } }
 // Field types: text, bool, u32, u64, text[], a record's name, or a record's name with [] (a list).
@@ -60,7 +60,7 @@ struct Field {
 
 struct Record {
   std::string name;
-  std::string reader;
+  std::string reader;  // empty for a record only ever written (a command's answer)
   std::string about;
   std::vector<Field> fields;
 };
@@ -157,8 +157,12 @@ Description read_description(const fs::path& root, const fs::path& file) {
       record.name = text_of(item, "name");
       if (record.name.empty()) throw Failure("a record lacks its name");
       record.about = text_of(item, "about");
-      record.reader = text_of(item, "reader");
-      if (record.reader.empty()) record.reader = "read_" + snake_case(record.name);
+      if (auto reader = item.find("reader"); reader != item.end() && *reader == false) {
+        record.reader.clear();
+      } else {
+        record.reader = text_of(item, "reader");
+        if (record.reader.empty()) record.reader = "read_" + snake_case(record.name);
+      }
       for (const ordered_json& field : item.value("fields", ordered_json::array())) {
         record.fields.push_back(read_field(field, record.name));
       }
@@ -215,6 +219,7 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
   if (field.record) {
     auto found = records.find(field.base);
     if (found == records.end()) throw Failure(owner + "." + field.key + ": unknown record " + field.base);
+    if (found->second->reader.empty()) throw Failure(owner + "." + field.key + ": " + field.base + " has no reader");
     std::string read = "&" + found->second->reader;
     if (field.list && field.optional == Optional::No) return "fields.list(" + key + ", " + target + ", " + read + ")";
     if (field.list && field.optional == Optional::Omit) return "fields.optional_list(" + key + ", " + target + ", " + read + ")";
@@ -288,7 +293,7 @@ void write_cpp_header(std::ostream& out, const Description& description,
   if (!description.records.empty()) out << "\n";
   for (const Record& record : description.records) {
     out << "Json to_json(const " << record.name << "& record);\n";
-    out << "Result<" << record.name << "> " << record.reader << "(const Json& value);\n";
+    if (!record.reader.empty()) out << "Result<" << record.name << "> " << record.reader << "(const Json& value);\n";
   }
   out << "\n}  // namespace lf\n";
 }
@@ -327,6 +332,7 @@ void write_cpp_source(std::ostream& out, const Description& description,
       }
     }
     out << "  return json;\n}\n";
+    if (record.reader.empty()) continue;
     out << "\nResult<" << record.name << "> " << record.reader << "(const Json& value) {\n";
     out << "  TRY_ASSIGN(JsonFields fields, JsonFields::of(value, \"" << record.name << "\"));\n";
     out << "  " << record.name << " out;\n";
@@ -369,7 +375,11 @@ std::string render_types(const std::vector<Description>& descriptions) {
       out << "export interface " << record.name << " {\n";
       for (const Field& field : record.fields) {
         ts_doc(out, field.note, "  ");
-        out << "  " << field.key << (field.optional == Optional::No ? "" : "?") << ": " << ts_type(field) << ";\n";
+        // A record only ever written always carries a null-written key; one the back end also reads
+        // may come without it.
+        bool absent = field.optional == Optional::Omit || field.optional == Optional::Default ||
+                      (field.optional == Optional::Null && !record.reader.empty());
+        out << "  " << field.key << (absent ? "?" : "") << ": " << ts_type(field) << ";\n";
       }
       out << "}\n";
     }
@@ -479,6 +489,13 @@ int main(int argc, char** argv) {
       }
       for (const auto& [command, _] : description.answers) {
         if (!commands.insert(command).second) throw Failure("the answer of " + command + " is described twice");
+      }
+    }
+    for (const auto& [name, record] : records) {
+      for (const Field& field : record->fields) {
+        if (field.record && records.count(field.base) == 0) {
+          throw Failure(name + "." + field.key + ": unknown record " + field.base);
+        }
       }
     }
     for (const Description& description : descriptions) {

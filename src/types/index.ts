@@ -6,17 +6,6 @@ export type { ApiKeyStatus, LlmConfig, LlmProviderConfig } from "./llm";
 
 // ---- Application core -------------------------------------------------------------------------
 
-export interface DataDirectoryInfo {
-  currentDataDir: string;
-  isCustom: boolean;
-  defaultDataDir: string;
-  booksDir: string;
-  exportsDir: string;
-  projectsDir: string;
-  existingBooksCountInDefault: number;
-  currentBooksCount: number;
-}
-
 export interface ExportSettings {
   exportDirectory: string | null;
   defaultMode: string;
@@ -29,7 +18,15 @@ export interface AppPaths {
 
 // ---- Source analysis --------------------------------------------------------------------------
 
-export type { FileSummary, LanguageStat, ProjectScanResult } from "./records.generated";
+export type {
+  DataDirectoryInfo,
+  FileSummary,
+  KeyFileValidation,
+  LanguageStat,
+  ProjectFileList,
+  ProjectScanResult,
+  SourceSnippet,
+} from "./records.generated";
 
 export interface SourceSymbol {
   name: string;
@@ -50,11 +47,6 @@ export interface FactValidation {
   invalid: { marker: FactMarker; reason: string }[];
 }
 
-export interface KeyFileValidation {
-  valid: string[];
-  invalid: string[];
-}
-
 export interface ChapterSourceSlice {
   coverageNote: string;
   content: string;
@@ -68,22 +60,6 @@ export interface SourceFileView {
   content: string;
   language: string;
   symbols: SourceSymbol[];
-}
-
-export interface SourceSnippet {
-  path: string;
-  startLine: number;
-  endLine: number;
-  content: string;
-  language: string;
-}
-
-export interface ProjectFileList {
-  files: string[];
-  fileCount: number;
-  truncated: boolean;
-  entryFiles: string[];
-  warning: string | null;
 }
 
 export interface GitCloneSettings {

@@ -136,3 +136,42 @@ export interface ProjectScanResult {
   sourceFilesTruncated?: boolean;
   scanWarning?: string | null;
 }
+
+export interface ProjectFileList {
+  /** relative, "/"-separated, ascending byte order */
+  files: string[];
+  /** files met, the walk limit + 1 when the walk stopped */
+  fileCount: number;
+  /** a listable file did not fit into `files` */
+  truncated: boolean;
+  /** ascending, distinct, at most 10 */
+  entryFiles: string[];
+  warning: string | null;
+}
+
+export interface SourceSnippet {
+  path: string;
+  /** the argument unchanged */
+  startLine: number;
+  /** the argument, limited to the file's line count */
+  endLine: number;
+  /** the lines joined with "\n", no final break */
+  content: string;
+  language: string;
+}
+
+export interface KeyFileValidation {
+  valid: string[];
+  invalid: string[];
+}
+
+export interface DataDirectoryInfo {
+  currentDataDir: string;
+  isCustom: boolean;
+  defaultDataDir: string;
+  booksDir: string;
+  exportsDir: string;
+  projectsDir: string;
+  existingBooksCountInDefault: number;
+  currentBooksCount: number;
+}
