@@ -91,27 +91,19 @@ const PROBE = `
     paint: performance.getEntriesByType("paint").map((entry) => [entry.name, entry.startTime]),
   };`;
 
-function pss(pids) {
-  let total = 0;
+// PSS in MiB of each process, by name.
+function pssByProcess(pids) {
+  const parts = {};
   for (const pid of pids) {
     try {
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
       const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-      if (match) total += Number(match[1]);
+      if (match) parts[name] = (parts[name] ?? 0) + Number(match[1]) / 1024;
     } catch {
       // A helper that ended meanwhile holds nothing.
     }
   }
-  return total / 1024;
-}
-
-function processNames(pids) {
-  return pids.map((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-    } catch {
-      return "?";
-    }
-  });
+  return parts;
 }
 
 async function startOnce({ binary, args, browserName, selector, mapWatch }) {
@@ -128,15 +120,18 @@ async function startOnce({ binary, args, browserName, selector, mapWatch }) {
     const pids = app.processes();
     const mapped = mapWatch.maps.find((event) => pids.includes(event.pid) && event.at >= asked - 50);
     const paint = probe.paint.find(([name]) => name === "first-paint") ?? probe.paint.find(([name]) => name === "first-contentful-paint");
+    const contentful = probe.paint.find(([name]) => name === "first-contentful-paint");
+    // Text already there when the probe arrived (a static page) was shown by the first paint
+    // with content; text that arrived later, in the frame after it entered the document.
+    const shown = probe.presentAtInstall && contentful ? contentful[1] : probe.shown;
     await pause(IDLE_MS);
-    const all = app.processes();
+    const parts = pssByProcess(app.processes());
     return {
       map: mapped ? mapped.at - asked : NaN,
       paint: paint ? probe.origin + paint[1] - asked : NaN,
-      text: probe.origin + probe.shown - asked,
-      pss: pss(all),
-      processes: processNames(all).join(","),
-      presentAtInstall: probe.presentAtInstall,
+      text: probe.origin + shown - asked,
+      pss: Object.values(parts).reduce((sum, value) => sum + value, 0),
+      parts,
     };
   } finally {
     await app.stop();
@@ -223,10 +218,21 @@ try {
   await mapWatch.ready;
   const loads = [loadLine()];
   const results = { app: [], bare: [] };
+  const bare = () => startOnce({ binary: helpers.bare, args: ["--automation", bareUrl], browserName: "bare-window", selector: "h1", mapWatch });
+  // A fresh home per start, as at a first start. The session's first window also starts the
+  // accessibility bus and fills the file cache: one untimed start of each goes first.
+  const app = () => startOnce({ selector: ".home-page h1", mapWatch });
+  await bare();
+  await app();
   for (let run = 0; run < runs; run += 1) {
-    // A fresh home per start, as at a first start (the onboarding marked done, as a returning user).
-    results.bare.push(await startOnce({ binary: helpers.bare, args: ["--automation", bareUrl], browserName: "bare-window", selector: "h1", mapWatch }));
-    results.app.push(await startOnce({ selector: ".home-page h1", mapWatch }));
+    // The order alternates, so neither side always runs on the machine the other just warmed.
+    if (run % 2 === 0) {
+      results.bare.push(await bare());
+      results.app.push(await app());
+    } else {
+      results.app.push(await app());
+      results.bare.push(await bare());
+    }
     loads.push(loadLine());
     if (process.env.BENCH_VERBOSE) console.log(JSON.stringify({ run, bare: results.bare.at(-1), app: results.app.at(-1) }));
   }
@@ -236,7 +242,8 @@ try {
     const ratios = results.app.map((app, i) => app[key] / results.bare[i][key]);
     console.log(`${label.padEnd(22)}${format(results.bare.map((r) => r[key]))}  ${format(results.app.map((r) => r[key]))}   ${median(ratios).toFixed(2)}x`);
   }
-  console.log(`processes summed: app ${results.app[0].processes}; bare ${results.bare[0].processes}`);
+  const partMedians = (list) => Object.keys(list[0].parts).map((name) => `${name} ${median(list.map((r) => r.parts[name] ?? 0)).toFixed(0)}`).join(", ");
+  console.log(`PSS by process (MiB, medians): app: ${partMedians(results.app)}; bare: ${partMedians(results.bare)}`);
 
   const book = makeBookHome();
   const opens = [];
