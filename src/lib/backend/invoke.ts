@@ -4,7 +4,6 @@
 
 import { getShell } from "../shell/shellBridge";
 import { checkedAnswer } from "./answerCheck";
-import { browserMock } from "./browserMock";
 import type { CommandArgMap } from "./commandTable.generated";
 import type { CommandAnswerMap } from "./records.generated";
 
@@ -73,7 +72,8 @@ export async function invokeCommand<T = unknown, C extends CommandName = Command
 ): Promise<AnswerOf<C, T>> {
   const shell = getShell();
   const sent = compactArgs(rest[0] as CommandArgs | undefined);
-  if (!shell) return (await browserMock(command, sent)) as AnswerOf<C, T>;
+  // The mock (with its fixtures) loads only in a page without the shell.
+  if (!shell) return (await (await import("./browserMock")).browserMock(command, sent)) as AnswerOf<C, T>;
   let answer: unknown;
   try {
     answer = await shell.invoke(command, sent);
