@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -243,6 +244,62 @@ IndexedFiles load_indexed_files(const fs::path& folder) {
   return indexed;
 }
 
+// The last build of each of a few books, as the next build needs it: a writing run saves chapter
+// after chapter into one book, and its next build then reads nothing of the stored index back. What
+// it holds is checked against the stamps of the chapter and source files as the stored one is.
+class BuildMemory {
+ public:
+  std::optional<IndexedFiles> take(const fs::path& book) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = std::find_if(books_.begin(), books_.end(), [&](const auto& kept) { return kept.first == book; });
+    if (found == books_.end()) return std::nullopt;
+    IndexedFiles indexed = std::move(found->second);
+    books_.erase(found);
+    return indexed;
+  }
+  void keep(const fs::path& book, IndexedFiles indexed) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::erase_if(books_, [&](const auto& kept) { return kept.first == book; });
+    books_.emplace_back(book, std::move(indexed));
+    if (books_.size() > kBooksKept) books_.erase(books_.begin());
+  }
+
+ private:
+  static constexpr std::size_t kBooksKept = 2;
+  std::mutex mutex_;
+  std::vector<std::pair<fs::path, IndexedFiles>> books_;  // least recently built first
+};
+
+BuildMemory& build_memory() {
+  static BuildMemory memory;
+  return memory;
+}
+
+// What a finished build leaves for the next one.
+IndexedFiles remembered_build(const std::optional<std::string>& source, std::int64_t built_at_ns,
+                              const BuildStamps& stamps, std::vector<FactMapEntry> facts,
+                              const std::vector<FileIndexEntry>& files, const std::vector<SymbolIndexEntry>& symbols) {
+  IndexedFiles indexed;
+  indexed.source = source;
+  indexed.built_at_ns = built_at_ns;
+  indexed.stamps.insert(stamps.files.begin(), stamps.files.end());
+  for (const FileIndexEntry& entry : files) {
+    if (stamps.files.contains(entry.path)) indexed.files[entry.path] = entry;
+  }
+  for (const SymbolIndexEntry& symbol : symbols) {
+    if (stamps.files.contains(symbol.file_path)) indexed.symbols[symbol.file_path].push_back(symbol);
+  }
+  auto next = facts.begin();
+  for (const BuildStamps::Chapter& chapter : stamps.chapters) {
+    IndexedChapter kept{chapter.stamp, chapter.id, chapter.title, {}};
+    auto end = next + static_cast<std::ptrdiff_t>(chapter.fact_count);
+    kept.facts.assign(std::make_move_iterator(next), std::make_move_iterator(end));
+    next = end;
+    indexed.chapters.insert_or_assign(chapter.file_name, std::move(kept));
+  }
+  return indexed;
+}
+
 // The book's facts in loader order. A chapter file whose stamp, id and title are as the previous
 // build recorded them gives the facts recorded then; any other is read. Records what it used.
 Result<std::vector<FactMapEntry>> collect_facts(const fs::path& book, IndexedFiles& previous, BuildStamps& stamps) {
@@ -337,7 +394,8 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   fs::path folder = book / kKnowledgeFolder;
   // Taken before any stamp: a file changed after this moment is not trusted by the next build.
   const std::int64_t started = wall_clock_ns();
-  IndexedFiles previous = load_indexed_files(folder);
+  std::optional<IndexedFiles> remembered = build_memory().take(book);
+  IndexedFiles previous = remembered ? std::move(*remembered) : load_indexed_files(folder);
   BuildStamps stamps;
   TRY_ASSIGN(std::vector<FactMapEntry> facts, collect_facts(book, previous, stamps));
   std::set<std::string> paths;  // ascending byte order, each key once
@@ -369,6 +427,7 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   TRY(write_knowledge_meta(folder / kKnowledgeMetaFile, meta));
   // Written last: stamps only ever describe index files already written.
   TRY(write_json_pretty(folder / kIndexStampsFile, stamps_to_json(source_folder, started, stamps)));
+  build_memory().keep(book, remembered_build(source_folder, started, stamps, std::move(facts), files, symbols));
   return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
 }
 

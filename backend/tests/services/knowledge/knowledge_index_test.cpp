@@ -291,6 +291,14 @@ TEST(KnowledgeIndexTest, SavesUpdateTheIndexExactlyAsAFullRebuildWould) {
 
 // Ages every chapter file and brings the index up to date, so the next save finds the other
 // chapters with settled stamps and takes their facts from the stored index.
+// Moves the book to a folder beside it, keeping every file's stamp: a build there has only the
+// stored index to go by.
+fs::path moved_book(const fs::path& book) {
+  fs::path moved = book.string() + "-moved";
+  fs::rename(book, moved);
+  return moved;
+}
+
 void settle_chapters(const fs::path& book) {
   for (const fs::directory_entry& entry : fs::directory_iterator(book / "chapters")) age(entry.path(), 120);
   update_index_after_save(book);
@@ -326,27 +334,32 @@ TEST(KnowledgeIndexTest, EachEditThenASaveGivesTheIndexOfAFullRebuild) {
          ASSERT_TRUE(save_chapter(book, {"c3", 3, "Three", "Delta [FACT:tools/c.py:1-2]."}));
        }},
   };
-  for (const Edit& edit : edits) {
-    SCOPED_TRACE(edit.name);
-    IsolatedHome home;
-    CommandHarness commands;
-    TempDir source;
-    write_text(source / "src/a.rs", kRustFile);
-    write_text(source / "src/b.rs", "fn gamma() {\n    g();\n}\n");
-    write_text(source / "tools/c.py", "def delta():\n    return 1\n");
-    for (const char* name : {"src/a.rs", "src/b.rs", "tools/c.py"}) age(source / name, 120);
-    fs::path book = make_book(commands, source.path().string(), {"src/a.rs", "missing.rs"});
-    ASSERT_TRUE(save_chapter(book, {"c1", 1, "One", "Alpha [FACT:src/a.rs:1-3].\n\nBeta [FACT:src/a.rs:5-7]."}));
-    ASSERT_TRUE(save_chapter(book, {"c2", 2, "Two", "Gamma [FACT:src/b.rs:1-3] and alpha [FACT:src/a.rs:1-3]."}));
-    ASSERT_TRUE(save_chapter(book, {"c3", 3, "Three", "Gamma [FACT:src/b.rs:1-3]; delta [FACT:tools/c.py:1-2]."}));
-    settle_chapters(book);
+  // Each edit once with the previous build still in this process and once with only the stored
+  // index to go by (the book moved to a folder this process never built).
+  for (bool from_stored_index : {false, true}) {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(std::string(edit.name) + (from_stored_index ? ", from the stored index" : ""));
+      IsolatedHome home;
+      CommandHarness commands;
+      TempDir source;
+      write_text(source / "src/a.rs", kRustFile);
+      write_text(source / "src/b.rs", "fn gamma() {\n    g();\n}\n");
+      write_text(source / "tools/c.py", "def delta():\n    return 1\n");
+      for (const char* name : {"src/a.rs", "src/b.rs", "tools/c.py"}) age(source / name, 120);
+      fs::path book = make_book(commands, source.path().string(), {"src/a.rs", "missing.rs"});
+      ASSERT_TRUE(save_chapter(book, {"c1", 1, "One", "Alpha [FACT:src/a.rs:1-3].\n\nBeta [FACT:src/a.rs:5-7]."}));
+      ASSERT_TRUE(save_chapter(book, {"c2", 2, "Two", "Gamma [FACT:src/b.rs:1-3] and alpha [FACT:src/a.rs:1-3]."}));
+      ASSERT_TRUE(save_chapter(book, {"c3", 3, "Three", "Gamma [FACT:src/b.rs:1-3]; delta [FACT:tools/c.py:1-2]."}));
+      settle_chapters(book);
+      if (from_stored_index) book = moved_book(book);
 
-    edit.apply(book, source.path());
-    std::map<std::string, std::string> after_save = index_files(book);
+      edit.apply(book, source.path());
+      std::map<std::string, std::string> after_save = index_files(book);
 
-    fs::remove(book / "knowledge/index-stamps.json");
-    ASSERT_TRUE(build_knowledge_index(book, std::nullopt));
-    EXPECT_EQ(after_save, index_files(book));
+      fs::remove(book / "knowledge/index-stamps.json");
+      ASSERT_TRUE(build_knowledge_index(moved_book(book), std::nullopt));
+      EXPECT_EQ(after_save, index_files(book.string() + "-moved"));
+    }
   }
 }
 
@@ -381,6 +394,7 @@ TEST(KnowledgeIndexTest, AChapterWithAnUnchangedStampIsTakenFromTheStoredIndex) 
   EXPECT_NE(knowledge(book, "fact-map.json").find("\"startLine\": 3"), std::string::npos);
   age(chapter, 10);
   update_index_after_save(book);
+  book = moved_book(book);
   write_text(book / "knowledge/fact-map.json", R"({"facts": []})");
   update_index_after_save(book);
   EXPECT_NE(knowledge(book, "fact-map.json").find("\"startLine\": 3"), std::string::npos);
