@@ -190,7 +190,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     () => [
       { id: "brief" as const, icon: "📌", label: t("representation.tabBrief"), badge: t("representation.tabBriefBadge") },
       { id: "paragraphs" as const, icon: "⚡", label: t("representation.tabParagraphs"), badge: t("representation.tabParagraphsBadge") },
-      { id: "topics" as const, icon: "🏷️", label: t("representation.tabTopics"), badge: t("representation.tocTopicsBadge", { count: tiers.topics.length }) },
+      { id: "topics" as const, icon: "🏷️", label: t("representation.tabTopics"), badge: t("representation.tabTopicsBadge", { count: tiers.topics.length }) },
       { id: "book" as const, icon: "📚", label: t("representation.tabBook"), badge: t("representation.tabBookBadge") },
     ],
     [t, tiers.topics.length],
@@ -202,8 +202,8 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     <div className={styles.workbench} data-testid="workbench">
       <header className={styles.topBar}>
         <span className={styles.dots} aria-hidden="true">● ● ●</span>
-        <span className={styles.title} title={`${t("workbench.subTitle")} (${active})`}>
-          <strong>{t("workbench.appTitle")}</strong> / <span className={styles.muted}>{t("workbench.subTitle")} ({active})</span>
+        <span className={styles.title} title={t("workbench.subTitle", { active })}>
+          <strong>{t("workbench.appTitle")}</strong> / <span className={styles.muted}>{t("workbench.subTitle", { active })}</span>
         </span>
         <span className={styles.badge}>{t("workbench.badge")}</span>
         <span className={sourceStaysLocal ? styles.pill : styles.pillRemote} data-testid="privacy-pill"
