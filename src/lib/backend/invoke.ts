@@ -3,8 +3,9 @@
 // back end during development and in browser tests.
 
 import { getShell, type ShellAnswer } from "../shell/shellBridge";
-import { browserMock } from "./browserMock";
+import { checkedAnswer } from "./answerCheck";
 import type { CommandArgMap } from "./commandTable.generated";
+import type { CommandAnswerMap } from "./records.generated";
 
 export type CommandArgs = Record<string, unknown>;
 
@@ -13,6 +14,8 @@ export type CommandName = keyof CommandArgMap;
 
 /** The argument object of one command; commands without arguments may be sent without one. */
 export type ArgsOf<C extends CommandName> = CommandArgMap[C];
+/** The checked answer type of a described command; `T`, unchecked, for the others. */
+export type AnswerOf<C extends CommandName, T> = [C] extends [keyof CommandAnswerMap] ? CommandAnswerMap[C] : T;
 type ArgsParameter<C extends CommandName> = Record<string, never> extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
 
 /** The kind of a command's failure, as the back end classified it beside the text. */
@@ -78,14 +81,19 @@ export function compactArgs(args: CommandArgs | undefined): CommandArgs {
   return out;
 }
 
-/** Sends one command and resolves with its answer; every failure becomes a BackendError with a readable message and its kind. */
+/**
+ * Sends one command and resolves with its answer; every failure becomes a BackendError with a
+ * readable message and its kind. An answer the back end describes is checked against its record
+ * first and refused when its shape is wrong.
+ */
 export async function invokeCommand<T = unknown, C extends CommandName = CommandName>(
   command: C,
   ...rest: ArgsParameter<C>
-): Promise<T> {
+): Promise<AnswerOf<C, T>> {
   const shell = getShell();
   const sent = compactArgs(rest[0] as CommandArgs | undefined);
-  if (!shell) return (await browserMock(command, sent)) as T;
+  // The mock (with its fixtures) loads only in a page without the shell.
+  if (!shell) return (await (await import("./browserMock")).browserMock(command, sent)) as AnswerOf<C, T>;
   let answer: ShellAnswer;
   try {
     // A shell without `answer` cannot tell a failure's kind: its failures are messages.
@@ -94,5 +102,5 @@ export async function invokeCommand<T = unknown, C extends CommandName = Command
     throw new BackendError(formatInvokeError(cause), "message");
   }
   if (!answer.ok) throw new BackendError(formatInvokeError(answer.error), failureKind(answer.kind));
-  return answer.value as T;
+  return checkedAnswer(command, answer.value) as AnswerOf<C, T>;
 }
