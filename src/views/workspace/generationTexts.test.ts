@@ -30,7 +30,9 @@ describe("the settings panel's estimate line", () => {
   it.each([
     ["en-US", "Rough estimate at the Quick default chapter count: Est. 8 chapters · ~27 min · API approx. ¥1.2 · ~2000-3000 words/chap (incl. 1 outline call)"],
     ["zh-TW", "按「速讀」預設章節上限粗算：預計 8 章 · 約 27 分鐘 · API 約 ¥1.2 · 每章約 2000-3000 字（含大綱一次呼叫）"],
-  ])("in %s the lead is joined with the language's own separator", (language, expected) => {
+  ])("in %s the lead is joined with the language's own separator", async (language, expected) => {
+    // Languages other than the current one load on demand.
+    await i18next.loadLanguages(language);
     expect(settingsEstimateLine(i18next.getFixedT(language), language, "quick", "unlimited", null)).toBe(expected);
   });
 });
