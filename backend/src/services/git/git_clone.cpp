@@ -205,7 +205,8 @@ Result<CloneResult> run_git_clone(std::string_view address, const std::optional<
   const auto deadline = std::chrono::steady_clock::now() + limits.time_limit;
   const std::string timed_out = "Git 克隆超时：" + std::to_string(limits.time_limit.count() / 1000) +
                                 " 秒内未完成，已停止克隆并删除未完成的目录。";
-  std::optional<std::uint32_t> shallow = depth && *depth != 0 ? depth : std::nullopt;
+  std::optional<std::uint32_t> shallow;
+  if (depth && *depth != 0) shallow = *depth;
   for (;;) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return AppError::message(timed_out);

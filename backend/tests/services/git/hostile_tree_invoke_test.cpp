@@ -99,7 +99,7 @@ TEST_F(HostileTreeTest, ALazyFetchRunsNoProgramWhateverTheRepositoryAllows) {
 
   // The vector is real: the same git with the options passed before runs the program.
   Result<ProcessOutput> plain = run_process(
-      {{"git", "-c", "protocol.allow=never", "diff", "HEAD~1", "HEAD"}, repo_, {path.front(), {"GIT_NO_LAZY_FETCH", "1"}}});
+      {{(bin / "git").string(), "-c", "protocol.allow=never", "diff", "HEAD~1", "HEAD"}, repo_, {{"GIT_NO_LAZY_FETCH", "1"}}});
   ASSERT_TRUE(plain);
   ASSERT_TRUE(fs::exists(marker_)) << "the wrapped git did not fetch lazily, so the case proves nothing";
   fs::remove(marker_);
