@@ -3,7 +3,6 @@
 // back end during development and in browser tests.
 
 import { getShell } from "../shell/shellBridge";
-import { browserMock } from "./browserMock";
 import type { CommandArgMap } from "./commandTable.generated";
 
 export type CommandArgs = Record<string, unknown>;
@@ -65,7 +64,8 @@ export async function invokeCommand<T = unknown, C extends CommandName = Command
 ): Promise<T> {
   const shell = getShell();
   const sent = compactArgs(rest[0] as CommandArgs | undefined);
-  if (!shell) return (await browserMock(command, sent)) as T;
+  // The mock (with its fixtures) loads only in a page without the shell.
+  if (!shell) return (await (await import("./browserMock")).browserMock(command, sent)) as T;
   try {
     return (await shell.invoke(command, sent)) as T;
   } catch (cause) {
