@@ -1,12 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -199,12 +195,5 @@ void commit_all(const std::filesystem::path& folder, const std::string& message)
 // Runs the lanternfly-invoke tool with the given environment additions.
 ProcessOutput run_invoke(const std::vector<std::string>& arguments,
                          const std::vector<std::pair<std::string, std::string>>& environment = {});
-
-// Processes that work in a folder below `text` or name `text` on their command line (this process
-// aside): a git started for a folder, or a copy of the app that names it in its arguments.
-std::vector<pid_t> processes_about(const std::string& text);
-
-// Waits until `done` holds, looking every 50 ms; false when `limit` passes first.
-bool eventually(const std::function<bool()>& done, std::chrono::seconds limit);
 
 }  // namespace lf::testing

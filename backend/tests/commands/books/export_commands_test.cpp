@@ -292,6 +292,12 @@ TEST_F(ExportCommands, EveryRoadGivesAPackageEpubcheckAccepts) {
   for (auto& [file, check] : checks) {
     std::optional<std::string> verdict = check.get();
     ASSERT_TRUE(verdict.has_value()) << "epubcheck could not run";
+    if (file == untitled) {
+      // The book has no title and its package says so: the checker's one remark, a warning.
+      EXPECT_NE(verdict->find("0 fatals / 0 errors / 1 warning"), std::string::npos) << *verdict;
+      EXPECT_NE(verdict->find("WARNING(OPF-055)"), std::string::npos) << *verdict;
+      continue;
+    }
     EXPECT_EQ(*verdict, "") << file;
   }
 }

@@ -15,6 +15,7 @@
 #include "core/file_descriptor.h"
 #include "core/process.h"
 #include "services/git/git_clone.h"
+#include "support/process_watch.h"
 #include "support/test_support.h"
 
 namespace lf {

@@ -17,6 +17,7 @@
 #include "core/process.h"
 #include "core/text.h"
 #include "services/git/git_in_tree.h"
+#include "support/process_watch.h"
 #include "support/test_support.h"
 
 namespace lf {
