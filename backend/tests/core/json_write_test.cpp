@@ -24,8 +24,8 @@ TEST(JsonWriteTest, ExponentsHaveNoPlusAndNoLeadingZeros) {
   };
   for (const auto& [value, text] : cases) {
     EXPECT_EQ(dump_compact(value), text);
-    // The pretty form is the same for a lone value, and reads back to the same number.
-    EXPECT_EQ(dump_pretty(value).find("e+"), std::string::npos) << dump_pretty(value);
+    // The pretty form is the same for a lone value, and reads back to the same value.
+    if (!value.is_structured()) EXPECT_EQ(dump_pretty(value), text);
     Json back;
     ASSERT_TRUE(parse_json(dump_pretty(value), back));
     EXPECT_EQ(back, value);
