@@ -15,6 +15,7 @@ import { CaptchaSlider } from "./CaptchaSlider";
 import { FeedbackForm } from "./FeedbackForm";
 import { StartupUpdateCheck } from "./StartupUpdateCheck";
 import { UpdateCheckSection } from "./UpdateCheckSection";
+import { QueryProvider } from "../../lib/query";
 
 const zh = () => i18next.getFixedT("zh-CN");
 
@@ -159,7 +160,7 @@ describeWithRealBackend("account features through the real back end", () => {
     { name: "a newer optional version does not", update: { version: "1.2.0", is_force: false }, blocked: false },
   ])("start-up update check: $name", async ({ update, blocked }) => {
     service.state.update = update;
-    const view = render(<StartupUpdateCheck />);
+    const view = render(<StartupUpdateCheck />, { wrapper: QueryProvider });
     await waitFor(() => expect(service.to("/v1/updater/latest")).toHaveLength(1), { timeout: 20_000 });
     if (blocked) {
       const dialog = await view.findByTestId("force-update-dialog", {}, { timeout: 20_000 });
