@@ -8,6 +8,8 @@ import {
   getDataDirectoryInfo,
   getExportSettings,
   getLlmConfig,
+  listProjectFiles,
+  scanProject,
 } from "../backend";
 import { checkAppUpdate } from "../reporting";
 import { commandKey, type CommandQueryKey } from "./keys";
@@ -25,6 +27,10 @@ export const apiKeyStatusRead = () => commandRead("get_api_key_status", {}, getA
 export const llmConfigRead = () => commandRead("get_llm_config", {}, getLlmConfig);
 export const dataDirectoryInfoRead = () => commandRead("get_data_directory_info", {}, getDataDirectoryInfo);
 export const exportSettingsRead = () => commandRead("get_export_settings", {}, getExportSettings);
+export const scanRead = (sourcePath: string, excludedPaths: string[] = []) =>
+  commandRead("scan_project_command", { sourcePath, excludedPaths }, () => scanProject(sourcePath, excludedPaths));
+export const projectFilesRead = (sourcePath: string) =>
+  commandRead("list_project_files_command", { sourcePath, excludedPaths: [] }, () => listProjectFiles(sourcePath));
 export const accountStateRead = () => commandRead("account_get_state", {}, accountGetState);
 /** The update service's answer (a web request, keyed like a command so one cache holds it). */
 export const appUpdateRead = () => commandRead("check_app_update", {}, checkAppUpdate);
