@@ -121,7 +121,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       runningRef.current = false;
       setAiRunning(false);
     }
-  }, [scan, projectMap, t]);
+  }, [scan, projectMap]);
 
   // A cache entry wins; otherwise the local tiers, and the model run starts once per scan.
   useEffect(() => {
