@@ -1,12 +1,16 @@
 // The message catalogue: ten languages compiled into the page, looked up through i18next.
-// Simplified Chinese is the reference language and the fallback for any missing text.
+// Simplified Chinese is the reference language and the fallback for any missing text. Each language
+// loads when first shown; the fallback joins once the page is idle (every language holds every key,
+// so it only matters for texts added at run time).
 
-import i18next from "i18next";
+import i18next, { type BackendModule } from "i18next";
 import { initReactI18next } from "react-i18next";
 import { UI_LANGUAGE_KEY } from "../lib/storage/keys";
 import { readLocalText, writeLocalTextQuietly } from "../lib/storage/safeStorage";
 import { FALLBACK_LANGUAGE, interfaceLanguageForSystem, isInterfaceLanguage, type InterfaceLanguage } from "./languages";
-import { catalogueResources } from "./catalogue";
+import { loadMessageTable } from "./loadCatalogue";
+import { nestMessages } from "./nestMessages";
+import { whenIdle } from "../lib/idle";
 
 export { INTERFACE_LANGUAGES, isInterfaceLanguage, type InterfaceLanguage } from "./languages";
 
@@ -21,19 +25,38 @@ export function detectInterfaceLanguage(): InterfaceLanguage {
   }
 }
 
+const lazyCatalogue: BackendModule = {
+  type: "backend",
+  init: () => undefined,
+  read: (language, _namespace, callback) => {
+    loadMessageTable(language).then(
+      (table) => callback(null, nestMessages(table)),
+      (error: unknown) => callback(error instanceof Error ? error : new Error(String(error)), false),
+    );
+  },
+};
+
 let initialised: Promise<unknown> | undefined;
 
-/** Sets up the catalogue once; views may render as soon as this returns (resources are inline). */
+/** Sets up the catalogue once, in the stored or system language; views render once it resolves. */
 export function initInterfaceLanguage(): Promise<unknown> {
-  initialised ??= i18next.use(initReactI18next).init({
-    resources: catalogueResources(),
-    lng: detectInterfaceLanguage(),
-    fallbackLng: FALLBACK_LANGUAGE,
-    supportedLngs: false,
-    interpolation: { escapeValue: false },
-    returnNull: false,
-    initAsync: false,
-  });
+  initialised ??= i18next
+    .use(lazyCatalogue)
+    .use(initReactI18next)
+    .init({
+      lng: detectInterfaceLanguage(),
+      // Only a fallback already loaded is consulted, so no language waits for a second table.
+      fallbackLng: () => (i18next.hasResourceBundle(FALLBACK_LANGUAGE, "translation") ? [FALLBACK_LANGUAGE] : []),
+      load: "currentOnly",
+      supportedLngs: false,
+      interpolation: { escapeValue: false },
+      returnNull: false,
+      react: { useSuspense: false },
+    })
+    .then((value) => {
+      whenIdle(() => void i18next.loadLanguages(FALLBACK_LANGUAGE));
+      return value;
+    });
   return initialised;
 }
 

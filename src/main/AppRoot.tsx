@@ -8,11 +8,27 @@ import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
-const MainWindow = lazy(() => import("./MainWindow").then((module) => ({ default: module.MainWindow })));
-const ReaderWindowPage = lazy(() => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage })));
-const CodeWindow = lazy(() => import("../views/code").then((module) => ({ default: module.CodeWindow })));
-const ProjectMapWindow = lazy(() => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })));
-const RepresentationWindow = lazy(() => import("../views/project").then((module) => ({ default: module.RepresentationWindow })));
+// Each window loads only its own view's chunk; the page's entry starts that load while the
+// catalogue loads (preloadWindowContent), and lazy() then finds the same module promise.
+const VIEW_LOADERS = {
+  main: () => import("./MainWindow").then((module) => ({ default: module.MainWindow })),
+  reader: () => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage })),
+  code: () => import("../views/code").then((module) => ({ default: module.CodeWindow })),
+  "project-map": () => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })),
+  representation: () => import("../views/project").then((module) => ({ default: module.RepresentationWindow })),
+};
+
+const MainWindow = lazy(VIEW_LOADERS.main);
+const ReaderWindowPage = lazy(VIEW_LOADERS.reader);
+const CodeWindow = lazy(VIEW_LOADERS.code);
+const ProjectMapWindow = lazy(VIEW_LOADERS["project-map"]);
+const RepresentationWindow = lazy(VIEW_LOADERS.representation);
+
+/** Starts loading the chunk of the window's view, so it arrives together with the catalogue. */
+export function preloadWindowContent(view: WindowView): void {
+  const load: () => Promise<unknown> = VIEW_LOADERS[view.kind];
+  load().catch(() => undefined);
+}
 
 type SecondaryKind = Exclude<WindowView["kind"], "main">;
 

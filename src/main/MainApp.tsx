@@ -8,18 +8,19 @@ import {
   deleteBook,
   formatInvokeError,
   getApiKeyStatus,
-  getSampleBookContent,
   listBooks,
   listUnreadableBooks,
   loadProjectMapForSource,
-  sampleBookSummary,
+  loadSampleBookContent,
+  loadSampleBookSummary,
   saveBookOutline,
   scanProject,
 } from "../lib/backendClient";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
-import { buildDraftBook, generateOutline, generateTopicOutline, isAbortError, recordInterruptedRuns, type DraftBook } from "../lib/pipeline";
+import type { DraftBook } from "../lib/pipeline";
+import { whenIdle } from "../lib/idle";
 import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { useCommandQuery } from "../lib/query";
@@ -27,20 +28,25 @@ import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
 import { notifyBooksChanged, onAccountChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";
 import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "../types";
-import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton, OpenProjectDialog } from "../views/home";
+import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton } from "../views/home";
 import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "../views/main";
 import { BookShelf } from "../views/shelf";
-import { UnifiedWorkbench } from "../views/project";
-import { BookWorkspace, CompleteBookTab } from "../views/workspace";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
 import { createProjectTickets } from "./latestProject";
-import { generateMapForScan } from "./mapForScan";
 import { projectMapAfterScan } from "./projectMapAfterScan";
 import { joinLiveTexts, liveText, type LiveText } from "../i18n/liveText";
 
+// The home page is all a start shows; every other view, the dialog and the book-writing flows
+// (with the model client) load on first use.
 const SettingsArea = lazy(() => import("./SettingsArea").then((module) => ({ default: module.SettingsArea })));
 const StartupUpdateCheck = lazy(() => import("../views/account").then((module) => ({ default: module.StartupUpdateCheck })));
+const OpenProjectDialog = lazy(() => import("../views/home/OpenProjectDialog").then((module) => ({ default: module.OpenProjectDialog })));
+const UnifiedWorkbench = lazy(() => import("../views/project").then((module) => ({ default: module.UnifiedWorkbench })));
+const BookWorkspace = lazy(() => import("../views/workspace").then((module) => ({ default: module.BookWorkspace })));
+const CompleteBookTab = lazy(() => import("../views/workspace").then((module) => ({ default: module.CompleteBookTab<DraftBook> })));
+const loadPipeline = () => import("../lib/pipeline");
+const loadMapForScan = () => import("./mapForScan");
 
 const DEPTHS: readonly string[] = ["quick", "standard", "deep"];
 const PROFILES: readonly string[] = ["beginner", "experienced", "maintainer"];
@@ -121,12 +127,25 @@ export function MainApp() {
   useEffect(() => {
     if (interruptedChecked.current || !booksQuery.data) return;
     interruptedChecked.current = true;
-    void recordInterruptedRuns(booksQuery.data, (bookId) => runningRef.current(bookId)).then((recorded) => {
-      if (recorded.length === 0) return;
-      void booksQuery.refetch();
-      notifyBooksChanged();
+    const listed = booksQuery.data;
+    // Nothing on the home page waits for it: the check runs once the window is idle.
+    whenIdle(() => {
+      void loadPipeline()
+        .then(({ recordInterruptedRuns }) => recordInterruptedRuns(listed, (bookId) => runningRef.current(bookId)))
+        .then((recorded) => {
+          if (recorded.length === 0) return;
+          void booksQuery.refetch();
+          notifyBooksChanged();
+        });
     });
   }, [booksQuery]);
+
+  // The update check waits for idle too (its dialog shows only when an update is forced).
+  const [idle, setIdle] = useState(false);
+  useEffect(() => whenIdle(() => setIdle(true)), []);
+  // The open-project dialog is mounted on first use and then kept, so it keeps its inputs.
+  const [dialogUsed, setDialogUsed] = useState(false);
+  if (dialogOpen && !dialogUsed) setDialogUsed(true);
 
   // The next book follows the interface language.
   useEffect(() => {
@@ -193,7 +212,7 @@ export function MainApp() {
           void (async () => {
             const outcome = await projectMapAfterScan({
               apiKeyConfigured: async () => (await getApiKeyStatus()).configured,
-              generateMap: () => generateMapForScan(result, depthMode, readerProfile),
+              generateMap: () => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, depthMode, readerProfile)),
               stillOpen: () => tickets.current.isCurrent(ticket),
             });
             const lead = scanWarning ?? noticeRef.current;
@@ -247,10 +266,15 @@ export function MainApp() {
     setOnboardingOpen(false);
     writeOnboardingCompleted();
     tickets.current.invalidate();
-    setScan(getSampleBookContent(i18n.language).scanResult);
-    setProjectMap(getSampleBookContent(i18n.language).projectMap);
-    setActiveBook(sampleBookSummary());
-    setView("project");
+    // A project opened meanwhile wins over the sample still loading.
+    const ticket = tickets.current.next();
+    void Promise.all([loadSampleBookContent(i18n.language), loadSampleBookSummary()]).then(([content, summary]) => {
+      if (!tickets.current.isCurrent(ticket)) return;
+      setScan(content.scanResult);
+      setProjectMap(content.projectMap);
+      setActiveBook(summary);
+      setView("project");
+    });
   }, [i18n.language]);
 
   const openBook = useCallback((book: BookSummary) => {
@@ -304,6 +328,7 @@ export function MainApp() {
     setError(null);
     setNotice(null);
     trackEvent("outline_generate_start", { projectName: scan.projectName, depthMode, readerProfile, bookLanguage });
+    const { buildDraftBook, generateOutline, isAbortError } = await loadPipeline();
     try {
       await requireApiKey();
       const result = await generateOutline({ scan, depthMode, readerProfile, tokenStrategy, bookLanguage, signal: controller.signal });
@@ -342,6 +367,7 @@ export function MainApp() {
   };
 
   const planTopicOutline = async (topic: string, depth: string, profile: string, language: string, signal?: AbortSignal, suggestedChapters?: number) => {
+    const { buildDraftBook, generateTopicOutline } = await loadPipeline();
     const result = await generateTopicOutline({
       topic,
       scan: scan!,
@@ -380,6 +406,7 @@ export function MainApp() {
     setError(null);
     setNotice(null);
     trackEvent("topic_outline_generate_start", { projectName: scan.projectName, topic, depthMode: depth, readerProfile: profile, bookLanguage: language });
+    const { isAbortError } = await loadPipeline();
     try {
       await requireApiKey();
       const next = await planTopicOutline(topic, depth, profile, language, controller.signal, suggestedChapters);
@@ -521,56 +548,58 @@ export function MainApp() {
           />
         </>
       )}
-      {view === "project" && scan && (
-        <>
-          <StatusBanners error={error} notice={notice} />
-          {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
-          <UnifiedWorkbench
-            key={scan.sourcePath}
-            scan={scan}
-            projectMap={projectMap}
-            draftKey={draft?.meta.id}
-            onCloseProject={closeProject}
-            onOpenSettings={() => openSettings("model")}
-            onGenerateTopicBook={(title, _sourceFiles, chapters) => void generateTopic(title, depthMode, readerProfile, bookLanguage, chapters)}
-            bookTab={
-              <CompleteBookTab
-                scan={scan}
-                books={projectBooks}
-                activeBook={activeBook}
-                projectMap={projectMap}
-                draft={draft}
-                onDraftChange={setDraft}
-                savingOutline={savingOutline}
-                onConfirmOutline={confirmDraft}
-                onDiscardOutline={() => {
-                  setDraft(null);
-                  setNotice(null);
-                }}
-                onCancelOutline={cancelOutline}
-                generating={generating}
-                phase={outlinePhase}
-                running={pipeline.isRunning}
-                depthMode={depthMode}
-                readerProfile={readerProfile}
-                tokenStrategy={tokenStrategy}
-                bookLanguage={bookLanguage}
-                onDepthModeChange={(value) => DEPTHS.includes(value) && setDepthMode(value as DepthMode)}
-                onReaderProfileChange={(value) => PROFILES.includes(value) && setReaderProfile(value as ReaderProfile)}
-                onTokenStrategyChange={(value) => setTokenStrategy(value === "economical" ? "economical" : "unlimited")}
-                onBookLanguageChange={(value) => isBookLanguage(value) && setBookLanguage(value)}
-                onGenerateOutline={() => void generateGeneralOutline()}
-                onGenerateTopicOutline={(topic, depth, profile, language) => void generateTopic(topic, depth, profile, language)}
-                onGenerateTopicFullBook={(topic, depth, profile, language) => void generateTopicBookAtOnce(topic, depth, profile, language)}
-                onOpenBook={(book) => setActiveBook(book)}
-                onDeleteBook={(book) => void removeBook(book)}
-                renderWorkspace={(book, backToBooks) => workspaceFor(book, backToBooks)}
-              />
-            }
-          />
-        </>
-      )}
-      {view === "book" && activeBook && workspaceFor(activeBook, scan ? () => setView("project") : undefined)}
+      <Suspense fallback={null}>
+        {view === "project" && scan && (
+          <>
+            <StatusBanners error={error} notice={notice} />
+            {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
+            <UnifiedWorkbench
+              key={scan.sourcePath}
+              scan={scan}
+              projectMap={projectMap}
+              draftKey={draft?.meta.id}
+              onCloseProject={closeProject}
+              onOpenSettings={() => openSettings("model")}
+              onGenerateTopicBook={(title, _sourceFiles, chapters) => void generateTopic(title, depthMode, readerProfile, bookLanguage, chapters)}
+              bookTab={
+                <CompleteBookTab
+                  scan={scan}
+                  books={projectBooks}
+                  activeBook={activeBook}
+                  projectMap={projectMap}
+                  draft={draft}
+                  onDraftChange={setDraft}
+                  savingOutline={savingOutline}
+                  onConfirmOutline={confirmDraft}
+                  onDiscardOutline={() => {
+                    setDraft(null);
+                    setNotice(null);
+                  }}
+                  onCancelOutline={cancelOutline}
+                  generating={generating}
+                  phase={outlinePhase}
+                  running={pipeline.isRunning}
+                  depthMode={depthMode}
+                  readerProfile={readerProfile}
+                  tokenStrategy={tokenStrategy}
+                  bookLanguage={bookLanguage}
+                  onDepthModeChange={(value) => DEPTHS.includes(value) && setDepthMode(value as DepthMode)}
+                  onReaderProfileChange={(value) => PROFILES.includes(value) && setReaderProfile(value as ReaderProfile)}
+                  onTokenStrategyChange={(value) => setTokenStrategy(value === "economical" ? "economical" : "unlimited")}
+                  onBookLanguageChange={(value) => isBookLanguage(value) && setBookLanguage(value)}
+                  onGenerateOutline={() => void generateGeneralOutline()}
+                  onGenerateTopicOutline={(topic, depth, profile, language) => void generateTopic(topic, depth, profile, language)}
+                  onGenerateTopicFullBook={(topic, depth, profile, language) => void generateTopicBookAtOnce(topic, depth, profile, language)}
+                  onOpenBook={(book) => setActiveBook(book)}
+                  onDeleteBook={(book) => void removeBook(book)}
+                  renderWorkspace={(book, backToBooks) => workspaceFor(book, backToBooks)}
+                />
+              }
+            />
+          </>
+        )}
+        {view === "book" && activeBook && workspaceFor(activeBook, scan ? () => setView("project") : undefined)}
+      </Suspense>
       {view === "project" && !scan && (
         <>
           <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
@@ -590,9 +619,11 @@ export function MainApp() {
           <SettingsArea initialTab={settingsTab} onAccountState={(state) => setSignedIn(state.loggedIn)} />
         </Suspense>
       )}
-      <Suspense fallback={null}>
-        <StartupUpdateCheck />
-      </Suspense>
+      {idle && (
+        <Suspense fallback={null}>
+          <StartupUpdateCheck />
+        </Suspense>
+      )}
       <OnboardingModal
         open={onboardingOpen}
         onClose={() => setOnboardingOpen(false)}
@@ -600,16 +631,20 @@ export function MainApp() {
         onOpenProjectDialog={() => void pickAndOpenProject()}
         onOpenSampleBook={openSample}
       />
-      <OpenProjectDialog
-        open={dialogOpen}
-        onClose={() => {
-          // The dialog may have removed or cleared entries; the home page shows the same list.
-          setRecentProjects(readRecentProjects());
-          setDialogOpen(false);
-        }}
-        onProjectSelected={(path) => void openProject(path)}
-        disabled={scanning}
-      />
+      {dialogUsed && (
+        <Suspense fallback={null}>
+          <OpenProjectDialog
+            open={dialogOpen}
+            onClose={() => {
+              // The dialog may have removed or cleared entries; the home page shows the same list.
+              setRecentProjects(readRecentProjects());
+              setDialogOpen(false);
+            }}
+            onProjectSelected={(path) => void openProject(path)}
+            disabled={scanning}
+          />
+        </Suspense>
+      )}
     </NavigationShell>
   );
 }

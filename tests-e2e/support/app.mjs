@@ -25,8 +25,9 @@ async function freePort() {
 }
 
 // `home` reuses the folders of an earlier launch (kept with `keepHome`), to see what persists.
-export async function launchApp({ home = undefined, keepHome = false } = {}) {
-  if (!existsSync(appBinary)) throw new Error(`the application is not built: ${appBinary}`);
+// `binary` and `args` start another WebKitGTK program the same way (the benches' bare window).
+export async function launchApp({ home = undefined, keepHome = false, binary = appBinary, args = ["--automation"], browserName = "lanternfly" } = {}) {
+  if (!existsSync(binary)) throw new Error(`the application is not built: ${binary}`);
   home ??= mkdtempSync(join(tmpdir(), "lanternfly-e2e-"));
   const env = {
     ...process.env,
@@ -70,7 +71,7 @@ export async function launchApp({ home = undefined, keepHome = false } = {}) {
   const applicationPid = () =>
     others().find((pid) => {
       try {
-        return readlinkSync(`/proc/${pid}/exe`) === realpathSync(appBinary);
+        return readlinkSync(`/proc/${pid}/exe`) === realpathSync(binary);
       } catch {
         return false;
       }
@@ -104,8 +105,8 @@ export async function launchApp({ home = undefined, keepHome = false } = {}) {
     });
     const session = await Session.create(base, {
       alwaysMatch: {
-        browserName: "lanternfly",
-        "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation"] },
+        browserName,
+        "webkitgtk:browserOptions": { binary, args },
       },
     });
     return {
@@ -113,6 +114,9 @@ export async function launchApp({ home = undefined, keepHome = false } = {}) {
       home,
       env,
       driverLog: () => log,
+      // The program's process and WebKit's helper processes (web, network), by process id.
+      processes: () => others().map(Number),
+      applicationPid: () => Number(applicationPid()),
       openedUrls: () => {
         const file = env.LANTERNFLY_OPENER_LOG;
         return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : [];

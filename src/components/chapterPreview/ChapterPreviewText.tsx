@@ -1,11 +1,12 @@
 import { Fragment } from "react";
 import { useTranslation } from "react-i18next";
 import { factLabel, parseFactSpec, type FactMarker } from "../../lib/citations";
+import { markdownText } from "../../lib/plainText";
 
-/** Chapter text as written (Markdown not rendered), with citations as buttons and inference badges. */
+/** Chapter text as a reader sees it (Markdown marks, tags and diagram source left out), with citations as buttons and inference badges. */
 export function ChapterPreviewText({ content, onFactClick }: { content: string; onFactClick: (marker: FactMarker) => void }) {
   const { t } = useTranslation();
-  const pieces = content.split(/(\[FACT:[^\]]*\]|\[INFERENCE\])/g);
+  const pieces = markdownText(content).split(/(\[FACT:[^\]]*\]|\[INFERENCE\])/g);
   return (
     <div className="chapter-preview-text">
       {pieces.map((piece, index) => {

@@ -87,3 +87,14 @@ it("counts no citations for a conceptual chapter and picks at most five at rando
   expect(new Set(picked).size).toBe(5);
   expect(credibilityScore([])).toBeNull();
 });
+
+it("shows the chapter as text, with its citations as buttons and without diagram source or tags", () => {
+  const content = ["## 入口", "`greet` 负责 **问候**。[FACT:src/lib.rs:1-3]", "```mermaid", "flowchart TD", "  A --> B", "```", "<details><summary>推断依据</summary>", "[INFERENCE] 调用方很少。", "</details>"].join("\n");
+  const { container } = render(<ChapterPreview sourcePath="/nowhere" chapter={{ chapterId: "c1", order: 1, title: "入口", content, factValidation: { valid: [], invalid: [] } }} />);
+  const text = container.querySelector(".chapter-preview-text")!;
+  expect(text.textContent).not.toMatch(/\*\*|`|flowchart|-->|<\/?summary>|<\/?details>|##/);
+  expect(text.textContent).toContain("greet 负责 问候。");
+  expect(text.textContent).toContain("推断依据");
+  expect(text.querySelectorAll("button.fact-link")).toHaveLength(1);
+  expect(text.querySelectorAll(".inference-mark")).toHaveLength(1);
+});

@@ -1,6 +1,6 @@
 import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { escapedLines, prismHighlightLine } from "../../lib/highlight";
+import { prismHighlightLine } from "../../lib/highlight";
 import type { BookFactRef, LineRange, SourceSymbol } from "./types";
 
 interface RowProps {
@@ -22,19 +22,23 @@ export interface SourceLineTableProps extends RowProps {
 }
 
 const BLOCK_LINES = 200;
+const overlaps = (first: number, count: number, range: LineRange | null) => range !== null && range.startLine < first + count && range.endLine >= first;
 const NEAR_MARGIN = "800px 0px";
 
-/** Whether a block is on or near the screen; always true where there are no observers. */
-function useNear(ref: { current: HTMLElement | null }): boolean {
-  const [near, setNear] = useState(() => typeof IntersectionObserver === "undefined");
+/**
+ * Whether a block has come on or near the screen; it stays so once it has (its rows then keep a
+ * selection or a pin made in them). Always true where there are no observers.
+ */
+function useNear(ref: { current: HTMLElement | null }, from: boolean): boolean {
+  const [near, setNear] = useState(() => from || typeof IntersectionObserver === "undefined");
   useEffect(() => {
     const element = ref.current;
-    if (!element || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver((entries) => setNear(entries.some((entry) => entry.isIntersecting)), { rootMargin: NEAR_MARGIN });
+    if (near || !element || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver((entries) => entries.some((entry) => entry.isIntersecting) && setNear(true), { rootMargin: NEAR_MARGIN });
     observer.observe(element);
     return () => observer.disconnect();
-  }, [ref]);
-  return near;
+  }, [ref, near]);
+  return near || from;
 }
 
 interface BlockProps extends RowProps {
@@ -42,19 +46,22 @@ interface BlockProps extends RowProps {
   lines: string[];
   shiki: string[] | null;
   prismId: string;
+  /** Rows are built at once: the first screen, or the block holding the lines to show. */
+  eager: boolean;
 }
 
 /**
- * A run of rows. Rows far from the screen show escaped text until they come near, then Prism's
- * colours (or Shiki's once it has answered): the text is the same, and a large file's first paint
- * does not wait for thousands of lines nobody sees yet.
+ * A run of rows. A block far from the screen is an empty box of the rows' height until it comes
+ * near: a large file's first screen does not wait for thousands of rows nobody sees yet (the
+ * window's engine builds and lays out each row, however far away). Near blocks show Prism's
+ * colours, or Shiki's once it has answered.
  */
-const SourceBlock = memo(function SourceBlock({ first, lines, shiki, prismId, ...rows }: BlockProps) {
+const SourceBlock = memo(function SourceBlock({ first, lines, shiki, prismId, eager, ...rows }: BlockProps) {
   const ref = useRef<HTMLDivElement>(null);
-  const near = useNear(ref);
-  const plain = useMemo(() => escapedLines(lines.join("\n")), [lines]);
+  const near = useNear(ref, eager);
   const prism = useMemo(() => (near ? lines.map((line) => prismHighlightLine(line, prismId)) : null), [near, lines, prismId]);
-  const html = useMemo(() => lines.map((_, index) => shiki?.[index] ?? prism?.[index] ?? plain[index] ?? " "), [lines, shiki, prism, plain]);
+  const html = useMemo(() => (near ? lines.map((_, index) => shiki?.[index] ?? prism?.[index] ?? " ") : []), [near, lines, shiki, prism]);
+  if (!near) return <div ref={ref} className="source-block source-block-pending" style={{ height: `calc(${lines.length} * var(--source-row-height))` }} data-first-line={first} />;
   return (
     <div ref={ref} className="source-block">
       <Rows first={first} lines={lines} html={html} {...rows} />
@@ -73,7 +80,15 @@ export const SourceLineTable = memo(function SourceLineTable({ lines, shikiLines
   return (
     <div className="source-lines">
       {blocks.map((block, index) => (
-        <SourceBlock key={block.first} first={block.first} lines={block.lines} shiki={shikiBlocks[index]!} prismId={prismId} {...rows} />
+        <SourceBlock
+          key={block.first}
+          first={block.first}
+          lines={block.lines}
+          shiki={shikiBlocks[index]!}
+          prismId={prismId}
+          eager={index === 0 || overlaps(block.first, block.lines.length, rows.highlightRange) || overlaps(block.first, block.lines.length, rows.selectionHighlightRange)}
+          {...rows}
+        />
       ))}
     </div>
   );
@@ -114,6 +129,8 @@ function Rows(props: RowsProps) {
                 </span>
               )}
             </span>
+            {/* The code comes first: a pill after it never hides or shifts a line's text. */}
+            <span className="source-line-content" data-line-content="" dangerouslySetInnerHTML={{ __html: html[index] ?? " " }} />
             {blockStart && (
               <button
                 type="button"
@@ -147,7 +164,6 @@ function Rows(props: RowsProps) {
                 {t("sourceViewer.explainSymbol", { defaultValue: "⚡ 四层解读 ({{kind}})", kind: symbol.kind })}
               </button>
             )}
-            <span className="source-line-content" data-line-content="" dangerouslySetInnerHTML={{ __html: html[index] ?? " " }} />
           </div>
         );
       })}

@@ -58,7 +58,25 @@ describe("SourceViewer scrolling", () => {
 
   it("brings the highlight into view when the target changes and leaves the page alone when the theme changes", async () => {
     localStorage.setItem("lanternfly-theme", "dark");
-    const scrolled = vi.spyOn(Element.prototype, "scrollIntoView");
+    // jsdom lays nothing out: the viewer's own area scrolls 200 px of 2,000, and row n sits n × 20 px down.
+    const own = (element: Element) => element.classList.contains("source-viewer-scroll");
+    const sizes = { scrollHeight: 2000, clientHeight: 200, scrollTop: 0 } as const;
+    for (const [key, value] of Object.entries(sizes))
+      Object.defineProperty(HTMLElement.prototype, key, {
+        configurable: true,
+        get(this: HTMLElement) {
+          return own(this) ? value : 0;
+        },
+        set() {},
+      });
+    const rect = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      const top = Number(this.getAttribute("data-line") ?? 0) * 20;
+      return { top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) };
+    });
+    const scrolled = vi.fn();
+    HTMLElement.prototype.scrollTo = function scrollTo(this: HTMLElement, options?: ScrollToOptions | number) {
+      scrolled(this, options);
+    } as HTMLElement["scrollTo"];
     const switchTo: { theme?: (theme: Theme) => void } = {};
     function Viewer({ range }: { range: LineRange }) {
       switchTo.theme = useTheme().setTheme;
@@ -69,20 +87,24 @@ describe("SourceViewer scrolling", () => {
         <Viewer range={{ startLine: 5, endLine: 6 }} />
       </ThemeProvider>,
     );
-    const scrolledRows = () => scrolled.mock.contexts.map((row) => (row as Element).getAttribute("data-line"));
+    // The first row of the range that each scroll put in the middle of the 200 px area.
+    const scrolledRows = () =>
+      scrolled.mock.calls
+        .filter(([element]) => (element as Element).isConnected && view.container.contains(element as Element))
+        .map(([element, options]) => (own(element as Element) ? ((options as ScrollToOptions).top! + 90) / 20 : "page"));
 
     const dark = await waitFor(() => shikiColour(view.container) ?? Promise.reject(new Error("Shiki has not drawn the rows yet")), { timeout: 20_000 });
     await pause(300);
     expect(scrolledRows().length).toBeGreaterThan(0);
-    expect(new Set(scrolledRows())).toEqual(new Set(["5"]));
+    expect(new Set(scrolledRows())).toEqual(new Set([5]));
 
-    const before = scrolled.mock.calls.length;
+    const before = scrolledRows().length;
     act(() => switchTo.theme!("light"));
     await waitFor(() => expect(shikiColour(view.container)).not.toBe(dark), { timeout: 20_000 });
     act(() => switchTo.theme!("dark"));
     await waitFor(() => expect(shikiColour(view.container)).toBe(dark), { timeout: 20_000 });
     await pause(300);
-    expect(scrolled.mock.calls.length).toBe(before);
+    expect(scrolledRows().length).toBe(before);
 
     view.rerender(
       <ThemeProvider>
@@ -90,9 +112,54 @@ describe("SourceViewer scrolling", () => {
       </ThemeProvider>,
     );
     await pause(300);
-    expect(scrolledRows().slice(before)).toContain("10");
-    expect(scrolledRows().slice(before).every((line) => line === "10")).toBe(true);
-    scrolled.mockRestore();
+    expect(scrolledRows().slice(before)).toContain(10);
+    expect(scrolledRows().slice(before).every((line) => line === 10)).toBe(true);
+    rect.mockRestore();
+    for (const key of Object.keys(sizes)) delete (HTMLElement.prototype as unknown as Record<string, unknown>)[key];
+    delete (HTMLElement.prototype as Partial<HTMLElement>).scrollTo;
     localStorage.clear();
   }, 60_000);
+});
+
+describe("SourceViewer on a large file", () => {
+  const big = Array.from({ length: 7280 }, (_, index) => `int line_${index + 1} = ${index + 1};`).join("\n");
+  // An engine that lays out: blocks are reported as far from the screen until they are scrolled to.
+  class FarObserver {
+    observe() {}
+    disconnect() {}
+  }
+
+  it("builds the first screen and the cited block only, and keeps the far blocks as boxes of their rows' height", () => {
+    vi.stubGlobal("IntersectionObserver", FarObserver);
+    try {
+      const { container } = render(<SourceViewer filePath="src/big.c" content={big} totalLines={7280} highlightRange={{ startLine: 5001, endLine: 5014 }} />);
+      const built = [...container.querySelectorAll("[data-line]")].map((row) => Number(row.getAttribute("data-line")));
+      expect(built.length).toBe(400);
+      expect(built.slice(0, 200)).toEqual(Array.from({ length: 200 }, (_, index) => index + 1));
+      expect(built.slice(200)).toEqual(Array.from({ length: 200 }, (_, index) => 5001 + index));
+      expect(container.querySelector('[data-line="5014"]')?.classList.contains("highlighted")).toBe(true);
+      const pending = [...container.querySelectorAll<HTMLElement>(".source-block-pending")];
+      expect(pending.length).toBe(35);
+      expect(pending[0]!.style.height).toBe("calc(200 * var(--source-row-height))");
+      expect(pending.at(-1)!.style.height).toBe("calc(80 * var(--source-row-height))");
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  }, 30_000);
+
+  it("puts a line's pills after its code, so they neither hide nor shift the text", () => {
+    const { container } = render(
+      <SourceViewer
+        filePath="src/a.c"
+        content={"int a;\nint main(void) {\n  return 0;\n}\n"}
+        totalLines={4}
+        symbols={[{ name: "main", kind: "function", startLine: 2, endLine: 4 }]}
+        onExplainSymbol={vi.fn()}
+        bookReferencedRanges={[{ startLine: 2, endLine: 3 }]}
+        bookFacts={[{ startLine: 2, endLine: 3, chapterTitle: "Ch" }]}
+      />,
+    );
+    const parts = [...container.querySelector('[data-line="2"]')!.children].map((child) => child.className);
+    expect(parts).toEqual(["source-line-number", "source-line-content", "source-ref-pill", "source-symbol-pill"]);
+  });
 });

@@ -2,13 +2,13 @@ import "./source.css";
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { escapeHtml, highlightSourceLines, preloadHighlighter, prismHighlightBlock, prismLanguageFor } from "../../lib/highlight";
+import { escapeHtml, highlightSourceLines, prismHighlightBlock, prismLanguageFor } from "../../lib/highlight";
 import { selectionLineSpan, selectionPin, type SelectionDetail } from "../../lib/selection";
 import { useCurrentTheme } from "../../styles/theme";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { SourceLineTable } from "./SourceLineTable";
 import type { BookFactRef, LineRange, SourceSymbol } from "./types";
-import { scrollRowToMiddle } from "./scrollWithin";
+import { rowScroller, scrollRowsToMiddle } from "./scrollWithin";
 
 export interface SourceViewerProps {
   filePath: string;
@@ -44,6 +44,15 @@ const lineOf = (node: Node | null): number | null => {
   return Number.isFinite(value) ? value : null;
 };
 const nextFrame = (work: () => void) => requestAnimationFrame(() => work());
+/** Runs `work` after the next frame has been painted; answers a cancel. */
+const afterPaint = (work: () => void) => {
+  let timer = 0;
+  const frame = requestAnimationFrame(() => (timer = window.setTimeout(work, 0)));
+  return () => {
+    cancelAnimationFrame(frame);
+    window.clearTimeout(timer);
+  };
+};
 
 /** One source file as numbered, highlighted lines with citations, symbol pills and explainable selections. */
 export function SourceViewer(props: SourceViewerProps) {
@@ -69,18 +78,24 @@ export function SourceViewer(props: SourceViewerProps) {
   const prismId = prismLanguageFor(language, filePath);
 
   const [firstShikiLines, setFirstShikiLines] = useState<string[] | null>(null);
-  // Shiki's engine and grammar load while the first (Prism) rows are being built.
-  useMemo(() => preloadHighlighter(language, filePath), [language, filePath]);
+  // Shiki (its engine, a grammar, the tokenising) starts once the first (Prism) screen is painted:
+  // loading it holds the window's only thread for seconds on a slow machine, and the first screen
+  // must not wait for that.
   useEffect(() => {
     setShikiLines(null);
     setFirstShikiLines(null);
     const stop = new AbortController();
     const ticket = gate.begin();
     const onFirstLines = (first: string[]) => gate.isCurrent(ticket) && setFirstShikiLines(first);
-    void highlightSourceLines(content, language, filePath, theme, { onFirstLines, signal: stop.signal }).then((result) => {
-      if (gate.isCurrent(ticket)) setShikiLines(result);
+    const cancel = afterPaint(() => {
+      void highlightSourceLines(content, language, filePath, theme, { onFirstLines, signal: stop.signal }).then((result) => {
+        if (gate.isCurrent(ticket)) setShikiLines(result);
+      });
     });
-    return () => stop.abort();
+    return () => {
+      cancel();
+      stop.abort();
+    };
   }, [content, language, filePath, theme, gate]);
 
   // Shiki's lines replace Prism's as they arrive (first screen first).
@@ -226,6 +241,7 @@ export function SourceViewer(props: SourceViewerProps) {
   // Rows re-coloured for another theme leave the reader's place alone, and a target is brought into
   // view inside the viewer only (see scrollWithin): late highlighting never moves the page.
   const highlightStart = highlightRange?.startLine;
+  const highlightEnd = highlightRange?.endLine;
   const scrolledFor = useRef<{ start: number; content: string; theme: string; settled: boolean } | null>(null);
   useEffect(() => {
     if (highlightStart === undefined) {
@@ -240,14 +256,16 @@ export function SourceViewer(props: SourceViewerProps) {
     }
     scrolledFor.current = { start: highlightStart, content, theme, settled: sameTarget && shikiLines !== null };
     const scrollTo = () => {
-      const row = rowsRef.current?.querySelector<HTMLElement>(`[data-line="${highlightStart}"]`);
-      // A viewer that is not its own scroller (its height follows its rows) has the page show the
-      // row, moving it only as far as needed.
-      if (row && !(scrollRef.current && scrollRowToMiddle(scrollRef.current, row))) row.scrollIntoView({ block: "nearest", behavior: "smooth" });
+      const first = rowsRef.current?.querySelector<HTMLElement>(`[data-line="${highlightStart}"]`);
+      const last = rowsRef.current?.querySelector<HTMLElement>(`[data-line="${highlightEnd ?? highlightStart}"]`) ?? first;
+      // A viewer that grows with its rows (a side pane) is scrolled by the pane around it: the whole
+      // cited range is brought to the pane's middle, not just its first row to the pane's edge.
+      const scroller = scrollRef.current ? rowScroller(scrollRef.current) : null;
+      if (first && last && scroller) scrollRowsToMiddle(scroller, first, last);
     };
     const timers = [window.setTimeout(scrollTo, 60), window.setTimeout(scrollTo, 240)];
     return () => timers.forEach((timer) => window.clearTimeout(timer));
-  }, [highlightStart, content, shikiLines, theme]);
+  }, [highlightStart, highlightEnd, content, shikiLines, theme]);
 
   if (loading)
     return (

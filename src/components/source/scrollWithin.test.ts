@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { scrollRowToMiddle } from "./scrollWithin";
+import { rowScroller, scrollRowsToMiddle } from "./scrollWithin";
 
 // jsdom lays nothing out: the boxes and sizes a browser would measure are given by hand.
 function box(element: HTMLElement, top: number, sizes: { scrollHeight?: number; clientHeight?: number; offsetHeight?: number; scrollTop?: number }) {
@@ -11,21 +11,25 @@ function box(element: HTMLElement, top: number, sizes: { scrollHeight?: number; 
 
 afterEach(() => vi.restoreAllMocks());
 
-describe("scrollRowToMiddle", () => {
+describe("scrollRowsToMiddle", () => {
   it.each([
-    // row 20 px tall at 900 px below the scroller's top, scroller 300 px tall, already scrolled by 100
-    ["a row further down is centred", 900, 100, 100 + 900 - 140],
-    ["a row near the top never scrolls above the start", 10, 0, 0],
-    ["a row near the end stops at the last screen", 1990, 1500, 1700],
-  ])("%s", (_name, rowTop, scrollTop, expected) => {
+    // rows starting 900 px into the scroller's content, scroller 300 px tall, already scrolled by 100
+    ["one row further down is centred", 900, 20, 100, 900 - 140, "smooth"],
+    ["a range shorter than the scroller is centred as a whole", 900, 100, 100, 900 - 100, "smooth"],
+    ["a range taller than the scroller starts at its top", 900, 400, 100, 900 - 8, "smooth"],
+    ["a row near the top never scrolls above the start", 10, 20, 0, 0, "smooth"],
+    ["a row near the end stops at the last screen", 1990, 20, 1500, 1700, "smooth"],
+    ["a far jump is instant", 1700, 20, 0, 1560, "auto"],
+  ])("%s", (_name, rowTop, rangeHeight, scrollTop, expected, behavior) => {
     const outer = box(document.createElement("div"), 0, { scrollHeight: 5000, clientHeight: 800 });
     const scroller = box(document.createElement("div"), 50, { scrollHeight: 2000, clientHeight: 300, scrollTop });
-    const row = box(document.createElement("div"), 50 + rowTop, { offsetHeight: 20 });
+    const first = box(document.createElement("div"), 50 + rowTop - scrollTop, { offsetHeight: 20 });
+    const last = box(document.createElement("div"), 50 + rowTop - scrollTop + rangeHeight - 20, { offsetHeight: 20 });
     outer.append(scroller);
-    scroller.append(row);
+    scroller.append(first, last);
 
-    expect(scrollRowToMiddle(scroller, row)).toBe(true);
-    expect(scroller.scrollTo).toHaveBeenCalledWith({ top: expected, behavior: "smooth" });
+    expect(scrollRowsToMiddle(scroller, first, last)).toBe(true);
+    expect(scroller.scrollTo).toHaveBeenCalledWith({ top: expected, behavior });
     expect(outer.scrollTo).not.toHaveBeenCalled();
   });
 
@@ -33,7 +37,30 @@ describe("scrollRowToMiddle", () => {
     const scroller = box(document.createElement("div"), 0, { scrollHeight: 300, clientHeight: 300 });
     const row = box(document.createElement("div"), 120, { offsetHeight: 20 });
     scroller.append(row);
-    expect(scrollRowToMiddle(scroller, row)).toBe(false);
+    expect(scrollRowsToMiddle(scroller, row)).toBe(false);
     expect(scroller.scrollTo).not.toHaveBeenCalled();
+  });
+});
+
+describe("rowScroller", () => {
+  it("is the viewer's own area when it scrolls", () => {
+    const own = box(document.createElement("div"), 0, { scrollHeight: 900, clientHeight: 300 });
+    expect(rowScroller(own)).toBe(own);
+  });
+
+  it("is the nearest scrolling ancestor when the viewer grows with its rows (a side pane)", () => {
+    const page = box(document.createElement("div"), 0, { scrollHeight: 9000, clientHeight: 800 });
+    page.style.overflowY = "auto";
+    const pane = box(document.createElement("div"), 0, { scrollHeight: 208000, clientHeight: 600 });
+    pane.style.overflowY = "auto";
+    const clipped = box(document.createElement("div"), 0, { scrollHeight: 208000, clientHeight: 208000 });
+    clipped.style.overflowY = "hidden";
+    const own = box(document.createElement("div"), 0, { scrollHeight: 208000, clientHeight: 208000 });
+    page.append(pane);
+    pane.append(clipped);
+    clipped.append(own);
+    document.body.append(page);
+    expect(rowScroller(own)).toBe(pane);
+    page.remove();
   });
 });

@@ -1272,7 +1272,7 @@ export const deDE: Record<string, string> = {
   "outlineEditor.addFileBtn": "Hinzufügen",
   "outlineEditor.addChapterBtn": "Kapitel hinzufügen",
   "outlineEditor.glossaryTitle": "Glossar",
-  "outlineEditor.confirmAndWrite": "Gliederung bestätigen und schreiben",
+  "outlineEditor.confirmAndWrite": "Gliederung bestätigen und zum Schreiben wechseln",
   "outlineEditor.savingOutline": "Gliederung wird gespeichert…",
   "outlineEditor.discardOutline": "Gliederung verwerfen",
   "outlineEditor.eyebrow": "Gliederungseditor",

@@ -1287,7 +1287,7 @@ export const enUS: Record<string, string> = {
   "outlineEditor.addFileBtn": "Add",
   "outlineEditor.addChapterBtn": "Add Chapter",
   "outlineEditor.glossaryTitle": "Glossary",
-  "outlineEditor.confirmAndWrite": "Confirm Outline and Start Writing",
+  "outlineEditor.confirmAndWrite": "Confirm Outline and Go to Writing",
   "outlineEditor.savingOutline": "Saving the outline…",
   "outlineEditor.discardOutline": "Discard Outline",
   "outlineEditor.eyebrow": "Outline Editor",

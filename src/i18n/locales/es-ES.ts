@@ -1286,7 +1286,7 @@ export const esES: Record<string, string> = {
   "outlineEditor.addFileBtn": "Añadir",
   "outlineEditor.addChapterBtn": "Añadir capítulo",
   "outlineEditor.glossaryTitle": "Glosario",
-  "outlineEditor.confirmAndWrite": "Confirmar índice y empezar a escribir",
+  "outlineEditor.confirmAndWrite": "Confirmar índice e ir a la redacción",
   "outlineEditor.savingOutline": "Guardando el índice…",
   "outlineEditor.discardOutline": "Descartar índice",
   "outlineEditor.eyebrow": "Editor del índice",

@@ -1285,7 +1285,7 @@ export const frFR: Record<string, string> = {
   "outlineEditor.addFileBtn": "Ajouter",
   "outlineEditor.addChapterBtn": "Ajouter un chapitre",
   "outlineEditor.glossaryTitle": "Glossaire",
-  "outlineEditor.confirmAndWrite": "Confirmer le sommaire et rédiger",
+  "outlineEditor.confirmAndWrite": "Confirmer le sommaire et passer à la rédaction",
   "outlineEditor.savingOutline": "Enregistrement du sommaire…",
   "outlineEditor.discardOutline": "Abandonner le sommaire",
   "outlineEditor.eyebrow": "Éditeur de sommaire",

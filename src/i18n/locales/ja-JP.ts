@@ -1249,7 +1249,7 @@ export const jaJP: Record<string, string> = {
   "outlineEditor.addFileBtn": "追加",
   "outlineEditor.addChapterBtn": "章を追加",
   "outlineEditor.glossaryTitle": "用語集",
-  "outlineEditor.confirmAndWrite": "目次を確定して執筆を開始",
+  "outlineEditor.confirmAndWrite": "目次を確定して執筆画面へ",
   "outlineEditor.savingOutline": "目次を保存中…",
   "outlineEditor.discardOutline": "目次を破棄",
   "outlineEditor.eyebrow": "目次の編集",

@@ -1249,7 +1249,7 @@ export const koKR: Record<string, string> = {
   "outlineEditor.addFileBtn": "추가",
   "outlineEditor.addChapterBtn": "장 추가",
   "outlineEditor.glossaryTitle": "용어집",
-  "outlineEditor.confirmAndWrite": "목차 확정 후 집필 시작",
+  "outlineEditor.confirmAndWrite": "목차 확정 후 집필 화면으로",
   "outlineEditor.savingOutline": "목차를 저장하는 중…",
   "outlineEditor.discardOutline": "목차 버리기",
   "outlineEditor.eyebrow": "목차 편집",

@@ -1286,7 +1286,7 @@ export const ptBR: Record<string, string> = {
   "outlineEditor.addFileBtn": "Adicionar",
   "outlineEditor.addChapterBtn": "Adicionar capítulo",
   "outlineEditor.glossaryTitle": "Glossário",
-  "outlineEditor.confirmAndWrite": "Confirmar sumário e começar a escrever",
+  "outlineEditor.confirmAndWrite": "Confirmar sumário e ir para a escrita",
   "outlineEditor.savingOutline": "Salvando o sumário…",
   "outlineEditor.discardOutline": "Descartar sumário",
   "outlineEditor.eyebrow": "Editor do sumário",

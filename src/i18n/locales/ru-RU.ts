@@ -1254,7 +1254,7 @@ export const ruRU: Record<string, string> = {
   "outlineEditor.addFileBtn": "Добавить",
   "outlineEditor.addChapterBtn": "Добавить главу",
   "outlineEditor.glossaryTitle": "Глоссарий",
-  "outlineEditor.confirmAndWrite": "Утвердить оглавление и начать писать",
+  "outlineEditor.confirmAndWrite": "Утвердить оглавление и перейти к написанию",
   "outlineEditor.savingOutline": "Сохранение оглавления…",
   "outlineEditor.discardOutline": "Отказаться от оглавления",
   "outlineEditor.eyebrow": "Редактор оглавления",

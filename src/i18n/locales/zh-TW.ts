@@ -1249,7 +1249,7 @@ export const zhTW: Record<string, string> = {
   "outlineEditor.addFileBtn": "新增",
   "outlineEditor.addChapterBtn": "新增章節",
   "outlineEditor.glossaryTitle": "術語表",
-  "outlineEditor.confirmAndWrite": "確認大綱並開始撰寫",
+  "outlineEditor.confirmAndWrite": "確認大綱並進入撰寫",
   "outlineEditor.savingOutline": "正在儲存大綱…",
   "outlineEditor.discardOutline": "放棄大綱",
   "outlineEditor.eyebrow": "大綱編輯",

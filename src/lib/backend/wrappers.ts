@@ -46,38 +46,40 @@ import type {
 } from "../../types";
 import { formatInvokeError, invokeCommand } from "./invoke";
 import { isSampleBook, isSampleProject, isSampleTarget } from "./sample/sampleIds";
-import {
-  getSampleBookContent,
-  sampleBookSummary,
-  sampleChangeReport,
-  sampleFile,
-  sampleFileList,
-  sampleKeyFileValidation,
-  sampleLoadedBook,
-  sampleSearch,
-  sampleSlice,
-  sampleSnippet,
-} from "./sample/sampleContent";
+import type { SampleBookContent } from "./sample/sampleTypes";
+
+// The built-in sample book loads when a sample path is first asked for (or the shelf is listed).
+const sampleContent = () => import("./sample/sampleContent");
+
+/** The sample book's summary in the current interface language. */
+export async function loadSampleBookSummary(): Promise<BookSummary> {
+  return (await sampleContent()).sampleBookSummary();
+}
+
+/** The sample book's content in `language` (the current interface language when none is given). */
+export async function loadSampleBookContent(language?: string | null): Promise<SampleBookContent> {
+  return (await sampleContent()).getSampleBookContent(language);
+}
 
 // ---- Source analysis --------------------------------------------------------------------------
 
 export async function scanProject(sourcePath: string, excludedPaths: string[] = []): Promise<ProjectScanResult> {
-  if (isSampleTarget(sourcePath)) return getSampleBookContent().scanResult;
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).getSampleBookContent().scanResult;
   return invokeCommand("scan_project_command", { sourcePath, excludedPaths });
 }
 
 export async function listProjectFiles(sourcePath: string, excludedPaths: string[] = []): Promise<ProjectFileList> {
-  if (isSampleTarget(sourcePath)) return sampleFileList();
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleFileList();
   return invokeCommand("list_project_files_command", { sourcePath, excludedPaths });
 }
 
 export async function validateKeyFiles(sourcePath: string, keyFiles: string[]): Promise<KeyFileValidation> {
-  if (isSampleTarget(sourcePath)) return sampleKeyFileValidation(keyFiles);
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleKeyFileValidation(keyFiles);
   return invokeCommand("validate_key_files_command", { sourcePath, keyFiles });
 }
 
 export async function sliceChapterSources(sourcePath: string, keyFiles: string[], maxChars?: number | null): Promise<ChapterSourceSlice> {
-  if (isSampleTarget(sourcePath)) return sampleSlice(keyFiles);
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleSlice(keyFiles);
   return invokeCommand("slice_chapter_sources_command", { sourcePath, keyFiles, maxChars: maxChars ?? null });
 }
 
@@ -88,12 +90,12 @@ export async function validateChapterFacts(sourcePath: string, chapterMarkdown: 
 // Sample files are served only when the project is the sample itself: a real checkout that holds a
 // file at a sample path shows its own file.
 export async function readSourceSnippet(sourcePath: string, filePath: string, startLine: number, endLine: number): Promise<SourceSnippet> {
-  if (isSampleTarget(sourcePath)) return sampleSnippet(filePath, startLine, endLine);
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleSnippet(filePath, startLine, endLine);
   return invokeCommand("read_source_snippet_command", { sourcePath, filePath, startLine, endLine });
 }
 
 export async function readSourceFile(sourcePath: string, filePath: string): Promise<SourceFileView> {
-  if (isSampleTarget(sourcePath)) return sampleFile(filePath);
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleFile(filePath);
   return invokeCommand("read_source_file_command", { sourcePath, filePath });
 }
 
@@ -164,16 +166,20 @@ export interface ListBooksOptions {
 
 /** The shelf: the back end's books with the built-in sample once, first unless listed elsewhere. */
 export async function listBooks(options: ListBooksOptions = {}): Promise<BookSummary[]> {
-  const sample = sampleBookSummary();
+  // The sample's summary loads beside the back end's list: one round, not two.
+  const summary = loadSampleBookSummary();
+  summary.catch(() => undefined);
   let books: BookSummary[];
   try {
     books = await invokeCommand("list_books_command");
   } catch (error) {
+    const sample = await summary;
     const message = formatInvokeError(error);
     console.warn("Failed to list books; showing the sample book only:", message);
     options.onError?.(message);
     return [sample];
   }
+  const sample = await summary;
   if (!Array.isArray(books)) return [sample];
   let sawSample = false;
   const merged: BookSummary[] = [];
@@ -209,7 +215,7 @@ export async function saveBookOutline(sourcePath: string, meta: unknown, outline
 }
 
 export async function loadBook(bookPath: string): Promise<LoadedBook> {
-  if (isSampleBook(bookPath)) return sampleLoadedBook();
+  if (isSampleBook(bookPath)) return (await sampleContent()).sampleLoadedBook();
   return invokeCommand("load_book_command", { bookPath });
 }
 
@@ -240,7 +246,7 @@ export async function mergeFullBook(
 }
 
 export async function searchBook(bookPath: string, query: string): Promise<BookSearchHit[]> {
-  if (isSampleBook(bookPath)) return sampleSearch(query);
+  if (isSampleBook(bookPath)) return (await sampleContent()).sampleSearch(query);
   return invokeCommand("search_book_command", { bookPath, query });
 }
 
@@ -310,19 +316,19 @@ export async function loadFourLayerExplains(bookPath: string): Promise<FourLayer
 // ---- Project map ------------------------------------------------------------------------------
 
 export async function loadProjectMap(bookPath: string): Promise<ProjectMap | null> {
-  if (isSampleTarget(bookPath)) return getSampleBookContent().projectMap;
+  if (isSampleTarget(bookPath)) return (await sampleContent()).getSampleBookContent().projectMap;
   return invokeCommand("load_project_map_command", { bookPath });
 }
 
 export async function loadProjectMapForSource(sourcePath: string, bookPath?: string): Promise<ProjectMap | null> {
   if (isSampleProject(sourcePath) || isSampleBook(sourcePath) || isSampleBook(bookPath)) {
-    return getSampleBookContent().projectMap;
+    return (await sampleContent()).getSampleBookContent().projectMap;
   }
   return invokeCommand("load_project_map_for_source_command", { sourcePath, bookPath });
 }
 
 export async function buildProjectMapFromScan(scan: ProjectScanResult): Promise<ProjectMap> {
-  if (isSampleProject(scan.sourcePath)) return getSampleBookContent().projectMap;
+  if (isSampleProject(scan.sourcePath)) return (await sampleContent()).getSampleBookContent().projectMap;
   return invokeCommand("build_project_map_from_scan_command", { scan });
 }
 
@@ -334,7 +340,7 @@ export async function saveProjectMap(sourcePath: string, map: ProjectMap, bookPa
 // ---- Change radar -----------------------------------------------------------------------------
 
 export async function detectIncrementalChanges(bookPath: string, sourcePath: string): Promise<IncrementalChangeReport> {
-  if (isSampleBook(bookPath) || isSampleTarget(sourcePath)) return sampleChangeReport();
+  if (isSampleBook(bookPath) || isSampleTarget(sourcePath)) return (await sampleContent()).sampleChangeReport();
   return invokeCommand("detect_incremental_changes_command", { bookPath, sourcePath });
 }
 

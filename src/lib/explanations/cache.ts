@@ -3,7 +3,8 @@
 
 import type { FourLayerExplainRecord } from "../../types";
 import { saveFourLayerExplain } from "../backend";
-import { explainSampleSelection, isSampleBook } from "../backend";
+import { isSampleBook } from "../backend";
+import { explainSampleSelection } from "../backend/sample/sampleContent";
 import { AI_EXPLAIN_CACHE_KEY, FOUR_LAYER_EXPLAIN_CACHE_KEY } from "../storage/keys";
 import { readLocalJson, writeLocalText } from "../storage/safeStorage";
 import type { FourLayerExplainResult, SelectionExplanation, SelectionPanelFields } from "./types";

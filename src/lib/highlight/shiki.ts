@@ -107,6 +107,8 @@ export interface HighlightOptions {
 // Lines per tokenising step. Between steps the page gets the main thread back, so a large file
 // never freezes the window, and the first screen is coloured long before the end of the file.
 const CHUNK_LINES = 400;
+// The first step covers a screen, so the first colours come early.
+const FIRST_LINES = 100;
 const yieldToPage = () => new Promise<void>((resume) => setTimeout(resume, 0));
 
 /**
@@ -129,9 +131,9 @@ export async function highlightSourceLines(
     const lines = code.split("\n");
     const out: string[] = [];
     let grammarState: ReturnType<HighlighterCore["getLastGrammarState"]> | undefined;
-    for (let start = 0; start < lines.length; start += CHUNK_LINES) {
+    for (let start = 0, size = FIRST_LINES; start < lines.length; start += size, size = CHUNK_LINES) {
       if (options.signal?.aborted) return null;
-      const chunk = lines.slice(start, start + CHUNK_LINES).join("\n");
+      const chunk = lines.slice(start, start + size).join("\n");
       const result = highlighter.codeToTokens(chunk, {
         lang: id,
         theme: theme === "light" ? "github-light" : "github-dark",
@@ -143,7 +145,7 @@ export async function highlightSourceLines(
       });
       grammarState = result.grammarState;
       for (const tokens of result.tokens) out.push(tokens.length === 0 ? " " : tokens.map(tokenHtml).join(""));
-      if (start + CHUNK_LINES < lines.length) {
+      if (start + size < lines.length) {
         if (start === 0) options.onFirstLines?.(out.slice());
         await yieldToPage();
       }

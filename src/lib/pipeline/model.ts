@@ -14,7 +14,4 @@ export function pipelineModel(options: PipelineModelOptions = {}): Promise<Model
   return resolveModel(options.settingsSource);
 }
 
-/** An abort error as the runs raise it, recognised by name wherever it surfaces. */
-export function isAbortError(error: unknown): boolean {
-  return (error as { name?: unknown } | null)?.name === "AbortError";
-}
+export { isAbortError } from "./abort";

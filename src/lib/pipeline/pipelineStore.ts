@@ -7,8 +7,8 @@ import { liveText, type LiveText } from "../../i18n/liveText";
 import { trackEvent } from "../reporting";
 import { notifyBooksChanged } from "../windows/events";
 import type { BookSummary } from "../../types";
-import { isAbortError } from "./model";
-import { runFullBook, runIncremental, type GenerationProgress, type RunOptions, type RunResult } from "./runs";
+import { isAbortError } from "./abort";
+import type { GenerationProgress, RunOptions, RunResult, runFullBook, runIncremental } from "./runs";
 
 export interface BookRun {
   bookSummary: BookSummary;
@@ -42,7 +42,13 @@ export interface PipelineStore {
   clearLastNotice(): void;
 }
 
-const DEFAULT_DEPS: PipelineStoreDeps = { runFullBook, runIncremental, trackEvent, notifyBooksChanged };
+// The runs, and the model client they drive, load with the window's first run.
+const DEFAULT_DEPS: PipelineStoreDeps = {
+  runFullBook: (...args) => import("./runs").then((runs) => runs.runFullBook(...args)),
+  runIncremental: (...args) => import("./runs").then((runs) => runs.runIncremental(...args)),
+  trackEvent,
+  notifyBooksChanged,
+};
 
 export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}): PipelineStore {
   const deps = { ...DEFAULT_DEPS, ...overrides };

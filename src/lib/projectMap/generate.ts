@@ -9,7 +9,6 @@ import type { LlmSettingsSource } from "../ai/settingsSource";
 import { generateStructured } from "../ai/structured";
 import {
   buildProjectMapFromScan,
-  getSampleBookContent,
   isSampleBook,
   isSampleProject,
   readSourceFile,
@@ -17,6 +16,7 @@ import {
   sliceChapterSources,
   validateKeyFiles,
 } from "../backendClient";
+import { getSampleBookContent } from "../backend/sample/sampleContent";
 import { languageProfile } from "../generation/languageProfiles";
 import { normalizeBookLanguage, type BookLanguage } from "../generation/settings";
 import { currentInterfaceLanguage } from "../../i18n";

@@ -1,7 +1,6 @@
 // The named events through which windows and components talk. Shell events reach every window
 // (the raising one included); window events stay inside the page that raised them.
 
-import { z } from "zod";
 import type { BookSummary } from "../../types";
 import { getShell } from "../shell/shellBridge";
 import { MAIN_WINDOW_LABEL } from "./labels";
@@ -39,23 +38,44 @@ export interface OpenSettingsPayload {
 type Unsubscribe = () => void;
 
 // Payloads arrive from other windows, possibly from an older or newer page: each is checked before
-// a handler sees it, and one that does not fit is dropped with a warning.
-const readerNavigateSchema = z.object({ bookId: z.string(), sectionId: z.string() });
-const codeNavigateSchema = z.object({
-  bookId: z.string(),
-  sourcePath: z.string(),
-  filePath: z.string(),
-  startLine: z.number().int().positive().optional(),
-  endLine: z.number().int().positive().optional(),
-});
-const runFullBookSchema = z.object({ bookSummary: z.object({ id: z.string(), bookPath: z.string() }).passthrough() });
-const settingsTabSchema = z.enum(["model", "account", "storage", "feedback"]);
+// a handler sees it, and one that does not fit is dropped with a warning. Plain checks rather than
+// a schema library: every window loads this module before its first paint.
+type Fields = Record<string, unknown>;
+type Reader<T> = (payload: unknown) => T | undefined;
 
-function checked<T>(name: string, schema: z.ZodType<T>, handler: (payload: T) => void): (payload: unknown) => void {
+const isFields = (value: unknown): value is Fields => typeof value === "object" && value !== null && !Array.isArray(value);
+const isLine = (value: unknown) => value === undefined || (typeof value === "number" && Number.isInteger(value) && value > 0);
+const SETTINGS_TABS: readonly SettingsTab[] = ["model", "account", "storage", "feedback"];
+
+const readReaderNavigate: Reader<ReaderNavigatePayload> = (payload) =>
+  isFields(payload) && typeof payload.bookId === "string" && typeof payload.sectionId === "string"
+    ? { bookId: payload.bookId, sectionId: payload.sectionId }
+    : undefined;
+
+const readCodeNavigate: Reader<CodeNavigatePayload> = (payload) => {
+  if (!isFields(payload) || !isLine(payload.startLine) || !isLine(payload.endLine)) return undefined;
+  const { bookId, sourcePath, filePath, startLine, endLine } = payload;
+  if (typeof bookId !== "string" || typeof sourcePath !== "string" || typeof filePath !== "string") return undefined;
+  return {
+    bookId,
+    sourcePath,
+    filePath,
+    ...(startLine !== undefined ? { startLine: startLine as number } : {}),
+    ...(endLine !== undefined ? { endLine: endLine as number } : {}),
+  };
+};
+
+// The summary travels whole; only the fields a run cannot start without are checked.
+const readRunFullBook: Reader<RunFullBookRequest> = (payload) =>
+  isFields(payload) && isFields(payload.bookSummary) && typeof payload.bookSummary.id === "string" && typeof payload.bookSummary.bookPath === "string"
+    ? { bookSummary: payload.bookSummary as unknown as BookSummary }
+    : undefined;
+
+function checked<T>(name: string, read: Reader<T>, handler: (payload: T) => void): (payload: unknown) => void {
   return (payload) => {
-    const result = schema.safeParse(payload);
-    if (result.success) handler(result.data);
-    else console.warn(`Ignoring a malformed ${name} event:`, result.error.message);
+    const value = read(payload);
+    if (value !== undefined) handler(value);
+    else console.warn(`Ignoring a malformed ${name} event:`, payload);
   };
 }
 
@@ -114,7 +134,7 @@ export async function emitCodeNavigate(payload: CodeNavigatePayload): Promise<vo
 export function onReaderNavigate(handler: (payload: ReaderNavigatePayload) => void, bookId?: string): Unsubscribe {
   return onShellEvent(
     READER_NAVIGATE_EVENT,
-    checked(READER_NAVIGATE_EVENT, readerNavigateSchema, (payload) => {
+    checked(READER_NAVIGATE_EVENT, readReaderNavigate, (payload) => {
       if (bookId === undefined || payload.bookId === bookId) handler(payload);
     }),
   );
@@ -123,7 +143,7 @@ export function onReaderNavigate(handler: (payload: ReaderNavigatePayload) => vo
 export function onCodeNavigate(handler: (payload: CodeNavigatePayload) => void, bookId?: string): Unsubscribe {
   return onShellEvent(
     CODE_NAVIGATE_EVENT,
-    checked(CODE_NAVIGATE_EVENT, codeNavigateSchema, (payload) => {
+    checked(CODE_NAVIGATE_EVENT, readCodeNavigate, (payload) => {
       if (bookId === undefined || payload.bookId === bookId) handler(payload);
     }),
   );
@@ -143,7 +163,7 @@ export async function requestRunFullBook(bookSummary: BookSummary): Promise<void
 export function onRequestRunFullBook(handler: (payload: RunFullBookRequest) => void): Unsubscribe {
   return onWindowAndShellEvent(
     REQUEST_RUN_FULL_BOOK_EVENT,
-    checked(REQUEST_RUN_FULL_BOOK_EVENT, runFullBookSchema, (payload) => handler(payload as unknown as RunFullBookRequest)),
+    checked(REQUEST_RUN_FULL_BOOK_EVENT, readRunFullBook, handler),
   );
 }
 
@@ -175,8 +195,8 @@ export async function broadcastOpenSettings(options: { tab?: SettingsTab } = {})
 /** A missing or unknown tab opens the account tab. */
 export function onOpenSettings(handler: (payload: OpenSettingsPayload) => void): Unsubscribe {
   return onWindowAndShellEvent<unknown>(OPEN_SETTINGS_EVENT, (payload) => {
-    const tab = settingsTabSchema.safeParse((payload as { tab?: unknown } | undefined)?.tab);
-    handler({ tab: tab.success ? tab.data : "account" });
+    const tab = isFields(payload) ? payload.tab : undefined;
+    handler({ tab: SETTINGS_TABS.find((known) => known === tab) ?? "account" });
   });
 }
 

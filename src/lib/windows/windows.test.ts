@@ -211,6 +211,38 @@ describe("events", () => {
     expect(warn).toHaveBeenCalledTimes(1);
   });
 
+  it.each<[string, string, unknown]>([
+    ["code", "lanternfly:code-navigate", { bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 0 }],
+    ["code", "lanternfly:code-navigate", { bookId: "b", sourcePath: "/s", filePath: "a.ts", endLine: 2.5 }],
+    ["code", "lanternfly:code-navigate", { bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: "3" }],
+    ["code", "lanternfly:code-navigate", null],
+    ["reader", "lanternfly:reader-navigate", { bookId: "b" }],
+    ["reader", "lanternfly:reader-navigate", ["b", "s"]],
+    ["run", "lanternfly:pipeline:request-run-full-book", { bookSummary: { id: "b" } }],
+    ["run", "lanternfly:pipeline:request-run-full-book", { bookSummary: "b" }],
+  ])("a malformed %s event %j is dropped", async (kind, event, payload) => {
+    const shell = installFakeShell();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const seen: unknown[] = [];
+    const stop =
+      kind === "code" ? windows.onCodeNavigate((value) => seen.push(value)) : kind === "reader" ? windows.onReaderNavigate((value) => seen.push(value)) : windows.onRequestRunFullBook((value) => seen.push(value));
+    await Promise.resolve();
+    await shell.bridge.event.emit(event, payload);
+    stop();
+    expect(seen).toEqual([]);
+    expect(warn).toHaveBeenCalled();
+  });
+
+  it("a full-book request keeps the whole summary it was sent with", async () => {
+    const shell = installFakeShell();
+    const seen: unknown[] = [];
+    const stop = windows.onRequestRunFullBook((payload) => seen.push(payload.bookSummary));
+    await Promise.resolve();
+    await shell.bridge.event.emit("lanternfly:pipeline:request-run-full-book", { bookSummary: { id: "b", bookPath: "/books/b", title: "T" } });
+    stop();
+    expect(seen).toEqual([{ id: "b", bookPath: "/books/b", title: "T" }]);
+  });
+
   it("an unknown settings tab opens the account tab", async () => {
     const tabs: string[] = [];
     const stop = windows.onOpenSettings((payload) => tabs.push(payload.tab));

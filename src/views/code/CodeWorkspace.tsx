@@ -22,6 +22,7 @@ import { useFourLayer, type OpenFileInfo } from "./useFourLayer";
 import {
   clampDrawerWidth,
   codeDocumentTitle,
+  firstFileToOpen,
   isOwnNavigation,
   linesOf,
   requestedRange,
@@ -137,8 +138,9 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
         const target = targetRef.current;
         if (target) {
           openFile(target.filePath, target.startLine && target.endLine ? requestedRange(target.startLine, target.endLine) : null);
-        } else if (list.files.length > 0 && !(isStandalone && list.files.length > STANDALONE_AUTO_OPEN_LIMIT)) {
-          openFile(list.entryFiles[0] ?? list.files[0] ?? "");
+        } else if (!(isStandalone && list.files.length > STANDALONE_AUTO_OPEN_LIMIT)) {
+          const first = firstFileToOpen(list.files, list.entryFiles);
+          if (first) openFile(first);
         }
       })
       .catch((error) => console.warn("Failed to list project files for code workspace:", error))

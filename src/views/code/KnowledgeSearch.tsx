@@ -12,6 +12,7 @@ import {
   codeTargetOf,
   moveSelection,
   navigationFor,
+  paletteItems,
   splitMatch,
   type CodeTarget,
   type SearchCategory,
@@ -90,7 +91,7 @@ export function KnowledgeSearch(props: KnowledgeSearchProps) {
           if (!gate.isCurrent(ticket)) return;
           // The flag clears with the results, so "no results" never flashes before they show.
           startTransition(() => {
-            setResults(answer.items);
+            setResults(paletteItems(answer.items));
             setSelected(0);
             setSearching(false);
           });
@@ -139,11 +140,22 @@ export function KnowledgeSearch(props: KnowledgeSearchProps) {
       event.preventDefault();
       const item = results[selected];
       if (item) openItem(item);
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      onClose();
     }
   };
+
+  // Escape closes the palette wherever the focus is, its own input included: listened for on the
+  // window before anything inside can keep the key to itself.
+  useEffect(() => {
+    if (!isOpen) return;
+    const onEscape = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.isComposing) return;
+      event.preventDefault();
+      event.stopPropagation();
+      onClose();
+    };
+    window.addEventListener("keydown", onEscape, true);
+    return () => window.removeEventListener("keydown", onEscape, true);
+  }, [isOpen, onClose]);
 
   if (!isOpen) return null;
   const trimmed = query.trim();

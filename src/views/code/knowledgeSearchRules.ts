@@ -1,6 +1,7 @@
 // What the knowledge palette does with a result: its icon, where choosing it leads, and how the
 // keyboard moves through the list.
 
+import { markdownLineText } from "../../lib/plainText";
 import type { UnifiedSearchItem } from "../../types";
 
 export type SearchCategory = "all" | "symbol" | "concept" | "chapter" | "learningStep" | "fact";
@@ -75,4 +76,23 @@ export function splitMatch(text: string, query: string): MatchParts | null {
   const at = text.toLowerCase().indexOf(needle);
   if (at < 0) return null;
   return { before: text.slice(0, at), match: text.slice(at, at + needle.length), after: text.slice(at + needle.length) };
+}
+
+/**
+ * The answer's items as the palette lists them: an item found again (the same kind of thing at the
+ * same place, reached through another index) is listed once, and texts taken from chapters show
+ * as text, not Markdown.
+ */
+export function paletteItems(items: readonly UnifiedSearchItem[]): UnifiedSearchItem[] {
+  const seen = new Set<string>();
+  const out: UnifiedSearchItem[] = [];
+  for (const item of items) {
+    const place = [item.category, item.title, item.filePath ?? "", item.startLine ?? "", item.endLine ?? "", item.chapterId ?? "", item.stepId ?? ""].join("\u0000");
+    if (seen.has(item.id) || seen.has(place)) continue;
+    seen.add(item.id);
+    seen.add(place);
+    const text = (value: string | undefined) => (value === undefined ? undefined : markdownLineText(value));
+    out.push({ ...item, title: markdownLineText(item.title), subtitle: text(item.subtitle), snippet: text(item.snippet) });
+  }
+  return out;
 }

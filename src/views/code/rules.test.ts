@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { UnifiedSearchItem } from "../../types";
-import { categoryIcon, moveSelection, navigationFor, splitMatch } from "./knowledgeSearchRules";
-import { clampDrawerWidth, codeDocumentTitle, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
+import { categoryIcon, moveSelection, navigationFor, paletteItems, splitMatch } from "./knowledgeSearchRules";
+import { clampDrawerWidth, codeDocumentTitle, firstFileToOpen, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
 
 const item = (fields: Partial<UnifiedSearchItem>): UnifiedSearchItem => ({ id: "i", category: "symbol", title: "run", ...fields });
 
@@ -18,6 +18,19 @@ describe("where a palette result leads", () => {
     ["unknown category without a file", item({ category: "explanation" }), true, { kind: "none" }],
   ])("%s", (_name, given, hasStep, expected) => {
     expect(navigationFor(given, hasStep)).toEqual(expected);
+  });
+
+  it("lists an item found through two indexes once, and chapter text as text", () => {
+    const shown = paletteItems([
+      item({ id: "symbol:run", filePath: "a.rs", startLine: 3, endLine: 9 }),
+      item({ id: "link:run", filePath: "a.rs", startLine: 3, endLine: 9 }),
+      item({ id: "symbol:run", filePath: "b.rs", startLine: 1, endLine: 2 }),
+      item({ id: "fact:1", category: "fact", title: "**run** 驱动循环", snippet: "`run` 每拍 *一次* <br/>", filePath: "a.rs", startLine: 3, endLine: 9 }),
+    ]);
+    expect(shown.map((entry) => [entry.id, entry.title, entry.snippet])).toEqual([
+      ["symbol:run", "run", undefined],
+      ["fact:1", "run 驱动循环", "run 每拍 一次 "],
+    ]);
   });
 
   it("icons, wrap-around and the highlighted match", () => {
@@ -68,5 +81,17 @@ describe("code workspace rules", () => {
     const payload = { bookId: "b1", sourcePath: "/src", filePath: "a.rs" };
     expect([isOwnNavigation(payload, "b1", "/src"), isOwnNavigation(payload, "b2", "/src"), isOwnNavigation(payload, "b1", "/other")]).toEqual([true, false, false]);
     expect([requestedRange(5), requestedRange(5, 9), requestedRange(5, 2), requestedRange(undefined, 4)]).toEqual([{ startLine: 5, endLine: 5 }, { startLine: 5, endLine: 9 }, { startLine: 5, endLine: 5 }, null]);
+  });
+});
+
+describe("the file a workspace opens by itself", () => {
+  const published = ".lanternfly/books/2026-12-16-demo.md";
+  it.each([
+    ["an entry file", [published, "README.md", "src/main.c"], ["src/main.c"], "src/main.c"],
+    ["the first listed file, never the published copy", [published, ".github/ci.yml", "README.md", "src/main.c"], [], "README.md"],
+    ["an entry file inside a hidden folder is passed over", [published, "src/main.c"], [".lanternfly/books/index.json"], "src/main.c"],
+    ["nothing when only hidden files are listed", [published], [], null],
+  ])("%s", (_name, files, entries, expected) => {
+    expect(firstFileToOpen(files, entries)).toBe(expected);
   });
 });

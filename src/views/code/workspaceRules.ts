@@ -73,3 +73,14 @@ export function isOwnNavigation(payload: CodeNavigatePayload, bookId: string | u
 export function linesOf(content: string, startLine: number, endLine: number): string {
   return content.split("\n").slice(Math.max(0, startLine - 1), endLine).join("\n");
 }
+
+const hidden = (path: string) => path.split("/").some((part) => part.startsWith("."));
+
+/**
+ * The file a workspace opens by itself: an entry file, else the first listed file, either of them
+ * outside hidden folders, where the application's own published book copies live (`.lanternfly/`).
+ * Null when only hidden files are listed.
+ */
+export function firstFileToOpen(files: readonly string[], entryFiles: readonly string[]): string | null {
+  return entryFiles.find((path) => !hidden(path)) ?? files.find((path) => !hidden(path)) ?? null;
+}

@@ -10,10 +10,10 @@ import {
   invokeCommand,
   SAMPLE_BOOK_ID,
   SAMPLE_BOOK_PATH,
-  SAMPLE_CHAPTER_IDS,
   SAMPLE_SOURCE_PATH,
   saveProjectMap,
 } from "../../lib/backendClient";
+import { SAMPLE_CHAPTER_IDS } from "../../lib/backend/sample/sampleContent";
 import { buildMapDiagrams } from "../../lib/projectMap";
 import { createAppQueryClient } from "../../lib/query";
 import { ThemeProvider } from "../../styles/theme";

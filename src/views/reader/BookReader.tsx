@@ -23,6 +23,7 @@ import type { LineRange, SelectionExplanation } from "../../lib/explanations/typ
 import { trackEvent } from "../../lib/reporting";
 import { buildReaderSections, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
 import { localFrontMatter } from "../../lib/sections/frontMatter";
+import { readableSearchHits } from "./searchHits";
 import { selectionPin, type SelectionDetail } from "../../lib/selection";
 import { openPathWithSystem } from "../../lib/shell/dialogs";
 import { broadcastOpenSettings, requestRunFullBook } from "../../lib/windows";
@@ -312,7 +313,7 @@ export function BookReader({
     }
     setSearch((state) => ({ ...state, running: true }));
     try {
-      const hits = await searchBook(bookPath, query);
+      const hits = readableSearchHits(await searchBook(bookPath, query), (chapterId) => sections.find((section) => section.id === chapterId)?.content);
       setSearch((state) => ({ ...state, hits, running: false }));
       if (hits.length > 0) setSide((state) => ({ ...state, open: true }));
     } catch {

@@ -1,6 +1,6 @@
 import type { MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { isSampleBook, sampleBookSummary } from "../../lib/backendClient";
+import { isSampleBook, loadSampleBookSummary } from "../../lib/backendClient";
 import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
 import type { BookSummary, UnreadableBook } from "../../types";
 import { Icon } from "../../styles/icons";
@@ -24,7 +24,8 @@ function BookCard({ book, onSelect, onDelete }: { book: BookSummary } & Omit<Boo
   const { t } = useTranslation();
   const sample = isSampleBook(book.id) || isSampleBook(book.bookPath);
   const topic = typeof book.topic === "string" && book.topic.trim() !== "" ? book.topic : undefined;
-  const open = () => onSelect(sample ? sampleBookSummary() : book);
+  // The sample opens in the language shown now, which may differ from when the shelf was listed.
+  const open = () => (sample ? void loadSampleBookSummary().then(onSelect) : onSelect(book));
   const stop = (action: () => void) => (event: MouseEvent) => {
     event.stopPropagation();
     action();

@@ -135,8 +135,6 @@ Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave
   return saved;
 }
 
-void update_index_after_save(const fs::path& book) { rebuild_index_quietly(book, book_source_path(book)); }
-
 Result<SaveChapterResult> save_chapter_records(const fs::path& book, const ChapterToSave& chapter) {
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   if (is_blank(chapter.content)) return AppError::message("章节正文内容不能为空，拒绝保存空内容。");

@@ -22,23 +22,6 @@ Json to_json(const SourceFileView& view) {
   return json;
 }
 
-Json to_json(const SourceSnippet& snippet) {
-  Json json = Json::object();
-  json["path"] = snippet.path;
-  json["startLine"] = snippet.start_line;
-  json["endLine"] = snippet.end_line;
-  json["content"] = snippet.content;
-  json["language"] = snippet.language;
-  return json;
-}
-
-Json to_json(const KeyFileValidation& validation) {
-  Json json = Json::object();
-  json["valid"] = validation.valid;
-  json["invalid"] = validation.invalid;
-  return json;
-}
-
 namespace {
 
 std::uint32_t clamp_to_u32(std::size_t value) {

@@ -1,0 +1,56 @@
+// Chapter Markdown as the text a reader sees, for places that show a line or a passage of a chapter
+// outside the rendered page (search hits, previews): no emphasis marks, link syntax, HTML tags or
+// diagram source. Citation markers are left for the caller, which shows them its own way.
+
+const FENCE = /^\s*(```|~~~)\s*([\w-]*)/;
+
+/**
+ * The numbers (1-based) of the lines of `markdown` that the page never shows as text: the source of
+ * diagram blocks, with their fences, and the fences of other code blocks.
+ */
+export function hiddenMarkdownLines(markdown: string): Set<number> {
+  const hidden = new Set<number>();
+  let open: { fence: string; diagram: boolean } | null = null;
+  markdown.split("\n").forEach((line, index) => {
+    const n = index + 1;
+    const fence = FENCE.exec(line);
+    if (open) {
+      if (fence && fence[1] === open.fence && fence[2] === "") {
+        hidden.add(n);
+        open = null;
+      } else if (open.diagram) hidden.add(n);
+    } else if (fence) {
+      open = { fence: fence[1]!, diagram: fence[2]!.toLowerCase() === "mermaid" };
+      hidden.add(n);
+    }
+  });
+  return hidden;
+}
+
+/** One line (or a run of lines) of Markdown as plain text; block structure marks at line starts go too. */
+export function markdownLineText(line: string): string {
+  return line
+    .replace(/<\/?[A-Za-z][^<>]*>/g, "")
+    .replace(/^\s{0,3}(#{1,6}\s+|>\s?|[-*+]\s+\[[ xX]\]\s+|[-*+]\s+|\d+[.)]\s+)/gm, "")
+    .replace(/^\s*([-*_]\s*){3,}$/gm, "")
+    .replace(/!\[([^\]]*)\]\([^)]*\)/g, "$1")
+    .replace(/\[([^\]]+)\]\((?:[^()]|\([^)]*\))*\)/g, "$1")
+    .replace(/(\*\*|__)(?=\S)([\s\S]*?\S)\1/g, "$2")
+    .replace(/(^|[^\w*])([*_])(?=\S)([^*_\n]*?\S)\2(?![\w*])/g, "$1$3")
+    .replace(/~~(?=\S)([\s\S]*?\S)~~/g, "$1")
+    .replace(/`+([^`]+)`+/g, "$1")
+    .replace(/^\s*\|?(\s*:?-{3,}:?\s*\|)+\s*:?-{0,}:?\s*$/gm, "")
+    .replace(/\s*\|\s*/g, (bar, offset: number, text: string) => (offset === 0 || offset + bar.length === text.length ? "" : " · "));
+}
+
+/** A passage of Markdown as plain text: diagram source dropped, code kept as its text, blank runs closed up. */
+export function markdownText(markdown: string): string {
+  const hidden = hiddenMarkdownLines(markdown);
+  return markdown
+    .split("\n")
+    .filter((_, index) => !hidden.has(index + 1))
+    .map(markdownLineText)
+    .join("\n")
+    .replace(/\n{3,}/g, "\n\n")
+    .trim();
+}
