@@ -50,7 +50,7 @@ const CitedFile& cited_file(std::unordered_map<std::string, CitedFile>& cache, c
   file.usable = true;
   file.relative_path = resolved->relative_path;
   file.line_count = count_lines(*bytes);
-  file.symbols = extract_symbols(*bytes);
+  file.symbols = extract_file_symbols(resolved->file, *bytes);
   return file;
 }
 

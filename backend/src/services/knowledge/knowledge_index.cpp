@@ -353,7 +353,7 @@ void index_file(const std::optional<std::string>& source, const std::string& key
     Result<std::string> bytes = read_file_bytes(joined);
     std::string text = bytes && is_valid_utf8(*bytes) ? std::move(bytes).value() : std::string();
     entry.line_count = static_cast<std::uint32_t>(count_lines(text));
-    for (const SourceSymbol& symbol : extract_symbols(text)) {
+    for (const SourceSymbol& symbol : extract_file_symbols(joined, text)) {
       symbols.push_back({key, symbol.name, symbol.kind, symbol.start_line, symbol.end_line});
     }
     if (stamp && bytes) stamps[key] = *stamp;
