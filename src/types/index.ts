@@ -1,20 +1,10 @@
 // Records exchanged with the back end. Field names are the JSON keys the commands read and write;
-// optional members are the ones a command may leave out.
+// optional members are the ones a command may leave out. Records described on the back end
+// (*.records.json) come from records.generated.ts; the rest are still written here.
 
 export type { ApiKeyStatus, LlmConfig, LlmProviderConfig } from "./llm";
 
 // ---- Application core -------------------------------------------------------------------------
-
-export interface DataDirectoryInfo {
-  currentDataDir: string;
-  isCustom: boolean;
-  defaultDataDir: string;
-  booksDir: string;
-  exportsDir: string;
-  projectsDir: string;
-  existingBooksCountInDefault: number;
-  currentBooksCount: number;
-}
 
 export interface ExportSettings {
   exportDirectory: string | null;
@@ -28,37 +18,15 @@ export interface AppPaths {
 
 // ---- Source analysis --------------------------------------------------------------------------
 
-export interface LanguageStat {
-  language: string;
-  fileCount: number;
-  lineCount: number;
-}
-
-export interface FileSummary {
-  path: string;
-  lineCount: number;
-  preview: string;
-}
-
-export interface ProjectScanResult {
-  projectName: string;
-  sourcePath: string;
-  sourceHash: string;
-  fileCount: number;
-  totalLines: number;
-  languages: LanguageStat[];
-  techStack: string[];
-  coreModules: string[];
-  entryFiles: string[];
-  sourceFiles: string[];
-  directoryTree: string;
-  dependencySummary: string;
-  coreFileSummaries: FileSummary[];
-  scannedAt: string;
-  sourceFilesTotal?: number;
-  sourceFilesTruncated?: boolean;
-  scanWarning?: string | null;
-}
+export type {
+  DataDirectoryInfo,
+  FileSummary,
+  KeyFileValidation,
+  LanguageStat,
+  ProjectFileList,
+  ProjectScanResult,
+  SourceSnippet,
+} from "./records.generated";
 
 export interface SourceSymbol {
   name: string;
@@ -79,11 +47,6 @@ export interface FactValidation {
   invalid: { marker: FactMarker; reason: string }[];
 }
 
-export interface KeyFileValidation {
-  valid: string[];
-  invalid: string[];
-}
-
 export interface ChapterSourceSlice {
   coverageNote: string;
   content: string;
@@ -97,22 +60,6 @@ export interface SourceFileView {
   content: string;
   language: string;
   symbols: SourceSymbol[];
-}
-
-export interface SourceSnippet {
-  path: string;
-  startLine: number;
-  endLine: number;
-  content: string;
-  language: string;
-}
-
-export interface ProjectFileList {
-  files: string[];
-  fileCount: number;
-  truncated: boolean;
-  entryFiles: string[];
-  warning: string | null;
 }
 
 export interface GitCloneSettings {
@@ -417,99 +364,17 @@ export interface ChangeImpactReport {
 
 // ---- Project map ------------------------------------------------------------------------------
 
-export interface ProjectMapOverview {
-  projectName: string;
-  bookTitle: string;
-  summary: string;
-  oneLiner?: string;
-  problemSolved?: string;
-  techStack: string[];
-}
-
-export interface ProjectMapLayer {
-  id: string;
-  name: string;
-  description: string;
-  moduleIds: string[];
-}
-
-export interface ProjectMapModule {
-  id: string;
-  title: string;
-  summary: string;
-  coreFocus: string;
-  whyExists?: string;
-  keyTakeaway?: string;
-  keyFiles: string[];
-  dependsOn: string[];
-  order: number;
-}
-
-export interface LearningStepQuiz {
-  question: string;
-  answer: string;
-  options?: string[];
-}
-
-export interface ProjectMapLearningStep {
-  id: string;
-  title: string;
-  kind: string;
-  reason?: string | null;
-  whyFirst?: string;
-  afterReading?: string;
-  skipIf?: string;
-  chapterId?: string;
-  estimatedMinutes?: number;
-  filePath?: string;
-  startLine?: number;
-  endLine?: number;
-  codeSnippet?: string;
-  goals?: string[];
-  explanations?: string[];
-  keyConcepts?: string[];
-  quiz?: LearningStepQuiz[];
-  nextPreview?: string;
-}
-
-export interface ConceptDistributionEntry {
-  term: string;
-  chapterId: string;
-  chapterTitle: string;
-}
-
-export interface KeyFunctionEntry {
-  name: string;
-  kind: string;
-  filePath: string;
-  startLine: number;
-  endLine: number;
-  chapterIds: string[];
-  factCount: number;
-  significance?: string;
-}
-
-export interface ProjectMapDiagrams {
-  architectureLayers: string;
-  moduleDependencies: string;
-  dataFlow: string;
-  learningPath?: string;
-}
-
-export interface ProjectMap {
-  version: number;
-  builtAt: string;
-  mapSource?: string;
-  promptVersion?: string;
-  language?: string;
-  overview: ProjectMapOverview;
-  layers: ProjectMapLayer[];
-  modules: ProjectMapModule[];
-  learningPath: ProjectMapLearningStep[];
-  conceptDistribution: ConceptDistributionEntry[];
-  keyFunctions: KeyFunctionEntry[];
-  diagrams: ProjectMapDiagrams;
-}
+export type {
+  ConceptDistributionEntry,
+  KeyFunctionEntry,
+  LearningStepQuiz,
+  ProjectMap,
+  ProjectMapDiagrams,
+  ProjectMapLayer,
+  ProjectMapLearningStep,
+  ProjectMapModule,
+  ProjectMapOverview,
+} from "./records.generated";
 
 // ---- Book export ------------------------------------------------------------------------------
 

@@ -50,6 +50,14 @@ describe("invokeCommand", () => {
     expect((failure as Error).message).toBe(message);
   });
 
+  it("refuses a wrong-shaped answer of a described command at the bridge, naming the command and the field", async () => {
+    const shell = installFakeShell();
+    shell.answer = () => ({ version: 1, builtAt: "2026-01-01T00:00:00Z", overview: { projectName: "demo" } });
+    await expect(invokeCommand("load_project_map_command", { bookPath: "/books/demo" })).rejects.toThrow(
+      "load_project_map_command answered a wrong shape: overview.bookTitle is missing, expected text",
+    );
+  });
+
   it("outside the shell answers from the in-page mock and refuses names the command table lacks", async () => {
     await expect(invokeCommand("get_api_key_status")).resolves.toEqual({ configured: true });
     await expect(invokeCommand("no_such_command" as CommandName)).rejects.toThrow("Command no_such_command not found");

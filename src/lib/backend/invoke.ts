@@ -3,7 +3,9 @@
 // back end during development and in browser tests.
 
 import { getShell } from "../shell/shellBridge";
+import { checkedAnswer } from "./answerCheck";
 import type { CommandArgMap } from "./commandTable.generated";
+import type { CommandAnswerMap } from "./records.generated";
 
 export type CommandArgs = Record<string, unknown>;
 
@@ -12,6 +14,8 @@ export type CommandName = keyof CommandArgMap;
 
 /** The argument object of one command; commands without arguments may be sent without one. */
 export type ArgsOf<C extends CommandName> = CommandArgMap[C];
+/** The checked answer type of a described command; `T`, unchecked, for the others. */
+export type AnswerOf<C extends CommandName, T> = [C] extends [keyof CommandAnswerMap] ? CommandAnswerMap[C] : T;
 type ArgsParameter<C extends CommandName> = Record<string, never> extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
 
 /** Shown when a failure carries no readable text at all, which in practice means the page lost its bridge. */
@@ -57,18 +61,24 @@ export function compactArgs(args: CommandArgs | undefined): CommandArgs {
   return out;
 }
 
-/** Sends one command and resolves with its answer; every failure becomes an Error with a readable message. */
+/**
+ * Sends one command and resolves with its answer; every failure becomes an Error with a readable
+ * message. An answer the back end describes is checked against its record first and refused when
+ * its shape is wrong.
+ */
 export async function invokeCommand<T = unknown, C extends CommandName = CommandName>(
   command: C,
   ...rest: ArgsParameter<C>
-): Promise<T> {
+): Promise<AnswerOf<C, T>> {
   const shell = getShell();
   const sent = compactArgs(rest[0] as CommandArgs | undefined);
   // The mock (with its fixtures) loads only in a page without the shell.
-  if (!shell) return (await (await import("./browserMock")).browserMock(command, sent)) as T;
+  if (!shell) return (await (await import("./browserMock")).browserMock(command, sent)) as AnswerOf<C, T>;
+  let answer: unknown;
   try {
-    return (await shell.invoke(command, sent)) as T;
+    answer = await shell.invoke(command, sent);
   } catch (cause) {
     throw new Error(formatInvokeError(cause));
   }
+  return checkedAnswer(command, answer) as AnswerOf<C, T>;
 }

@@ -4,11 +4,26 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as client from "./index";
 import { installFakeShell, removeFakeShell, type FakeShell } from "../../test/fakeShell";
 import type { BookSummary, ProjectScanResult } from "../../types";
+import { emptyProjectMap, emptyScanResult } from "../../testing/projectMaps";
 
 const note = { id: "n1", chapterId: "c", chapterTitle: "t", quote: "q", comment: "x", color: "amber", createdAt: "", updatedAt: "" };
 const scan = { sourcePath: "/src/app" } as ProjectScanResult;
 const map = { version: 1 } as never;
 const reading = { currentSectionId: null, scrollOffset: 0, readSectionIds: [], updatedAt: "t" };
+
+// Answers that pass the bridge's check of the commands whose answers are described.
+function wellShaped(command: string): unknown {
+  if (command === "list_books_command") return [];
+  if (command === "scan_project_command") return emptyScanResult();
+  if (command.includes("project_map")) return emptyProjectMap();
+  if (command === "list_project_files_command") return { files: [], fileCount: 0, truncated: false, entryFiles: [], warning: null };
+  if (command === "validate_key_files_command") return { valid: [], invalid: [] };
+  if (command === "read_source_snippet_command") return { path: "a.ts", startLine: 3, endLine: 9, content: "", language: "typescript" };
+  if (command === "get_data_directory_info") {
+    return { currentDataDir: "/d", isCustom: false, defaultDataDir: "/d", booksDir: "/d/books", exportsDir: "/d/exports", projectsDir: "/d/projects", existingBooksCountInDefault: 0, currentBooksCount: 0 };
+  }
+  return {};
+}
 
 // Each wrapper, the command it must send and the exact argument object (key order included).
 const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
@@ -94,7 +109,7 @@ describe("wrappers inside the shell", () => {
   let shell: FakeShell;
   beforeEach(() => {
     shell = installFakeShell();
-    shell.answer = (command) => (command === "list_books_command" ? [] : {});
+    shell.answer = (command) => wellShaped(command);
   });
   afterEach(removeFakeShell);
 
@@ -159,6 +174,7 @@ describe("sample requests never reach the back end", () => {
   let shell: FakeShell;
   beforeEach(() => {
     shell = installFakeShell();
+    shell.answer = (command) => wellShaped(command);
   });
   afterEach(removeFakeShell);
 

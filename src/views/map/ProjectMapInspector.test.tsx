@@ -4,7 +4,7 @@ import { changeInterfaceLanguage, initInterfaceLanguage } from "../../i18n";
 import type { InterfaceLanguage } from "../../i18n/languages";
 import type { ProjectScanResult } from "../../types";
 import { ProjectMapInspector } from "./ProjectMapInspector";
-import { emptyProjectMap } from "../../testing/projectMaps";
+import { emptyProjectMap, emptyScanResult } from "../../testing/projectMaps";
 
 beforeAll(async () => {
   await initInterfaceLanguage();
@@ -15,22 +15,7 @@ const map = emptyProjectMap({
   overview: { projectName: "demo", bookTitle: "demo", summary: "A demo.", oneLiner: "A demo.", techStack: ["Rust"] },
 });
 
-const scan = (fileCount: number, totalLines: number): ProjectScanResult => ({
-  projectName: "demo",
-  sourcePath: "/src/demo",
-  sourceHash: "h",
-  fileCount,
-  totalLines,
-  languages: [],
-  techStack: [],
-  coreModules: [],
-  entryFiles: [],
-  sourceFiles: [],
-  directoryTree: "",
-  dependencySummary: "",
-  coreFileSummaries: [],
-  scannedAt: "2026-01-01T00:00:00.000Z",
-});
+const scan = (fileCount: number, totalLines: number): ProjectScanResult => emptyScanResult({ fileCount, totalLines });
 
 describe("ProjectMapInspector scale", () => {
   // Each number agrees with its own noun.

@@ -1,5 +1,6 @@
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { useLatestAnswer } from "../../components";
 import type { ProjectBrief } from "../../lib/analyzers";
 import { comprehendCode } from "../../lib/representations";
 import type { ProjectScanResult } from "../../types";
@@ -58,10 +59,10 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
   const [digest, setDigest] = useState<LiveText>("");
   const [running, setRunning] = useState(false);
   const [error, setError] = useState("");
-  const ticket = useRef(0);
+  const gate = useLatestAnswer();
 
   const runDigest = async () => {
-    const mine = ++ticket.current;
+    const mine = gate.begin();
     setView("ai");
     setDigest("");
     setError("");
@@ -73,29 +74,28 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
         topicTitle: t("representation.brief.aiTopicTitle", { title: brief.title }),
         codeSnippet: briefDigestCode(brief, props.scan?.sourcePath),
         onChunk: (_chunk, soFar) => {
-          if (ticket.current === mine) setDigest(soFar);
+          if (gate.isCurrent(mine)) setDigest(soFar);
         },
       });
-      if (ticket.current === mine && text.trim() === "") setDigest(liveText("representation.brief.aiCompleteEmpty"));
+      if (gate.isCurrent(mine) && text.trim() === "") setDigest(liveText("representation.brief.aiCompleteEmpty"));
     } catch (failure) {
       console.error("[ProjectBriefTier] AI analysis failed:", failure);
-      if (ticket.current === mine) setError(failure instanceof Error && failure.message ? failure.message : "AI 提炼请求失败，请检查网络或 API Key 设置。");
+      if (gate.isCurrent(mine)) setError(failure instanceof Error && failure.message ? failure.message : "AI 提炼请求失败，请检查网络或 API Key 设置。");
     } finally {
-      if (ticket.current === mine) setRunning(false);
+      if (gate.isCurrent(mine)) setRunning(false);
     }
   };
 
   const digestText = showText(t, digest);
   const { totalFiles, totalLines } = brief.metrics;
-  // Each number takes its own plural form, so the summary is put together from one text per number.
-  const files = t("projectMap.scaleFiles", { files: totalFiles.toLocaleString(i18n.language), count: totalFiles });
-  const lines = t("projectMap.linesCount", { lines: totalLines.toLocaleString(i18n.language), count: totalLines });
+  const files = totalFiles.toLocaleString(i18n.language);
+  const lines = totalLines.toLocaleString(i18n.language);
   return (
     <article className={styles.tierBody} data-testid="brief-tier">
       <div className={styles.toolbar}>
         <span className={styles.badge}>{t("representation.tierHeader.brief")}</span>
         <span className={styles.muted}>
-          {t("representation.brief.metaSummary", { files, lines, language: brief.metrics.primaryLanguage })}
+          {t("representation.brief.metaSummary", { lang: brief.metrics.primaryLanguage, files, lines, tech: brief.techBase })}
         </span>
       </div>
       <h2 className={styles.heading} data-testid="brief-title">{brief.title}</h2>
@@ -105,7 +105,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
         </button>
         <AiTrigger {...props} />
         <button type="button" className={view === "ai" ? styles.tabActive : styles.tab} onClick={() => void runDigest()} disabled={running} data-testid="brief-digest">
-          💬 {t("representation.brief.tabAiComprehend")} {running ? `(${t("representation.brief.aiBriefLoading")})` : ""}
+          💬 {t("representation.brief.tabAiComprehend")} {running ? t("representation.brief.aiBriefLoading") : ""}
         </button>
         {props.onRefreshMeta && (
           <button type="button" className={styles.tab} title={t("representation.brief.refreshMetaTitle")} onClick={props.onRefreshMeta}>

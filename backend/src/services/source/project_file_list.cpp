@@ -12,16 +12,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const ProjectFileList& list) {
-  Json json = Json::object();
-  json["files"] = list.files;
-  json["fileCount"] = list.file_count;
-  json["truncated"] = list.truncated;
-  json["entryFiles"] = list.entry_files;
-  json["warning"] = list.warning ? Json(*list.warning) : Json(nullptr);
-  return json;
-}
-
 namespace {
 
 std::string replace_placeholders(std::string pattern, const std::string& value) {

@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/source/project_file_list.records.h"
 
 namespace lf {
 
@@ -18,14 +19,6 @@ struct ListingLimits {
   std::size_t entry_files = 10;
 };
 
-struct ProjectFileList {
-  std::vector<std::string> files;       // relative, "/"-separated, ascending byte order
-  std::uint32_t file_count = 0;         // files met, the walk limit + 1 when the walk stopped
-  bool truncated = false;               // a listable file did not fit into `files`
-  std::vector<std::string> entry_files;  // ascending, distinct, at most 10
-  std::optional<std::string> warning;
-};
-Json to_json(const ProjectFileList& list);
 
 // Walks the tree with the ignore rules and the walk filter; blocking. Fails only when the source
 // path is not a folder ("Not a directory: …").

@@ -22,23 +22,6 @@ Json to_json(const SourceFileView& view) {
   return json;
 }
 
-Json to_json(const SourceSnippet& snippet) {
-  Json json = Json::object();
-  json["path"] = snippet.path;
-  json["startLine"] = snippet.start_line;
-  json["endLine"] = snippet.end_line;
-  json["content"] = snippet.content;
-  json["language"] = snippet.language;
-  return json;
-}
-
-Json to_json(const KeyFileValidation& validation) {
-  Json json = Json::object();
-  json["valid"] = validation.valid;
-  json["invalid"] = validation.invalid;
-  return json;
-}
-
 namespace {
 
 std::uint32_t clamp_to_u32(std::size_t value) {
@@ -54,7 +37,7 @@ Result<SourceFileView> read_source_file(const std::string& source_path, const st
   view.path = resolved.relative_path;
   view.total_lines = clamp_to_u32(count_lines(text));
   view.language = language_id_for_path(resolved.file);
-  view.symbols = extract_symbols(text);
+  view.symbols = extract_file_symbols(resolved.file, text);
   view.content = std::move(text);
   return view;
 }

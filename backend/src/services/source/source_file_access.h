@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/source/source_file_access.records.h"
 #include "services/symbols/symbol_extractor.h"
 
 namespace lf {
@@ -22,20 +23,6 @@ struct SourceFileView {
 };
 Json to_json(const SourceFileView& view);
 
-struct SourceSnippet {
-  std::string path;
-  std::uint32_t start_line = 0;  // the argument unchanged
-  std::uint32_t end_line = 0;    // the argument, limited to the file's line count
-  std::string content;           // the lines joined with "\n", no final break
-  std::string language;
-};
-Json to_json(const SourceSnippet& snippet);
-
-struct KeyFileValidation {
-  std::vector<std::string> valid;
-  std::vector<std::string> invalid;
-};
-Json to_json(const KeyFileValidation& validation);
 
 Result<SourceFileView> read_source_file(const std::string& source_path, const std::string& file_path);
 Result<SourceSnippet> read_source_snippet(const std::string& source_path, const std::string& file_path,

@@ -15,19 +15,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const DataDirectoryInfo& info) {
-  Json out = Json::object();
-  out["currentDataDir"] = info.current_data_dir;
-  out["isCustom"] = info.is_custom;
-  out["defaultDataDir"] = info.default_data_dir;
-  out["booksDir"] = info.books_dir;
-  out["exportsDir"] = info.exports_dir;
-  out["projectsDir"] = info.projects_dir;
-  out["existingBooksCountInDefault"] = info.existing_books_count_in_default;
-  out["currentBooksCount"] = info.current_books_count;
-  return out;
-}
-
 std::optional<fs::path> home_dir() {
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);

@@ -7,23 +7,13 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/storage/data_dir.records.h"
 
 namespace lf {
 
 // The per-user data directory: books, project maps, exports and cloned repositories. Its default
 // location is $XDG_DATA_HOME/Lanternfly (~/.local/share/Lanternfly); the user may move it, which is
 // remembered in `data_dir_override.txt` inside the default location.
-struct DataDirectoryInfo {
-  std::string current_data_dir;
-  bool is_custom = false;
-  std::string default_data_dir;
-  std::string books_dir;
-  std::string exports_dir;
-  std::string projects_dir;
-  std::uint64_t existing_books_count_in_default = 0;
-  std::uint64_t current_books_count = 0;
-};
-Json to_json(const DataDirectoryInfo& info);
 
 // The user's home folder: $HOME, else the user database; nullopt when neither names one.
 std::optional<std::filesystem::path> home_dir();

@@ -1,0 +1,540 @@
+// Build-time generator of the records the back end and the page exchange. Each record is described
+// once, in a `*.records.json` file beside the code that owns it; from all of them this tool writes
+//
+//   - for every description file, a C++ header and source in the build folder (same relative path,
+//     `.records.h` / `.records.cpp`): the structs, `to_json` writers and strict `read_*` readers;
+//   - the front end's interfaces (`src/types/records.generated.ts`);
+//   - the front end's shapes of those records and of the command answers described with them
+//     (`src/lib/backend/records.generated.ts`), which the page checks every such answer against.
+//
+//   lanternfly-records <src folder> <C++ output folder> <types .ts> <shapes .ts> [--check]
+//
+// With --check nothing is written: the exit status is 1 when a front-end file is not what the
+// descriptions give. Files are written only when their text changes, so a rebuild recompiles
+// nothing that did not change. Exit status 2 means a description could not be read or understood.
+//
+// A description file:
+//   { "about": "what these records are (a comment of the header)",
+//     "records": [ { "name": "ProjectMapLayer", "about": "…", "reader": "read_…" (false: none),
+//                    "fields": [ { "key": "moduleIds", "type": "text[]", … } ] } ],
+//     "answers": { "command_name": "Record" } }
+// Field types: text, bool, u32, u64, text[], a record's name, or a record's name with [] (a list).
+// A field may say
+//   "optional": true     absent or null reads as none; none is left out when written;
+//   "optional": "null"   the same, but none is written as null;
+//   "default": V         absent reads as V (the member starts as V); always written;
+//   "init": V            the member starts as V (the key is still required);
+//   "note": "…"          a comment for both languages.
+// An answer is a record name, with a trailing "?" when the command may answer null.
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+enum class Optional { No, Omit, Null, Default };
+
+struct Field {
+  std::string key;
+  std::string member;     // snake_case of the key
+  std::string base;       // text, bool, u32, u64 or a record's name
+  bool list = false;
+  bool record = false;    // base names a record
+  Optional optional = Optional::No;
+  std::string init;       // C++ initialiser, empty for none
+  std::string note;
+};
+
+struct Record {
+  std::string name;
+  std::string reader;  // empty for a record only ever written (a command's answer)
+  std::string about;
+  std::vector<Field> fields;
+};
+
+struct Description {
+  fs::path relative;  // e.g. services/project_map/project_map.records.json
+  std::string about;
+  std::vector<Record> records;
+  std::vector<std::pair<std::string, std::string>> answers;  // command, record (with "?")
+};
+
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const std::set<std::string> kScalars{"text", "bool", "u32", "u64"};
+
+std::string snake_case(const std::string& camel) {
+  std::string out;
+  for (char c : camel) {
+    if (c >= 'A' && c <= 'Z') {
+      if (!out.empty()) out += '_';
+      out += static_cast<char>(c - 'A' + 'a');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string cpp_literal(const ordered_json& value) {
+  if (value.is_string()) return value.dump();
+  if (value.is_boolean() || value.is_number_unsigned() || value.is_number_integer()) return value.dump();
+  throw Failure("an initial value must be a text, a boolean or a whole number: " + value.dump());
+}
+
+std::string text_of(const ordered_json& object, const char* key) {
+  auto found = object.find(key);
+  if (found == object.end()) return "";
+  if (!found->is_string()) throw Failure(std::string("`") + key + "` must be a text");
+  return found->get<std::string>();
+}
+
+Field read_field(const ordered_json& value, const std::string& record) {
+  if (!value.is_object()) throw Failure("a field of " + record + " is not an object");
+  Field field;
+  field.key = text_of(value, "key");
+  std::string type = text_of(value, "type");
+  if (field.key.empty() || type.empty()) throw Failure("a field of " + record + " lacks its key or type");
+  field.member = snake_case(field.key);
+  field.note = text_of(value, "note");
+  if (type.size() > 2 && type.ends_with("[]")) {
+    field.list = true;
+    type.resize(type.size() - 2);
+  }
+  field.base = type;
+  field.record = kScalars.count(type) == 0;
+  if (auto found = value.find("optional"); found != value.end()) {
+    if (*found == true) field.optional = Optional::Omit;
+    else if (*found == "null") field.optional = Optional::Null;
+    else if (*found != false) throw Failure(record + "." + field.key + ": `optional` is true, false or \"null\"");
+  }
+  if (auto found = value.find("default"); found != value.end()) {
+    if (field.optional != Optional::No) throw Failure(record + "." + field.key + " is both optional and defaulted");
+    field.optional = Optional::Default;
+    field.init = cpp_literal(*found);
+  }
+  if (auto found = value.find("init"); found != value.end()) {
+    if (!field.init.empty()) throw Failure(record + "." + field.key + " has both `init` and `default`");
+    field.init = cpp_literal(*found);
+  }
+  for (const auto& [key, _] : value.items()) {
+    static const std::set<std::string> known{"key", "type", "optional", "default", "init", "note"};
+    if (known.count(key) == 0) throw Failure(record + "." + field.key + ": unknown setting `" + key + "`");
+  }
+  return field;
+}
+
+Description read_description(const fs::path& root, const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Failure("cannot read " + file.string());
+  ordered_json document;
+  try {
+    document = ordered_json::parse(in);
+  } catch (const std::exception& error) {
+    throw Failure(file.string() + ": " + error.what());
+  }
+  Description description;
+  description.relative = fs::relative(file, root);
+  try {
+    description.about = text_of(document, "about");
+    for (const ordered_json& item : document.value("records", ordered_json::array())) {
+      Record record;
+      record.name = text_of(item, "name");
+      if (record.name.empty()) throw Failure("a record lacks its name");
+      record.about = text_of(item, "about");
+      if (auto reader = item.find("reader"); reader != item.end() && *reader == false) {
+        record.reader.clear();
+      } else {
+        record.reader = text_of(item, "reader");
+        if (record.reader.empty()) record.reader = "read_" + snake_case(record.name);
+      }
+      for (const ordered_json& field : item.value("fields", ordered_json::array())) {
+        record.fields.push_back(read_field(field, record.name));
+      }
+      description.records.push_back(std::move(record));
+    }
+    const ordered_json answers = document.value("answers", ordered_json::object());
+    for (const auto& [command, answer] : answers.items()) {
+      if (!answer.is_string()) throw Failure("the answer of " + command + " must be a record's name");
+      description.answers.emplace_back(command, answer.get<std::string>());
+    }
+  } catch (const Failure& failure) {
+    throw Failure(description.relative.string() + ": " + failure.what());
+  } catch (const nlohmann::json::exception& error) {
+    throw Failure(description.relative.string() + ": " + error.what());
+  }
+  return description;
+}
+
+// ---- C++ --------------------------------------------------------------------------------------
+
+std::string cpp_type(const Field& field) {
+  std::string base = field.base == "text"  ? "std::string"
+                     : field.base == "bool" ? "bool"
+                     : field.base == "u32"  ? "std::uint32_t"
+                     : field.base == "u64"  ? "std::uint64_t"
+                                            : field.base;
+  if (field.list) base = "std::vector<" + base + ">";
+  if (field.optional == Optional::Omit || field.optional == Optional::Null) base = "std::optional<" + base + ">";
+  return base;
+}
+
+std::string cpp_initialiser(const Field& field) {
+  if (!field.init.empty()) return " = " + field.init;
+  if (field.list || field.optional == Optional::Omit || field.optional == Optional::Null) return "";
+  if (field.base == "bool") return " = false";
+  if (field.base == "u32" || field.base == "u64") return " = 0";
+  return "";
+}
+
+void comment(std::ostream& out, const std::string& text, const std::string& indent) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) out << indent << "// " << line << "\n";
+}
+
+// The reading call of one field, as JsonFields offers it; anything else is a description error.
+std::string reader_call(const Field& field, const std::map<std::string, const Record*>& records,
+                        const std::string& owner) {
+  const std::string target = "out." + field.member;
+  const std::string key = "\"" + field.key + "\"";
+  auto unsupported = [&]() -> std::string {
+    throw Failure(owner + "." + field.key + ": this combination of type and optional is not supported");
+  };
+  if (field.record) {
+    auto found = records.find(field.base);
+    if (found == records.end()) throw Failure(owner + "." + field.key + ": unknown record " + field.base);
+    if (found->second->reader.empty()) throw Failure(owner + "." + field.key + ": " + field.base + " has no reader");
+    std::string read = "&" + found->second->reader;
+    if (field.list && field.optional == Optional::No) return "fields.list(" + key + ", " + target + ", " + read + ")";
+    if (field.list && field.optional == Optional::Omit) return "fields.optional_list(" + key + ", " + target + ", " + read + ")";
+    if (!field.list && field.optional == Optional::No) return "fields.record(" + key + ", " + target + ", " + read + ")";
+    return unsupported();
+  }
+  if (field.list) {
+    if (field.base != "text") return unsupported();
+    if (field.optional == Optional::No) return "fields.text_list(" + key + ", " + target + ")";
+    if (field.optional == Optional::Omit || field.optional == Optional::Null) return "fields.optional_text_list(" + key + ", " + target + ")";
+    return unsupported();
+  }
+  if (field.base == "text") {
+    if (field.optional == Optional::No) return "fields.text(" + key + ", " + target + ")";
+    if (field.optional == Optional::Omit || field.optional == Optional::Null) return "fields.optional_text(" + key + ", " + target + ")";
+  }
+  if (field.base == "u32") {
+    if (field.optional == Optional::No) return "fields.u32(" + key + ", " + target + ")";
+    return "fields.optional_u32(" + key + ", " + target + ")";
+  }
+  if (field.base == "u64" && field.optional == Optional::No) return "fields.u64(" + key + ", " + target + ")";
+  if (field.base == "bool") {
+    if (field.optional == Optional::No) return "fields.boolean(" + key + ", " + target + ")";
+    if (field.optional == Optional::Default) return "fields.optional_boolean(" + key + ", " + target + ")";
+  }
+  return unsupported();
+}
+
+std::string writer_value(const Field& field, const std::string& value) {
+  if (field.record && field.list) return "array_of(" + value + ")";
+  if (field.record) return "to_json(" + value + ")";
+  return value;
+}
+
+void write_cpp_header(std::ostream& out, const Description& description,
+                      const std::map<std::string, const Description*>& owners) {
+  out << "#pragma once\n\n";
+  out << "// Generated by lanternfly-records from " << description.relative.generic_string()
+      << ". Do not edit: change the description.\n";
+  if (!description.about.empty()) {
+    out << "//\n";
+    comment(out, description.about, "");
+  }
+  out << "\n#include <cstdint>\n#include <optional>\n#include <string>\n#include <vector>\n\n";
+  out << "#include \"core/json.h\"\n#include \"core/result.h\"\n";
+  std::set<std::string> includes;
+  for (const Record& record : description.records) {
+    for (const Field& field : record.fields) {
+      if (!field.record) continue;
+      auto owner = owners.find(field.base);
+      if (owner != owners.end() && owner->second != &description) {
+        fs::path header = owner->second->relative;
+        header.replace_extension(".h");
+        includes.insert(header.generic_string());
+      }
+    }
+  }
+  for (const std::string& include : includes) out << "#include \"" << include << "\"\n";
+  out << "\nnamespace lf {\n";
+  for (const Record& record : description.records) {
+    out << "\n";
+    if (!record.about.empty()) comment(out, record.about, "");
+    out << "struct " << record.name << " {\n";
+    for (const Field& field : record.fields) {
+      out << "  " << cpp_type(field) << " " << field.member << cpp_initialiser(field) << ";";
+      if (!field.note.empty()) out << "  // " << field.note;
+      out << "\n";
+    }
+    out << "  bool operator==(const " << record.name << "&) const = default;\n};\n";
+  }
+  if (!description.records.empty()) out << "\n";
+  for (const Record& record : description.records) {
+    out << "Json to_json(const " << record.name << "& record);\n";
+    if (!record.reader.empty()) out << "Result<" << record.name << "> " << record.reader << "(const Json& value);\n";
+  }
+  out << "\n}  // namespace lf\n";
+}
+
+void write_cpp_source(std::ostream& out, const Description& description,
+                      const std::map<std::string, const Record*>& records) {
+  fs::path header = description.relative;
+  header.replace_extension(".h");
+  out << "// Generated by lanternfly-records from " << description.relative.generic_string()
+      << ". Do not edit: change the description.\n\n";
+  out << "#include \"" << header.generic_string() << "\"\n\n#include \"core/json_read.h\"\n\n";
+  out << "namespace lf {\n\n";
+  out << "namespace {\n\n"
+         "template <typename Record>\n"
+         "[[maybe_unused]] Json array_of(const std::vector<Record>& records) {\n"
+         "  Json array = Json::array();\n"
+         "  for (const Record& record : records) array.push_back(to_json(record));\n"
+         "  return array;\n"
+         "}\n\n"
+         "}  // namespace\n";
+  for (const Record& record : description.records) {
+    out << "\nJson to_json(const " << record.name << "& record) {\n  Json json = Json::object();\n";
+    for (const Field& field : record.fields) {
+      const std::string member = "record." + field.member;
+      const std::string key = "json[\"" + field.key + "\"]";
+      switch (field.optional) {
+        case Optional::Omit:
+          out << "  if (" << member << ") " << key << " = " << writer_value(field, "*" + member) << ";\n";
+          break;
+        case Optional::Null:
+          out << "  " << key << " = " << member << " ? Json(" << writer_value(field, "*" + member)
+              << ") : Json(nullptr);\n";
+          break;
+        default:
+          out << "  " << key << " = " << writer_value(field, member) << ";\n";
+      }
+    }
+    out << "  return json;\n}\n";
+    if (record.reader.empty()) continue;
+    out << "\nResult<" << record.name << "> " << record.reader << "(const Json& value) {\n";
+    out << "  TRY_ASSIGN(JsonFields fields, JsonFields::of(value, \"" << record.name << "\"));\n";
+    out << "  " << record.name << " out;\n";
+    for (const Field& field : record.fields) out << "  TRY(" << reader_call(field, records, record.name) << ");\n";
+    out << "  return out;\n}\n";
+  }
+  out << "\n}  // namespace lf\n";
+}
+
+// ---- TypeScript -------------------------------------------------------------------------------
+
+std::string ts_type(const Field& field) {
+  std::string base = field.base == "text" ? "string" : field.base == "bool" ? "boolean"
+                     : (field.base == "u32" || field.base == "u64") ? "number"
+                                                                      : field.base;
+  if (field.list) base += "[]";
+  if (field.optional == Optional::Null) base += " | null";
+  return base;
+}
+
+// The shape of one field for the page's check: its type, "?" when it may be absent or null.
+std::string ts_shape(const Field& field) {
+  std::string shape = field.base + (field.list ? "[]" : "");
+  if (field.optional != Optional::No) shape += "?";
+  return shape;
+}
+
+void ts_doc(std::ostream& out, const std::string& text, const std::string& indent) {
+  if (!text.empty()) out << indent << "/** " << text << " */\n";
+}
+
+std::string render_types(const std::vector<Description>& descriptions) {
+  std::ostringstream out;
+  out << "// Generated by lanternfly-records from the back end's *.records.json descriptions (every\n"
+         "// build writes it). Do not edit: change the description and rebuild the back end.\n";
+  for (const Description& description : descriptions) {
+    for (const Record& record : description.records) {
+      out << "\n";
+      ts_doc(out, record.about, "");
+      out << "export interface " << record.name << " {\n";
+      for (const Field& field : record.fields) {
+        ts_doc(out, field.note, "  ");
+        // A record only ever written always carries a null-written key; one the back end also reads
+        // may come without it.
+        bool absent = field.optional == Optional::Omit || field.optional == Optional::Default ||
+                      (field.optional == Optional::Null && !record.reader.empty());
+        out << "  " << field.key << (absent ? "?" : "") << ": " << ts_type(field) << ";\n";
+      }
+      out << "}\n";
+    }
+  }
+  return out.str();
+}
+
+std::string render_shapes(const std::vector<Description>& descriptions) {
+  std::ostringstream out;
+  std::vector<std::pair<std::string, std::string>> answers;
+  for (const Description& description : descriptions) {
+    answers.insert(answers.end(), description.answers.begin(), description.answers.end());
+  }
+  std::sort(answers.begin(), answers.end());
+  std::vector<std::string> used;
+  for (const auto& [command, answer] : answers) {
+    std::string name = answer.ends_with("?") ? answer.substr(0, answer.size() - 1) : answer;
+    if (std::find(used.begin(), used.end(), name) == used.end()) used.push_back(name);
+  }
+  std::sort(used.begin(), used.end());
+  out << "// Generated by lanternfly-records from the back end's *.records.json descriptions (every\n"
+         "// build writes it). Do not edit: change the description and rebuild the back end.\n\n";
+  if (!used.empty()) {
+    out << "import type {";
+    for (std::size_t i = 0; i < used.size(); ++i) out << (i ? ", " : " ") << used[i];
+    out << " } from \"../../types/records.generated\";\n";
+  }
+  out << "import type { CommandArgMap } from \"./commandTable.generated\";\n\n";
+  out << "/** A field's type (text, bool, u32, u64, a record's name), \"[]\" for a list, \"?\" when it may be absent or null. */\n"
+         "export type FieldShape = string;\n\n";
+  out << "/** The fields of every described record, in the order the back end writes them. */\n";
+  out << "export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {\n";
+  for (const Description& description : descriptions) {
+    for (const Record& record : description.records) {
+      out << "  " << record.name << ": {\n";
+      for (const Field& field : record.fields) out << "    " << field.key << ": \"" << ts_shape(field) << "\",\n";
+      out << "  },\n";
+    }
+  }
+  out << "};\n\n";
+  out << "/** The record each described command answers with; \"?\" when it may answer null. */\n";
+  out << "export const COMMAND_ANSWERS = {\n";
+  for (const auto& [command, answer] : answers) out << "  " << command << ": \"" << answer << "\",\n";
+  out << "} as const satisfies Partial<Record<keyof CommandArgMap, string>>;\n\n";
+  out << "/** The answer type of each described command. */\n";
+  out << "export interface CommandAnswerMap {\n";
+  for (const auto& [command, answer] : answers) {
+    bool nullable = answer.ends_with("?");
+    out << "  " << command << ": " << (nullable ? answer.substr(0, answer.size() - 1) + " | null" : answer) << ";\n";
+  }
+  out << "}\n";
+  return out.str();
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_if_changed(const fs::path& path, const std::string& text) {
+  if (fs::exists(path) && read_text(path) == text) return;
+  fs::create_directories(path.parent_path());
+  fs::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw Failure("cannot write " + temporary.string());
+  }
+  fs::rename(temporary, path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: lanternfly-records <src folder> <C++ output folder> <types .ts> <shapes .ts> [--check]\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  const fs::path cpp_out = argv[2];
+  const fs::path types_out = argv[3];
+  const fs::path shapes_out = argv[4];
+  const bool check = argc > 5 && std::string(argv[5]) == "--check";
+  try {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name.ends_with(".records.json")) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<Description> descriptions;
+    for (const fs::path& file : files) descriptions.push_back(read_description(root, file));
+
+    std::map<std::string, const Record*> records;
+    std::map<std::string, const Description*> owners;
+    std::set<std::string> commands;
+    for (const Description& description : descriptions) {
+      for (const Record& record : description.records) {
+        if (!records.emplace(record.name, &record).second) throw Failure("record " + record.name + " is described twice");
+        owners.emplace(record.name, &description);
+      }
+      for (const auto& [command, _] : description.answers) {
+        if (!commands.insert(command).second) throw Failure("the answer of " + command + " is described twice");
+      }
+    }
+    for (const auto& [name, record] : records) {
+      for (const Field& field : record->fields) {
+        if (field.record && records.count(field.base) == 0) {
+          throw Failure(name + "." + field.key + ": unknown record " + field.base);
+        }
+      }
+    }
+    for (const Description& description : descriptions) {
+      for (const auto& [command, answer] : description.answers) {
+        std::string name = answer.ends_with("?") ? answer.substr(0, answer.size() - 1) : answer;
+        if (records.count(name) == 0) throw Failure(command + " answers unknown record " + name);
+      }
+    }
+
+    const std::string types = render_types(descriptions);
+    const std::string shapes = render_shapes(descriptions);
+    if (check) {
+      bool current = true;
+      for (const auto& [path, text] : {std::pair{types_out, types}, std::pair{shapes_out, shapes}}) {
+        if (read_text(path) != text) {
+          std::fprintf(stderr, "%s is out of date: build the back end to rewrite it\n", path.string().c_str());
+          current = false;
+        }
+      }
+      return current ? 0 : 1;
+    }
+    for (const Description& description : descriptions) {
+      std::ostringstream header;
+      std::ostringstream source;
+      write_cpp_header(header, description, owners);
+      write_cpp_source(source, description, records);
+      fs::path base = cpp_out / description.relative;
+      base.replace_extension();  // drop ".json", keeping "<name>.records"
+      write_if_changed(fs::path(base.string() + ".h"), header.str());
+      write_if_changed(fs::path(base.string() + ".cpp"), source.str());
+    }
+    write_if_changed(types_out, types);
+    write_if_changed(shapes_out, shapes);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "records: %s\n", failure.what());
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "records: %s\n", error.what());
+    return 2;
+  }
+  return 0;
+}

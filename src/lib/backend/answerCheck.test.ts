@@ -1,0 +1,57 @@
+import { describe, expect, it } from "vitest";
+import { checkedAnswer, recordMismatch } from "./answerCheck";
+import { emptyScanResult } from "../../testing/projectMaps";
+
+function scan(): Record<string, unknown> {
+  return {
+    ...emptyScanResult({ fileCount: 2, totalLines: 30, sourceFiles: ["src/lib.rs", "src/main.rs"] }),
+    languages: [{ language: "Rust", fileCount: 2, lineCount: 30 }],
+    coreFileSummaries: [{ path: "src/main.rs", lineCount: 3, preview: "fn main() {}" }],
+  };
+}
+
+describe("recordMismatch", () => {
+  it("accepts a well-shaped record, with optional fields absent or null", () => {
+    expect(recordMismatch("ProjectScanResult", scan())).toBeNull();
+    const trimmed = scan();
+    delete trimmed.sourceFilesTotal;
+    delete trimmed.scanWarning;
+    expect(recordMismatch("ProjectScanResult", trimmed)).toBeNull();
+  });
+
+  it.each<[string, (value: Record<string, unknown>) => void, string]>([
+    ["a missing required field", (v) => delete v.sourceHash, "sourceHash is missing, expected text"],
+    ["a number sent as text", (v) => (v.fileCount = "2"), 'fileCount is "2", expected u32'],
+    ["a negative count", (v) => (v.totalLines = -1), "totalLines is -1, expected u64"],
+    ["a fraction", (v) => (v.fileCount = 1.5), "fileCount is 1.5, expected u32"],
+    ["a count past u32", (v) => (v.fileCount = 4_294_967_296), "fileCount is 4294967296, expected u32"],
+    ["a list that is no list", (v) => (v.techStack = "Rust"), 'techStack is "Rust", expected a list of text'],
+    ["a wrong list item", (v) => (v.sourceFiles = ["a", 3]), "sourceFiles[1] is 3, expected text"],
+    [
+      "a wrong field of a nested record",
+      (v) => (v.languages = [{ language: "Rust", fileCount: true, lineCount: 1 }]),
+      "languages[0].fileCount is true, expected u32",
+    ],
+    ["a nested record that is no object", (v) => (v.coreFileSummaries = [[]]), "coreFileSummaries[0] is a list, expected FileSummary"],
+    ["an optional field of the wrong type", (v) => (v.sourceFilesTruncated = "no"), 'sourceFilesTruncated is "no", expected bool'],
+  ])("names the field on %s", (_name, spoil, expected) => {
+    const value = scan();
+    spoil(value);
+    expect(recordMismatch("ProjectScanResult", value)).toBe(expected);
+  });
+});
+
+describe("checkedAnswer", () => {
+  it("passes answers of commands that describe none unchanged", () => {
+    expect(checkedAnswer("get_api_key_status", "anything")).toBe("anything");
+  });
+
+  it("refuses a described command's wrong-shaped answer, naming the command and the field", () => {
+    expect(() => checkedAnswer("scan_project_command", { ...scan(), languages: null })).toThrow(
+      "scan_project_command answered a wrong shape: languages is null, expected a list of LanguageStat",
+    );
+    expect(() => checkedAnswer("load_project_map_command", null)).toThrow(
+      "load_project_map_command answered a wrong shape: the answer is null, expected ProjectMap",
+    );
+  });
+});

@@ -1,0 +1,73 @@
+// Checks a command's answer against the record the back end describes for it
+// (records.generated.ts), so a wrong-shaped answer fails at the bridge, naming the command and the
+// field, instead of deep inside a view.
+
+import { COMMAND_ANSWERS, RECORD_SHAPES, type FieldShape } from "./records.generated";
+
+const U32_MAX = 4_294_967_295;
+
+function describe(value: unknown): string {
+  if (value === undefined) return "missing";
+  if (Array.isArray(value)) return "a list";
+  if (value !== null && typeof value === "object") return "an object";
+  const text = JSON.stringify(value);
+  return text.length > 40 ? `${text.slice(0, 40)}…` : text;
+}
+
+function valueMismatch(type: string, value: unknown, path: string): string | null {
+  const wrong = () => `${path} is ${describe(value)}, expected ${type}`;
+  switch (type) {
+    case "text":
+      return typeof value === "string" ? null : wrong();
+    case "bool":
+      return typeof value === "boolean" ? null : wrong();
+    case "u32":
+      return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= U32_MAX ? null : wrong();
+    case "u64":
+      return Number.isInteger(value) && (value as number) >= 0 ? null : wrong();
+    default:
+      return recordMismatch(type, value, path);
+  }
+}
+
+function fieldMismatch(shape: FieldShape, value: unknown, path: string): string | null {
+  let type = shape;
+  if (type.endsWith("?")) {
+    if (value === undefined || value === null) return null;
+    type = type.slice(0, -1);
+  }
+  if (!type.endsWith("[]")) return valueMismatch(type, value, path);
+  const item = type.slice(0, -2);
+  if (!Array.isArray(value)) return `${path} is ${describe(value)}, expected a list of ${item}`;
+  for (let index = 0; index < value.length; index += 1) {
+    const mismatch = valueMismatch(item, value[index], `${path}[${index}]`);
+    if (mismatch !== null) return mismatch;
+  }
+  return null;
+}
+
+/** Where `value` departs from the described record `record` ("languages[0].fileCount is \"3\", expected u32"), or null. */
+export function recordMismatch(record: string, value: unknown, path = ""): string | null {
+  const fields = RECORD_SHAPES[record];
+  if (fields === undefined) return `${path || "the answer"}: ${record} is not a described record`;
+  if (value === null || typeof value !== "object" || Array.isArray(value)) {
+    return `${path || "the answer"} is ${describe(value)}, expected ${record}`;
+  }
+  const object = value as Record<string, unknown>;
+  for (const [key, shape] of Object.entries(fields)) {
+    const mismatch = fieldMismatch(shape, object[key], path ? `${path}.${key}` : key);
+    if (mismatch !== null) return mismatch;
+  }
+  return null;
+}
+
+/** The answer itself when it fits what the command is described to answer (or nothing is described); throws otherwise. */
+export function checkedAnswer(command: string, answer: unknown): unknown {
+  const described = (COMMAND_ANSWERS as Record<string, string | undefined>)[command];
+  if (described === undefined) return answer;
+  const nullable = described.endsWith("?");
+  if (nullable && answer === null) return answer;
+  const mismatch = recordMismatch(nullable ? described.slice(0, -1) : described, answer);
+  if (mismatch !== null) throw new Error(`${command} answered a wrong shape: ${mismatch}`);
+  return answer;
+}
