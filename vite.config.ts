@@ -16,5 +16,8 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.{ts,tsx}"],
     environment: "jsdom",
+    // Set-up hooks start the real back end, stand-in servers and temporary trees; on a machine
+    // shared with builds that has taken well over the 10 s default, which is load, not a fault.
+    hookTimeout: 60_000,
   },
 });

@@ -73,19 +73,21 @@ const PROBE = `
   const selector = arguments[0];
   if (!window.__bench) {
     const bench = (window.__bench = { installedAt: performance.now() });
+    const present = () => (document.querySelector(selector)?.textContent ?? "").trim() !== "";
     const check = () => {
-      if (bench.seen === undefined && (document.querySelector(selector)?.textContent ?? "").trim() !== "") {
+      if (bench.seen === undefined && present()) {
         bench.seen = performance.now();
-        bench.presentAtInstall = bench.seen === bench.installedAt;
         requestAnimationFrame(() => (bench.shown = performance.now()));
       }
     };
+    bench.presentAtInstall = present();
     bench.seen = undefined;
     check();
     if (bench.seen === undefined) new MutationObserver(check).observe(document, { childList: true, subtree: true, characterData: true });
   }
   return {
     origin: performance.timeOrigin,
+    seen: window.__bench.seen ?? null,
     shown: window.__bench.shown ?? null,
     presentAtInstall: window.__bench.presentAtInstall ?? null,
     paint: performance.getEntriesByType("paint").map((entry) => [entry.name, entry.startTime]),
@@ -121,9 +123,10 @@ async function startOnce({ binary, args, browserName, selector, mapWatch }) {
     const mapped = mapWatch.maps.find((event) => pids.includes(event.pid) && event.at >= asked - 50);
     const paint = probe.paint.find(([name]) => name === "first-paint") ?? probe.paint.find(([name]) => name === "first-contentful-paint");
     const contentful = probe.paint.find(([name]) => name === "first-contentful-paint");
-    // Text already there when the probe arrived (a static page) was shown by the first paint
-    // with content; text that arrived later, in the frame after it entered the document.
-    const shown = probe.presentAtInstall && contentful ? contentful[1] : probe.shown;
+    // The text is shown by the first paint with content once it is in the document (text already
+    // there when the probe arrived, as on a static page, counts as in); when other text painted
+    // first, by the frame after it entered the document.
+    const shown = contentful && (probe.presentAtInstall || contentful[1] >= probe.seen) ? contentful[1] : probe.shown;
     await pause(IDLE_MS);
     const parts = pssByProcess(app.processes());
     return {

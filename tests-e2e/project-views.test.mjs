@@ -2,7 +2,8 @@
 // project picked from the home page shows the local tiers first and the stand-in model's tiers
 // after its three calls; a tier link opens the source pane at the cited lines; a follow-up answer
 // grows chunk by chunk; the representation window opens as a second window of the shell; and the
-// project opened again shows the cached tiers without asking the model for them. Screenshots of the
+// project opened again shows the cached tiers without asking the model for them; an answer that is
+// no JSON shows one sentence, its details folded, until a run succeeds. Screenshots of the
 // workbench and each tier in both themes go to test-results/project-views/.
 
 import { after, afterEach, before, describe, test } from "node:test";
@@ -335,5 +336,26 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     const steps = stepsAsked();
     assert.ok(steps.length >= 1, "the map was asked for");
     assert.deepEqual([...new Set(steps)], ["projectMap"]);
+  });
+
+  test("an answer that is no JSON shows one sentence with its details folded, until a run succeeds", async () => {
+    model.reset();
+    model.respond("chat", () => ({ kind: "text", text: "Sure! Here is the overview: the project counts events." }));
+    await click("[data-testid=workbench-ai-trigger]");
+    await waitText("[data-testid=ai-status]", /^⚠️ 模型的回答无法读取/, "the short failure sentence", 60_000);
+    assert.equal(await exec("return document.querySelector('[data-testid=ai-failure-details]')?.open"), false);
+    assert.match(await text("[data-testid=ai-failure-details] pre"), /JSON/);
+    // The page keeps what it showed before the failed run.
+    assert.equal(await text("[data-testid=brief-title]"), "tally · 模型概览");
+    await shotsInBothThemes("workbench-unreadable-answer", "zh-CN", "[data-testid=ai-bar]");
+    await exec("document.querySelector('[data-testid=ai-failure-details]').open = true");
+    await shot("workbench-unreadable-answer-details-dark-zh-CN");
+
+    model.respond("chat", responder({ representationDelayMs: 0 }));
+    await click("[data-testid=workbench-ai-trigger]");
+    await waitFor(async () => !(await exists("[data-testid=ai-failure-details]")) && !/⚠️/.test((await text("[data-testid=ai-status]")) ?? "⚠️"), {
+      what: "the failure cleared by a run that succeeds",
+      timeoutMs: 60_000,
+    });
   });
 });

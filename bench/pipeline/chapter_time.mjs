@@ -23,7 +23,8 @@ process.env.LANTERNFLY_INVOKE = join(build, "backend", "lanternfly-invoke");
 const work = mkdtempSync(join(tmpdir(), "lanternfly-pipeline-bench-"));
 try {
   const tree = join(work, "tree");
-  execFileSync("python3", [join(repo, "bench/generate_tree.py"), tree, "--files", "2000"], { stdio: "inherit" });
+  // Enough source files for every chapter's five key files.
+  execFileSync("python3", [join(repo, "bench/generate_tree.py"), tree, "--files", String(Math.max(2000, chapters * 10))], { stdio: "inherit" });
   const bundle = await rolldown({
     input: join(here, "chapter_time_entry.ts"),
     platform: "node",
@@ -57,6 +58,12 @@ try {
     const net = entry.ms - entry.count * figures.spawnBaselineMs;
     console.log(`  ${name.padEnd(36)} ${perChapter(entry.ms).padStart(8)} ms  (${perChapter(net)} ms)  ${entry.count} calls`);
   }
+  // Whether a chapter costs the same at the end of the book as at its start (the model included).
+  const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)] ?? 0;
+  const span = Math.max(1, Math.min(10, Math.floor(figures.chapterMs.length / 3)));
+  const first = median(figures.chapterMs.slice(1, span + 1));
+  const last = median(figures.chapterMs.slice(-span));
+  console.log(`time per chapter, median of ${span}: chapters 2-${span + 1} ${first.toFixed(0)} ms, last ${span} ${last.toFixed(0)} ms (end/start ${(last / Math.max(first, 0.1)).toFixed(2)}x)`);
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

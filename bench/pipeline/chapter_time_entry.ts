@@ -17,6 +17,8 @@ export interface BenchFigures {
   modelRequests: number;
   commands: Record<string, { count: number; ms: number }>;
   spawnBaselineMs: number;
+  // Wall time of each chapter in writing order: from the previous chapter's save to its own.
+  chapterMs: number[];
 }
 
 export async function runBench(tree: string, publicFolder: string, chapterCount: number): Promise<BenchFigures> {
@@ -54,6 +56,7 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
 
     // Time the commands and the model calls from here on.
     const commands: BenchFigures["commands"] = {};
+    const saveEnds: number[] = [];
     const invoke = backend.shell.invoke;
     backend.shell.invoke = async (command, args) => {
       const start = performance.now();
@@ -63,6 +66,7 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
         const entry = (commands[command] ??= { count: 0, ms: 0 });
         entry.count += 1;
         entry.ms += performance.now() - start;
+        if (command === "save_chapter_command") saveEnds.push(performance.now());
       }
     };
     let modelMs = 0;
@@ -84,7 +88,8 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
     const baselineStart = performance.now();
     for (let i = 0; i < 5; i++) await invoke("get_app_paths", {});
     const spawnBaselineMs = (performance.now() - baselineStart) / 5;
-    return { chapters: chapterCount, sourceFiles: scan.sourceFiles.length, totalMs, modelMs, modelRequests: server.requests.length, commands, spawnBaselineMs };
+    const chapterMs = saveEnds.map((end, i) => end - (i === 0 ? started : (saveEnds[i - 1] as number)));
+    return { chapters: chapterCount, sourceFiles: scan.sourceFiles.length, totalMs, modelMs, modelRequests: server.requests.length, commands, spawnBaselineMs, chapterMs };
   } finally {
     restore();
     await server.close();

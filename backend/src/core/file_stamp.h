@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 
 namespace lf {
 
@@ -12,5 +14,17 @@ struct FileStamp {
   std::uint64_t inode = 0;
   bool operator==(const FileStamp&) const = default;
 };
+
+// A file changed this close before the moment it was read may have changed again unnoticed within
+// the same tick of the file system's clock.
+inline constexpr std::int64_t kStampFreshWindowNs = 2'000'000'000;
+
+// The stamp of a regular file (links not followed); nothing for anything else or a missing file.
+std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& file);
+
+// Whether content read at `read_at_ns` still stands for a file whose stamp is unchanged.
+inline bool stamp_settled(const FileStamp& stamp, std::int64_t read_at_ns) {
+  return stamp.mtime_ns < read_at_ns - kStampFreshWindowNs;
+}
 
 }  // namespace lf

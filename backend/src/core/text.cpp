@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <cstring>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -83,6 +85,12 @@ void append_utf8(std::string& out, char32_t c) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
+    // Runs of ASCII, most of a source or chapter file, are passed over eight bytes at a time.
+    std::uint64_t eight = 0;
+    if (pos + 8 <= bytes.size() && (std::memcpy(&eight, bytes.data() + pos, 8), (eight & 0x8080808080808080ull) == 0)) {
+      pos += 8;
+      continue;
+    }
     std::size_t length = valid_sequence_length(bytes, pos, nullptr);
     if (length == 0) return false;
     pos += length;

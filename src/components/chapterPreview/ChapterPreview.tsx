@@ -40,21 +40,9 @@ export function ChapterPreview({ sourcePath, chapter }: { sourcePath: string; ch
         <div className="chapter-preview-eyebrow">{t("chapterPreview.eyebrow", "章节预览")}</div>
         <h2>{t("chapterPreview.chapterTitle", { defaultValue: "第 {{order}} 章 · {{title}}", order: chapter.order, title: chapter.title })}</h2>
         <div className="chapter-preview-counts">
-          <span className="fact-valid-count">
-            FACT {valid.length} · {t("chapterPreview.factValid", "处有效")}
-          </span>
-          {invalid.length > 0 && (
-            <span className="fact-invalid-count">
-              {" "}
-              · {invalid.length} {t("chapterPreview.factInvalid", "处待修正")}
-            </span>
-          )}
-          {inferenceCount > 0 && (
-            <span className="inference-count">
-              {" "}
-              · {t("chapterPreview.inference", "INFERENCE")} {inferenceCount}
-            </span>
-          )}
+          <span className="fact-valid-count">{t("chapterPreview.factValid", { defaultValue: "FACT {{count}} 处有效", count: valid.length })}</span>
+          {invalid.length > 0 && <span className="fact-invalid-count">{t("chapterPreview.factInvalid", { defaultValue: " · {{count}} 处待修正", count: invalid.length })}</span>}
+          {inferenceCount > 0 && <span className="inference-count">{t("chapterPreview.inference", { defaultValue: " · INFERENCE {{count}} 处", count: inferenceCount })}</span>}
         </div>
       </header>
       <div className="chapter-preview-grid">
@@ -71,7 +59,7 @@ export function ChapterPreview({ sourcePath, chapter }: { sourcePath: string; ch
               <code className="chapter-preview-range">{factRangeText(pane.marker)}</code>
               {pane.kind === "loading" && <p className="muted">{t("chapterPreview.loading", "加载中…")}</p>}
               {pane.kind === "shown" && <pre className="chapter-preview-snippet">{pane.text}</pre>}
-              {pane.kind === "failed" && <p className="error-banner">{t("chapterPreview.loadSnippetFailed", { defaultValue: "无法加载源码片段：{{detail}}", detail: pane.detail })}</p>}
+              {pane.kind === "failed" && <p className="error-banner">{t("chapterPreview.loadSnippetFailed", "无法加载源码片段。")} <span className="muted">{pane.detail}</span></p>}
             </>
           )}
           {invalid.length > 0 && (

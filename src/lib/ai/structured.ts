@@ -63,6 +63,11 @@ function rawText(error: unknown): string | undefined {
   return typeof response?.text === "string" ? response.text : undefined;
 }
 
+/** Neither attempt gave an answer that reads as the asked-for object: the model's text, not the road to it. */
+export class UnreadableAnswerError extends Error {
+  override name = "UnreadableAnswerError";
+}
+
 export async function generateStructured<T>(request: StructuredRequest<T>): Promise<T> {
   const { model, schema, system, prompt, temperature, abortSignal } = request;
   const maxOutputTokens = structuredOutputTokenLimit(model, request.maxOutputTokens);
@@ -113,7 +118,7 @@ export async function generateStructured<T>(request: StructuredRequest<T>): Prom
     secondError = error;
   }
 
-  throw new Error(
+  throw new UnreadableAnswerError(
     `结构化 JSON 解析失败。schema 模式: ${formatLlmError(firstError)}；文本回退: ${formatLlmError(secondError)}`,
   );
 }

@@ -8,10 +8,19 @@ export type { FactMarker };
 
 export type FactSpec = Omit<FactMarker, "raw">;
 
-/** Trimmed, "\" → "/", one leading "./" removed. */
+// The back end's white space: Unicode White_Space. JavaScript's trim() differs (it takes U+FEFF and
+// leaves U+0085), and a marker must read the same on both sides.
+const EDGE_WHITE_SPACE = /^[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g;
+
+export function trimWhiteSpace(text: string): string {
+  return text.replace(EDGE_WHITE_SPACE, "");
+}
+
+/** Trimmed, "\" → "/", every leading "./" removed. */
 export function cleanFactPath(text: string): string {
-  const slashed = text.trim().replace(/\\/g, "/");
-  return slashed.startsWith("./") ? slashed.slice(2) : slashed;
+  let path = trimWhiteSpace(text).replace(/\\/g, "/");
+  while (path.startsWith("./")) path = path.slice(2);
+  return path;
 }
 
 /**
@@ -40,21 +49,45 @@ function withRaw(spec: FactSpec | null): FactMarker | null {
   return spec ? { ...spec, raw: rawMarkerOf(spec) } : null;
 }
 
-const SPEC_PATTERN = /^(.+?)(?:[:#]+(?:l|line)?(\d+)(?:-(?:l|line)?(\d+))?)?$/i;
+const MAX_LINE = 0xffff_ffff;
 
-/** The text between "[FACT:" and "]" → a citation, or null when it is not one (or not confined). */
-export function parseFactSpec(inner: string): FactSpec | null {
-  const text = inner.trim();
-  if (text === "") return null;
-  const match = SPEC_PATTERN.exec(text);
-  if (!match) return null;
-  const path = cleanFactPath(match[1] ?? "");
+function withoutLeadingL(text: string): string {
+  return text.replace(/^[Ll]+/, "");
+}
+
+/** Decimal digits with an optional leading "+", within the unsigned 32-bit range. */
+function readLineNumber(text: string): number | null {
+  const digits = text.startsWith("+") ? text.slice(1) : text;
+  if (!/^[0-9]+$/.test(digits)) return null;
+  const value = Number(digits);
+  return value <= MAX_LINE ? value : null;
+}
+
+/**
+ * The marker grammar, exactly as the back end reads it: split at the last "#" (else the last ":"),
+ * the path cleaned, the line part "[L…]start[-[L…]end]" with unsigned 32-bit numbers, the range put
+ * in order. No path confinement here; see `parseFactSpec`.
+ */
+export function readFactMarker(inner: string): FactSpec | null {
+  const spec = trimWhiteSpace(inner);
+  const hash = spec.lastIndexOf("#");
+  const separator = hash >= 0 ? hash : spec.lastIndexOf(":");
+  if (separator < 0) return null;
+  const path = cleanFactPath(spec.slice(0, separator));
   if (path === "") return null;
-  if (match[2] === undefined) return confined({ path, startLine: 1, endLine: 1 });
-  const first = Number(match[2]);
-  const second = match[3] === undefined ? first : Number(match[3]);
-  if (!Number.isFinite(first) || !Number.isFinite(second) || first <= 0 || second <= 0) return null;
-  return confined({ path, startLine: Math.min(first, second), endLine: Math.max(first, second) });
+  const lines = withoutLeadingL(trimWhiteSpace(spec.slice(separator + 1)));
+  const dash = lines.indexOf("-");
+  const first = dash >= 0 ? lines.slice(0, dash) : lines;
+  const last = dash >= 0 ? trimWhiteSpace(withoutLeadingL(trimWhiteSpace(lines.slice(dash + 1)))) : lines;
+  const start = readLineNumber(trimWhiteSpace(first));
+  const end = readLineNumber(trimWhiteSpace(last));
+  if (start === null || end === null) return null;
+  return { path, startLine: Math.min(start, end), endLine: Math.max(start, end) };
+}
+
+/** The text between "[FACT:" and "]" → a citation, or null when it is none or leaves the source tree. */
+export function parseFactSpec(inner: string): FactSpec | null {
+  return confined(readFactMarker(inner));
 }
 
 function decodeComponent(text: string): string | null {

@@ -13,6 +13,7 @@ import { chapterMaxOutputTokens, chapterSliceBudget, targetWordCount } from "../
 import type { BookGlossary, BookOutline, FactValidation, OutlineChapter } from "../../types";
 import { pipelineModel, type PipelineModelOptions } from "./model";
 import { isConfinedSourcePath } from "../sourcePaths";
+import { isConfinedCitationPath, readFactMarker } from "../citations";
 
 export const PREVIOUS_CHAPTER_TAIL_CHARS = 900;
 export const REPAIR_SOURCE_CHARS = 80_000;
@@ -221,18 +222,15 @@ export const OUTSIDE_TREE_REASON = "路径不在源码目录内（绝对路径�
 
 /**
  * Fact markers whose path points outside the source tree are refused here, before any command
- * reads them: they are left out of what the back end checks and reported as invalid.
+ * reads them: they are left out of what the back end checks and reported as invalid. Markers are
+ * read with the back end's own grammar, so both sides agree on which text is a marker at all.
  */
 export async function validateFacts(sourcePath: string, content: string): Promise<FactValidation> {
   const refused: FactValidation["invalid"] = [];
-  const checked = content.replace(FACT_MARKER, (raw, inner: string) => {
-    const spec = inner.trim();
-    const separator = spec.lastIndexOf("#") >= 0 ? spec.lastIndexOf("#") : spec.lastIndexOf(":");
-    const path = separator > 0 ? spec.slice(0, separator).trim() : spec;
-    if (path === "" || isConfinedSourcePath(path)) return raw;
-    const lines = /(\d+)(?:\s*-\s*L?(\d+))?/.exec(spec.slice(separator + 1));
-    const startLine = Number(lines?.[1] ?? 0);
-    refused.push({ marker: { path, startLine, endLine: Number(lines?.[2] ?? startLine), raw }, reason: OUTSIDE_TREE_REASON });
+  const checked = content.replace(FACT_MARKER, (whole, inner: string) => {
+    const marker = readFactMarker(inner);
+    if (!marker || isConfinedCitationPath(marker.path)) return whole;
+    refused.push({ marker: { ...marker, raw: `[FACT:${inner}]` }, reason: OUTSIDE_TREE_REASON });
     return "";
   });
   const validation = await validateChapterFacts(sourcePath, checked);

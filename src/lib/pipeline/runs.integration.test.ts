@@ -259,7 +259,9 @@ describeWithRealBackend("book runs over the real back end", () => {
 
   it("refuses fact markers that point outside the tree before the back end reads them", async () => {
     const summary = await makeBook(1);
-    const content = "Real [FACT:src/main.rs:1-2]. Secret [FACT:/etc/passwd:1-2]. Up [FACT:../other/x.rs:3-4]. Gone [FACT:src/main.rs:90-95].";
+    const content =
+      "Real [FACT:src/main.rs:1-2]. Secret [FACT:/etc/passwd:1-2]. Up [FACT:../other/x.rs:3-4]. Gone [FACT:src/main.rs:90-95]. " +
+      "Written loosely [fact: .\\..\\up.rs#L9-L7]. No marker at all [FACT:/etc/shadow].";
     const validation = await validateFacts(summary.sourcePath, content);
     const sent = env.backend.calls.find((call) => call.command === "validate_chapter_facts_command")?.args?.chapterMarkdown as string;
     expect(sent).not.toContain("/etc/passwd");
@@ -269,7 +271,10 @@ describeWithRealBackend("book runs over the real back end", () => {
       ["[FACT:src/main.rs:90-95]", false],
       ["[FACT:/etc/passwd:1-2]", true],
       ["[FACT:../other/x.rs:3-4]", true],
+      ["[FACT: .\\..\\up.rs#L9-L7]", true],
     ]);
+    // A refused marker reads as the back end would read it: every "./" gone, "\\" as "/", lines in order.
+    expect(validation.invalid[3]!.marker).toMatchObject({ path: "../up.rs", startLine: 7, endLine: 9 });
   });
 
   it("refuses model-written key files outside the tree before slicing", async () => {

@@ -123,3 +123,27 @@ export function moduleRelations(modules: readonly ProjectMapModule[], id: string
   const downstream = new Set(modules.filter((module) => module.dependsOn.includes(id)).map((module) => module.id));
   return { upstream, downstream };
 }
+
+// The back end names the layers of a map built from a scan after their top folders, in Chinese
+// (`layer-src` "源码核心层", description "聚合 2 个书籍模块，主要覆盖 src 目录下的关键源码。").
+const FOLDER_LAYER_NAMES: Record<string, string> = { src: "源码核心层", lib: "库与公共组件层", include: "头文件与接口层", inc: "头文件与接口层", test: "测试与验证层", tests: "测试与验证层", doc: "文档层", docs: "文档层", root: "项目根目录" };
+const FOLDER_LAYER_KEYS: Record<string, string> = { src: "src", lib: "lib", include: "include", inc: "include", test: "test", tests: "test", doc: "docs", docs: "docs", root: "root" };
+const FOLDER_LAYER_DESCRIPTION = /^聚合 (\d+) 个书籍模块，主要覆盖 (.+) 目录下的关键源码。$/;
+
+export interface FolderLayer {
+  /** The catalogue key of the layer's name (`projectMap.folderLayer.*`). */
+  nameKey: string;
+  folder: string;
+  moduleCount: number;
+}
+
+/** A layer the back end built from a top folder, recognised by its id and its exact wording; else null. */
+export function folderLayer(layer: Pick<ProjectMapLayer, "id" | "name" | "description">): FolderLayer | null {
+  if (!layer.id.startsWith("layer-")) return null;
+  const folder = layer.id.slice("layer-".length);
+  const described = FOLDER_LAYER_DESCRIPTION.exec(layer.description);
+  if (!described || described[2] !== folder) return null;
+  const known = FOLDER_LAYER_NAMES[folder];
+  if (known !== undefined ? layer.name !== known : layer.name !== `${folder}/ 模块区`) return null;
+  return { nameKey: `projectMap.folderLayer.${FOLDER_LAYER_KEYS[folder] ?? "other"}`, folder, moduleCount: Number(described[1]) };
+}

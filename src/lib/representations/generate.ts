@@ -38,7 +38,15 @@ export interface RepresentationResult extends RepresentationCache {
   paragraphs: AdaptiveParagraphItem[];
   topics: ProjectTopicItem[];
   /** Tiers that show local analysis because the model's call failed. */
-  localTiers: ("brief" | "paragraphs" | "topics")[];
+  localTiers: RepresentationTier[];
+  /** Why each of those tiers failed, in the same order, for the details a person may open. */
+  localTierFailures: string[];
+}
+
+export type RepresentationTier = "brief" | "paragraphs" | "topics";
+
+function failureText(reason: unknown): string {
+  return reason instanceof Error && reason.message ? reason.message : String(reason);
 }
 
 const SKIPPED_PARTS = ["test", "spec", ".d.ts", "dist", "build", "target"];
@@ -79,9 +87,11 @@ export async function sampleSourceFiles(scan: ProjectScanResult): Promise<string
 }
 
 const text = z.string().optional().default("");
+// The headline is what the brief is for: an answer without one (another shape, a wrapper object,
+// an empty object) is no brief, and the local one stays.
 const briefSchema = z.object({
   title: z.string().optional(),
-  headline: text, analogy: text, problemSolved: text, functionalSummary: text, structuralSummary: text,
+  headline: z.string().trim().min(1), analogy: text, problemSolved: text, functionalSummary: text, structuralSummary: text,
   coreFunctions: z.array(z.object({ name: z.string(), description: z.string(), whyNeeded: z.string().optional(), keyFiles: z.array(z.string()).optional() })).default([]),
   codebaseModules: z.array(z.object({ id: z.string().optional(), name: z.string(), description: z.string(), whyNeeded: z.string().optional(), keyFiles: z.array(z.string()).default([]), keySymbols: z.array(z.string()).default([]) })).default([]),
   workflowSteps: z.array(z.object({ step: z.number(), title: z.string(), description: z.string() })).default([]),
@@ -232,7 +242,7 @@ export async function generateAiRepresentation(args: GenerateRepresentationArgs)
   if (isSampleTarget(scan.sourcePath)) {
     return {
       brief: extractProjectBrief(scan, projectMap), paragraphs: generateAdaptiveParagraphs(scan), topics: generateProjectTopics(scan),
-      generatedAt: new Date().toISOString(), isAiGenerated: true, modelId: SAMPLE_MODEL_ID, localTiers: [],
+      generatedAt: new Date().toISOString(), isAiGenerated: true, modelId: SAMPLE_MODEL_ID, localTiers: [], localTierFailures: [],
     };
   }
   const language = normalizeBookLanguage(args.bookLanguage || i18next.language || "zh-CN");
@@ -247,10 +257,13 @@ export async function generateAiRepresentation(args: GenerateRepresentationArgs)
   args.onProgress?.(REPRESENTATION_PROGRESS.checking);
   if (brief.status === "rejected" && paragraphs.status === "rejected" && topics.status === "rejected") throw brief.reason;
 
-  const localTiers: RepresentationResult["localTiers"] = [];
-  if (brief.status === "rejected") localTiers.push("brief");
-  if (paragraphs.status === "rejected") localTiers.push("paragraphs");
-  if (topics.status === "rejected") localTiers.push("topics");
+  const localTiers: RepresentationTier[] = [];
+  const localTierFailures: string[] = [];
+  for (const [tier, settled] of [["brief", brief], ["paragraphs", paragraphs], ["topics", topics]] as const) {
+    if (settled.status !== "rejected") continue;
+    localTiers.push(tier);
+    localTierFailures.push(failureText(settled.reason));
+  }
   const result: RepresentationResult = {
     brief: brief.status === "fulfilled" ? brief.value : extractProjectBrief(scan, projectMap),
     paragraphs: paragraphs.status === "fulfilled" ? paragraphs.value : generateAdaptiveParagraphs(scan),
@@ -259,9 +272,10 @@ export async function generateAiRepresentation(args: GenerateRepresentationArgs)
     isAiGenerated: true,
     modelId: configuredModelName(model(MODEL_PURPOSES.analysis)),
     localTiers,
+    localTierFailures,
   };
   if (localTiers.length === 0) {
-    const { localTiers: _omitted, ...cached } = result;
+    const { localTiers: _omitted, localTierFailures: _none, ...cached } = result;
     writeRepresentationCache(scan.sourcePath, scan.sourceHash, cached);
   }
   return result;

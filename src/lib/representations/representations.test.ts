@@ -10,7 +10,7 @@ import { describeWithRealBackend, installRealBackend, type RealBackend } from ".
 import { scanProject } from "../backend/wrappers";
 import { representationCacheKey } from "../storage/keys";
 import type { ProjectScanResult } from "../../types";
-import { generateAdaptiveParagraphs, generateProjectTopics, type AdaptiveParagraphItem } from "../analyzers";
+import { extractProjectBrief, generateAdaptiveParagraphs, generateProjectTopics, type AdaptiveParagraphItem } from "../analyzers";
 import {
   askPerspectiveQuestion,
   chooseSampleFiles,
@@ -128,6 +128,22 @@ describeWithRealBackend("model representations of a real tree", () => {
     expect(result.localTiers).toEqual(["paragraphs"]);
     expect(result.brief.headline).toBe("A run loop.");
     expect(result.topics).not.toEqual(generateProjectTopics(scan));
+    expect(readRepresentationCache(scan.sourcePath, scan.sourceHash)).toBeUndefined();
+  }, 60_000);
+
+  it.each([
+    ["wrapped in another object", { brief: BRIEF }],
+    ["an empty object", {}],
+    ["a list", [BRIEF]],
+    ["a blank headline", { ...BRIEF, headline: "   " }],
+  ])("a brief answer of the wrong shape (%s) keeps the local brief and says why", async (_, body) => {
+    answerTiers(server, { brief: body });
+    const result = await generateAiRepresentation({ scan });
+    expect(result.localTiers).toEqual(["brief"]);
+    expect(result.brief).toEqual(extractProjectBrief(scan, undefined));
+    expect(result.localTierFailures).toHaveLength(1);
+    expect(result.localTierFailures[0]).toMatch(/\S/);
+    expect(result.paragraphs).not.toEqual(generateAdaptiveParagraphs(scan));
     expect(readRepresentationCache(scan.sourcePath, scan.sourceHash)).toBeUndefined();
   }, 60_000);
 

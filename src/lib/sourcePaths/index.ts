@@ -3,12 +3,11 @@
 // and near misses are matched to real scan files. The book pipeline and the project map share these
 // so both refuse and resolve the same paths.
 
-import { isConfinedCitationPath } from "../citations";
+import { cleanFactPath, isConfinedCitationPath } from "../citations";
 
 /** The path with "\" turned into "/" and leading "./" removed; undefined when it is not a safe relative path. */
 export function cleanModelPath(path: string): string | undefined {
-  let cleaned = path.trim().replace(/\\/g, "/");
-  while (cleaned.startsWith("./")) cleaned = cleaned.slice(2);
+  const cleaned = cleanFactPath(path);
   return isConfinedCitationPath(cleaned) ? cleaned : undefined;
 }
 

@@ -79,7 +79,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     fireEvent.change(p.input, { target: { value: "   " } });
     await act(() => new Promise((resolve) => setTimeout(resolve, 400)));
     expect(p.searches()).toHaveLength(0);
-    expect(p.view.getByText(/输入关键词/)).toBeTruthy();
+    expect(p.view.getByText(/键入关键词/)).toBeTruthy();
 
     // Hold back the answer to the first query until the second one has been shown.
     const shell = window.__LANTERNFLY__ as ShellBridge;

@@ -89,7 +89,7 @@ export function LearningPath(props: LearningPathProps) {
       <header className={styles.header}>
         <span className={styles.badge}>{t("learningPath.badge")}</span>
         <h2 className={styles.title}>
-          🎓 {props.projectName} · {t("learningPath.pathTitle")}
+          {t("learningPath.pathTitle", { projectName: props.projectName })}
         </h2>
         <div className={styles.progressRow}>
           <span data-testid="learning-path-progress">{t("learningPath.progress", { completed: figures.completed, total: figures.total })}</span>

@@ -3,6 +3,7 @@ import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { MermaidDiagram } from "../../components";
 import {
+  folderLayer,
   groupModulesIntoBands,
   listedKeyFunctions,
   moduleRelations,
@@ -50,13 +51,29 @@ export function ProjectMapView(props: ProjectMapViewProps) {
       }),
     [props.map, t],
   );
+  // Layers the back end named after top folders speak the map's language like the rest of it.
+  const layerLanguage = props.map.language || i18n.language;
+  const layers = useMemo(
+    () =>
+      map.layers.map((layer) => {
+        const folder = folderLayer(layer);
+        if (!folder) return layer;
+        const lng = layerLanguage;
+        return {
+          ...layer,
+          name: i18n.t(folder.nameKey, { lng, folder: folder.folder }),
+          description: i18n.t("projectMap.folderLayer.description", { lng, count: folder.moduleCount, folder: folder.folder }),
+        };
+      }),
+    [i18n, layerLanguage, map],
+  );
   const bands = useMemo(
     () =>
-      groupModulesIntoBands(map.layers, map.modules, {
+      groupModulesIntoBands(layers, map.modules, {
         name: t("projectMap.otherModules", "其他模块"),
         description: t("projectMap.unlayeredDesc", "未归入分层"),
       }),
-    [map, t],
+    [layers, map, t],
   );
   const functions = useMemo(() => listedKeyFunctions(map.keyFunctions), [map]);
   const relations = useMemo(
@@ -73,6 +90,7 @@ export function ProjectMapView(props: ProjectMapViewProps) {
     );
   }
 
+  const hasHeadline = Boolean(map.overview.oneLiner?.trim() || map.overview.problemSolved?.trim());
   const chips = [
     ...map.overview.techStack.slice(0, 4),
     t("projectMap.modulesCount", { defaultValue: "{{count}} 个模块", count: map.modules.length }),
@@ -82,9 +100,10 @@ export function ProjectMapView(props: ProjectMapViewProps) {
 
   return (
     <div className={`project-map-panel project-map-panel-reader ${styles.panel}`} data-testid="project-map-view">
-      <section className={`pm-hero ${styles.hero}`}>
-        <p className={styles.oneLiner}>{map.overview.oneLiner}</p>
-        {map.overview.problemSolved && <p className={styles.problem}>{map.overview.problemSolved}</p>}
+      {/* The headline box only when the map has a headline; the facts alone need no box. */}
+      <section className={hasHeadline ? `pm-hero ${styles.hero}` : styles.factsOnly} data-testid="pm-hero">
+        {map.overview.oneLiner?.trim() && <p className={styles.oneLiner}>{map.overview.oneLiner}</p>}
+        {map.overview.problemSolved?.trim() && <p className={styles.problem}>{map.overview.problemSolved}</p>}
         <div className={styles.chips}>
           {chips.map((chip, index) => (
             <span key={`${chip}-${index}`} className={`pm-chip ${styles.chip}`}>

@@ -87,15 +87,14 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
 
   const digestText = showText(t, digest);
   const { totalFiles, totalLines } = brief.metrics;
-  // Each number takes its own plural form, so the summary is put together from one text per number.
-  const files = t("projectMap.scaleFiles", { files: totalFiles.toLocaleString(i18n.language), count: totalFiles });
-  const lines = t("projectMap.linesCount", { lines: totalLines.toLocaleString(i18n.language), count: totalLines });
+  const files = totalFiles.toLocaleString(i18n.language);
+  const lines = totalLines.toLocaleString(i18n.language);
   return (
     <article className={styles.tierBody} data-testid="brief-tier">
       <div className={styles.toolbar}>
         <span className={styles.badge}>{t("representation.tierHeader.brief")}</span>
         <span className={styles.muted}>
-          {t("representation.brief.metaSummary", { files, lines, language: brief.metrics.primaryLanguage })}
+          {t("representation.brief.metaSummary", { lang: brief.metrics.primaryLanguage, files, lines, tech: brief.techBase })}
         </span>
       </div>
       <h2 className={styles.heading} data-testid="brief-title">{brief.title}</h2>
@@ -105,7 +104,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
         </button>
         <AiTrigger {...props} />
         <button type="button" className={view === "ai" ? styles.tabActive : styles.tab} onClick={() => void runDigest()} disabled={running} data-testid="brief-digest">
-          💬 {t("representation.brief.tabAiComprehend")} {running ? `(${t("representation.brief.aiBriefLoading")})` : ""}
+          💬 {t("representation.brief.tabAiComprehend")} {running ? t("representation.brief.aiBriefLoading") : ""}
         </button>
         {props.onRefreshMeta && (
           <button type="button" className={styles.tab} title={t("representation.brief.refreshMetaTitle")} onClick={props.onRefreshMeta}>

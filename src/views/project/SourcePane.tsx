@@ -11,7 +11,7 @@ export function SourcePane({ state, files, onChoose, onClose }: { state: SourceP
         <span className={styles.sourcePath} data-testid="source-pane-path">{state.filePath ?? t("representation.window.noFileSelected")}</span>
         {state.highlight && (
           <span className={styles.badge} data-testid="source-pane-range">
-            {t("representation.window.anchorIndicator")} {state.highlight.startLine}~{state.highlight.endLine}
+            {t("representation.window.anchorIndicator", { start: state.highlight.startLine, end: state.highlight.endLine })}
           </span>
         )}
         {files && files.length > 1 && onChoose && (

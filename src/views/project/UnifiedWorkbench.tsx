@@ -12,7 +12,8 @@ import {
 } from "../../lib/analyzers";
 import { listProjectFiles, readSourceFile } from "../../lib/backend/wrappers";
 import { isSampleTarget } from "../../lib/backend/sample/sampleIds";
-import { generateAiRepresentation, readRepresentationCache } from "../../lib/representations";
+import { UnreadableAnswerError } from "../../lib/ai/structured";
+import { generateAiRepresentation, readRepresentationCache, type RepresentationTier } from "../../lib/representations";
 import type { ProjectMap, ProjectScanResult } from "../../types";
 import { AdaptiveParagraphsTier } from "./AdaptiveParagraphsTier";
 import { ProjectBriefTier } from "./ProjectBriefTier";
@@ -68,6 +69,12 @@ async function readMetaFiles(scan: ProjectScanResult): Promise<ProjectMetaFiles>
   return meta;
 }
 
+const TIER_LABEL_KEYS: Record<RepresentationTier, string> = {
+  brief: "representation.tabBrief",
+  paragraphs: "representation.tabParagraphs",
+  topics: "representation.tabTopics",
+};
+
 function localTiers(scan: ProjectScanResult, map: ProjectMap | null | undefined, meta: ProjectMetaFiles): Tiers {
   return { brief: extractProjectBrief(scan, map, meta), paragraphs: generateAdaptiveParagraphs(scan), topics: generateProjectTopics(scan), isAiGenerated: false };
 }
@@ -81,7 +88,8 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
   const [tiers, setTiers] = useState<Tiers>(() => localTiers(scan, projectMap, {}));
   const [aiRunning, setAiRunning] = useState(false);
   const [progress, setProgress] = useState<LiveText>("");
-  const [aiError, setAiError] = useState("");
+  // A failed or partly failed run: one sentence a person can read, the model's details behind a disclosure.
+  const [aiFailure, setAiFailure] = useState<{ summary: string; details: string } | null>(null);
   const [files, setFiles] = useState<string[]>(scan.sourceFiles);
   const runningRef = useRef(false);
   const autoRunFor = useRef<string | null>(null);
@@ -100,17 +108,26 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     if (runningRef.current) return;
     runningRef.current = true;
     setAiRunning(true);
-    setAiError("");
+    setAiFailure(null);
     setProgress(liveText("representation.aiPreparing"));
     try {
       const result = await generateAiRepresentation({ scan, projectMap, onProgress: setProgress });
       finishedRun.current = true;
       setTiers({ brief: result.brief, paragraphs: result.paragraphs, topics: result.topics, isAiGenerated: true });
-      setProgress(liveText("representation.aiCompleted"));
-      setTimeout(() => setProgress(""), 4000);
+      if (result.localTiers.length > 0) {
+        const names = result.localTiers.map((tier) => t(TIER_LABEL_KEYS[tier])).join(", ");
+        setAiFailure({ summary: t("representation.aiTiersKeptLocal", { tiers: names }), details: result.localTierFailures.join("\n\n") });
+        setProgress("");
+      } else {
+        setProgress(liveText("representation.aiCompleted"));
+        setTimeout(() => setProgress(""), 4000);
+      }
     } catch (failure) {
       console.error("[UnifiedWorkbench] AI Representation generation failed:", failure);
-      setAiError(failure instanceof Error && failure.message ? failure.message : "AI 生成失败，请检查网络或 API Key 设置。");
+      const message = failure instanceof Error && failure.message ? failure.message : "AI 生成失败，请检查网络或 API Key 设置。";
+      // An answer that is not the asked-for JSON says nothing useful to a person in its parser's
+      // words: a short sentence, and the words for whoever wants them.
+      setAiFailure(failure instanceof UnreadableAnswerError ? { summary: t("representation.aiAnswerUnreadable"), details: message } : { summary: message, details: "" });
       setProgress("");
     } finally {
       runningRef.current = false;
@@ -173,7 +190,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     () => [
       { id: "brief" as const, icon: "📌", label: t("representation.tabBrief"), badge: t("representation.tabBriefBadge") },
       { id: "paragraphs" as const, icon: "⚡", label: t("representation.tabParagraphs"), badge: t("representation.tabParagraphsBadge") },
-      { id: "topics" as const, icon: "🏷️", label: t("representation.tabTopics"), badge: t("representation.tocTopicsBadge", { count: tiers.topics.length }) },
+      { id: "topics" as const, icon: "🏷️", label: t("representation.tabTopics"), badge: t("representation.tabTopicsBadge", { count: tiers.topics.length }) },
       { id: "book" as const, icon: "📚", label: t("representation.tabBook"), badge: t("representation.tabBookBadge") },
     ],
     [t, tiers.topics.length],
@@ -185,8 +202,8 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     <div className={styles.workbench} data-testid="workbench">
       <header className={styles.topBar}>
         <span className={styles.dots} aria-hidden="true">● ● ●</span>
-        <span className={styles.title} title={`${t("workbench.subTitle")} (${active})`}>
-          <strong>{t("workbench.appTitle")}</strong> / <span className={styles.muted}>{t("workbench.subTitle")} ({active})</span>
+        <span className={styles.title} title={t("workbench.subTitle", { active })}>
+          <strong>{t("workbench.appTitle")}</strong> / <span className={styles.muted}>{t("workbench.subTitle", { active })}</span>
         </span>
         <span className={styles.badge}>{t("workbench.badge")}</span>
         <span className={sourceStaysLocal ? styles.pill : styles.pillRemote} data-testid="privacy-pill"
@@ -216,13 +233,19 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
         <span className={styles.badge} data-testid="ai-badge" title={tiers.isAiGenerated ? t("representation.aiBadgeActiveTitle") : t("representation.aiBadgeDraftTitle")}>
           {tiers.isAiGenerated ? `✨ ${t("representation.aiBadgeActive")}` : `💡 ${t("representation.aiBadgeDraft")}`}
         </span>
-        <span className={aiError && !aiRunning ? styles.error : styles.muted} data-testid="ai-status">
-          {aiRunning ? showText(t, progress) : aiError ? `⚠️ ${aiError}` : showText(t, progress) || (tiers.isAiGenerated ? t("representation.aiHintDistilled") : t("representation.aiHintStart"))}
+        <span className={aiFailure && !aiRunning ? styles.error : styles.muted} data-testid="ai-status">
+          {aiRunning ? showText(t, progress) : aiFailure ? `⚠️ ${aiFailure.summary}` : showText(t, progress) || (tiers.isAiGenerated ? t("representation.aiHintDistilled") : t("representation.aiHintStart"))}
         </span>
         <button type="button" className={styles.primary} disabled={aiRunning} onClick={() => void runAi()} data-testid="workbench-ai-trigger">
           {aiRunning ? `⏳ ${t("representation.aiTriggerGenerating")}` : tiers.isAiGenerated ? `✨ ${t("representation.aiTriggerRegenerate")}` : `✨ ${t("representation.aiTriggerStart")}`}
         </button>
       </div>
+      {aiFailure?.details && !aiRunning && (
+        <details className={styles.failureDetails} data-testid="ai-failure-details">
+          <summary>{t("representation.aiFailureDetails")}</summary>
+          <pre>{aiFailure.details}</pre>
+        </details>
+      )}
       <div className={styles.tabs} role="tablist">
         {tabs.map((item) => (
           <button key={item.id} type="button" role="tab" aria-selected={tab === item.id} className={tab === item.id ? styles.tabActive : styles.tab}

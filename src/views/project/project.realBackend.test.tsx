@@ -152,7 +152,29 @@ describeWithRealBackend("project views on a real tree", () => {
     expect([...asked].sort()).toEqual(["brief", "paragraphs", "topics"]);
     fireEvent.click(screen.getByTestId("workbench-tab-paragraphs"));
     expect(screen.getByTestId("para-heading").textContent).toBe(splitParagraphTitle(generateAdaptiveParagraphs(scan)[0]!.title).heading);
+    // The refused tier is named, not passed off as the model's.
+    expect(screen.getByTestId("ai-status").textContent).toBe(`⚠️ ${i18next.t("representation.aiTiersKeptLocal", { tiers: i18next.t("representation.tabParagraphs") })}`);
+    expect(screen.getByTestId("ai-failure-details").textContent).toContain("no");
   }, 60_000);
+
+  it("an answer that is no JSON shows one short sentence, the details behind a disclosure, until a run succeeds", async () => {
+    model.respond("chat", () => ({ kind: "text", text: "Sure! Here is the overview you asked for: the project is a web app." }));
+    render(<QueryProvider><UnifiedWorkbench scan={scan} draftKey={null} bookTab={<div />} /></QueryProvider>);
+    const unreadable = `⚠️ ${i18next.t("representation.aiAnswerUnreadable")}`;
+    await waitFor(() => expect(screen.getByTestId("ai-status").textContent).toBe(unreadable), { timeout: 30_000 });
+    const details = screen.getByTestId("ai-failure-details");
+    expect(details.tagName).toBe("DETAILS");
+    expect(details.hasAttribute("open")).toBe(false);
+    expect(details.textContent).toContain("JSON");
+    // The page keeps the local version.
+    expect(screen.getByTestId("ai-badge").textContent).toContain("草稿");
+
+    model.respond("chat", bookResponder());
+    fireEvent.click(screen.getByTestId("workbench-ai-trigger"));
+    await waitFor(() => expect(screen.getByTestId("brief-title").textContent).toBe("mono · 模型概览"), { timeout: 30_000 });
+    expect(screen.getByTestId("ai-status").textContent).not.toContain("⚠️");
+    expect(screen.queryByTestId("ai-failure-details")).toBeNull();
+  }, 90_000);
 
   it("the shared stand-in answers each representation call with a tier the schemas accept", async () => {
     model.respond("chat", bookResponder());

@@ -46,7 +46,7 @@ export function useSourcePane(sourcePath: string | undefined, files: readonly st
       } catch (failure) {
         if (ticket.current !== mine) return;
         const err = failure instanceof Error ? failure.message : String(failure);
-        setState((s) => ({ ...s, loading: false, content: t("representation.cannotReadSource", { filePath: path, err, detail: err }), totalLines: 2, language: "text" }));
+        setState((s) => ({ ...s, loading: false, content: `${t("representation.cannotReadSource", { filePath: path })}\n// ${err}`, totalLines: 2, language: "text" }));
       }
     },
     [sourcePath, t],

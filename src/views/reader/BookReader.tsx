@@ -220,7 +220,7 @@ export function BookReader({
       setSource((state) => state && { ...state, label: `${snippet.path}:${snippet.startLine}-${snippet.endLine}`, snippet: formatSnippetLines(snippet), language: snippet.language });
     } catch (error) {
       if (!stillCurrent()) return;
-      setSource((state) => state && { ...state, snippet: t("chapterPreview.loadSnippetFailed", { defaultValue: "加载源码片段失败：{{detail}}", detail: formatInvokeError(error) }) });
+      setSource((state) => state && { ...state, snippet: `${t("chapterPreview.loadSnippetFailed", "无法加载源码片段。")}\n${formatInvokeError(error)}` });
     }
     try {
       const file = await readSourceFile(sourcePath, marker.path);

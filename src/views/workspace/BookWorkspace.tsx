@@ -317,7 +317,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     return (
       <div className={styles.page}>
         <div className="error-banner" role="alert" data-testid="workspace-load-error">
-          {t("bookWorkspace.loadFailed", { defaultValue: "加载书籍失败：{{detail}}", detail: showText(t, error) })}
+          {error ? showText(t, error) : t("bookWorkspace.loadFailed", "无法加载书籍。")}
         </div>
         <button type="button" className="secondary-button" onClick={onBackToHome}>
           {t("common.backToHome", "返回首页")}
@@ -352,7 +352,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
             {t("bookWorkspace.eyebrow", "书籍工作区")}
             {bookSummary.topic && (
               <span className="badge">
-                🎯 {t("bookWorkspace.topicBookTitle", { defaultValue: "专题：{{topic}}", topic: bookSummary.topic })}
+                🎯 {t("bookWorkspace.topicBookTitle", "主题专著")}: {bookSummary.topic}
               </span>
             )}
           </span>

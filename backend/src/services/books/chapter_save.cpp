@@ -50,7 +50,7 @@ const CitedFile& cited_file(std::unordered_map<std::string, CitedFile>& cache, c
   file.usable = true;
   file.relative_path = resolved->relative_path;
   file.line_count = count_lines(*bytes);
-  file.symbols = extract_symbols(*bytes);
+  file.symbols = extract_file_symbols(resolved->file, *bytes);
   return file;
 }
 
@@ -134,8 +134,6 @@ Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave
   update_index_after_save(book);
   return saved;
 }
-
-void update_index_after_save(const fs::path& book) { rebuild_index_quietly(book, book_source_path(book)); }
 
 Result<SaveChapterResult> save_chapter_records(const fs::path& book, const ChapterToSave& chapter) {
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));

@@ -29,10 +29,9 @@ struct ChapterToSave {
 // Refuses a missing book folder and blank content before writing anything.
 Result<SaveChapterResult> save_chapter(const std::filesystem::path& book, const ChapterToSave& chapter);
 
-// The two halves of save_chapter: the chapter and the book's records, then the knowledge index
-// (and source manifest) brought up to date, whose failure does not fail the save.
+// The first half of save_chapter: the chapter and the book's records; the knowledge index follows
+// with `update_index_after_save`, whose failure does not fail the save.
 Result<SaveChapterResult> save_chapter_records(const std::filesystem::path& book, const ChapterToSave& chapter);
-void update_index_after_save(const std::filesystem::path& book);
 
 // Each fact citation of `content` moved onto the range of a declaration within ten lines of the
 // cited range, in the file it names inside `source` (written with the file's resolved

@@ -1,5 +1,6 @@
 #include "services/facts/fact_snapping.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace lf {
@@ -7,6 +8,16 @@ namespace lf {
 namespace {
 
 std::uint64_t distance(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : b - a; }
+
+// Whether the declaration holds at least kFactSnapCoverPercent of the cited lines.
+bool holds_most_of(const SourceSymbol& symbol, const LineRange& cited) {
+  if (cited.end_line < cited.start_line) return false;
+  std::uint64_t first = std::max(symbol.start_line, cited.start_line);
+  std::uint64_t last = std::min(symbol.end_line, cited.end_line);
+  std::uint64_t held = last >= first ? last - first + 1 : 0;
+  std::uint64_t cited_lines = std::uint64_t{cited.end_line} - cited.start_line + 1;
+  return held * 100 >= cited_lines * kFactSnapCoverPercent;
+}
 
 }  // namespace
 
@@ -24,6 +35,7 @@ LineRange snap_fact_range(std::uint32_t start_line, std::uint32_t end_line, std:
     std::uint64_t start_distance = distance(symbol.start_line, range.start_line);
     std::uint64_t end_distance = distance(symbol.end_line, range.end_line);
     if (start_distance > kFactSnapDistance || end_distance > kFactSnapDistance) continue;
+    if (!holds_most_of(symbol, range)) continue;
     std::uint64_t sum = start_distance + end_distance;
     if (!best_sum || sum < *best_sum) {
       best_sum = sum;

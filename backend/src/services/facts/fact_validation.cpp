@@ -34,7 +34,7 @@ FactValidation validate_chapter_facts(const std::filesystem::path& source_folder
     }
     std::string text = read_tree_text_file(source_folder, resolved->file).value_or(std::string());
     std::size_t total = count_lines(text);
-    LineRange range = snap_fact_range(marker.start_line, marker.end_line, total, extract_symbols(text));
+    LineRange range = snap_fact_range(marker.start_line, marker.end_line, total, extract_file_symbols(resolved->file, text));
     if (range.start_line <= range.end_line && range.end_line <= total) {
       validation.valid.push_back({resolved->relative_path, marker.raw, range.start_line, range.end_line});
     } else {

@@ -37,10 +37,6 @@ constexpr std::uint64_t kWholeFileLimit = 8 * 1024 * 1024;
 // How far the read-ahead may run in front of the digest.
 constexpr std::uint64_t kReadAheadBytes = 64 * 1024 * 1024;
 constexpr std::size_t kReadAheadFiles = 256;
-// A file modified this close before the manifest's walk began may have changed again within the
-// same time stamp; its recorded hash is not trusted.
-constexpr std::int64_t kRacyWindowNs = 2'000'000'000;
-
 // The last component of the path as text; a trailing "/" does not make it empty.
 std::string entry_name(const fs::path& path) {
   std::string text = path.native();
@@ -490,7 +486,7 @@ SourceFingerprint fingerprint_source_tree(const fs::path& folder, ContentHashes 
   for (WalkedFile& file : files) {
     const ManifestFile* recorded = previous ? previous->find(file.relative) : nullptr;
     if (recorded && recorded->stamp && *recorded->stamp == file.stamp &&
-        file.stamp.mtime_ns < previous->recorded_at_ns - kRacyWindowNs) {
+        file.stamp.mtime_ns < previous->recorded_at_ns - kStampFreshWindowNs) {
       file.recorded = recorded;
     } else {
       all_recorded = false;

@@ -196,6 +196,35 @@ std::optional<std::vector<SymbolIndexEntry>> read_written_symbol_index(std::stri
   }
 }
 
+// The fact map as this program writes it, read without building a document: every save reads the
+// facts of the whole book. Nothing for any other text.
+std::optional<std::vector<FactMapEntry>> read_written_fact_map(std::string_view text) {
+  WrittenJsonScanner scan(text);
+  std::vector<FactMapEntry> facts;
+  if (!scan.literal("{\n  \"facts\": [")) return std::nullopt;
+  if (scan.literal("]\n}")) return scan.at_end() ? std::optional(std::move(facts)) : std::nullopt;
+  for (bool first = true;; first = false) {
+    if (!scan.literal(first ? "\n    {\n      \"id\": " : ",\n    {\n      \"id\": ")) return std::nullopt;
+    FactMapEntry fact;
+    std::uint64_t start = 0, end = 0;
+    if (!scan.text(fact.id) || !scan.literal(",\n      \"chapterId\": ") || !scan.text(fact.chapter_id) ||
+        !scan.literal(",\n      \"chapterTitle\": ") || !scan.text(fact.chapter_title) ||
+        !scan.literal(",\n      \"filePath\": ") || !scan.text(fact.file_path) ||
+        !scan.literal(",\n      \"startLine\": ") || !scan.unsigned_number(start) ||
+        !scan.literal(",\n      \"endLine\": ") || !scan.unsigned_number(end) || start > UINT32_MAX ||
+        end > UINT32_MAX) {
+      return std::nullopt;
+    }
+    fact.start_line = static_cast<std::uint32_t>(start);
+    fact.end_line = static_cast<std::uint32_t>(end);
+    if (scan.literal(",\n      \"paragraphId\": ") && !scan.text(fact.paragraph_id.emplace())) return std::nullopt;
+    if (scan.literal(",\n      \"contextSnippet\": ") && !scan.text(fact.context_snippet.emplace())) return std::nullopt;
+    if (!scan.literal("\n    }")) return std::nullopt;
+    facts.push_back(std::move(fact));
+    if (scan.literal("\n  ]\n}")) return scan.at_end() ? std::optional(std::move(facts)) : std::nullopt;
+  }
+}
+
 std::optional<std::vector<SymbolIndexEntry>> read_symbol_index(std::string_view text, JsonParseFailure& failure) {
   if (auto written = read_written_symbol_index(text)) return written;
   return read_root<SymbolIndexEntry>(text, "SymbolIndex", "symbols", read_symbol, failure);
@@ -265,7 +294,7 @@ Result<BookLinks> parse_book_links(std::string_view text) {
 }
 
 Result<std::vector<FactMapEntry>> load_fact_map(const fs::path& file) {
-  return load_knowledge_file<FactMapEntry>(file, read_fact_map);
+  return load_knowledge_file<FactMapEntry>(file, read_fact_map, read_written_fact_map);
 }
 Result<std::vector<SymbolIndexEntry>> load_symbol_index(const fs::path& file) {
   return load_knowledge_file<SymbolIndexEntry>(file, read_symbol_index, read_written_symbol_index);
@@ -278,7 +307,33 @@ Result<std::vector<BookLinkEntry>> load_book_links(const fs::path& book) {
 }
 
 Status write_fact_map(const fs::path& file, const std::vector<FactMapEntry>& facts) {
-  return write_knowledge_file(file, to_json(FactMap{facts}));
+  // The text `dump_pretty` gives the record, put together directly: the map holds the whole book.
+  std::string text = "{\n  \"facts\": [";
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    const FactMapEntry& fact = facts[i];
+    text += i == 0 ? "\n    {\n      \"id\": " : ",\n    {\n      \"id\": ";
+    append_json_text(text, fact.id);
+    text += ",\n      \"chapterId\": ";
+    append_json_text(text, fact.chapter_id);
+    text += ",\n      \"chapterTitle\": ";
+    append_json_text(text, fact.chapter_title);
+    text += ",\n      \"filePath\": ";
+    append_json_text(text, fact.file_path);
+    text += ",\n      \"startLine\": " + std::to_string(fact.start_line);
+    text += ",\n      \"endLine\": " + std::to_string(fact.end_line);
+    if (fact.paragraph_id) {
+      text += ",\n      \"paragraphId\": ";
+      append_json_text(text, *fact.paragraph_id);
+    }
+    if (fact.context_snippet) {
+      text += ",\n      \"contextSnippet\": ";
+      append_json_text(text, *fact.context_snippet);
+    }
+    text += "\n    }";
+  }
+  text += facts.empty() ? "]\n}" : "\n  ]\n}";
+  TRY(create_dir_all(file.parent_path()));
+  return write_file_atomic_unless_same(file, text);
 }
 Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
   // The text `dump_pretty` gives the record, put together directly: the index can be large.

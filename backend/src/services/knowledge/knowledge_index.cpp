@@ -1,14 +1,14 @@
 #include "services/knowledge/knowledge_index.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <unordered_map>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "core/file_stamp.h"
 #include "core/fs.h"
 #include "core/json_file.h"
 #include "core/text.h"
@@ -68,28 +68,27 @@ std::unordered_map<std::string_view, std::size_t> first_block_of_markers(const s
   return first;
 }
 
-std::vector<FactMapEntry> collect_facts(const std::vector<LoadedChapter>& chapters) {
+// The facts of one chapter, in the order its citations appear.
+std::vector<FactMapEntry> chapter_facts(const std::string& id, const std::string& title, std::string_view content) {
   std::vector<FactMapEntry> facts;
-  for (const LoadedChapter& chapter : chapters) {
-    std::vector<std::string_view> blocks = paragraph_blocks(chapter.content);
-    std::unordered_map<std::string_view, std::size_t> block_of = first_block_of_markers(blocks);
-    std::size_t k = 0;
-    for (const FactMarker& citation : parse_fact_markers(chapter.content)) {
-      FactMapEntry fact;
-      fact.id = chapter.id + "-fact-" + std::to_string(++k);
-      fact.chapter_id = chapter.id;
-      fact.chapter_title = chapter.title;
-      fact.file_path = normalize_fact_path(citation.path);
-      fact.start_line = citation.start_line;
-      fact.end_line = citation.end_line;
-      if (auto found = block_of.find(citation.raw); found != block_of.end()) {
-        std::size_t b = found->second;
-        fact.paragraph_id = chapter.id + "#block-" + std::to_string(b + 1);
-        std::string snippet(trim(replace_all(blocks[b], citation.raw, "")));
-        if (!snippet.empty()) fact.context_snippet = std::string(first_code_points(snippet, 200));
-      }
-      facts.push_back(std::move(fact));
+  std::vector<std::string_view> blocks = paragraph_blocks(content);
+  std::unordered_map<std::string_view, std::size_t> block_of = first_block_of_markers(blocks);
+  std::size_t k = 0;
+  for (const FactMarker& citation : parse_fact_markers(content)) {
+    FactMapEntry fact;
+    fact.id = id + "-fact-" + std::to_string(++k);
+    fact.chapter_id = id;
+    fact.chapter_title = title;
+    fact.file_path = normalize_fact_path(citation.path);
+    fact.start_line = citation.start_line;
+    fact.end_line = citation.end_line;
+    if (auto found = block_of.find(citation.raw); found != block_of.end()) {
+      std::size_t b = found->second;
+      fact.paragraph_id = id + "#block-" + std::to_string(b + 1);
+      std::string snippet(trim(replace_all(blocks[b], citation.raw, "")));
+      if (!snippet.empty()) fact.context_snippet = std::string(first_code_points(snippet, 200));
     }
+    facts.push_back(std::move(fact));
   }
   return facts;
 }
@@ -110,36 +109,109 @@ void add_outline_key_files(const fs::path& book, std::set<std::string>& paths) {
   }
 }
 
-// What the previous build read of each source file, with the file's stamp taken before reading it:
-// a file whose stamp is unchanged (and was not fresh when read) is not read again.
+// A chapter as the previous build read it: its file's stamp, the names the outline gave it and the
+// facts it gave, so that an unchanged chapter file is not read again.
+struct IndexedChapter {
+  std::optional<FileStamp> stamp;
+  std::string id;
+  std::string title;
+  std::vector<FactMapEntry> facts;
+};
+
+// What the previous build read, each with the stamp taken before reading it: a chapter or source
+// file whose stamp is unchanged (and was not fresh when read) is not read again.
 struct IndexedFiles {
-  std::string source;
+  std::optional<std::string> source;
   std::int64_t built_at_ns = 0;
   std::unordered_map<std::string, FileStamp> stamps;
   std::unordered_map<std::string, FileIndexEntry> files;
   std::unordered_map<std::string, std::vector<SymbolIndexEntry>> symbols;
+  std::unordered_map<std::string, IndexedChapter> chapters;  // by file name
 };
 
-// A file changed this close before the build that read it may have changed again unnoticed.
-constexpr std::int64_t kFreshWindowNs = 2'000'000'000;
+// What one build records for the next.
+struct BuildStamps {
+  std::map<std::string, FileStamp> files;
+  struct Chapter {
+    std::string file_name;
+    std::optional<FileStamp> stamp;
+    std::string id;
+    std::string title;
+    std::size_t fact_count = 0;
+  };
+  std::vector<Chapter> chapters;  // loader order
+};
 
-std::optional<FileStamp> stamp_of(const fs::path& file) {
-  struct stat info {};
-  if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return FileStamp{static_cast<std::uint64_t>(info.st_size),
-                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-                   static_cast<std::uint64_t>(info.st_ino)};
+void put_stamp(Json& entry, const FileStamp& stamp) {
+  entry["size"] = stamp.size;
+  entry["mtimeNs"] = stamp.mtime_ns;
+  entry["inode"] = stamp.inode;
 }
 
-Json stamps_to_json(const std::string& source, std::int64_t built_at_ns, const std::map<std::string, FileStamp>& stamps) {
-  Json files = Json::array();
-  for (const auto& [path, stamp] : stamps) {
-    files.push_back({{"path", path}, {"size", stamp.size}, {"mtimeNs", stamp.mtime_ns}, {"inode", stamp.inode}});
+std::optional<FileStamp> read_stamp(const Json& entry) {
+  auto size = entry.find("size");
+  auto mtime = entry.find("mtimeNs");
+  auto inode = entry.find("inode");
+  if (size == entry.end() || !size->is_number_unsigned() || mtime == entry.end() || !mtime->is_number_integer() ||
+      inode == entry.end() || !inode->is_number_unsigned()) {
+    return std::nullopt;
   }
-  return {{"version", 1}, {"source", source}, {"builtAtNs", built_at_ns}, {"files", std::move(files)}};
+  return FileStamp{size->get<std::uint64_t>(), mtime->get<std::int64_t>(), inode->get<std::uint64_t>()};
 }
 
-// The previous build's reads; empty when any of its files is missing or unreadable.
+Json stamps_to_json(const std::optional<std::string>& source, std::int64_t built_at_ns, const BuildStamps& stamps) {
+  Json files = Json::array();
+  for (const auto& [path, stamp] : stamps.files) {
+    Json entry = {{"path", path}};
+    put_stamp(entry, stamp);
+    files.push_back(std::move(entry));
+  }
+  Json chapters = Json::array();
+  for (const BuildStamps::Chapter& chapter : stamps.chapters) {
+    Json entry = {{"file", chapter.file_name}, {"id", chapter.id}, {"title", chapter.title}, {"factCount", chapter.fact_count}};
+    if (chapter.stamp) put_stamp(entry, *chapter.stamp);
+    chapters.push_back(std::move(entry));
+  }
+  return {{"version", 2},
+          {"source", source ? Json(*source) : Json(nullptr)},
+          {"builtAtNs", built_at_ns},
+          {"files", std::move(files)},
+          {"chapters", std::move(chapters)}};
+}
+
+// The chapters the previous build recorded, each with its share of the stored fact map (recorded
+// in loader order); none when the records and the fact map do not agree.
+std::unordered_map<std::string, IndexedChapter> load_indexed_chapters(const fs::path& folder, const Json& recorded) {
+  std::unordered_map<std::string, IndexedChapter> chapters;
+  if (!recorded.is_array()) return chapters;
+  Result<std::vector<FactMapEntry>> facts = load_fact_map(folder / kFactMapFile);
+  if (!facts) return chapters;
+  std::size_t next = 0;
+  for (const Json& entry : recorded) {
+    auto file = entry.is_object() ? entry.find("file") : entry.end();
+    auto id = entry.is_object() ? entry.find("id") : entry.end();
+    auto title = entry.is_object() ? entry.find("title") : entry.end();
+    auto count = entry.is_object() ? entry.find("factCount") : entry.end();
+    if (!entry.is_object() || file == entry.end() || !file->is_string() || id == entry.end() || !id->is_string() ||
+        title == entry.end() || !title->is_string() || count == entry.end() || !count->is_number_unsigned() ||
+        count->get<std::uint64_t>() > facts->size() - next) {
+      return {};
+    }
+    IndexedChapter chapter{read_stamp(entry), id->get<std::string>(), title->get<std::string>(), {}};
+    auto first = facts->begin() + static_cast<std::ptrdiff_t>(next);
+    next += count->get<std::size_t>();
+    chapter.facts.assign(std::make_move_iterator(first),
+                         std::make_move_iterator(facts->begin() + static_cast<std::ptrdiff_t>(next)));
+    for (const FactMapEntry& fact : chapter.facts) {
+      if (fact.chapter_id != chapter.id || fact.chapter_title != chapter.title) return {};
+    }
+    chapters.insert_or_assign(file->get<std::string>(), std::move(chapter));
+  }
+  if (next != facts->size()) return {};
+  return chapters;
+}
+
+// The previous build's reads; nothing of a part whose files are missing, unreadable or disagree.
 IndexedFiles load_indexed_files(const fs::path& folder) {
   IndexedFiles indexed;
   Result<Json> stamps = read_json_file(folder / kIndexStampsFile);
@@ -147,31 +219,108 @@ IndexedFiles load_indexed_files(const fs::path& folder) {
   auto source = stamps->find("source");
   auto built = stamps->find("builtAtNs");
   auto files = stamps->find("files");
-  if (source == stamps->end() || !source->is_string() || built == stamps->end() || !built->is_number_integer() ||
-      files == stamps->end() || !files->is_array()) {
+  if (source == stamps->end() || !(source->is_string() || source->is_null()) || built == stamps->end() ||
+      !built->is_number_integer() || files == stamps->end() || !files->is_array()) {
     return indexed;
+  }
+  indexed.built_at_ns = built->get<std::int64_t>();
+  if (source->is_string()) indexed.source = source->get<std::string>();
+  if (auto chapters = stamps->find("chapters"); chapters != stamps->end()) {
+    indexed.chapters = load_indexed_chapters(folder, *chapters);
   }
   Result<std::vector<FileIndexEntry>> file_index = load_file_index(folder / kFileIndexFile);
   Result<std::vector<SymbolIndexEntry>> symbol_index = load_symbol_index(folder / kSymbolIndexFile);
   if (!file_index || !symbol_index) return indexed;
+  std::unordered_map<std::string, FileStamp> file_stamps;
   for (const Json& entry : *files) {
-    if (!entry.is_object()) return {};
-    auto path = entry.find("path");
-    auto size = entry.find("size");
-    auto mtime = entry.find("mtimeNs");
-    auto inode = entry.find("inode");
-    if (path == entry.end() || !path->is_string() || size == entry.end() || !size->is_number_unsigned() ||
-        mtime == entry.end() || !mtime->is_number_integer() || inode == entry.end() || !inode->is_number_unsigned()) {
-      return {};
-    }
-    indexed.stamps[path->get<std::string>()] =
-        FileStamp{size->get<std::uint64_t>(), mtime->get<std::int64_t>(), inode->get<std::uint64_t>()};
+    auto path = entry.is_object() ? entry.find("path") : entry.end();
+    std::optional<FileStamp> stamp = entry.is_object() ? read_stamp(entry) : std::nullopt;
+    if (!entry.is_object() || path == entry.end() || !path->is_string() || !stamp) return indexed;
+    file_stamps[path->get<std::string>()] = *stamp;
   }
-  indexed.source = source->get<std::string>();
-  indexed.built_at_ns = built->get<std::int64_t>();
+  indexed.stamps = std::move(file_stamps);
   for (FileIndexEntry& entry : *file_index) indexed.files[entry.path] = std::move(entry);
   for (SymbolIndexEntry& symbol : *symbol_index) indexed.symbols[symbol.file_path].push_back(std::move(symbol));
   return indexed;
+}
+
+// The last build of each of a few books, as the next build needs it: a writing run saves chapter
+// after chapter into one book, and its next build then reads nothing of the stored index back. What
+// it holds is checked against the stamps of the chapter and source files as the stored one is.
+class BuildMemory {
+ public:
+  std::optional<IndexedFiles> take(const fs::path& book) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = std::find_if(books_.begin(), books_.end(), [&](const auto& kept) { return kept.first == book; });
+    if (found == books_.end()) return std::nullopt;
+    IndexedFiles indexed = std::move(found->second);
+    books_.erase(found);
+    return indexed;
+  }
+  void keep(const fs::path& book, IndexedFiles indexed) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::erase_if(books_, [&](const auto& kept) { return kept.first == book; });
+    books_.emplace_back(book, std::move(indexed));
+    if (books_.size() > kBooksKept) books_.erase(books_.begin());
+  }
+
+ private:
+  static constexpr std::size_t kBooksKept = 2;
+  std::mutex mutex_;
+  std::vector<std::pair<fs::path, IndexedFiles>> books_;  // least recently built first
+};
+
+BuildMemory& build_memory() {
+  static BuildMemory memory;
+  return memory;
+}
+
+// What a finished build leaves for the next one.
+IndexedFiles remembered_build(const std::optional<std::string>& source, std::int64_t built_at_ns,
+                              const BuildStamps& stamps, std::vector<FactMapEntry> facts,
+                              const std::vector<FileIndexEntry>& files, const std::vector<SymbolIndexEntry>& symbols) {
+  IndexedFiles indexed;
+  indexed.source = source;
+  indexed.built_at_ns = built_at_ns;
+  indexed.stamps.insert(stamps.files.begin(), stamps.files.end());
+  for (const FileIndexEntry& entry : files) {
+    if (stamps.files.contains(entry.path)) indexed.files[entry.path] = entry;
+  }
+  for (const SymbolIndexEntry& symbol : symbols) {
+    if (stamps.files.contains(symbol.file_path)) indexed.symbols[symbol.file_path].push_back(symbol);
+  }
+  auto next = facts.begin();
+  for (const BuildStamps::Chapter& chapter : stamps.chapters) {
+    IndexedChapter kept{chapter.stamp, chapter.id, chapter.title, {}};
+    auto end = next + static_cast<std::ptrdiff_t>(chapter.fact_count);
+    kept.facts.assign(std::make_move_iterator(next), std::make_move_iterator(end));
+    next = end;
+    indexed.chapters.insert_or_assign(chapter.file_name, std::move(kept));
+  }
+  return indexed;
+}
+
+// The book's facts in loader order. A chapter file whose stamp, id and title are as the previous
+// build recorded them gives the facts recorded then; any other is read. Records what it used.
+Result<std::vector<FactMapEntry>> collect_facts(const fs::path& book, IndexedFiles& previous, BuildStamps& stamps) {
+  std::vector<FactMapEntry> facts;
+  for (const ChapterFileEntry& entry : list_book_chapter_files(book)) {
+    std::optional<FileStamp> stamp = regular_file_stamp(entry.path);
+    auto recorded = previous.chapters.find(entry.file_name);
+    std::vector<FactMapEntry> found;
+    if (stamp && recorded != previous.chapters.end() && recorded->second.stamp == stamp &&
+        stamp_settled(*stamp, previous.built_at_ns) && recorded->second.id == entry.id &&
+        recorded->second.title == entry.title) {
+      found = std::move(recorded->second.facts);
+    } else {
+      TRY_ASSIGN(std::string content, read_chapter_file(entry));
+      if (is_blank(content)) continue;
+      found = chapter_facts(entry.id, entry.title, content);
+    }
+    stamps.chapters.push_back({entry.file_name, stamp, entry.id, entry.title, found.size()});
+    facts.insert(facts.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+  }
+  return facts;
 }
 
 // Indexes one file of the tree. Only regular files whose real location lies inside the source
@@ -188,11 +337,11 @@ void index_file(const std::optional<std::string>& source, const std::string& key
   fs::path folder(*source);
   fs::path joined = folder / key;
   if (names_tree_file(folder, joined)) {
-    std::optional<FileStamp> stamp = stamp_of(joined);
-    auto recorded = stamp && previous.source == *source ? previous.stamps.find(key) : previous.stamps.end();
+    std::optional<FileStamp> stamp = regular_file_stamp(joined);
+    auto recorded = stamp && previous.source == source ? previous.stamps.find(key) : previous.stamps.end();
     auto recorded_entry = previous.files.find(key);
     if (recorded != previous.stamps.end() && recorded->second == *stamp && recorded_entry != previous.files.end() &&
-        stamp->mtime_ns < previous.built_at_ns - kFreshWindowNs) {
+        stamp_settled(*stamp, previous.built_at_ns)) {
       entry.line_count = recorded_entry->second.line_count;
       if (auto found = previous.symbols.find(key); found != previous.symbols.end()) {
         symbols.insert(symbols.end(), found->second.begin(), found->second.end());
@@ -204,7 +353,7 @@ void index_file(const std::optional<std::string>& source, const std::string& key
     Result<std::string> bytes = read_file_bytes(joined);
     std::string text = bytes && is_valid_utf8(*bytes) ? std::move(bytes).value() : std::string();
     entry.line_count = static_cast<std::uint32_t>(count_lines(text));
-    for (const SourceSymbol& symbol : extract_symbols(text)) {
+    for (const SourceSymbol& symbol : extract_file_symbols(joined, text)) {
       symbols.push_back({key, symbol.name, symbol.kind, symbol.start_line, symbol.end_line});
     }
     if (stamp && bytes) stamps[key] = *stamp;
@@ -238,25 +387,24 @@ std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& sym
 
 std::uint32_t count_of(std::size_t size) { return static_cast<std::uint32_t>(size); }
 
-}  // namespace
-
-Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
-  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
-  std::optional<std::string> source_folder = source ? source : book_source_path(book);
-  TRY_ASSIGN(std::vector<LoadedChapter> chapters, load_book_chapters(book));
-
-  std::vector<FactMapEntry> facts = collect_facts(chapters);
+// Brings the five knowledge files up to date with the chapters, the outline and the cited sources,
+// reading only the chapter and source files whose stamps changed since the previous build; the
+// result is byte for byte what a build from nothing gives.
+Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const std::optional<std::string>& source_folder) {
+  fs::path folder = book / kKnowledgeFolder;
+  // Taken before any stamp: a file changed after this moment is not trusted by the next build.
+  const std::int64_t started = wall_clock_ns();
+  std::optional<IndexedFiles> remembered = build_memory().take(book);
+  IndexedFiles previous = remembered ? std::move(*remembered) : load_indexed_files(folder);
+  BuildStamps stamps;
+  TRY_ASSIGN(std::vector<FactMapEntry> facts, collect_facts(book, previous, stamps));
   std::set<std::string> paths;  // ascending byte order, each key once
   for (const FactMapEntry& fact : facts) paths.insert(fact.file_path);
   add_outline_key_files(book, paths);
 
-  fs::path folder = book / kKnowledgeFolder;
-  const IndexedFiles previous = load_indexed_files(folder);
-  const std::int64_t started = wall_clock_ns();
   std::vector<FileIndexEntry> files;
   std::vector<SymbolIndexEntry> symbols;
-  std::map<std::string, FileStamp> stamps;
-  for (const std::string& key : paths) index_file(source_folder, key, previous, files, symbols, stamps);
+  for (const std::string& key : paths) index_file(source_folder, key, previous, files, symbols, stamps.files);
   std::stable_sort(symbols.begin(), symbols.end(), [](const SymbolIndexEntry& a, const SymbolIndexEntry& b) {
     return a.file_path != b.file_path ? a.file_path < b.file_path : a.start_line < b.start_line;
   });
@@ -278,10 +426,33 @@ Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const 
   meta.file_count = count_of(files.size());
   TRY(write_knowledge_meta(folder / kKnowledgeMetaFile, meta));
   // Written last: stamps only ever describe index files already written.
-  if (source_folder) TRY(write_json_pretty(folder / kIndexStampsFile, stamps_to_json(*source_folder, started, stamps)));
+  TRY(write_json_pretty(folder / kIndexStampsFile, stamps_to_json(source_folder, started, stamps)));
+  build_memory().keep(book, remembered_build(source_folder, started, stamps, std::move(facts), files, symbols));
+  return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
+}
+
+}  // namespace
+
+Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
+  TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
+  std::optional<std::string> source_folder = source ? source : book_source_path(book);
+  TRY_ASSIGN(KnowledgeIndexSummary summary, update_knowledge_index(book, source_folder));
   // The tree now matches what the book says: the change check compares later trees with it.
   if (source_folder) TRY(record_source_manifest(book, *source_folder));
-  return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
+  return summary;
+}
+
+void update_index_after_save(const fs::path& book) {
+  Result<FileLock> book_lock = lock_book_for_writing(book);
+  if (!book_lock) return;
+  std::optional<std::string> source_folder = book_source_path(book);
+  if (!update_knowledge_index(book, source_folder)) return;
+  // A saved chapter changes what the book says, not the tree: the tree is walked for its manifest
+  // only when the book has none yet (its first chapter), and again when the book is done, merged
+  // or rebuilt, so a save costs what the chapter changed rather than a walk of the whole tree.
+  if (source_folder && !regular_file_exists(book / kKnowledgeFolder / kSourceManifestFile)) {
+    (void)record_source_manifest(book, *source_folder);
+  }
 }
 
 void rebuild_index_quietly(const fs::path& book, const std::optional<std::string>& source) {

@@ -9,8 +9,6 @@ namespace lf {
 
 namespace {
 
-constexpr const char* kProjectMapFile = "project-map.json";
-
 std::optional<std::uint32_t> line_field(const Json& step, const char* key) {
   std::optional<std::uint64_t> number = json_whole_number(step, key);
   if (!number || *number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
@@ -19,8 +17,10 @@ std::optional<std::uint32_t> line_field(const Json& step, const char* key) {
 
 }  // namespace
 
+std::filesystem::path learning_path_file(const std::filesystem::path& book) { return book / "project-map.json"; }
+
 std::vector<LearningStep> load_learning_path(const std::filesystem::path& book) {
-  Result<Json> map = read_json_file(book / kProjectMapFile);
+  Result<Json> map = read_json_file(learning_path_file(book));
   if (!map) return {};
   std::vector<LearningStep> steps;
   for (const Json& item : json_array_member(*map, "learningPath")) {

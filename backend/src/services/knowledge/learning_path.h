@@ -22,6 +22,9 @@ struct LearningStep {
   std::vector<std::string> key_concepts;
 };
 
+// The file the learning path is read from: the book's project map.
+std::filesystem::path learning_path_file(const std::filesystem::path& book);
+
 // The steps of `learningPath`; none when the file cannot be read or parsed, its root is no object
 // or `learningPath` is no array. A field of another kind counts as missing.
 std::vector<LearningStep> load_learning_path(const std::filesystem::path& book);

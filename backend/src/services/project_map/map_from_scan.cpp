@@ -148,7 +148,7 @@ std::vector<KeyFunctionEntry> scan_key_functions(const ProjectScanResult& scan) 
     if (!root.is_absolute() || !names_tree_file(root, file)) continue;
     Result<std::string> bytes = read_file_bytes(file);
     std::string_view text = bytes && is_valid_utf8(*bytes) ? std::string_view(*bytes) : std::string_view();
-    for (const SourceSymbol& symbol : extract_symbols(text)) {
+    for (const SourceSymbol& symbol : extract_file_symbols(file, text)) {
       KeyFunctionEntry entry;
       entry.name = symbol.name;
       entry.kind = symbol.kind;

@@ -24,6 +24,8 @@ constexpr std::uint32_t kWindowMergeGap = 11;  // a window starting this close a
 constexpr std::string_view kWholeCoverageNote = "本章源码材料为 keyFiles 完整内容（每行附带绝对行号 L{num}: ）。";
 constexpr std::string_view kCutCoverageNote =
     "以下文件采用「文件头 + 符号骨架大纲 + 核心数据结构与主干函数」精选切片（每行附带绝对行号 L{num}: ）：";
+constexpr std::string_view kWholeFilesNote = "以下文件为完整内容（每行附带绝对行号 L{num}: ）：";
+constexpr std::string_view kLeftOutNote = "以下文件超出本章源码 Token 预算，未提供源码：";
 
 std::uint32_t clamp_to_u32(std::size_t value) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(value, UINT32_MAX));
@@ -68,9 +70,10 @@ std::string skeleton_block(const std::string& path, const std::vector<SourceSymb
 }
 
 // Windows around the best-ranked symbols, ordered by first line and merged where they touch.
-std::vector<Window> symbol_windows(const std::vector<SourceSymbol>& symbols, std::uint32_t line_count) {
+std::vector<Window> symbol_windows(const std::vector<SourceSymbol>& symbols, std::uint32_t line_count,
+                                   std::size_t window_symbols) {
   std::vector<SourceSymbol> ranked = rank_symbols(symbols);
-  if (ranked.size() > kWindowSymbols) ranked.resize(kWindowSymbols);
+  if (ranked.size() > window_symbols) ranked.resize(window_symbols);
   std::vector<Window> windows;
   for (const SourceSymbol& symbol : ranked) {
     std::uint32_t first = symbol.start_line > kWindowReach ? symbol.start_line - kWindowReach : 1;
@@ -99,16 +102,17 @@ std::vector<Window> symbol_windows(const std::vector<SourceSymbol>& symbols, std
   return merged;
 }
 
-// Head, skeleton and windows of a file too large to give whole.
+// Head, skeleton and windows around the `window_symbols` best-ranked symbols of a file too large
+// to give whole.
 std::string cut_down_block(const std::string& path, std::span<const std::string_view> lines,
-                           const std::vector<SourceSymbol>& symbols) {
+                           const std::vector<SourceSymbol>& symbols, std::size_t window_symbols = kWindowSymbols) {
   std::size_t head = std::min(lines.size(), kHeadLines);
   std::string block =
       fenced("### File: " + path + " (head 1-" + std::to_string(kHeadLines) + ")", number_source_lines(lines.first(head), 1));
   if (symbols.empty()) return block;
   block += "\n\n";
   block += skeleton_block(path, symbols);
-  for (const Window& window : symbol_windows(symbols, clamp_to_u32(lines.size()))) {
+  for (const Window& window : symbol_windows(symbols, clamp_to_u32(lines.size()), window_symbols)) {
     std::string labels;
     for (const std::string& label : window.labels) {
       if (!labels.empty()) labels += ", ";
@@ -121,6 +125,50 @@ std::string cut_down_block(const std::string& path, std::span<const std::string_
                     number_source_lines(shown, window.first_line));
   }
   return block;
+}
+
+// The cut-down block with as many of the best-ranked windows as fit `room`: windows go from the
+// lowest-ranked up, then the skeleton; the head alone is the least a file gets.
+std::string cut_down_block_within(const std::string& path, std::span<const std::string_view> lines,
+                                  const std::vector<SourceSymbol>& symbols, std::uint64_t room) {
+  std::string block = cut_down_block(path, lines, symbols);
+  for (std::size_t windows = std::min(symbols.size(), kWindowSymbols); block.size() > room && windows > 0;) {
+    block = cut_down_block(path, lines, symbols, --windows);
+  }
+  if (block.size() > room) block = cut_down_block(path, lines, {});
+  return block;
+}
+
+// One key file that exists, read once.
+struct KeyFile {
+  std::string path;
+  std::string text;
+  std::vector<std::string_view> lines;
+  std::vector<SourceSymbol> symbols;
+  std::string whole;          // the whole-file block, for files of up to 3500 lines
+  std::uint64_t natural = 0;  // the size of its block when the budget holds everything
+};
+
+// The level L at which blocks of the given sizes, each cut to at most L, just fill `budget`; no
+// limit when they fit as they are.
+std::uint64_t fair_level(std::vector<std::uint64_t> sizes, std::uint64_t budget) {
+  std::sort(sizes.begin(), sizes.end());
+  std::uint64_t left = budget;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::uint64_t count = sizes.size() - i;
+    if (sizes[i] > left / count) return left / count;
+    left -= sizes[i];
+  }
+  return UINT64_MAX;
+}
+
+std::string joined_paths(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) {
+    if (!text.empty()) text += ", ";
+    text += path;
+  }
+  return text;
 }
 
 }  // namespace
@@ -166,42 +214,68 @@ Result<ChapterSourceSlice> slice_chapter_sources(const std::string& source_path,
   if (!directory_exists(source)) return AppError::message("Not a directory: " + source_path);
 
   ChapterSourceSlice slice;
-  std::vector<std::string> blocks;
-  std::vector<std::string> cut_down_paths;
-  std::uint64_t used = 0;
+  std::vector<KeyFile> files;
+  files.reserve(key_files.size());  // the lines view each file's text: no reallocation may move it
   for (std::string path : key_files) {
     std::replace(path.begin(), path.end(), '\\', '/');
     fs::path file = source / path;
     if (!names_tree_file(source, file)) continue;
-    std::string text = read_tree_text_file(source, file).value_or(std::string());
-    std::vector<std::string_view> lines = split_lines(text);
-    std::vector<SourceSymbol> symbols = extract_symbols(text);
-    slice.file_line_counts.push_back({path, clamp_to_u32(lines.size())});
-    slice.symbols.push_back({path, symbols});
+    KeyFile& key = files.emplace_back();
+    key.path = std::move(path);
+    key.text = read_tree_text_file(source, file).value_or(std::string());
+    key.lines = split_lines(key.text);
+    key.symbols = extract_file_symbols(file, key.text);
+    slice.file_line_counts.push_back({key.path, clamp_to_u32(key.lines.size())});
+    slice.symbols.push_back({key.path, key.symbols});
+    if (key.lines.size() <= kWholeWhenItFitsLines) key.whole = whole_file_block(key.path, key.lines);
+    bool whole = key.lines.size() <= kAlwaysWholeLines || (!key.whole.empty() && key.whole.size() <= budget);
+    key.natural = whole ? key.whole.size() : cut_down_block(key.path, key.lines, key.symbols).size();
+  }
 
+  // Files are placed in key-file order. One that may be cut down (more than 2500 lines) gets no
+  // more than its room, the fair level of what is left: the key files still to place, each taking
+  // its own block or that level whichever is smaller, just fill the remaining budget. So a very
+  // large first file never takes the budget the other key files need, and the room a small file
+  // leaves goes to the large ones. Files up to 2500 lines are placed as before.
+  std::vector<std::string> blocks;
+  std::vector<std::string> whole_paths, cut_down_paths, left_out_paths;
+  std::uint64_t used = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    KeyFile& key = files[i];
     std::uint64_t remaining = budget > used ? budget - used : 0;
+    std::vector<std::uint64_t> waiting;
+    for (std::size_t later = i; later < files.size(); ++later) waiting.push_back(files[later].natural);
+    std::uint64_t room = std::min(fair_level(std::move(waiting), remaining), remaining);
+
     std::string block;
-    if (lines.size() <= kWholeWhenItFitsLines) block = whole_file_block(path, lines);
-    bool whole = lines.size() <= kAlwaysWholeLines || (lines.size() <= kWholeWhenItFitsLines && block.size() <= remaining);
-    if (!whole) {
-      block = cut_down_block(path, lines, symbols);
-      cut_down_paths.push_back(path);
+    bool whole = key.lines.size() <= kAlwaysWholeLines || (!key.whole.empty() && key.whole.size() <= room);
+    if (whole) {
+      block = std::move(key.whole);
+    } else {
+      block = cut_down_block_within(key.path, key.lines, key.symbols, room);
     }
-    if (used + block.size() <= budget) {
+    if (used + block.size() <= budget && (whole || block.size() <= room)) {
       used += block.size();
       blocks.push_back(std::move(block));
+      (whole ? whole_paths : cut_down_paths).push_back(key.path);
     } else {
-      blocks.push_back(left_out_block(path));
+      blocks.push_back(left_out_block(key.path));
+      left_out_paths.push_back(key.path);
     }
   }
 
-  if (cut_down_paths.empty()) {
+  // The note names exactly what the model got: the short sentence when every file went whole,
+  // else the whole, cut-down and left-out files each by name.
+  if (cut_down_paths.empty() && left_out_paths.empty()) {
     slice.coverage_note = kWholeCoverageNote;
   } else {
-    slice.coverage_note = kCutCoverageNote;
-    for (std::size_t i = 0; i < cut_down_paths.size(); ++i) {
-      if (i > 0) slice.coverage_note += ", ";
-      slice.coverage_note += cut_down_paths[i];
+    std::vector<std::string> sentences;
+    if (!cut_down_paths.empty()) sentences.push_back(std::string(kCutCoverageNote) + joined_paths(cut_down_paths));
+    if (!whole_paths.empty()) sentences.push_back(std::string(kWholeFilesNote) + joined_paths(whole_paths));
+    if (!left_out_paths.empty()) sentences.push_back(std::string(kLeftOutNote) + joined_paths(left_out_paths));
+    for (const std::string& sentence : sentences) {
+      if (!slice.coverage_note.empty()) slice.coverage_note += "\n";
+      slice.coverage_note += sentence;
     }
   }
   for (std::size_t i = 0; i < blocks.size(); ++i) {

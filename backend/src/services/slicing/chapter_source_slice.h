@@ -3,7 +3,8 @@
 // The source material a chapter is written from: the chapter's key files as line-numbered text
 // ("L{n}: " before each line, so that the model can cite exact lines), cut down to fit a budget.
 // Small files go whole; a large file becomes its head, a skeleton of its declarations and windows
-// around its most important ones; a file that no longer fits is named with a note.
+// around its most important ones, as many as leave room for the key files after it; a file that
+// no longer fits is named with a note. The coverage note names every file and what it got.
 
 #include <cstdint>
 #include <filesystem>

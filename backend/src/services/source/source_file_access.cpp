@@ -37,7 +37,7 @@ Result<SourceFileView> read_source_file(const std::string& source_path, const st
   view.path = resolved.relative_path;
   view.total_lines = clamp_to_u32(count_lines(text));
   view.language = language_id_for_path(resolved.file);
-  view.symbols = extract_symbols(text);
+  view.symbols = extract_file_symbols(resolved.file, text);
   view.content = std::move(text);
   return view;
 }

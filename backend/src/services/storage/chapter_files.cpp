@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/fs.h"
 #include "core/json_file.h"
@@ -72,29 +73,38 @@ std::string stem_of(std::string name) {
   return name;
 }
 
-// The text value of `key` in the first outline chapter with this order whose `key` is a text.
-std::optional<std::string> outline_text(const Json* outline, std::uint32_t order, const char* key) {
-  if (!outline || !outline->is_object()) return std::nullopt;
+// The outline chapter's id and title by order: for each order, the first chapter with that order
+// whose key is a text.
+struct OutlineNames {
+  std::unordered_map<std::uint32_t, std::string> ids, titles;
+};
+
+OutlineNames outline_names(const Json* outline) {
+  OutlineNames names;
+  if (!outline || !outline->is_object()) return names;
   auto chapters = outline->find("chapters");
-  if (chapters == outline->end() || !chapters->is_array()) return std::nullopt;
+  if (chapters == outline->end() || !chapters->is_array()) return names;
   for (const Json& chapter : *chapters) {
     if (!chapter.is_object()) continue;
     auto entry_order = chapter.find("order");
     if (entry_order == chapter.end() || !entry_order->is_number_integer()) continue;
-    if (entry_order->is_number_unsigned() ? entry_order->get<std::uint64_t>() != order
-                                          : entry_order->get<std::int64_t>() != static_cast<std::int64_t>(order)) {
-      continue;
+    if (entry_order->is_number_unsigned() ? entry_order->get<std::uint64_t>() > UINT32_MAX
+                                          : entry_order->get<std::int64_t>() < 0) {
+      continue;  // matches no file's order
     }
-    auto value = chapter.find(key);
-    if (value != chapter.end() && value->is_string()) return value->get<std::string>();
+    auto order = static_cast<std::uint32_t>(entry_order->get<std::uint64_t>());
+    for (auto [key, into] : {std::pair{"id", &names.ids}, std::pair{"title", &names.titles}}) {
+      auto value = chapter.find(key);
+      if (value != chapter.end() && value->is_string()) into->try_emplace(order, value->get<std::string>());
+    }
   }
-  return std::nullopt;
+  return names;
 }
 
 }  // namespace
 
-Result<std::vector<LoadedChapter>> load_book_chapters(const fs::path& book) {
-  std::vector<LoadedChapter> chapters;
+std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book) {
+  std::vector<ChapterFileEntry> chapters;
   fs::path folder = book / kChaptersFolder;
   std::error_code error;
   fs::directory_iterator listing(folder, error);
@@ -111,7 +121,7 @@ Result<std::vector<LoadedChapter>> load_book_chapters(const fs::path& book) {
   });
 
   Result<Json> outline_file = read_json_file(book / kOutlineFile);
-  const Json* outline = outline_file ? &*outline_file : nullptr;
+  OutlineNames names = outline_names(outline_file ? &*outline_file : nullptr);
 
   for (const fs::directory_entry& entry : entries) {
     // Links are not followed: a chapter is a regular file of the folder itself.
@@ -119,23 +129,38 @@ Result<std::vector<LoadedChapter>> load_book_chapters(const fs::path& book) {
     if (entry.symlink_status(status_error).type() != fs::file_type::regular || status_error) continue;
     std::string name = path_to_text(entry.path().filename());
     if (name.size() < 3 || name.compare(name.size() - 3, 3, ".md") != 0) continue;
-    // The failure names the chapter file, so a reader can tell which file of the book is damaged.
-    Result<std::string> read = read_file_bytes(entry.path());
-    if (!read) return AppError::io(read.error().detail + " (" + path_to_text(entry.path()) + ")");
-    std::string content = std::move(*read);
-    if (!is_valid_utf8(content)) return AppError::io("stream did not contain valid UTF-8 (" + path_to_text(entry.path()) + ")");
-    if (is_blank(content)) continue;
-    LoadedChapter chapter;
+    ChapterFileEntry chapter;
     chapter.order = order_from_name(name);
     std::string stem = stem_of(name);
-    chapter.title = outline_text(outline, chapter.order, "title").value_or(stem);
-    chapter.id = outline_text(outline, chapter.order, "id").value_or(stem);
+    auto title = names.titles.find(chapter.order);
+    chapter.title = title != names.titles.end() ? title->second : stem;
+    auto id = names.ids.find(chapter.order);
+    chapter.id = id != names.ids.end() ? id->second : stem;
     chapter.file_name = std::move(name);
-    chapter.content = std::move(content);
+    chapter.path = entry.path();
     chapters.push_back(std::move(chapter));
   }
   std::stable_sort(chapters.begin(), chapters.end(),
-                   [](const LoadedChapter& a, const LoadedChapter& b) { return a.order < b.order; });
+                   [](const ChapterFileEntry& a, const ChapterFileEntry& b) { return a.order < b.order; });
+  return chapters;
+}
+
+Result<std::string> read_chapter_file(const ChapterFileEntry& entry) {
+  // The failure names the chapter file, so a reader can tell which file of the book is damaged.
+  Result<std::string> read = read_file_bytes(entry.path);
+  if (!read) return AppError::io(read.error().detail + " (" + path_to_text(entry.path) + ")");
+  if (!is_valid_utf8(*read)) return AppError::io("stream did not contain valid UTF-8 (" + path_to_text(entry.path) + ")");
+  return read;
+}
+
+Result<std::vector<LoadedChapter>> load_book_chapters(const fs::path& book) {
+  std::vector<LoadedChapter> chapters;
+  for (ChapterFileEntry& entry : list_book_chapter_files(book)) {
+    TRY_ASSIGN(std::string content, read_chapter_file(entry));
+    if (is_blank(content)) continue;
+    chapters.push_back({std::move(entry.id), entry.order, std::move(entry.title), std::move(entry.file_name),
+                        std::move(content)});
+  }
   return chapters;
 }
 

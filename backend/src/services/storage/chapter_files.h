@@ -29,6 +29,23 @@ std::string slugify_title(std::string_view title);
 // "{order:02}-{slug}.md".
 std::string chapter_file_name(std::uint32_t order, std::string_view title);
 
+// A chapter file as listed, before its content is read.
+struct ChapterFileEntry {
+  std::string id;
+  std::uint32_t order = 0;
+  std::string title;
+  std::string file_name;
+  std::filesystem::path path;
+};
+
+// Every "*.md" regular file of the book's chapters folder in loader order, matched to the outline,
+// without reading it: blank files are still among them.
+std::vector<ChapterFileEntry> list_book_chapter_files(const std::filesystem::path& book);
+
+// The content of a listed chapter file: an I/O error naming the file when it cannot be read or is
+// not UTF-8.
+Result<std::string> read_chapter_file(const ChapterFileEntry& entry);
+
 // Every non-blank "*.md" regular file of the book's chapters folder, ascending by the number before
 // the first "-" of its name (ties by file name). A missing folder gives no chapters; a file that
 // cannot be read as UTF-8 fails the load with an I/O error naming that file.

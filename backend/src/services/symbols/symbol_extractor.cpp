@@ -343,6 +343,38 @@ std::vector<SourceSymbol> extract_symbols(std::string_view text) {
   return symbols;
 }
 
+bool file_has_declarations(const std::filesystem::path& file) {
+  static const std::unordered_set<std::string_view> without = {
+      "md",   "markdown", "mdown", "mkd", "rst",  "adoc", "asciidoc", "txt",  "text", "json", "jsonc",
+      "json5", "yaml",    "yml",   "toml", "xml", "csv",  "tsv",      "ini",  "cfg",  "conf", "lock",
+      "log",  "svg",
+  };
+  std::string name = file.filename().string();
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) {
+    // "README", "COPYING", "BUGS": a document, not a program.
+    bool letters = false;
+    for (char c : name) {
+      if (c >= 'A' && c <= 'Z') {
+        letters = true;
+      } else if (!(c >= '0' && c <= '9') && c != '_' && c != '-') {
+        return true;
+      }
+    }
+    return !letters;
+  }
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return without.count(extension) == 0;
+}
+
+std::vector<SourceSymbol> extract_file_symbols(const std::filesystem::path& file, std::string_view text) {
+  if (!file_has_declarations(file)) return {};
+  return extract_symbols(text);
+}
+
 std::uint32_t symbol_rank_score(const SourceSymbol& symbol) {
   static const std::array<std::string_view, 5> type_like = {"type", "enum", "class", "struct", "interface"};
   std::uint32_t weight = 100;

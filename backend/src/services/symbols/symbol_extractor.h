@@ -5,6 +5,7 @@
 // of lines it covers. The base of citations, slices, the knowledge index and the code workspace.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@ std::size_t symbol_keyword_count();
 
 // The symbols of one file's text, ordered by start line; no two share a start line. Never fails.
 std::vector<SourceSymbol> extract_symbols(std::string_view text);
+
+// Whether the file's language declares anything. Prose, data and configuration files (Markdown,
+// reStructuredText, plain text, JSON, YAML, TOML, XML, CSV, INI, lock files) and extension-less
+// documents named in capitals (README, COPYING, INSTALL) have no declarations, however a line of
+// their text happens to look.
+bool file_has_declarations(const std::filesystem::path& file);
+
+// The symbols of a file: none when its language has no declarations, else `extract_symbols`.
+std::vector<SourceSymbol> extract_file_symbols(const std::filesystem::path& file, std::string_view text);
 
 // Trim, then the longest leading run of ASCII letters, digits, "_", "$", ":" and "~"; none when empty.
 std::optional<std::string> identifier_after_prefix(std::string_view text);

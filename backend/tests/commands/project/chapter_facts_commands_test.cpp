@@ -63,6 +63,22 @@ TEST_F(ChapterFactsTest, SnapsOntoTheClosestDeclaration) {
   }
 }
 
+TEST_F(ChapterFactsTest, ProseAndDataKeepTheirCitedLines) {
+  // A line of prose that the textual rules would read as a declaration ("interface that").
+  const std::string prose = "# Title\n\nIntro line.\n\n\nIt offers a simple interface that hides the protocol.\n\nMore.\n";
+  testing::write_text(root_ / "README.md", prose);
+  testing::write_text(root_ / "src/notes.rs", prose);
+  Json answer = validate("[FACT:README.md:1-3] [FACT:src/notes.rs:1-3] [FACT:README.md:6]");
+  ASSERT_EQ(answer["valid"].size(), 3u);
+  EXPECT_EQ(answer["valid"][0]["startLine"], 1);
+  EXPECT_EQ(answer["valid"][0]["endLine"], 3);
+  EXPECT_EQ(answer["valid"][2]["startLine"], 6);
+  // The same text in a Rust file does declare something there, and that one-line declaration is
+  // still no reason to move lines 1-3 onto it.
+  EXPECT_EQ(answer["valid"][1]["startLine"], 1);
+  EXPECT_EQ(answer["valid"][1]["endLine"], 3);
+}
+
 TEST_F(ChapterFactsTest, InvalidEntriesShowTheMarkerAsParsed) {
   testing::write_text(root_ / "empty.rs", "");
   testing::write_text(root_ / "a/dup.rs", "x\n");

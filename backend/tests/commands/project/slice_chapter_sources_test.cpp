@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "core/text.h"
@@ -148,6 +149,50 @@ TEST_F(SliceChapterSourcesTest, LeavesOutWhatNoLongerFits) {
                                                                  "### File: c.rs (1-5)"}));
   // Exactly at the budget still fits; one byte less leaves c.rs out.
   EXPECT_EQ(headers(slice({"a.rs", "c.rs"}, a_size + c_size - 1)["content"]).back(), "### File: c.rs");
+
+  // The note names what the model got and what it did not.
+  EXPECT_EQ(none["coverageNote"], "以下文件超出本章源码 Token 预算，未提供源码：a.rs, big.rs");
+  EXPECT_EQ(answer["coverageNote"],
+            "以下文件为完整内容（每行附带绝对行号 L{num}: ）：a.rs, c.rs\n以下文件超出本章源码 Token 预算，未提供源码：big.rs");
+}
+
+TEST_F(SliceChapterSourcesTest, AVeryLargeFirstKeyFileLeavesRoomForTheOthers) {
+  // A first key file of 10,821 lines with a function every 300 lines, then three ordinary ones.
+  std::vector<Function> functions;
+  for (std::uint32_t start = 100; start + 30 <= 10821; start += 300) functions.push_back({"f" + std::to_string(start), start, start + 30});
+  testing::write_text(root_ / "src" / "server.c", source_with(10821, functions));
+  testing::write_text(root_ / "src" / "a.c", source_with(600));
+  testing::write_text(root_ / "src" / "b.c", source_with(900));
+  testing::write_text(root_ / "src" / "c.c", source_with(1200));
+  const std::uint64_t budget = 100000;
+  std::size_t others = 0;
+  for (const char* file : {"src/a.c", "src/b.c", "src/c.c"}) others += slice({file})["content"].get<std::string>().size();
+  // On its own the large file's cut-down block leaves too little for the others: without a limit
+  // it would be the only file the model got.
+  std::size_t alone = slice({"src/server.c"}, budget)["content"].get<std::string>().size();
+  ASSERT_GT(alone + others, budget);
+  ASSERT_LE(alone, budget);
+
+  Json answer = slice({"src/server.c", "src/a.c", "src/b.c", "src/c.c"}, budget);
+  std::string content = answer["content"];
+  std::vector<std::string> found = headers(content);
+  EXPECT_EQ(found.front(), "### File: src/server.c (head 1-80)");
+  // The large file keeps windows around its best-ranked functions.
+  EXPECT_GT(std::count_if(found.begin(), found.end(), [](const std::string& h) { return h.find(":: [function") != std::string::npos; }), 0);
+  EXPECT_EQ(std::vector<std::string>(found.end() - 3, found.end()),
+            (std::vector<std::string>{"### File: src/a.c (1-600)", "### File: src/b.c (1-900)", "### File: src/c.c (1-1200)"}));
+  EXPECT_EQ(content.find("已省略"), std::string::npos);
+  std::size_t large = content.find("\n\n### File: src/a.c");
+  ASSERT_NE(large, std::string::npos);
+  EXPECT_LE(large, budget - others);
+  EXPECT_LE(content.size(), budget + 2 * (found.size() - 1));
+  EXPECT_EQ(answer["coverageNote"],
+            "以下文件采用「文件头 + 符号骨架大纲 + 核心数据结构与主干函数」精选切片（每行附带绝对行号 L{num}: ）：src/server.c\n"
+            "以下文件为完整内容（每行附带绝对行号 L{num}: ）：src/a.c, src/b.c, src/c.c");
+
+  // With the budget to spare, nothing changes: the large file gets all 35 windows' worth.
+  Json roomy = slice({"src/server.c", "src/a.c", "src/b.c", "src/c.c"}, 10'000'000);
+  EXPECT_EQ(roomy["content"].get<std::string>().find("\n\n### File: src/a.c"), alone);
 }
 
 TEST_F(SliceChapterSourcesTest, LineCountsDecideWhenAFileIsCutDown) {
@@ -168,7 +213,8 @@ TEST_F(SliceChapterSourcesTest, LineCountsDecideWhenAFileIsCutDown) {
 
   Json cut = slice({"l2500.rs", "l3501.rs"}, large);
   EXPECT_EQ(cut["coverageNote"],
-            "以下文件采用「文件头 + 符号骨架大纲 + 核心数据结构与主干函数」精选切片（每行附带绝对行号 L{num}: ）：l3501.rs");
+            "以下文件采用「文件头 + 符号骨架大纲 + 核心数据结构与主干函数」精选切片（每行附带绝对行号 L{num}: ）：l3501.rs\n"
+            "以下文件为完整内容（每行附带绝对行号 L{num}: ）：l2500.rs");
 }
 
 TEST_F(SliceChapterSourcesTest, CutsALargeFileIntoHeadSkeletonAndWindows) {
@@ -207,7 +253,8 @@ TEST_F(SliceChapterSourcesTest, CutsALargeFileIntoHeadSkeletonAndWindows) {
   EXPECT_NE(content.find("\nL1120:   value += 1120;\n```"), std::string::npos);
   EXPECT_NE(content.find("\nL3600:   value += 3600;\n```"), std::string::npos);
   EXPECT_EQ(answer["coverageNote"],
-            "以下文件采用「文件头 + 符号骨架大纲 + 核心数据结构与主干函数」精选切片（每行附带绝对行号 L{num}: ）：big.rs, whole.rs");
+            "以下文件采用「文件头 + 符号骨架大纲 + 核心数据结构与主干函数」精选切片（每行附带绝对行号 L{num}: ）：big.rs, whole.rs\n"
+            "以下文件为完整内容（每行附带绝对行号 L{num}: ）：small.rs");
   EXPECT_EQ(dump_compact(answer["fileLineCounts"]),
             R"J([{"path":"big.rs","lineCount":3600},{"path":"whole.rs","lineCount":3000},{"path":"small.rs","lineCount":3}])J");
   EXPECT_EQ(answer["symbols"][0]["symbols"].size(), 8u);

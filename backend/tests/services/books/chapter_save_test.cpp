@@ -159,7 +159,9 @@ TEST(ChapterSaveTest, CitationsMoveOntoNearbyDeclarationsOfFilesInsideTheTree) {
   commands.ok("save_chapter_command", save_args(book, "c1", 1, "T", written));
   EXPECT_EQ(read_text(book / "chapters" / "01-t.md"),
             "A [FACT:hundred.txt:1-3] B [FACT:hundred.txt:95-100] C [FACT:hundred.txt:95-111]\n"
-            "D [FACT:decl.rs:14-19] E [FACT:ties.rs:10-14] F [FACT:ties.rs:10-14]\n"
+            // 12-20 is the struct's (it holds every cited line), not the nearer method's (6 of 9); a
+            // line between two functions belongs to neither and stays as written.
+            "D [FACT:decl.rs:10-22] E [FACT:ties.rs:15] F [FACT:ties.rs:15]\n"
             "G [FACT:docs/deep.txt:2-3] H [FACT:linked.rs:0-1] I [FACT:latin1.rs:0-1] J [FACT:dup.rs:0-1] "
             "K [fact:ties.rs:15]");
 

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "core/time.h"
 #include "services/books/chapter_save.h"
+#include "services/storage/chapter_files.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -285,6 +287,117 @@ TEST(KnowledgeIndexTest, SavesUpdateTheIndexExactlyAsAFullRebuildWould) {
   fs::remove(book / "knowledge/index-stamps.json");
   ASSERT_TRUE(build_knowledge_index(book, std::nullopt));
   EXPECT_EQ(after_saves, index_files(book));
+}
+
+// Ages every chapter file and brings the index up to date, so the next save finds the other
+// chapters with settled stamps and takes their facts from the stored index.
+// Moves the book to a folder beside it, keeping every file's stamp: a build there has only the
+// stored index to go by.
+fs::path moved_book(const fs::path& book) {
+  fs::path moved = book.string() + "-moved";
+  fs::rename(book, moved);
+  return moved;
+}
+
+void settle_chapters(const fs::path& book) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(book / "chapters")) age(entry.path(), 120);
+  update_index_after_save(book);
+}
+
+TEST(KnowledgeIndexTest, EachEditThenASaveGivesTheIndexOfAFullRebuild) {
+  struct Edit {
+    const char* name;
+    std::function<void(const fs::path& book, const fs::path& source)> apply;
+  };
+  const std::vector<Edit> edits = {
+      {"a new chapter", [](const fs::path& book, const fs::path&) {
+         ASSERT_TRUE(save_chapter(book, {"c4", 4, "Four", "New [FACT:src/b.rs:1-3] and [FACT:tools/c.py:1-2]."}));
+       }},
+      {"a rewritten chapter", [](const fs::path& book, const fs::path&) {
+         ASSERT_TRUE(save_chapter(book, {"c2", 2, "Two", "Rewritten.\n\nNow [FACT:tools/c.py:1-2] only."}));
+       }},
+      {"a removed citation", [](const fs::path& book, const fs::path&) {
+         ASSERT_TRUE(save_chapter(book, {"c1", 1, "One", "Alpha [FACT:src/a.rs:1-3].\n\nBeta is gone."}));
+       }},
+      {"a cited file renamed in the tree", [](const fs::path& book, const fs::path& source) {
+         fs::rename(source / "src/b.rs", source / "src/renamed.rs");
+         ASSERT_TRUE(save_chapter(book, {"c3", 3, "Three", "Delta [FACT:tools/c.py:1-2]."}));
+       }},
+      {"a chapter file deleted", [](const fs::path& book, const fs::path&) {
+         fs::remove(book / "chapters" / chapter_file_name(2, "Two"));
+         ASSERT_TRUE(save_chapter(book, {"c3", 3, "Three", "Delta [FACT:tools/c.py:1-2]."}));
+       }},
+      {"a chapter retitled in the outline", [](const fs::path& book, const fs::path&) {
+         Json outline = Json::parse(read_text(book / "outline.json"));
+         outline["chapters"][0]["title"] = "One, retitled";
+         write_text(book / "outline.json", outline.dump());
+         ASSERT_TRUE(save_chapter(book, {"c3", 3, "Three", "Delta [FACT:tools/c.py:1-2]."}));
+       }},
+  };
+  // Each edit once with the previous build still in this process and once with only the stored
+  // index to go by (the book moved to a folder this process never built).
+  for (bool from_stored_index : {false, true}) {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(std::string(edit.name) + (from_stored_index ? ", from the stored index" : ""));
+      IsolatedHome home;
+      CommandHarness commands;
+      TempDir source;
+      write_text(source / "src/a.rs", kRustFile);
+      write_text(source / "src/b.rs", "fn gamma() {\n    g();\n}\n");
+      write_text(source / "tools/c.py", "def delta():\n    return 1\n");
+      for (const char* name : {"src/a.rs", "src/b.rs", "tools/c.py"}) age(source / name, 120);
+      fs::path book = make_book(commands, source.path().string(), {"src/a.rs", "missing.rs"});
+      ASSERT_TRUE(save_chapter(book, {"c1", 1, "One", "Alpha [FACT:src/a.rs:1-3].\n\nBeta [FACT:src/a.rs:5-7]."}));
+      ASSERT_TRUE(save_chapter(book, {"c2", 2, "Two", "Gamma [FACT:src/b.rs:1-3] and alpha [FACT:src/a.rs:1-3]."}));
+      ASSERT_TRUE(save_chapter(book, {"c3", 3, "Three", "Gamma [FACT:src/b.rs:1-3]; delta [FACT:tools/c.py:1-2]."}));
+      settle_chapters(book);
+      if (from_stored_index) book = moved_book(book);
+
+      edit.apply(book, source.path());
+      std::map<std::string, std::string> after_save = index_files(book);
+
+      fs::remove(book / "knowledge/index-stamps.json");
+      ASSERT_TRUE(build_knowledge_index(moved_book(book), std::nullopt));
+      EXPECT_EQ(after_save, index_files(book.string() + "-moved"));
+    }
+  }
+}
+
+TEST(KnowledgeIndexTest, AChapterWithAnUnchangedStampIsTakenFromTheStoredIndex) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir source;
+  write_text(source / "a.rs", "fn first() {}\n\nfn second() {}\n");
+  age(source / "a.rs", 120);
+  fs::path book = make_book(commands, source.path().string(), {"a.rs"});
+  ASSERT_TRUE(save_chapter(book, {"c1", 1, "One", "First [FACT:a.rs:1-1]."}));
+  settle_chapters(book);
+
+  // The chapter edited in place with its stamp put back: the stored facts stand for it ...
+  fs::path chapter = book / "chapters" / chapter_file_name(1, "One");
+  struct stat before {};
+  ASSERT_EQ(::lstat(chapter.c_str(), &before), 0);
+  {
+    std::FILE* file = std::fopen(chapter.c_str(), "r+");
+    ASSERT_TRUE(file);
+    std::fputs("Other [FACT:a.rs:3-3].", file);
+    std::fclose(file);
+  }
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, chapter.c_str(), times, 0), 0);
+  update_index_after_save(book);
+  EXPECT_NE(knowledge(book, "fact-map.json").find("\"startLine\": 1"), std::string::npos);
+
+  // ... until its stamp changes, or the stored fact map no longer agrees with the records.
+  age(chapter, 10);
+  update_index_after_save(book);
+  EXPECT_NE(knowledge(book, "fact-map.json").find("\"startLine\": 3"), std::string::npos);
+  age(chapter, 10);
+  update_index_after_save(book);
+  book = moved_book(book);
+  write_text(book / "knowledge/fact-map.json", R"({"facts": []})");
+  update_index_after_save(book);
+  EXPECT_NE(knowledge(book, "fact-map.json").find("\"startLine\": 3"), std::string::npos);
 }
 
 TEST(KnowledgeIndexTest, AFileWithAnUnchangedStampIsNotReadAgain) {
