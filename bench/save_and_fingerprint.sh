@@ -4,10 +4,13 @@
 # 200-file tree; the change check on the unchanged large tree vs `find | xargs stat` of its files;
 # and, after every file's content changed, the change check vs `cat` of the files into
 # `openssl dgst -sha256`. Every figure is the median of the runs, warm page cache.
-# Usage: bench/save_and_fingerprint.sh [build-dir] [runs]
+# LARGE_FILES sets the large tree's number of 16 KiB files (5000 gives an 80 MB tree).
+# Usage: [LARGE_FILES=20000] bench/save_and_fingerprint.sh [build-dir] [runs]
 set -euo pipefail
 build="${1:-build}"
 runs="${2:-5}"
+large_files="${LARGE_FILES:-20000}"
+large_mb=$(( large_files * 16 / 1024 ))
 invoke="$(cd "$build" && pwd)/backend/lanternfly-invoke"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -15,14 +18,14 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/
 mkdir -p "$HOME"
 
 # Two trees of 16 KiB Rust files in folders of 100: 20,000 files and 200 files.
-python3 - "$work" <<'PY'
+python3 - "$work" "$large_files" <<'PY'
 import os, sys
 work = sys.argv[1]
 def function(i):
     return f"pub fn item_{i}(x: u32) -> u32 {{\n" + "    let y = x + 1;\n" * 12 + "    y\n}\n\n"
 body = "".join(function(i) for i in range(64))
 block = (body * (16384 // len(body) + 1))[:16384]
-for name, count in (("large", 20000), ("small", 200)):
+for name, count in (("large", int(sys.argv[2])), ("small", 200)):
     for f in range(count):
         folder = os.path.join(work, name, "src", f"dir{f // 100}")
         os.makedirs(folder, exist_ok=True)
@@ -122,7 +125,7 @@ digest_ms="$(median_ms digest_all)"
 
 ratio() { python3 -c "print(f'{$1 / max($2, 1):.2f}x')"; }
 printf '%-62s %8s %8s %7s\n' "" "ours" "yardstick" "ratio"
-printf '%-62s %6d ms %6d ms %7s\n' "second save answered, 25 chapters: 320 MB tree vs 200 files" \
+printf '%-62s %6d ms %6d ms %7s\n' "second save answered, 25 chapters: $large_mb MB tree vs 200 files" \
   "$save_large" "$save_small" "$(ratio "$save_large" "$save_small")"
 printf '%-62s %6d ms %6d ms %7s\n' "  the same with the index update after the answer" \
   "$full_large" "$full_small" "$(ratio "$full_large" "$full_small")"

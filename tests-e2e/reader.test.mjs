@@ -35,6 +35,23 @@ const SOURCE = [
   "",
 ].join("\n");
 
+// A tree shaped like a real C project: a 10,000-line first key file whose prototypes sit above a
+// struct, vendored sources under deps/, and a README.
+const BIG_FILE_LINES = 10_000;
+function bigServerSource() {
+  const lines = ["#include <stdio.h>", '#include "deps/lua/lua.h"', ""];
+  for (let n = 1; lines.length < 8119; n += 1) lines.push(`static int handler_${n}(int fd, const char *arg);`);
+  lines.push("static void freeClient(struct client *c);", "static void readQuery(struct client *c);", "static void writeReply(struct client *c);", "static int acceptTcp(int fd);");
+  lines.push("struct client {", "    int fd;", "    char *querybuf;", "    size_t qblen;", "    struct client *next;", "    long long ctime;", "    int flags;", "    int argc;", "    char **argv;", "};");
+  while (lines.length < BIG_FILE_LINES) lines.push(`int tick_${lines.length}(void) { return ${lines.length}; }`);
+  return `${lines.join("\n")}\n`;
+}
+// Four prototypes above the struct and the struct's head: lines 8120-8126 of the big file. No
+// declaration covers most of them, so the saved citation keeps exactly these lines.
+const DEEP_CITATION = "src/server.c:8120-8126";
+// A chapter title a language without spaces writes as one unbroken word.
+const LONG_TITLE = `客户端连接生命周期${"与事件循环".repeat(12)}`;
+
 const flowchart = (name) => ["```mermaid", "flowchart TD", `  A[${name} 开始] --> B{检查}`, "  B -->|是| C[运行]", "  B -->|否| D[等待]", "```"].join("\n");
 
 const CHAPTERS = [
@@ -51,6 +68,11 @@ const CHAPTERS = [
   },
   { id: "ch-02", title: "排空队列", content: ["`drain` 循环直到队列为空。[FACT:src/sched.ts:6-8]", flowchart("排空")].join("\n\n") },
   { id: "ch-03", title: "小结", content: "本章回顾调度器的两个入口，以及它们如何配合完成一次完整的调度循环。\n\n".repeat(30) },
+  {
+    id: "ch-04",
+    title: LONG_TITLE,
+    content: ["服务器在结构体之前声明了四个处理函数，随后定义客户端结构体的开头。", `[FACT:${DEEP_CITATION}]`, "这些声明决定了事件循环如何调度每个连接。"].join("\n\n"),
+  },
 ];
 
 function invoke(env, command, args) {
@@ -130,6 +152,10 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     project = mkdtempSync(join(tmpdir(), "lanternfly-reader-src-"));
     mkdirSync(join(project, "src"));
     writeFileSync(join(project, "src/sched.ts"), SOURCE);
+    writeFileSync(join(project, "src/server.c"), bigServerSource());
+    mkdirSync(join(project, "deps/lua"), { recursive: true });
+    writeFileSync(join(project, "deps/lua/lua.h"), "int lua_call(void *L, int n);\n");
+    writeFileSync(join(project, "README.md"), "# sched\n\nA scheduler and a server.\n");
     const env = {
       PATH: process.env.PATH,
       LANG: "C.UTF-8",
@@ -191,6 +217,39 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await setTheme("light");
     await shot("reader", "light");
     await setTheme("dark");
+  });
+
+  test("a citation deep in a 10,000-line file shows its lines in the source pane, and a long title wraps", async () => {
+    await click('.reader-toc [data-section-id="ch-04"]');
+    await waitFor(async () => (await shownSection()) === "ch-04", { what: "chapter 4" });
+    const title = await session().execute("const h = document.querySelector('article h1'); return { scroll: h.scrollWidth, client: h.clientWidth, height: h.getBoundingClientRect().height };");
+    assert.ok(title.scroll <= title.client + 1, `the title overflows: ${JSON.stringify(title)}`);
+    assert.ok(title.height > 40, `the long title stays on one line: ${JSON.stringify(title)}`);
+    const link = await waitText("article .fact-link", (text) => text.includes("server.c"), "the deep citation");
+    const label = link.replace("📎", "").trim();
+    assert.equal(label, DEEP_CITATION, "saving kept the cited lines");
+    const [, start, end] = /:(\d+)-(\d+)$/.exec(label);
+    await click("article .fact-link");
+    await waitText("[data-testid=source-label]", (text) => text === label, `the source pane at ${label}`);
+    // Every cited row lies inside the visible part of whichever area scrolls the pane.
+    const shownRows = () =>
+      session().execute(`
+        const rows = [...document.querySelectorAll("[data-testid=source-pane] .source-line.highlighted")];
+        if (rows.length === 0) return null;
+        let scroller = rows[0].parentElement;
+        while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY))) scroller = scroller.parentElement;
+        const box = (scroller ?? document.documentElement).getBoundingClientRect();
+        return rows.filter((row) => { const r = row.getBoundingClientRect(); return r.top >= box.top - 1 && r.bottom <= box.bottom + 1; }).map((row) => Number(row.dataset.line));`);
+    const cited = Array.from({ length: Number(end) - Number(start) + 1 }, (_, index) => Number(start) + index);
+    assert.ok(Number(start) > 8000, `the saved citation ${label} lies deep in the file`);
+    const seen = await waitFor(async () => {
+      const rows = await shownRows();
+      return rows && rows.length === cited.length ? rows : undefined;
+    }, { timeoutMs: 30_000, what: "all cited rows in view" }).catch(async () => assert.fail(`rows in view: ${JSON.stringify(await shownRows())}`));
+    assert.deepEqual(seen, cited);
+    await shotBothThemes("reader-deep-citation");
+    await click('.reader-toc [data-section-id="ch-01"]');
+    await waitFor(async () => (await shownSection()) === "ch-01", { what: "back at chapter 1" });
   });
 
   test("notes panel, presentation and export dialog are shown (screenshots)", async () => {

@@ -107,13 +107,13 @@ void search_figures(const fs::path& work, int runs) {
   for (int facts : {1000, 10000, 100000}) {
     fs::path book = knowledge_book(work, facts);
     Clock::time_point start = Clock::now();
-    lf::search_unified_knowledge(book, "dispatch", std::nullopt);
+    (void)lf::search_unified_knowledge(book, "dispatch", std::nullopt);
     cold.push_back(ms_since(start));
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
       for (const char* query : kQueries) {
         start = Clock::now();
-        lf::search_unified_knowledge(book, query, std::nullopt);
+        (void)lf::search_unified_knowledge(book, query, std::nullopt);
         times.push_back(ms_since(start));
       }
     }
@@ -173,7 +173,7 @@ void save_figures(const fs::path& work, int runs) {
     std::vector<double> times, records, index;
     for (int run = 0; run < runs; ++run) {
       Clock::time_point start = Clock::now();
-      lf::save_chapter_records(book, {"c" + std::to_string(chapters), static_cast<std::uint32_t>(chapters),
+      (void)lf::save_chapter_records(book, {"c" + std::to_string(chapters), static_cast<std::uint32_t>(chapters),
                                       "Chapter " + std::to_string(chapters), chapter_text(chapters)});
       records.push_back(ms_since(start));
       Clock::time_point follow_up = Clock::now();

@@ -21,6 +21,7 @@
 //   <ChapterPreview sourcePath chapter={{ chapterId, order, title, content, factValidation }} />
 // Hooks
 //   useLatestAnswer()   → a gate whose older async answers are dropped (see src/lib/async).
+//   useApiKeyStatus({ show })   → the model key status through the query cache; fetchStatus() reads it afresh.
 // Citation parsing, labels and snippet loading live in src/lib/citations; highlighting in src/lib/highlight.
 
 export { ChapterMarkdown, textOfChildren, type ChapterMarkdownProps } from "./markdown/ChapterMarkdown";
@@ -31,6 +32,7 @@ export { HighlightedCode, type HighlightedCodeProps } from "./markdown/Highlight
 export { PolicyLink, openOutsideLink, isOutsideLink } from "./markdown/linkPolicy";
 export { MermaidDiagram, type MermaidDiagramProps } from "./mermaid/MermaidDiagram";
 export { useLatestAnswer } from "./hooks/useLatestAnswer";
+export { useApiKeyStatus, type ApiKeyStatusView } from "./hooks/useApiKeyStatus";
 export { SourceViewer, type SourceViewerProps } from "./source/SourceViewer";
 export type { BookFactRef, LineRange } from "./source/types";
 export { FileTree, type FileTreeProps } from "./fileTree/FileTree";

@@ -40,7 +40,8 @@ import { joinLiveTexts, liveText, type LiveText } from "../i18n/liveText";
 // The home page is all a start shows; every other view, the dialog and the book-writing flows
 // (with the model client) load on first use.
 const SettingsArea = lazy(() => import("./SettingsArea").then((module) => ({ default: module.SettingsArea })));
-const StartupUpdateCheck = lazy(() => import("../views/account").then((module) => ({ default: module.StartupUpdateCheck })));
+// Only the check and its dialog, not the account area with its panels.
+const StartupUpdateCheck = lazy(() => import("../views/account/StartupUpdateCheck").then((module) => ({ default: module.StartupUpdateCheck })));
 const OpenProjectDialog = lazy(() => import("../views/home/OpenProjectDialog").then((module) => ({ default: module.OpenProjectDialog })));
 const UnifiedWorkbench = lazy(() => import("../views/project").then((module) => ({ default: module.UnifiedWorkbench })));
 const BookWorkspace = lazy(() => import("../views/workspace").then((module) => ({ default: module.BookWorkspace })));
@@ -130,7 +131,8 @@ export function MainApp() {
     const listed = booksQuery.data;
     // Nothing on the home page waits for it: the check runs once the window is idle.
     whenIdle(() => {
-      void loadPipeline()
+      // Its own module, not the pipeline with the model client: nothing is written by it here.
+      void import("../lib/pipeline/interrupted")
         .then(({ recordInterruptedRuns }) => recordInterruptedRuns(listed, (bookId) => runningRef.current(bookId)))
         .then((recorded) => {
           if (recorded.length === 0) return;

@@ -5,15 +5,18 @@
 // JSON given as "-" is read from standard input (arguments larger than one argv string allows, such
 // as an export with its diagram images).
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/dispatcher.h"
 #include "app/os_services.h"
+#include "core/json_duplicate_key.h"
 
 int main(int argc, char** argv) {
   const bool bridge_answer = argc > 1 && std::string_view(argv[1]) == "--bridge-answer";
@@ -27,8 +30,9 @@ int main(int argc, char** argv) {
   }
   std::string name = argv[1];
   lf::Json arguments = lf::Json::object();
+  std::string text = "{}";
   if (argc == 3) {
-    std::string text = argv[2];
+    text = argv[2];
     if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     lf::JsonParseFailure failure;
     if (!lf::parse_json(text, arguments, &failure)) {
@@ -37,6 +41,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The value keeps only the last of a key given twice; the text still shows both.
+  const std::optional<lf::DuplicateKey> duplicate = lf::find_duplicate_key(text);
 
   int exit_code = 1;
   {
@@ -46,6 +52,17 @@ int main(int argc, char** argv) {
     std::future<lf::CommandAnswer> answer = answered.get_future();
     lf::IncomingCommand command{name, std::move(arguments),
                                 [&answered](lf::CommandAnswer reply) { answered.set_value(std::move(reply)); }};
+    const std::vector<std::string> known = dispatcher.registered_names();
+    if (duplicate && std::find(known.begin(), known.end(), name) != known.end()) {
+      const std::string refusal = lf::duplicate_argument_text(name, *duplicate);
+      if (bridge_answer) {
+        std::cout << lf::dump_compact(lf::command_answer_json(lf::CommandAnswer::failure(lf::AppError::message(refusal))))
+                  << std::endl;
+      } else {
+        std::cout << refusal << std::endl;
+      }
+      return 1;
+    }
     if (!dispatcher.invoke_handler(std::move(command))) {
       if (bridge_answer) {
         std::cout << lf::dump_compact(lf::Json{{"ok", false}, {"error", lf::command_not_found_text(name)}}) << std::endl;

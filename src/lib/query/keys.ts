@@ -12,3 +12,6 @@ export const BOOK_LIST_COMMANDS = ["list_books_command", "list_unreadable_books_
 
 /** Commands whose answers change with the account (sign-in, sign-out, a bound identifier). */
 export const ACCOUNT_COMMANDS = ["account_get_state"] as const;
+
+/** Commands whose answers change when the model settings are saved (the key among them). */
+export const MODEL_SETTINGS_COMMANDS = ["get_llm_config", "get_api_key_status"] as const;

@@ -1,5 +1,7 @@
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { useLatestAnswer } from "../../components";
 import {
   checkIdentifier,
   DEV_TEST_CODE,
@@ -16,7 +18,6 @@ import {
   accountApplySessionTokens,
   accountBind,
   accountDeleteAccount,
-  accountGetState,
   accountLoginPassword,
   accountLogout,
   accountResetPassword,
@@ -27,6 +28,7 @@ import {
   accountVerifyCode,
   formatInvokeError,
 } from "../../lib/backendClient";
+import { accountStateRead } from "../../lib/query";
 import { isLocalAccountService, LOCAL_DEV_API_BASE, openInSystemBrowser, PUBLIC_ACCOUNT_API_BASE } from "../../lib/reporting";
 import { confirmAction } from "../../lib/shell/dialogs";
 import { getShell } from "../../lib/shell/shellBridge";
@@ -53,7 +55,10 @@ export interface AccountPanelProps {
 
 export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
   const { t, i18n } = useTranslation();
-  const [state, setState] = useState<AccountState | null>(null);
+  const queryClient = useQueryClient();
+  // Read afresh whenever the panel opens; other windows' changes reach it through the cache.
+  const accountQuery = useQuery({ ...accountStateRead(), refetchOnMount: "always" });
+  const state = accountQuery.data ?? null;
   const [mode, setMode] = useState<Mode>("code");
   const [kind, setKind] = useState<IdentifierKind>(isChinese(i18n.language) ? "phone" : "email");
   const [identifier, setIdentifier] = useState("");
@@ -76,28 +81,30 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
   const [deleteText, setDeleteText] = useState("");
   const [passwordFormOpen, setPasswordFormOpen] = useState(false);
   const github = useRef<GithubSignInHandle | null>(null);
-  const mounted = useRef(true);
-
-  const reload = useCallback(async (showError = false) => {
-    try {
-      const next = await accountGetState();
-      if (!mounted.current) return;
-      setState(next);
-      onStateLoaded?.(next);
-      void broadcastAccountChanged();
-    } catch (cause) {
-      if (showError && mounted.current) setError(formatInvokeError(cause));
-    }
-  }, [onStateLoaded]);
+  // A GitHub sign-in that was cancelled, replaced or left behind must not touch the panel.
+  const githubGate = useLatestAnswer();
 
   useEffect(() => {
-    mounted.current = true;
-    void reload(true);
-    return () => {
-      mounted.current = false;
-      github.current?.cancel();
-    };
-  }, [reload]);
+    if (accountQuery.data) onStateLoaded?.(accountQuery.data);
+  }, [accountQuery.data, onStateLoaded]);
+
+  // Only a failed first read is shown; a failed reread after an action keeps the last state quietly.
+  const firstReadFailure = accountQuery.data ? null : accountQuery.error;
+  useEffect(() => {
+    if (firstReadFailure) setError(formatInvokeError(firstReadFailure));
+  }, [firstReadFailure]);
+
+  /** Rereads the account after an action and tells the other windows. */
+  const reload = useCallback(async () => {
+    try {
+      await queryClient.fetchQuery({ ...accountStateRead(), staleTime: 0 });
+      void broadcastAccountChanged();
+    } catch {
+      // the last state stays on screen
+    }
+  }, [queryClient]);
+
+  useEffect(() => () => github.current?.cancel(), []);
 
   useEffect(() => {
     if (!isChinese(i18n.language)) setKind((current) => (current === "phone" ? "email" : current));
@@ -122,10 +129,10 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     try {
       return await work();
     } catch (cause) {
-      if (mounted.current) setError(formatInvokeError(cause));
+      setError(formatInvokeError(cause));
       return undefined;
     } finally {
-      if (mounted.current) setBusy(false);
+      setBusy(false);
     }
   }
 
@@ -303,6 +310,7 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     setError(null);
     setMessage(liveText("accountPanel.githubOpening"));
     github.current?.cancel();
+    const ticket = githubGate.begin();
     const shell = getShell();
     const handle = startGithubSignIn({
       apiBase: state.apiBase,
@@ -314,13 +322,13 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
     });
     github.current = handle;
     const opened = await handle.opened;
-    if (!mounted.current || github.current !== handle) return;
+    if (!githubGate.isCurrent(ticket)) return;
     if (opened.ok) {
       setMessage(liveText("accountPanel.githubOpened"));
       setGithubWaiting(true);
     }
     const outcome = await handle.outcome;
-    if (!mounted.current || github.current !== handle) return;
+    if (!githubGate.isCurrent(ticket)) return;
     github.current = null;
     setGithubWaiting(false);
     if (outcome.kind === "signedIn") {
@@ -338,6 +346,7 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
   function cancelGithub() {
     github.current?.cancel();
     github.current = null;
+    githubGate.cancel();
     setGithubWaiting(false);
     setMessage(null);
   }

@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { useLatestAnswer } from "../../components";
 import {
   clampOffset,
   gridLines,
@@ -115,10 +116,11 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
   const drag = useRef<Drag | null>(null);
   const offsetRef = useRef(0);
   const timers = useRef<number[]>([]);
-  const mounted = useRef(true);
+  // A challenge or verdict that a newer request superseded, or that arrives after closing, is dropped.
+  const gate = useLatestAnswer();
 
   const later = (fn: () => void, ms: number) => {
-    timers.current.push(window.setTimeout(() => mounted.current && fn(), ms));
+    timers.current.push(window.setTimeout(fn, ms));
   };
 
   const load = useCallback(async () => {
@@ -129,27 +131,28 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
     offsetRef.current = 0;
     drag.current = null;
     setDragging(false);
+    const ticket = gate.begin();
     try {
       const next = await accountCaptchaChallenge();
-      if (mounted.current) setChallenge(next);
+      if (gate.isCurrent(ticket)) setChallenge(next);
     } catch (cause) {
-      if (mounted.current) {
+      if (gate.isCurrent(ticket)) {
         setChallenge(null);
         setLoadError(formatInvokeError(cause));
       }
     } finally {
-      if (mounted.current) setLoading(false);
+      if (gate.isCurrent(ticket)) setLoading(false);
     }
-  }, []);
+  }, [gate]);
 
   useEffect(() => {
-    mounted.current = true;
     void load();
-    return () => {
-      mounted.current = false;
-      for (const timer of timers.current) window.clearTimeout(timer);
-    };
   }, [load]);
+
+  useEffect(() => {
+    const pending = timers.current;
+    return () => pending.forEach((timer) => window.clearTimeout(timer));
+  }, []);
 
   useEffect(() => {
     if (challenge && stageRef.current && pieceRef.current) paint(stageRef.current, pieceRef.current, challenge, t("captchaSlider.watermark"));
@@ -169,9 +172,10 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
     drag.current = null;
     setDragging(false);
     const durationMs = Math.max(0, Math.round(Date.now() - current.startedAt));
+    const ticket = gate.begin();
     try {
       const reply = await accountCaptchaVerify(challenge.challenge_id, userXFor(offsetRef.current), durationMs, current.trajectory);
-      if (!mounted.current) return;
+      if (!gate.isCurrent(ticket)) return;
       if (reply && reply.ok === true && typeof reply.captcha_token === "string" && reply.captcha_token !== "") {
         const token = reply.captcha_token;
         setResult({ state: "success", text: liveText("captcha.pass", { seconds: secondsText(durationMs) }) });
@@ -181,11 +185,17 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
       // An answer without a result is a failed attempt: a fresh challenge follows, as for a miss.
       setResult({ state: "error", text: liveText("captchaSlider.miss") });
     } catch (cause) {
-      if (!mounted.current) return;
+      if (!gate.isCurrent(ticket)) return;
       setResult({ state: "error", text: formatInvokeError(cause) || liveText("captchaSlider.miss") });
     }
     later(() => void load(), RETRY_DELAY_MS);
   }
+
+  // The drag's listeners stay bound for the whole drag and call the newest finish.
+  const finishLatest = useRef(finish);
+  useLayoutEffect(() => {
+    finishLatest.current = finish;
+  });
 
   useEffect(() => {
     if (!dragging) return;
@@ -202,7 +212,7 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
       const touch = event.touches[0];
       if (touch) move(touch.clientX, touch.screenY);
     };
-    const onUp = () => void finish();
+    const onUp = () => void finishLatest.current();
     window.addEventListener("mousemove", onMouseMove);
     window.addEventListener("mouseup", onUp);
     window.addEventListener("touchmove", onTouchMove);
@@ -213,8 +223,6 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
       window.removeEventListener("touchmove", onTouchMove);
       window.removeEventListener("touchend", onUp);
     };
-    // finish reads refs; re-binding on every render is not needed.
-     
   }, [dragging]);
 
   function start(clientX: number, screenY: number) {

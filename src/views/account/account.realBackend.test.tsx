@@ -15,6 +15,7 @@ import { CaptchaSlider } from "./CaptchaSlider";
 import { FeedbackForm } from "./FeedbackForm";
 import { StartupUpdateCheck } from "./StartupUpdateCheck";
 import { UpdateCheckSection } from "./UpdateCheckSection";
+import { QueryProvider } from "../../lib/query";
 
 const zh = () => i18next.getFixedT("zh-CN");
 
@@ -38,7 +39,7 @@ describeWithRealBackend("account features through the real back end", () => {
   });
 
   it("signs in with a code: the phone is normalised and written back, the development code fills in", async () => {
-    const view = render(<AccountPanel />);
+    const view = render(<AccountPanel />, { wrapper: QueryProvider });
     const field = await view.findByTestId("account-identifier", {}, { timeout: 20_000 });
     fireEvent.change(field, { target: { value: "+86 138-0013-8000" } });
     fireEvent.click(view.getByTestId("account-send-code-code"));
@@ -57,7 +58,7 @@ describeWithRealBackend("account features through the real back end", () => {
     { typed: "1380013800", error: "手机号需为 11 位数字（当前识别为 10 位）" },
     { typed: "２３８００１３８０００", error: "大陆手机号需以 1 开头" },
   ])("a phone $typed is refused before any request", async ({ typed, error }) => {
-    const view = render(<AccountPanel />);
+    const view = render(<AccountPanel />, { wrapper: QueryProvider });
     fireEvent.change(await view.findByTestId("account-identifier", {}, { timeout: 20_000 }), { target: { value: typed } });
     fireEvent.click(view.getByTestId("account-send-code-code"));
     expect(view.getByTestId("account-error").textContent).toBe(error);
@@ -68,7 +69,7 @@ describeWithRealBackend("account features through the real back end", () => {
   it("the only bound contact cannot be unbound", async () => {
     service.state.user = { nickname: "reader", email_masked: "r***@example.invalid", has_phone: false, has_email: true, has_password: false };
     await invokeCommand("account_apply_session_tokens", { accessToken: "stand-in-access-x", refreshToken: "stand-in-refresh-x" });
-    const view = render(<AccountPanel />);
+    const view = render(<AccountPanel />, { wrapper: QueryProvider });
     const row = await view.findByTestId("account-contact-email", {}, { timeout: 20_000 });
     const unbind = row.querySelector("button") as HTMLButtonElement;
     expect(unbind.disabled).toBe(true);
@@ -80,7 +81,7 @@ describeWithRealBackend("account features through the real back end", () => {
   }, 60_000);
 
   it("password sign-in: a wrong password shows the service's text and stays signed out; the right one signs in", async () => {
-    const view = render(<AccountPanel />);
+    const view = render(<AccountPanel />, { wrapper: QueryProvider });
     fireEvent.click(await view.findByTestId("account-mode-password", {}, { timeout: 20_000 }));
     fireEvent.change(view.getByTestId("account-password-identifier"), { target: { value: "reader@example.invalid" } });
     fireEvent.change(view.getByTestId("account-password"), { target: { value: "wrong-one" } });
@@ -159,7 +160,7 @@ describeWithRealBackend("account features through the real back end", () => {
     { name: "a newer optional version does not", update: { version: "1.2.0", is_force: false }, blocked: false },
   ])("start-up update check: $name", async ({ update, blocked }) => {
     service.state.update = update;
-    const view = render(<StartupUpdateCheck />);
+    const view = render(<StartupUpdateCheck />, { wrapper: QueryProvider });
     await waitFor(() => expect(service.to("/v1/updater/latest")).toHaveLength(1), { timeout: 20_000 });
     if (blocked) {
       const dialog = await view.findByTestId("force-update-dialog", {}, { timeout: 20_000 });

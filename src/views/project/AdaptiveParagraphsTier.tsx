@@ -1,5 +1,6 @@
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { useLatestAnswer } from "../../components";
 import type { AdaptiveParagraphItem } from "../../lib/analyzers";
 import { askPerspectiveQuestion } from "../../lib/representations";
 import { openRepresentationWindow } from "../../lib/windows";
@@ -30,8 +31,8 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
   const [answer, setAnswer] = useState("");
   const [asking, setAsking] = useState(false);
   const [error, setError] = useState("");
-  // Each question gets a ticket; chunks of an older question (or of a paragraph left) are dropped.
-  const ticket = useRef(0);
+  // Chunks of an older question (or of a paragraph left) are dropped.
+  const gate = useLatestAnswer();
 
   if (paragraphs.length === 0) return <div className={styles.empty}>{t("representation.emptyParagraphs", "暂无可用的透视段落分析。")}</div>;
   const current = paragraphs[Math.min(index, paragraphs.length - 1)]!;
@@ -40,7 +41,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
   const projectName = props.projectName || "项目代码";
 
   const choose = (next: number) => {
-    ticket.current++;
+    gate.cancel();
     setIndex(next);
     setQuestion("");
     setAnswer("");
@@ -50,7 +51,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
 
   const ask = async (text: string) => {
     if (asking || text.trim() === "") return;
-    const mine = ++ticket.current;
+    const mine = gate.begin();
     setAsking(true);
     setError("");
     setAnswer("");
@@ -58,13 +59,13 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
       await askPerspectiveQuestion({
         paragraph: current, question: text, projectName, sourcePath: props.sourcePath,
         onChunk: (_chunk, soFar) => {
-          if (ticket.current === mine) setAnswer(soFar);
+          if (gate.isCurrent(mine)) setAnswer(soFar);
         },
       });
     } catch (failure) {
-      if (ticket.current === mine) setError(failure instanceof Error && failure.message ? failure.message : "AI 追问请求失败，请检查模型配置。");
+      if (gate.isCurrent(mine)) setError(failure instanceof Error && failure.message ? failure.message : "AI 追问请求失败，请检查模型配置。");
     } finally {
-      if (ticket.current === mine) setAsking(false);
+      if (gate.isCurrent(mine)) setAsking(false);
     }
   };
 

@@ -1,5 +1,6 @@
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { useLatestAnswer } from "../../components";
 import type { ProjectBrief } from "../../lib/analyzers";
 import { comprehendCode } from "../../lib/representations";
 import type { ProjectScanResult } from "../../types";
@@ -58,10 +59,10 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
   const [digest, setDigest] = useState<LiveText>("");
   const [running, setRunning] = useState(false);
   const [error, setError] = useState("");
-  const ticket = useRef(0);
+  const gate = useLatestAnswer();
 
   const runDigest = async () => {
-    const mine = ++ticket.current;
+    const mine = gate.begin();
     setView("ai");
     setDigest("");
     setError("");
@@ -73,15 +74,15 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
         topicTitle: t("representation.brief.aiTopicTitle", { title: brief.title }),
         codeSnippet: briefDigestCode(brief, props.scan?.sourcePath),
         onChunk: (_chunk, soFar) => {
-          if (ticket.current === mine) setDigest(soFar);
+          if (gate.isCurrent(mine)) setDigest(soFar);
         },
       });
-      if (ticket.current === mine && text.trim() === "") setDigest(liveText("representation.brief.aiCompleteEmpty"));
+      if (gate.isCurrent(mine) && text.trim() === "") setDigest(liveText("representation.brief.aiCompleteEmpty"));
     } catch (failure) {
       console.error("[ProjectBriefTier] AI analysis failed:", failure);
-      if (ticket.current === mine) setError(failure instanceof Error && failure.message ? failure.message : "AI 提炼请求失败，请检查网络或 API Key 设置。");
+      if (gate.isCurrent(mine)) setError(failure instanceof Error && failure.message ? failure.message : "AI 提炼请求失败，请检查网络或 API Key 设置。");
     } finally {
-      if (ticket.current === mine) setRunning(false);
+      if (gate.isCurrent(mine)) setRunning(false);
     }
   };
 

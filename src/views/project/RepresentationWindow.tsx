@@ -1,10 +1,10 @@
-import { useEffect, useMemo, useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import { generateAdaptiveParagraphs, generateProjectTopics } from "../../lib/analyzers";
-import { scanProject } from "../../lib/backend/wrappers";
+import { scanRead } from "../../lib/query";
 import type { RepresentationWindowParams } from "../../lib/windows";
 import { ThemeSwitch } from "../../styles/theme";
-import type { ProjectScanResult } from "../../types";
 import { AdaptiveParagraphsTier } from "./AdaptiveParagraphsTier";
 import { ProjectTopicsTier } from "./ProjectTopicsTier";
 import { SourcePane } from "./SourcePane";
@@ -14,22 +14,11 @@ import styles from "./project.module.css";
 /** The representation window: one tier of a freshly scanned project, full size, with a source pane. */
 export function RepresentationWindow({ params }: { params: RepresentationWindowParams }) {
   const { t } = useTranslation();
-  const [scan, setScan] = useState<ProjectScanResult | null>(null);
-  const [loading, setLoading] = useState(true);
+  const scanQuery = useQuery(scanRead(params.sourcePath));
+  const scan = scanQuery.data ?? null;
+  const loading = scanQuery.isPending;
   const files = useMemo(() => scan?.sourceFiles ?? [], [scan]);
   const pane = useSourcePane(params.sourcePath, files);
-
-  useEffect(() => {
-    let live = true;
-    setLoading(true);
-    scanProject(params.sourcePath)
-      .then((result) => live && setScan(result))
-      .catch((failure) => console.error("Failed to scan project for representation window:", failure))
-      .finally(() => live && setLoading(false));
-    return () => {
-      live = false;
-    };
-  }, [params.sourcePath]);
 
   const tierLabel = params.tier === "paragraphs" ? t("representation.tabParagraphs") : t("representation.tabTopics");
   return (

@@ -1,3 +1,4 @@
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useSourceStaysLocal } from "../../components/useSourceStaysLocal";
@@ -10,7 +11,8 @@ import {
   type ProjectMetaFiles,
   type ProjectTopicItem,
 } from "../../lib/analyzers";
-import { listProjectFiles, readSourceFile } from "../../lib/backend/wrappers";
+import { readSourceFile } from "../../lib/backend/wrappers";
+import { commandKey, projectFilesRead } from "../../lib/query";
 import { isSampleTarget } from "../../lib/backend/sample/sampleIds";
 import { UnreadableAnswerError } from "../../lib/ai/structured";
 import { generateAiRepresentation, readRepresentationCache, type RepresentationTier } from "../../lib/representations";
@@ -53,6 +55,8 @@ const META_PATTERNS: [keyof ProjectMetaFiles, RegExp][] = [
   ["cargoToml", /(^|\/)cargo\.toml$/i],
 ];
 
+const NO_META: ProjectMetaFiles = {};
+
 async function readMetaFiles(scan: ProjectScanResult): Promise<ProjectMetaFiles> {
   const meta: ProjectMetaFiles = {};
   if (isSampleTarget(scan.sourcePath)) return meta;
@@ -83,26 +87,27 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
   const { t } = useTranslation();
   const sourceStaysLocal = useSourceStaysLocal();
   const [tab, setTab] = useState<WorkbenchTab>("brief");
-  const [meta, setMeta] = useState<ProjectMetaFiles>({});
   const [metaVersion, setMetaVersion] = useState(0);
+  // The project's own description files; a refresh asks again and keeps the last answer meanwhile.
+  const metaQuery = useQuery({
+    queryKey: commandKey("read_source_file_command", { sourcePath: scan.sourcePath, sourceHash: scan.sourceHash, metaFiles: metaVersion }),
+    queryFn: () => readMetaFiles(scan),
+    placeholderData: keepPreviousData,
+  });
+  const meta = metaQuery.data ?? NO_META;
   const [tiers, setTiers] = useState<Tiers>(() => localTiers(scan, projectMap, {}));
   const [aiRunning, setAiRunning] = useState(false);
   const [progress, setProgress] = useState<LiveText>("");
   // A failed or partly failed run: one sentence a person can read, the model's details behind a disclosure.
   const [aiFailure, setAiFailure] = useState<{ summary: string; details: string } | null>(null);
-  const [files, setFiles] = useState<string[]>(scan.sourceFiles);
   const runningRef = useRef(false);
   const autoRunFor = useRef<string | null>(null);
   const finishedRun = useRef(false);
+  // The pane's file list: the full listing when it can be read, else the scan's own files.
+  const filesQuery = useQuery(projectFilesRead(scan.sourcePath));
+  const listedFiles = filesQuery.data?.files;
+  const files = listedFiles?.length ? listedFiles : scan.sourceFiles;
   const pane = useSourcePane(scan.sourcePath, files);
-
-  useEffect(() => {
-    let live = true;
-    void readMetaFiles(scan).then((next) => live && setMeta(next));
-    return () => {
-      live = false;
-    };
-  }, [scan, metaVersion]);
 
   const runAi = useCallback(async () => {
     if (runningRef.current) return;
@@ -157,29 +162,16 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     finishedRun.current = false;
   }, [scan.sourcePath, scan.sourceHash]);
 
-  // The pane's file list and the file it shows first.
+  // The file the pane shows first, once the listing is settled (preloading never replaces a chosen file).
+  const listingSettled = !filesQuery.isPending;
+  const { preload } = pane;
   useEffect(() => {
-    let live = true;
-    void (async () => {
-      let listed = scan.sourceFiles;
-      try {
-        const result = await listProjectFiles(scan.sourcePath);
-        if (result.files?.length) listed = result.files;
-      } catch (failure) {
-        console.warn("[UnifiedWorkbench] file list unavailable:", failure);
-      }
-      if (!live) return;
-      setFiles(listed);
-      const first = isSampleTarget(scan.sourcePath)
-        ? (listed.find((f) => f.includes("reactive.ts")) ?? listed[0])
-        : (scan.entryFiles[0] ?? listed.find((f) => f.includes("index") || f.includes("main") || f.includes("App")) ?? listed[0]);
-      if (first) pane.preload(first);
-    })();
-    return () => {
-      live = false;
-    };
-    // The pane's functions are stable per source path.
-  }, [scan.sourcePath, scan.sourceFiles, scan.entryFiles]);
+    if (!listingSettled) return;
+    const first = isSampleTarget(scan.sourcePath)
+      ? (files.find((f) => f.includes("reactive.ts")) ?? files[0])
+      : (scan.entryFiles[0] ?? files.find((f) => f.includes("index") || f.includes("main") || f.includes("App")) ?? files[0]);
+    if (first) preload(first);
+  }, [listingSettled, scan.sourcePath, scan.entryFiles, files, preload]);
 
   useEffect(() => {
     if (draftKey) setTab("book");

@@ -2,6 +2,7 @@
 
 import { useCallback, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { useLatestAnswer } from "../../components";
 import { matchListedFile } from "../../lib/analyzers";
 import { readSourceFile } from "../../lib/backend/wrappers";
 
@@ -28,28 +29,28 @@ export function useSourcePane(sourcePath: string | undefined, files: readonly st
   const [state, setState] = useState<SourcePaneState>(CLOSED);
   const current = useRef<string | null>(null);
   // Only the latest file read may fill the pane.
-  const ticket = useRef(0);
+  const gate = useLatestAnswer();
 
   const openFile = useCallback(
     async (path: string, reveal = true) => {
       if (!sourcePath) return;
-      const mine = ++ticket.current;
+      const mine = gate.begin();
       current.current = path;
       setState((s) => ({ ...s, open: reveal || s.open, filePath: path, loading: true }));
       try {
         const file = await readSourceFile(sourcePath, path);
-        if (ticket.current !== mine) return;
+        if (!gate.isCurrent(mine)) return;
         setState((s) => ({
           ...s, loading: false, content: file.content,
           totalLines: file.totalLines || file.content.split("\n").length, language: file.language || languageOf(path),
         }));
       } catch (failure) {
-        if (ticket.current !== mine) return;
+        if (!gate.isCurrent(mine)) return;
         const err = failure instanceof Error ? failure.message : String(failure);
         setState((s) => ({ ...s, loading: false, content: `${t("representation.cannotReadSource", { filePath: path })}\n// ${err}`, totalLines: 2, language: "text" }));
       }
     },
-    [sourcePath, t],
+    [sourcePath, t, gate],
   );
 
   /** Opens the pane on a tier's file and lines; a path the list spells differently is matched loosely. */

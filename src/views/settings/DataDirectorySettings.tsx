@@ -1,25 +1,28 @@
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import {
   clearExportDirectory,
   formatInvokeError,
-  getDataDirectoryInfo,
-  getExportSettings,
   openInFileManager,
   resetDataDirectory,
   setDataDirectory,
   setExportDirectory,
 } from "../../lib/backendClient";
+import { dataDirectoryInfoRead, exportSettingsRead } from "../../lib/query";
 import { confirmAction, openPathWithSystem, pickFolder } from "../../lib/shell/dialogs";
 import { notifyBooksChanged } from "../../lib/windows";
-import type { DataDirectoryInfo, ExportSettings } from "../../types";
 import { styles } from "./styles";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export function DataDirectorySettings() {
   const { t } = useTranslation();
-  const [info, setInfo] = useState<DataDirectoryInfo | null>(null);
-  const [exportSettings, setExportSettings] = useState<ExportSettings | null>(null);
+  // Read afresh each time the tab opens: the book count moves with every run.
+  const queryClient = useQueryClient();
+  const infoQuery = useQuery({ ...dataDirectoryInfoRead(), staleTime: 0 });
+  const exportQuery = useQuery({ ...exportSettingsRead(), staleTime: 0 });
+  const info = infoQuery.data ?? null;
+  const exportSettings = exportQuery.data ?? null;
   const [message, setMessage] = useState<LiveText | null>(null);
   const [error, setError] = useState<LiveText | null>(null);
   const [copied, setCopied] = useState(false);
@@ -28,18 +31,10 @@ export function DataDirectorySettings() {
   const copiedTimer = useRef<number | undefined>(undefined);
 
   useEffect(() => {
-    let active = true;
-    getDataDirectoryInfo()
-      .then((read) => active && setInfo(read))
-      .catch((cause: unknown) => active && setError(formatInvokeError(cause)));
-    getExportSettings()
-      .then((read) => active && setExportSettings(read))
-      .catch(() => undefined);
-    return () => {
-      active = false;
-      window.clearTimeout(copiedTimer.current);
-    };
-  }, []);
+    if (infoQuery.error) setError(formatInvokeError(infoQuery.error));
+  }, [infoQuery.error]);
+
+  useEffect(() => () => window.clearTimeout(copiedTimer.current), []);
 
   async function openFolder(path: string) {
     if (!path || path.trim() === "") return setError(liveText("settingsPage.noFolderPath"));
@@ -60,7 +55,7 @@ export function DataDirectorySettings() {
     setError(null);
     try {
       const next = await setDataDirectory(directory, migrate);
-      setInfo(next);
+      queryClient.setQueryData(dataDirectoryInfoRead().queryKey, next);
       setMessage(liveText("settingsPage.dirSwitched", { dir: next.currentDataDir, migrated: migrate ? liveText("settingsPage.dirMigratedNote") : "" }));
       notifyBooksChanged();
     } catch (cause) {
@@ -84,7 +79,7 @@ export function DataDirectorySettings() {
     if (!(await confirmAction(t("settingsPage.confirmReset")))) return;
     setBusy(true);
     try {
-      setInfo(await resetDataDirectory());
+      queryClient.setQueryData(dataDirectoryInfoRead().queryKey, await resetDataDirectory());
       setMessage(liveText("settingsPage.resetDone"));
       notifyBooksChanged();
     } catch (cause) {
@@ -99,7 +94,7 @@ export function DataDirectorySettings() {
     if (!chosen) return;
     try {
       await setExportDirectory(chosen);
-      setExportSettings(await getExportSettings());
+      await queryClient.fetchQuery({ ...exportSettingsRead(), staleTime: 0 });
       setMessage(liveText("settings.storage.exportSavedMsg", { path: chosen }));
     } catch (cause) {
       setError(formatInvokeError(cause));
@@ -109,7 +104,7 @@ export function DataDirectorySettings() {
   async function resetExportDirectory() {
     try {
       await clearExportDirectory();
-      setExportSettings(await getExportSettings());
+      await queryClient.fetchQuery({ ...exportSettingsRead(), staleTime: 0 });
       setMessage(liveText("settings.storage.exportResetMsg"));
     } catch (cause) {
       setError(formatInvokeError(cause));

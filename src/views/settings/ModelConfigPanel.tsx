@@ -1,4 +1,5 @@
-import { useEffect, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { CustomSelect } from "../../components/CustomSelect";
 import { normalizeBaseUrl } from "../../lib/ai/config";
@@ -10,7 +11,8 @@ import {
   providerDisplayName,
   providerDisplayPlaceholder,
 } from "../../lib/ai/providers";
-import { formatInvokeError, getLlmConfig, setLlmConfig } from "../../lib/backendClient";
+import { formatInvokeError, setLlmConfig } from "../../lib/backendClient";
+import { invalidateCommands, llmConfigRead, MODEL_SETTINGS_COMMANDS } from "../../lib/query";
 import { openInSystemBrowser } from "../../lib/reporting";
 import type { LlmConfig } from "../../types";
 import {
@@ -68,7 +70,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   const effectiveModel = typedModel.trim() || model;
   const qwenAddress = mentionsQwenPlatform(baseUrl);
 
-  function selectProvider(id: string, config: LlmConfig | null) {
+  const selectProvider = useCallback((id: string, config: LlmConfig | null) => {
     const descriptor = findProvider(id);
     const fields = fieldsFor(descriptor, config?.providers[id]);
     setProviderId(id);
@@ -80,25 +82,23 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
     setTestResult(null);
     setMessage(null);
     setError(null);
-  }
-
-  useEffect(() => {
-    let active = true;
-    getLlmConfig()
-      .then((config) => {
-        if (!active) return;
-        setStored(config);
-        selectProvider(config.activeProviderId || "deepseek", config);
-      })
-      .catch((cause: unknown) => {
-        if (active) setError(liveText("settingsPage.loadLlmFail", { err: formatInvokeError(cause) }));
-      });
-    return () => {
-      active = false;
-    };
-    // Loaded once per mount of the panel.
-     
   }, []);
+
+  // The form starts from the settings read when the panel mounts; later reads leave typed fields alone.
+  const queryClient = useQueryClient();
+  const configQuery = useQuery({ ...llmConfigRead(), refetchOnMount: "always" });
+  const seeded = useRef(false);
+  useEffect(() => {
+    if (seeded.current || !configQuery.isFetchedAfterMount || configQuery.isFetching) return;
+    seeded.current = true;
+    const config = configQuery.data;
+    if (configQuery.isError || !config) {
+      setError(liveText("settingsPage.loadLlmFail", { err: formatInvokeError(configQuery.error) }));
+      return;
+    }
+    setStored(config);
+    selectProvider(config.activeProviderId || "deepseek", config);
+  }, [configQuery.isFetchedAfterMount, configQuery.isFetching, configQuery.isError, configQuery.data, configQuery.error, selectProvider]);
 
   function changeBaseUrl(value: string) {
     setBaseUrl(value);
@@ -148,6 +148,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
     setSaving(true);
     try {
       await setLlmConfig(plan.config);
+      void invalidateCommands(queryClient, MODEL_SETTINGS_COMMANDS);
       setStored(plan.config);
       setApiKey(plan.entry.apiKey);
       setBaseUrl(plan.entry.baseUrl);
@@ -171,6 +172,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       if (stored) {
         const next = planClear(stored, providerId);
         await setLlmConfig(next);
+        void invalidateCommands(queryClient, MODEL_SETTINGS_COMMANDS);
         setStored(next);
       }
       setApiKey(fields.apiKey);

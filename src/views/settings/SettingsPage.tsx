@@ -1,6 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { formatInvokeError, getApiKeyStatus } from "../../lib/backendClient";
+import { useApiKeyStatus } from "../../components";
+import { formatInvokeError } from "../../lib/backendClient";
 import type { SettingsTab } from "../../lib/windows";
 import { DataDirectorySettings } from "./DataDirectorySettings";
 import { LanguageSwitcher } from "../../components/LanguageSwitcher";
@@ -28,24 +29,18 @@ export interface SettingsPageProps {
 export function SettingsPage({ initialTab = "model", accountPanel, feedbackForm }: SettingsPageProps) {
   const { t } = useTranslation();
   const [tab, setTab] = useState<SettingsTab>(initialTab);
-  const [keyReady, setKeyReady] = useState(false);
-  const [loading, setLoading] = useState(true);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const key = useApiKeyStatus();
+  const keyReady = key.status?.configured ?? false;
+  const loadError = key.error ? formatInvokeError(key.error) : null;
 
   useEffect(() => setTab(initialTab), [initialTab]);
 
   useEffect(() => {
-    let active = true;
-    getApiKeyStatus()
-      .then((status) => active && setKeyReady(status.configured))
-      .catch((cause: unknown) => active && setLoadError(formatInvokeError(cause)))
-      .finally(() => active && setLoading(false));
     const toAccount = () => setTab("account");
     const toStorage = () => setTab("storage");
     window.addEventListener(OPEN_SETTINGS_WINDOW_EVENT, toAccount);
     window.addEventListener(OPEN_STORAGE_SETTINGS_WINDOW_EVENT, toStorage);
     return () => {
-      active = false;
       window.removeEventListener(OPEN_SETTINGS_WINDOW_EVENT, toAccount);
       window.removeEventListener(OPEN_STORAGE_SETTINGS_WINDOW_EVENT, toStorage);
     };
@@ -76,10 +71,10 @@ export function SettingsPage({ initialTab = "model", accountPanel, feedbackForm 
           </button>
         ))}
       </nav>
-      {loading && <p className={styles.muted}>{t("settingsPage.loading")}</p>}
+      {key.loading && <p className={styles.muted}>{t("settingsPage.loading")}</p>}
       {loadError && <div className={styles.errorBanner} role="alert">{loadError}</div>}
       <div role="tabpanel">
-        {tab === "model" && <ModelConfigPanel onConfigChange={setKeyReady} />}
+        {tab === "model" && <ModelConfigPanel />}
         {tab === "account" && accountPanel}
         {tab === "storage" && <DataDirectorySettings />}
         {tab === "feedback" && feedbackForm}

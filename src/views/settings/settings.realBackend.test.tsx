@@ -10,6 +10,7 @@ import { i18next } from "../../i18n";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { getApiKey, getApiKeyStatus, getLlmConfig } from "../../lib/backendClient";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { QueryProvider } from "../../lib/query";
 import { ModelConfigPanel } from "./ModelConfigPanel";
 
 const run = promisify(execFile);
@@ -30,7 +31,7 @@ describeWithRealBackend("model configuration through the real back end", () => {
 
   it("a pasted key with junk around it is saved clean to the keyring only; clearing DeepSeek removes it and the older key", async () => {
     const configured: boolean[] = [];
-    const view = render(<ModelConfigPanel onConfigChange={(value) => configured.push(value)} />);
+    const view = render(<ModelConfigPanel onConfigChange={(value) => configured.push(value)} />, { wrapper: QueryProvider });
     const keyField = await view.findByTestId("model-api-key");
     await waitFor(() => expect(view.getByTestId("model-configured-badge").textContent).toBe("⚠️ 待配置密钥"), { timeout: 20_000 });
     fireEvent.change(keyField, { target: { value: `\u200B  ${KEY}  DeepSeek 主账号\n` } });
@@ -57,7 +58,7 @@ describeWithRealBackend("model configuration through the real back end", () => {
   }, 90_000);
 
   it("the saved notice follows a change of interface language instead of keeping the old one", async () => {
-    const view = render(<ModelConfigPanel />);
+    const view = render(<ModelConfigPanel />, { wrapper: QueryProvider });
     const keyField = await view.findByTestId("model-api-key");
     fireEvent.change(keyField, { target: { value: KEY } });
     fireEvent.click(view.getByTestId("model-save"));

@@ -1,5 +1,7 @@
 #include "services/knowledge/unified_search.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -109,9 +111,14 @@ struct SourceIndex {
 
   // The candidates having `needle` inside one of their match texts, in candidate order.
   void find(const std::string& needle, std::vector<std::size_t>& hits) const {
-    std::string_view all(haystack);
+    // glibc's memmem skips through long texts much faster than a search led by the needle's first byte.
+    auto next = [&](std::size_t from) -> std::size_t {
+      if (from >= haystack.size()) return std::string_view::npos;
+      const void* found = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+      return found ? static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data()) : std::string_view::npos;
+    };
     std::size_t text = 0;
-    for (std::size_t at = all.find(needle); at != std::string_view::npos; at = all.find(needle, at)) {
+    for (std::size_t at = next(0); at != std::string_view::npos; at = next(at)) {
       text = static_cast<std::size_t>(std::upper_bound(text_ends.begin() + static_cast<std::ptrdiff_t>(text), text_ends.end(), at) -
                                       text_ends.begin());
       if (at + needle.size() <= text_ends[text]) {

@@ -245,7 +245,20 @@ Result<ChapterSourceSlice> slice_chapter_sources(const std::string& source_path,
     std::uint64_t remaining = budget > used ? budget - used : 0;
     std::vector<std::uint64_t> waiting;
     for (std::size_t later = i; later < files.size(); ++later) waiting.push_back(files[later].natural);
-    std::uint64_t room = std::min(fair_level(std::move(waiting), remaining), remaining);
+    std::uint64_t level = std::min(fair_level(std::move(waiting), remaining), remaining);
+    // Files up to 2500 lines cannot shrink: when at least the large file's head still fits beside
+    // all of them, it takes what they leave rather than push one of them out.
+    std::uint64_t reserved = 0;
+    for (std::size_t later = i + 1; later < files.size(); ++later) {
+      bool shrinks = files[later].lines.size() > kAlwaysWholeLines;
+      reserved += shrinks ? std::min(files[later].natural, level) : files[later].natural;
+    }
+    std::uint64_t beside = remaining > reserved ? remaining - reserved : 0;
+    std::uint64_t room = level;
+    if (beside < level && key.lines.size() > kAlwaysWholeLines &&
+        cut_down_block(key.path, key.lines, {}).size() <= beside) {
+      room = beside;
+    }
 
     std::string block;
     bool whole = key.lines.size() <= kAlwaysWholeLines || (!key.whole.empty() && key.whole.size() <= room);

@@ -190,6 +190,18 @@ TEST_F(SliceChapterSourcesTest, AVeryLargeFirstKeyFileLeavesRoomForTheOthers) {
             "以下文件采用「文件头 + 符号骨架大纲 + 核心数据结构与主干函数」精选切片（每行附带绝对行号 L{num}: ）：src/server.c\n"
             "以下文件为完整内容（每行附带绝对行号 L{num}: ）：src/a.c, src/b.c, src/c.c");
 
+  // Files up to 2500 lines cannot shrink: when they need more than an equal share, the large file
+  // takes what they leave (at least its head), so none of them is pushed out.
+  testing::write_text(root_ / "src" / "d.c", source_with(2000));
+  testing::write_text(root_ / "src" / "e.c", source_with(2400));
+  std::size_t rigid = 0;
+  for (const char* file : {"src/d.c", "src/e.c"}) rigid += slice({file})["content"].get<std::string>().size();
+  Json tight = slice({"src/server.c", "src/d.c", "src/e.c"}, rigid + 6000);
+  std::string tight_content = tight["content"];
+  EXPECT_EQ(tight_content.find("已省略"), std::string::npos) << tight["coverageNote"];
+  EXPECT_LE(tight_content.find("\n\n### File: src/d.c"), 6000u);
+  EXPECT_EQ(headers(tight_content).front(), "### File: src/server.c (head 1-80)");
+
   // With the budget to spare, nothing changes: the large file gets all 35 windows' worth.
   Json roomy = slice({"src/server.c", "src/a.c", "src/b.c", "src/c.c"}, 10'000'000);
   EXPECT_EQ(roomy["content"].get<std::string>().find("\n\n### File: src/a.c"), alone);

@@ -1,0 +1,36 @@
+// One read per back-end command a view shows: its cache key and the typed client call behind it.
+// Hooks beside the components pass these to the query cache; an event handler that must act on the
+// current answer fetches the same read fresh through the cache (`staleTime: 0`).
+
+import {
+  accountGetState,
+  getApiKeyStatus,
+  getDataDirectoryInfo,
+  getExportSettings,
+  getLlmConfig,
+  listProjectFiles,
+  scanProject,
+} from "../backend";
+import { checkAppUpdate } from "../reporting";
+import { commandKey, type CommandQueryKey } from "./keys";
+
+export interface CommandRead<T> {
+  queryKey: CommandQueryKey;
+  queryFn: () => Promise<T>;
+}
+
+export function commandRead<T>(command: string, args: Record<string, unknown>, fetch: () => Promise<T>): CommandRead<T> {
+  return { queryKey: commandKey(command, args), queryFn: fetch };
+}
+
+export const apiKeyStatusRead = () => commandRead("get_api_key_status", {}, getApiKeyStatus);
+export const llmConfigRead = () => commandRead("get_llm_config", {}, getLlmConfig);
+export const dataDirectoryInfoRead = () => commandRead("get_data_directory_info", {}, getDataDirectoryInfo);
+export const exportSettingsRead = () => commandRead("get_export_settings", {}, getExportSettings);
+export const scanRead = (sourcePath: string, excludedPaths: string[] = []) =>
+  commandRead("scan_project_command", { sourcePath, excludedPaths }, () => scanProject(sourcePath, excludedPaths));
+export const projectFilesRead = (sourcePath: string) =>
+  commandRead("list_project_files_command", { sourcePath, excludedPaths: [] }, () => listProjectFiles(sourcePath));
+export const accountStateRead = () => commandRead("account_get_state", {}, accountGetState);
+/** The update service's answer (a web request, keyed like a command so one cache holds it). */
+export const appUpdateRead = () => commandRead("check_app_update", {}, checkAppUpdate);
