@@ -15,7 +15,7 @@ import { CaptchaSlider } from "./CaptchaSlider";
 import { FeedbackForm } from "./FeedbackForm";
 import { StartupUpdateCheck } from "./StartupUpdateCheck";
 import { UpdateCheckSection } from "./UpdateCheckSection";
-import { QueryProvider } from "../../lib/query";
+import { QueryProvider } from "../../components/query";
 
 const zh = () => i18next.getFixedT("zh-CN");
 

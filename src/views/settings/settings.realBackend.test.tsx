@@ -10,7 +10,7 @@ import { i18next } from "../../i18n";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { getApiKey, getApiKeyStatus, getLlmConfig } from "../../lib/backendClient";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
-import { QueryProvider } from "../../lib/query";
+import { QueryProvider } from "../../components/query";
 import { ModelConfigPanel } from "./ModelConfigPanel";
 
 const run = promisify(execFile);
