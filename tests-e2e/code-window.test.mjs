@@ -124,6 +124,28 @@ describe("the code window", { timeout: 240_000 }, () => {
     assert.equal(await app.session.title(), "Lanternfly - engine - store.rs");
   });
 
+  test("a 7,280-line file shows its first screen at once, pills after the code", async () => {
+    const lines = Array.from({ length: 7280 }, (_, index) => (index % 8 === 0 ? `pub fn step_${index}(x: u32) -> u32 { x + ${index} }` : `// line ${index + 1}`));
+    writeFileSync(join(project, "src/big.rs"), `${lines.join("\n")}\n`);
+    await call("(payload) => window.__LANTERNFLY__.event.emit('lanternfly:code-navigate', payload)", { bookId: BOOK_ID, sourcePath: project, filePath: "src/big.rs", startLine: 1, endLine: 1 });
+    await waitFor(() => app.session.execute("return document.querySelector('[data-line=\"7280\"]') !== null || document.querySelectorAll('.source-block-pending').length > 0"), { what: "the big file", timeoutMs: 30_000 });
+    const first = await app.session.execute(`
+      const rows = document.querySelectorAll("[data-testid=code-window] .source-line");
+      const one = document.querySelector('[data-line="1"]').getBoundingClientRect();
+      const scroller = document.querySelector(".source-viewer-scroll").getBoundingClientRect();
+      const pill = document.querySelector('[data-line="1"] .source-symbol-pill')?.getBoundingClientRect();
+      const code = document.querySelector('[data-line="1"] .source-line-content').getBoundingClientRect();
+      return { built: rows.length, lineOneShown: one.top >= scroller.top && one.bottom <= scroller.bottom, pillAfterCode: pill ? pill.left >= code.right : null };`);
+    // Only the first block of rows is built; the rest wait as boxes until they come near.
+    assert.ok(first.built <= 400, JSON.stringify(first));
+    assert.equal(first.lineOneShown, true, JSON.stringify(first));
+    assert.equal(first.pillAfterCode, true, JSON.stringify(first));
+    await shoot("code-window-large-file-dark-zh-CN");
+    await useTheme("light");
+    await shoot("code-window-large-file-light-zh-CN");
+    await useTheme("dark");
+  });
+
   test("the drawer width chosen by dragging is kept when the window opens again", async () => {
     const width = () => app.session.execute("return Number(document.querySelector('[data-testid=code-drawer]').getAttribute('data-width'))");
     assert.equal(await width(), 440);

@@ -46,8 +46,9 @@ function bigServerSource() {
   while (lines.length < BIG_FILE_LINES) lines.push(`int tick_${lines.length}(void) { return ${lines.length}; }`);
   return `${lines.join("\n")}\n`;
 }
-// The prototypes above the struct and the struct's head: lines 8120-8133 of the big file.
-const DEEP_CITATION = "src/server.c:8120-8133";
+// Four prototypes above the struct and the struct's head: lines 8120-8126 of the big file. No
+// declaration covers most of them, so the saved citation keeps exactly these lines.
+const DEEP_CITATION = "src/server.c:8120-8126";
 // A chapter title a language without spaces writes as one unbroken word.
 const LONG_TITLE = `客户端连接生命周期${"与事件循环".repeat(12)}`;
 
@@ -226,7 +227,8 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     assert.ok(title.height > 40, `the long title stays on one line: ${JSON.stringify(title)}`);
     const link = await waitText("article .fact-link", (text) => text.includes("server.c"), "the deep citation");
     const label = link.replace("📎", "").trim();
-    const [, start, end] = /:(\d+)-(\d+)$/.exec(label) ?? assert.fail(`no range in ${label}`);
+    assert.equal(label, DEEP_CITATION, "saving kept the cited lines");
+    const [, start, end] = /:(\d+)-(\d+)$/.exec(label);
     await click("article .fact-link");
     await waitText("[data-testid=source-label]", (text) => text === label, `the source pane at ${label}`);
     // Every cited row lies inside the visible part of whichever area scrolls the pane.

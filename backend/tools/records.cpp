@@ -446,7 +446,7 @@ std::string read_text(const fs::path& path) {
 
 void write_if_changed(const fs::path& path, const std::string& text) {
   if (fs::exists(path) && read_text(path) == text) return;
-  fs::create_directories(path.parent_path());
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
   fs::path temporary = path;
   temporary += ".tmp";
   {

@@ -6,12 +6,6 @@ export type { ApiKeyStatus, LlmConfig, LlmProviderConfig } from "./llm";
 
 // ---- Application core -------------------------------------------------------------------------
 
-export interface ExportSettings {
-  exportDirectory: string | null;
-  defaultMode: string;
-  defaultDirectoryHint: string;
-}
-
 export interface AppPaths {
   [key: string]: string;
 }
@@ -19,13 +13,17 @@ export interface AppPaths {
 // ---- Source analysis --------------------------------------------------------------------------
 
 export type {
+  ChangeImpactReport,
   DataDirectoryInfo,
+  ExportSettings,
   FileSummary,
   KeyFileValidation,
   LanguageStat,
+  ModifiedSymbol,
   ProjectFileList,
   ProjectScanResult,
   SourceSnippet,
+  TouchedFact,
 } from "./records.generated";
 
 export interface SourceSymbol {
@@ -331,35 +329,6 @@ export interface IncrementalChangeReport {
   totalChapters: number;
   canIncremental: boolean;
   recommendation: string;
-}
-
-export interface ModifiedSymbol {
-  filePath: string;
-  symbolName: string;
-  changeType: string;
-  lineRange: string;
-}
-
-export interface TouchedFact {
-  raw: string;
-  path: string;
-  startLine: number;
-  endLine: number;
-  chapterTitle: string;
-  chapterId: string;
-  status: string;
-  diffHunk: string;
-}
-
-export interface ChangeImpactReport {
-  topic: string;
-  totalChangedFiles: number;
-  topicChangedFiles: string[];
-  modifiedSymbols: ModifiedSymbol[];
-  touchedFacts: TouchedFact[];
-  diffSnippet: string;
-  summary: string;
-  hasGit: boolean;
 }
 
 // ---- Project map ------------------------------------------------------------------------------

@@ -229,6 +229,11 @@ Result<CommandArgs> decode_command_args(const CommandSpec& spec,
     if (!decoded) return invalid(decoded.error().detail);
     args.add(key, std::move(decoded).value());
   }
+  // Every argument was optional (or there are none), so nothing above looked at the payload's kind.
+  if (object && !object->is_object() && !object->is_null()) {
+    return AppError::message("invalid args for command `" + name + "`: expected an object of arguments, found " +
+                             describe_json_value(*object));
+  }
   return args;
 }
 

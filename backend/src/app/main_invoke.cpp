@@ -3,14 +3,17 @@
 // JSON given as "-" is read from standard input (arguments larger than one argv string allows, such
 // as an export with its diagram images).
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/dispatcher.h"
 #include "app/os_services.h"
+#include "core/json_duplicate_key.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -19,8 +22,9 @@ int main(int argc, char** argv) {
   }
   std::string name = argv[1];
   lf::Json arguments = lf::Json::object();
+  std::string text = "{}";
   if (argc == 3) {
-    std::string text = argv[2];
+    text = argv[2];
     if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     lf::JsonParseFailure failure;
     if (!lf::parse_json(text, arguments, &failure)) {
@@ -29,6 +33,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The value keeps only the last of a key given twice; the text still shows both.
+  const std::optional<lf::DuplicateKey> duplicate = lf::find_duplicate_key(text);
 
   int exit_code = 1;
   {
@@ -38,6 +44,11 @@ int main(int argc, char** argv) {
     std::future<lf::CommandAnswer> answer = answered.get_future();
     lf::IncomingCommand command{name, std::move(arguments),
                                 [&answered](lf::CommandAnswer reply) { answered.set_value(std::move(reply)); }};
+    const std::vector<std::string> known = dispatcher.registered_names();
+    if (duplicate && std::find(known.begin(), known.end(), name) != known.end()) {
+      std::cout << lf::duplicate_argument_text(name, *duplicate) << std::endl;
+      return 1;
+    }
     if (!dispatcher.invoke_handler(std::move(command))) {
       std::cout << lf::command_not_found_text(name) << std::endl;
       return 1;

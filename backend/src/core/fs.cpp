@@ -73,19 +73,27 @@ Status read_file_blocks(const fs::path& path, std::span<char> buffer,
 
 namespace {
 
-Status write_atomic_with_mode(const fs::path& path, std::string_view bytes, mode_t mode) {
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
+// Writes `name` in the open folder `folder` through a temporary file renamed over it. Only names
+// inside that folder are touched, so a link anywhere on the way to it has already been dealt with.
+Status write_atomic_in(int folder, const std::string& name, std::string_view bytes, mode_t mode) {
   // A random suffix keeps concurrent writers of the same file from sharing a temporary file.
-  fs::path temporary = folder / ("." + path.filename().string() + ".tmp-" + uuid_v4().substr(0, 8));
-  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  std::string temporary = "." + name + ".tmp-" + uuid_v4().substr(0, 8);
+  FileDescriptor fd(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (fd.get() < 0) return AppError::io_errno(errno);
   Status written = write_all(fd.get(), bytes);
   if (written && ::fsync(fd.get()) != 0) written = AppError::io_errno(errno);
   if (::close(fd.release()) != 0 && written) written = AppError::io_errno(errno);
-  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = AppError::io_errno(errno);
-  if (!written) ::unlink(temporary.c_str());
+  if (written && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) written = AppError::io_errno(errno);
+  if (!written) ::unlinkat(folder, temporary.c_str(), 0);
   return written;
+}
+
+Status write_atomic_with_mode(const fs::path& path, std::string_view bytes, mode_t mode) {
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  FileDescriptor folder_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_fd.valid()) return AppError::io_errno(errno);
+  return write_atomic_in(folder_fd.get(), path.filename().string(), bytes, mode);
 }
 
 }  // namespace
@@ -117,6 +125,41 @@ Status copy_file_atomic(const fs::path& from, const fs::path& to) {
   mode_t mode = info.st_mode & 07777;
   TRY(write_atomic_with_mode(to, content, mode));
   if (::chmod(to.c_str(), mode) != 0) return AppError::io_errno(errno);
+  return {};
+}
+
+Status write_file_atomic_beneath(const fs::path& root, const fs::path& relative, std::string_view bytes) {
+  if (relative.is_absolute() || !relative.has_filename()) return AppError::io_errno(EINVAL);
+  FileDescriptor folder(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return AppError::io_errno(errno);
+  fs::path reached = root;
+  for (const fs::path& part : relative.parent_path()) {
+    const std::string name = part.string();
+    if (name.empty() || name == "." || name == "..") return AppError::io_errno(EINVAL);
+    reached /= part;
+    if (::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return AppError::io_errno(errno);
+    // O_NOFOLLOW: a link in place of the folder is refused, whether it names a folder or not.
+    FileDescriptor next(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) {
+      struct stat info {};
+      if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+        return AppError::message("Refusing to write through a symbolic link: " + reached.string());
+      }
+      return AppError::io_errno(errno);
+    }
+    folder = std::move(next);
+  }
+  const std::string name = relative.filename().string();
+  if (name == "." || name == "..") return AppError::io_errno(EINVAL);
+  // Keep the permission bits of a regular file that is being replaced; a link there is replaced,
+  // never followed.
+  struct stat info {};
+  mode_t mode = 0666;
+  if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+    mode = info.st_mode & 07777;
+  }
+  TRY(write_atomic_in(folder.get(), name, bytes, mode));
+  if (mode != 0666) ::fchmodat(folder.get(), name.c_str(), mode, 0);
   return {};
 }
 

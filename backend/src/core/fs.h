@@ -31,6 +31,12 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes);
 // rewriting derived files that did not change would cost a flush to the disk each.
 Status write_file_atomic_unless_same(const fs::path& path, std::string_view bytes);
 
+// The same, for the file `relative` (plain names, no "." or "..") below the folder `root`: missing
+// folders on the way are created, and no link below `root` is followed. A link in place of a
+// folder on the way is refused ("Refusing to write through a symbolic link: {path}") and nothing
+// is written; a link at the file's own name is replaced by the file. `root` itself is taken as it is.
+Status write_file_atomic_beneath(const fs::path& root, const fs::path& relative, std::string_view bytes);
+
 // Copy one file through `write_file_atomic`, keeping the source's permission bits; follows links.
 Status copy_file_atomic(const fs::path& from, const fs::path& to);
 

@@ -138,11 +138,47 @@ std::string describe_json_value(const Json& value) {
   }
 }
 
+namespace {
+
+// The JSON library writes exponents with a sign and two digits at least ("1e+21", "1e-07"); the
+// written form has neither a "+" nor leading zeros ("1e21", "1e-7"). Only number exponents change:
+// strings are skipped whole, and outside them an "e" after a digit is always one.
+std::string plain_exponents(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    out += c;
+    if (in_string) {
+      if (c == '\\' && i + 1 < text.size()) {
+        out += text[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      continue;
+    }
+    if ((c != 'e' && c != 'E') || i == 0 || text[i - 1] < '0' || text[i - 1] > '9') continue;
+    std::size_t at = i + 1;
+    if (at < text.size() && text[at] == '-') out += text[at++];
+    else if (at < text.size() && text[at] == '+') ++at;
+    while (at + 1 < text.size() && text[at] == '0' && text[at + 1] >= '0' && text[at + 1] <= '9') ++at;
+    i = at - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string dump_compact(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return plain_exponents(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 std::string dump_pretty(const Json& value) {
-  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+  return plain_exponents(value.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 }  // namespace lf

@@ -3,14 +3,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <span>
 #include <thread>
 
 extern char** environ;
@@ -58,6 +65,7 @@ std::vector<std::string> child_environment(const ProcessSpec& spec) {
     std::string text = *entry;
     std::string name = text.substr(0, text.find('='));
     bool replaced = false;
+    for (const std::string& prefix : spec.dropped_prefixes) replaced = replaced || name.starts_with(prefix);
     for (const auto& [key, value] : spec.environment) replaced = replaced || key == name;
     if (!replaced) entries.push_back(std::move(text));
   }
@@ -103,17 +111,252 @@ int wait_for(pid_t pid) {
   return status;
 }
 
+Status open_pipe(Pipe& pipe) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return AppError::io_errno(errno);
+  pipe.read_end = fds[0];
+  pipe.write_end = fds[1];
+  return {};
+}
+
+void set_exit_status(ProcessOutput& result, int status) {
+  if (status >= 0 && WIFSIGNALED(status)) {
+    result.signaled = true;
+    result.signal = WTERMSIG(status);
+  } else if (status >= 0 && WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  }
+}
+
+struct Stream {
+  int fd;
+  std::string* sink;
+};
+
+// Reads every stream until each has ended. When `deadline` passes, `on_deadline` runs once; it
+// must make the streams end.
+void drain(std::span<Stream> streams, const std::optional<std::chrono::steady_clock::time_point>& deadline,
+           const std::function<void()>& on_deadline) {
+  std::vector<pollfd> fds;
+  for (const Stream& stream : streams) fds.push_back({stream.fd, POLLIN, 0});
+  std::size_t open_streams = streams.size();
+  bool deadline_passed = false;
+  char buffer[65536];
+  while (open_streams > 0) {
+    int wait_ms = -1;
+    if (deadline && !deadline_passed) {
+      // Rounded up, so the limit never ends a call short of its full time.
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        deadline_passed = true;
+        on_deadline();
+      } else {
+        wait_ms = static_cast<int>(std::min<long long>(left.count(), 1000 * 60 * 60));
+      }
+    }
+    int ready = ::poll(fds.data(), fds.size(), wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (count > 0) {
+        streams[i].sink->append(buffer, static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+}
+
+void collect_output(int out, int err, ProcessOutput& result) {
+  std::array<Stream, 2> streams{Stream{out, &result.stdout_text}, Stream{err, &result.stderr_text}};
+  drain(streams, std::nullopt, [] {});
+}
+
+// A program name without "/" looked up on this process's PATH, as a spawn with a search would.
+Result<std::string> find_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* variable = std::getenv("PATH");
+  std::string_view folders = variable && *variable ? variable : "/usr/local/bin:/usr/bin:/bin";
+  int failure = ENOENT;
+  for (;;) {
+    std::size_t colon = folders.find(':');
+    std::string_view folder = folders.substr(0, colon);
+    std::string candidate = (folder.empty() ? std::string(".") : std::string(folder)) + "/" + name;
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+      failure = EACCES;
+    }
+    if (colon == std::string_view::npos) break;
+    folders.remove_prefix(colon + 1);
+  }
+  return AppError::io_errno(failure);
+}
+
+// What the guard tells the caller, one fixed-size message each, so every write is whole.
+struct GuardMessage {
+  std::int32_t kind;
+  std::int32_t value;
+};
+constexpr std::int32_t kStartFailed = 1;  // value: the errno of the failed start
+constexpr std::int32_t kEnded = 2;        // value: the child's wait status
+
+// Everything the forked processes need, prepared before the fork: after it only calls that are
+// safe in the child of a multithreaded process run (no allocation, no locks).
+struct GuardPlan {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* directory;  // nullptr: stay where we are
+  int out;                // the write ends of the output pipes
+  int err;
+  int lifeline;  // the read end of a pipe only the caller writes to: it ends when the caller does
+  int report;    // the write end of the message pipe
+};
+
+void send_message(int fd, std::int32_t kind, std::int32_t value) {
+  GuardMessage message{kind, value};
+  while (::write(fd, &message, sizeof message) < 0 && errno == EINTR) {
+  }
+}
+
+// Closes every descriptor but the given ones, so that no copy of another call's pipes (a lifeline
+// above all) stays open in this process.
+void close_all_but(std::array<int, 4> keep) {
+  std::sort(keep.begin(), keep.end());
+  unsigned int from = 3;
+  for (int fd : keep) {
+    if (fd < 0 || static_cast<unsigned int>(fd) < from) continue;
+    if (static_cast<unsigned int>(fd) > from) ::close_range(from, static_cast<unsigned int>(fd) - 1, 0);
+    from = static_cast<unsigned int>(fd) + 1;
+  }
+  ::close_range(from, ~0U, 0);
+}
+
+[[noreturn]] void start_child(const GuardPlan& plan, pid_t guard) {
+  ::setpgid(0, 0);
+  // The guard ends the group; should the guard itself be killed, the child goes with it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != guard) ::_exit(127);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &standard, nullptr);
+  int input = ::open("/dev/null", O_RDONLY);
+  if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(plan.out, 1) < 0 || ::dup2(plan.err, 2) < 0 ||
+      (plan.directory && ::chdir(plan.directory) != 0)) {
+    send_message(plan.report, kStartFailed, errno);
+    ::_exit(127);
+  }
+  ::execve(plan.program, plan.argv, plan.envp);
+  send_message(plan.report, kStartFailed, errno);
+  ::_exit(127);
+}
+
+// The guard: leads a session of its own, starts the child as a process group inside it and waits
+// for whichever comes first, the child's end or the lifeline's. Either way it kills the whole
+// group (helpers the child left behind, or the child itself) before it reports and exits.
+[[noreturn]] void run_guard(const GuardPlan& plan) {
+  ::setsid();
+  close_all_but({plan.out, plan.err, plan.lifeline, plan.report});
+  const pid_t guard = ::getpid();
+  // _Fork: this process is a copy of a multithreaded one, whose fork handlers must not run here.
+  pid_t child = ::_Fork();
+  if (child < 0) {
+    send_message(plan.report, kStartFailed, errno);
+    ::_exit(0);
+  }
+  if (child == 0) start_child(plan, guard);
+  ::setpgid(child, child);
+  ::close(plan.out);
+  ::close(plan.err);
+  const int child_handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  for (;;) {
+    pollfd fds[2] = {{plan.lifeline, POLLIN, 0}, {child_handle, POLLIN, 0}};
+    // Without a process handle (an old kernel) the child's end is looked for every 50 ms.
+    int ready = ::poll(fds, child_handle >= 0 ? 2 : 1, child_handle >= 0 ? -1 : 50);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && fds[0].revents != 0) {
+      ::kill(-child, SIGKILL);
+      break;
+    }
+    siginfo_t info{};
+    info.si_pid = 0;
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+      break;
+    }
+  }
+  // Not yet reaped, so the group's id cannot have been reused.
+  ::kill(-child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  send_message(plan.report, kEnded, status);
+  ::_exit(0);
+}
+
+Result<ProcessOutput> run_guarded(const ProcessSpec& spec) {
+  if (spec.argv.empty()) return AppError::io_errno(EINVAL);
+  TRY_ASSIGN(std::string program, find_program(spec.argv[0]));
+  std::vector<std::string> argv = spec.argv;
+  std::vector<std::string> envp = child_environment(spec);
+  std::vector<char*> argv_pointers = pointers(argv);
+  std::vector<char*> envp_pointers = pointers(envp);
+  std::string directory = spec.working_directory ? spec.working_directory->string() : std::string();
+  Pipe out, err, lifeline, report;
+  TRY(open_pipe(out));
+  TRY(open_pipe(err));
+  TRY(open_pipe(lifeline));
+  TRY(open_pipe(report));
+  GuardPlan plan{program.c_str(),     argv_pointers.data(), envp_pointers.data(),
+                 spec.working_directory ? directory.c_str() : nullptr,
+                 out.write_end,       err.write_end,        lifeline.read_end, report.write_end};
+  pid_t guard = ::fork();
+  if (guard < 0) return AppError::io_errno(errno);
+  if (guard == 0) run_guard(plan);
+  for (int* end : {&out.write_end, &err.write_end, &lifeline.read_end, &report.write_end}) ::close(std::exchange(*end, -1));
+
+  ProcessOutput result;
+  std::string messages;
+  std::array<Stream, 3> streams{Stream{out.read_end, &result.stdout_text}, Stream{err.read_end, &result.stderr_text},
+                                Stream{report.read_end, &messages}};
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (spec.time_limit) deadline = std::chrono::steady_clock::now() + *spec.time_limit;
+  // Closing the lifeline is the guard's signal to kill the group, which ends every stream.
+  drain(streams, deadline, [&] {
+    ::close(std::exchange(lifeline.write_end, -1));
+    result.timed_out = true;
+  });
+  wait_for(guard);
+
+  bool ended = false;
+  for (std::size_t at = 0; at + sizeof(GuardMessage) <= messages.size(); at += sizeof(GuardMessage)) {
+    GuardMessage message{};
+    std::memcpy(&message, messages.data() + at, sizeof message);
+    if (message.kind == kStartFailed) return AppError::io_errno(message.value);
+    if (message.kind == kEnded) {
+      set_exit_status(result, message.value);
+      ended = true;
+    }
+  }
+  if (!ended) return AppError::io("the process guard ended without a report");
+  return result;
+}
+
 }  // namespace
 
 Result<ProcessOutput> run_process(const ProcessSpec& spec) {
+  if (spec.new_session) return run_guarded(spec);
   Pipe out, err;
-  int out_fds[2], err_fds[2];
-  if (::pipe2(out_fds, O_CLOEXEC) != 0) return AppError::io_errno(errno);
-  out.read_end = out_fds[0];
-  out.write_end = out_fds[1];
-  if (::pipe2(err_fds, O_CLOEXEC) != 0) return AppError::io_errno(errno);
-  err.read_end = err_fds[0];
-  err.write_end = err_fds[1];
+  TRY(open_pipe(out));
+  TRY(open_pipe(err));
 
   SpawnActions actions;
   posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
@@ -124,59 +367,8 @@ Result<ProcessOutput> run_process(const ProcessSpec& spec) {
   ::close(std::exchange(err.write_end, -1));
 
   ProcessOutput result;
-  // A time limit needs a process group to end; the group's id is the child's.
-  const bool own_group = spec.new_session;
-  const bool limited = own_group && spec.time_limit.has_value();
-  const auto deadline = std::chrono::steady_clock::now() + spec.time_limit.value_or(std::chrono::milliseconds(0));
-  pollfd fds[2] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}};
-  std::string* sinks[2] = {&result.stdout_text, &result.stderr_text};
-  int open_streams = 2;
-  char buffer[65536];
-  while (open_streams > 0) {
-    int wait_ms = -1;
-    if (limited && !result.timed_out) {
-      // Rounded up, so the limit never ends a call short of its full time.
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        // Killing the group closes every copy of the pipes it holds, so the reads below end.
-        ::kill(-pid, SIGKILL);
-        result.timed_out = true;
-      } else {
-        wait_ms = static_cast<int>(std::min<long long>(left.count(), 1000 * 60 * 60));
-      }
-    }
-    int ready = ::poll(fds, 2, wait_ms);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (ready == 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (count > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(count));
-      } else if (count == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open_streams;
-      }
-    }
-  }
-  if (own_group) {
-    // Wait for the child without reaping it, so its id cannot be reused, then end whatever it left
-    // running in its group (a helper that never exits must not outlive the call).
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
-    ::kill(-pid, SIGKILL);
-  }
-  int status = wait_for(pid);
-  if (status >= 0 && WIFSIGNALED(status)) {
-    result.signaled = true;
-    result.signal = WTERMSIG(status);
-  } else if (status >= 0 && WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
-  }
+  collect_output(out.read_end, err.read_end, result);
+  set_exit_status(result, wait_for(pid));
   return result;
 }
 

@@ -17,12 +17,17 @@ struct ProcessSpec {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH when it holds no "/"
   std::optional<std::filesystem::path> working_directory;
   std::vector<std::pair<std::string, std::string>> environment;  // set or replaced for the child
+  // Inherited variables whose names begin with one of these are not passed on (`environment` is
+  // applied after, so it may set such names again).
+  std::vector<std::string> dropped_prefixes{};
   // Start the child in a session of its own, without a controlling terminal, so that nothing it
-  // runs (ssh asking for a password or a host key) can wait for an answer on the terminal.
+  // runs (ssh asking for a password or a host key) can wait for an answer on the terminal. Such a
+  // child runs under a small guard process that ends the child's whole process group when the
+  // child exits, when the time limit passes, or when this process ends in any way (killed
+  // included), so nothing it started outlives the call or the application.
   bool new_session = false;
   // With a session of its own: the longest the child may run. When it passes, the child's whole
-  // process group is killed and the output so far is returned with `timed_out` set. Whether or not
-  // it passes, nothing the child started in its group outlives the call.
+  // process group is killed and the output so far is returned with `timed_out` set.
   std::optional<std::chrono::milliseconds> time_limit{};
 };
 

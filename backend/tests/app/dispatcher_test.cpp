@@ -389,6 +389,27 @@ TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {
   }
 }
 
+// Every command without required arguments refuses a payload that is no object, before its body runs.
+TEST(CommandTableTest, CommandsWithoutRequiredArgumentsRefuseAPayloadThatIsNoObject) {
+  testing::IsolatedHome home;
+  testing::CommandHarness commands;
+  std::size_t checked = 0;
+  for (const auto& spec : command_table()) {
+    bool required = false;
+    for (const ArgSpec& arg : spec.args) required = required || !arg.optional;
+    if (required) continue;
+    for (const Json& payload : {Json::array({1, 2}), Json(7), Json("x")}) {
+      std::optional<CommandAnswer> answer = commands.invoke(std::string(spec.name), payload);
+      ASSERT_TRUE(answer) << spec.name;
+      EXPECT_FALSE(answer->ok) << spec.name << " " << payload;
+      EXPECT_EQ(answer->value, Json("invalid args for command `" + std::string(spec.name) +
+                                    "`: expected an object of arguments, found " + describe_json_value(payload)));
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 12u);
+}
+
 TEST(CommandTableTest, HoldsSeventySixDistinctNamesEachWithABody) {
   const auto& table = command_table();
   std::set<std::string_view> names;

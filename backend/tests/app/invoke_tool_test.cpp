@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "support/test_support.h"
 
 namespace lf {
@@ -39,6 +41,25 @@ TEST(InvokeToolTest, ArgumentFailuresExitOne) {
             "invalid args `migrateExisting` for command `set_data_directory_command`: command "
             "set_data_directory_command missing required key migrateExisting\n");
   EXPECT_EQ(testing::run_invoke({"get_app_paths", "{not json"}).exit_code, 2);
+}
+
+// Arguments the command cannot take as they are: a key given twice inside a record, or a payload
+// that is no object for a command without required arguments.
+TEST(InvokeToolTest, ArgumentsThatAreNotOneObjectOfKeysAreRefused) {
+  testing::TempDir home;
+  const std::vector<std::pair<std::string, std::string>> environment = {{"HOME", home.path().string()},
+                                                                         {"XDG_DATA_HOME", home.path().string()}};
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"build_project_map_from_scan_command", R"({"scan":{"fileCount":1,"fileCount":2}})",
+       "invalid args `scan` for command `build_project_map_from_scan_command`: duplicate field `fileCount`"},
+      {"get_app_paths", "[1,2]", "invalid args for command `get_app_paths`: expected an object of arguments, found sequence"},
+      {"get_app_paths", "7", "invalid args for command `get_app_paths`: expected an object of arguments, found integer `7`"},
+  };
+  for (const auto& [name, arguments, text] : cases) {
+    ProcessOutput output = testing::run_invoke({name, arguments}, environment);
+    EXPECT_EQ(output.exit_code, 1) << arguments;
+    EXPECT_EQ(output.stdout_text, text + "\n");
+  }
 }
 
 }  // namespace

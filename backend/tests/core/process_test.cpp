@@ -1,6 +1,7 @@
 #include "core/process.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -47,9 +48,10 @@ TEST(RunProcessTest, MissingProgramIsAnIoError) {
   EXPECT_EQ(output.error().kind, AppError::Kind::Io);
 }
 
-// Whether the child ran as the leader of its own session: /proc/self/stat gives its pid first and,
+// Whether the child ran in a session other than this process's (so without its controlling
+// terminal), as the leader of its own process group: /proc/self/stat gives its pid first and,
 // after the command name in parentheses, state, parent, process group and session.
-bool leads_own_session(bool new_session) {
+bool runs_apart(bool new_session) {
   ProcessSpec spec{{"cat", "/proc/self/stat"}, std::nullopt, {}};
   spec.new_session = new_session;
   Result<ProcessOutput> output = run_process(spec);
@@ -61,12 +63,12 @@ bool leads_own_session(bool new_session) {
   std::string state;
   long parent = 0, group = 0, session = 0;
   rest >> state >> parent >> group >> session;
-  return pid > 0 && session == pid;
+  return pid > 0 && group == pid && session != ::getsid(0);
 }
 
 TEST(RunProcessTest, ANewSessionLeavesTheControllingTerminalBehind) {
-  EXPECT_TRUE(leads_own_session(true));
-  EXPECT_FALSE(leads_own_session(false));
+  EXPECT_TRUE(runs_apart(true));
+  EXPECT_FALSE(runs_apart(false));
 }
 
 TEST(SpawnDetachedTest, ReportsExitStatusInTheBackground) {

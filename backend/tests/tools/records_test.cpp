@@ -106,6 +106,20 @@ TEST(Records, CheckReportsAFrontEndFileThatTheDescriptionsNoLongerGive) {
   EXPECT_NE(stale.errors.find("types.ts is out of date"), std::string::npos) << stale.errors;
 }
 
+TEST(Records, WritesFrontEndFilesNamedWithoutAFolder) {
+  TempDir dir;
+  write_text(dir / "src/services/demo/point.records.json", kPoint);
+  ProcessSpec spec;
+  spec.argv = {LANTERNFLY_RECORDS_PATH, "src", "out", "types.ts", "shapes.ts"};
+  spec.working_directory = dir.path();
+  spec.time_limit = std::chrono::seconds(60);
+  Result<ProcessOutput> output = run_process(spec);
+  ASSERT_TRUE(output) << app_error_display(output.error());
+  EXPECT_EQ(output->exit_code, 0) << output->stderr_text;
+  EXPECT_NE(read_text(dir / "types.ts").find("export interface Point {"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "out/services/demo/point.records.h"));
+}
+
 TEST(Records, RefusesADescriptionItCannotGenerate) {
   struct Case {
     std::string name;

@@ -19,6 +19,10 @@ function wellShaped(command: string): unknown {
   if (command === "list_project_files_command") return { files: [], fileCount: 0, truncated: false, entryFiles: [], warning: null };
   if (command === "validate_key_files_command") return { valid: [], invalid: [] };
   if (command === "read_source_snippet_command") return { path: "a.ts", startLine: 3, endLine: 9, content: "", language: "typescript" };
+  if (command === "get_export_settings") return { exportDirectory: null, defaultMode: "data_exports", defaultDirectoryHint: "" };
+  if (command === "query_git_diff_impact_command") {
+    return { topic: "t", totalChangedFiles: 0, topicChangedFiles: [], modifiedSymbols: [], touchedFacts: [], diffSnippet: "", summary: "", hasGit: true };
+  }
   if (command === "get_data_directory_info") {
     return { currentDataDir: "/d", isCustom: false, defaultDataDir: "/d", booksDir: "/d/books", exportsDir: "/d/exports", projectsDir: "/d/projects", existingBooksCountInDefault: 0, currentBooksCount: 0 };
   }

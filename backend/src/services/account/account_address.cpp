@@ -38,8 +38,9 @@ std::string resolve_api_base(SharedSettingsStore& settings, const AccountClientO
   std::optional<std::string> stored = store_get_string(settings, kAccountApiBaseKey);
   if (!stored) return builtin_account_api_base();
 
+  // White space and "/" taken off the end until neither is left: " / / " is no address either.
   std::string_view base = trim(*stored);
-  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  while (!base.empty() && base.back() == '/') base = trim(base.substr(0, base.size() - 1));
   if (base.empty()) return builtin_account_api_base();
 
   const std::string port = ":" + std::to_string(options.local_port);

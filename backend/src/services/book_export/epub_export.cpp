@@ -137,8 +137,7 @@ Result<ExportResult> write_epub(const std::filesystem::path& book, const std::op
 
   const std::string language = book_language_from_meta(book);
   EpubPackage package("urn:uuid:" + uuid_v4(), language);
-  // A package title must not be empty; a book without one is called as its file is.
-  package.set_title(is_blank(material.title) ? std::string("book") : material.title);
+  package.set_title(material.title);
   package.add_author("Lanternfly");
   package.set_stylesheet(std::string(kExportStylesheet));
   for (const auto& [id, bytes] : images) package.add_resource("images/" + id + ".png", bytes, "image/png");
@@ -155,7 +154,9 @@ Result<ExportResult> write_epub(const std::filesystem::path& book, const std::op
   if (!archive) return epub_error(archive.error());
   // A temporary file in the same folder, renamed over the name when complete: a failed export
   // leaves no partial book, and an earlier export of the same name stays whole until then.
-  if (Status written = write_file_atomic(path, archive.value()); !written) return epub_error(written.error());
+  if (Status written = write_file_atomic(path, archive.value()); !written) {
+    return epub_error(AppError::message("error writing to file: " + written.error().detail));
+  }
   return ExportResult{path_to_text(path), "epub"};
 }
 

@@ -30,6 +30,10 @@ Json to_json(const BookNote& note) {
 
 namespace {
 
+// Where a book keeps its notes, below the book folder.
+const fs::path kNotesFile = fs::path("notes") / "notes.json";
+
+
 BookNote read_note_node(const JsonNode& node, JsonParseFailure& failure, bool& failed) {
   RecordFields fields(node, "BookNote", failure, failed);
   BookNote note;
@@ -81,15 +85,14 @@ Result<std::vector<BookNote>> notes_to_rewrite(const fs::path& book) {
 }
 
 Status write_notes_file(const fs::path& book, const std::vector<BookNote>& notes) {
-  TRY(create_dir_all(book / "notes"));
-  return write_file_atomic(book_notes_file(book), write_book_notes(notes));
+  return write_file_atomic_beneath(book, kNotesFile, write_book_notes(notes));
 }
 
 }  // namespace
 
 Result<BookNote> read_book_note(const Json& value) { return read_record_value<BookNote>(value, read_note_node); }
 
-fs::path book_notes_file(const fs::path& book) { return book / "notes" / "notes.json"; }
+fs::path book_notes_file(const fs::path& book) { return book / kNotesFile; }
 
 Result<std::vector<BookNote>> load_book_notes(const fs::path& book) {
   TRY_ASSIGN(StoredNotes stored, read_stored_notes(book));

@@ -141,11 +141,12 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   // Read before anything is written, so an unreadable state refuses the whole save.
   TRY_ASSIGN(Json state, read_state_or_empty(book / kStateFile));
   TRY(ensure_book_dirs(book));
-  fs::path file = book / kChaptersFolder / chapter_file_name(chapter.order, chapter.title);
+  const fs::path relative = fs::path(kChaptersFolder) / chapter_file_name(chapter.order, chapter.title);
+  const fs::path file = book / relative;
 
   std::string content = chapter.content;
   if (std::optional<std::string> source = book_source_path(book)) content = snap_chapter_citations(content, *source);
-  TRY(write_file_atomic(file, content));
+  TRY(write_file_atomic_beneath(book, relative, content));
 
   TRY_ASSIGN(Json outline, read_record_object(book / kOutlineFile));
   if (auto chapters = outline.find("chapters"); chapters != outline.end() && chapters->is_array()) {

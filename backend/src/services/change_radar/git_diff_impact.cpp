@@ -12,36 +12,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const TouchedFact& fact) {
-  Json out = Json::object();
-  out["raw"] = fact.raw;
-  out["path"] = fact.path;
-  out["startLine"] = fact.start_line;
-  out["endLine"] = fact.end_line;
-  out["chapterTitle"] = fact.chapter_title;
-  out["chapterId"] = fact.chapter_id;
-  out["status"] = fact.status;
-  out["diffHunk"] = fact.diff_hunk;
-  return out;
-}
-
-Json to_json(const ChangeImpactReport& report) {
-  Json symbols = Json::array();
-  for (const ModifiedSymbol& symbol : report.modified_symbols) symbols.push_back(to_json(symbol));
-  Json facts = Json::array();
-  for (const TouchedFact& fact : report.touched_facts) facts.push_back(to_json(fact));
-  Json out = Json::object();
-  out["topic"] = report.topic;
-  out["totalChangedFiles"] = report.total_changed_files;
-  out["topicChangedFiles"] = report.topic_changed_files;
-  out["modifiedSymbols"] = std::move(symbols);
-  out["touchedFacts"] = std::move(facts);
-  out["diffSnippet"] = report.diff_snippet;
-  out["summary"] = report.summary;
-  out["hasGit"] = report.has_git;
-  return out;
-}
-
 namespace {
 
 constexpr std::size_t kSnippetLimit = 8000;

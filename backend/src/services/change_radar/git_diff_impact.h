@@ -11,34 +11,12 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/change_radar/git_diff_impact.records.h"
 #include "services/change_radar/unified_diff.h"
 #include "services/storage/chapter_files.h"
 
 namespace lf {
 
-struct TouchedFact {
-  std::string raw;  // "[FACT:{path}:{start}-{end}]"
-  std::string path;
-  std::uint32_t start_line = 0;
-  std::uint32_t end_line = 0;
-  std::string chapter_title;
-  std::string chapter_id;
-  std::string status = "modified";
-  std::string diff_hunk;
-};
-Json to_json(const TouchedFact& fact);
-
-struct ChangeImpactReport {
-  std::string topic;
-  std::uint32_t total_changed_files = 0;
-  std::vector<std::string> topic_changed_files;
-  std::vector<ModifiedSymbol> modified_symbols;
-  std::vector<TouchedFact> touched_facts;
-  std::string diff_snippet;
-  std::string summary;
-  bool has_git = false;
-};
-Json to_json(const ChangeImpactReport& report);
 
 struct ChangeImpactRequest {
   std::string source_path;

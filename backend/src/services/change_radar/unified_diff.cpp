@@ -8,15 +8,6 @@
 
 namespace lf {
 
-Json to_json(const ModifiedSymbol& symbol) {
-  Json out = Json::object();
-  out["filePath"] = symbol.file_path;
-  out["symbolName"] = symbol.symbol_name;
-  out["changeType"] = symbol.change_type;
-  out["lineRange"] = symbol.line_range;
-  return out;
-}
-
 namespace {
 
 constexpr std::string_view kFileHeader = "diff --git ";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "services/change_radar/unified_diff.records.h"
 
 namespace lf {
 
@@ -21,14 +22,6 @@ struct DiffHunk {
   bool operator==(const DiffHunk&) const = default;
 };
 
-struct ModifiedSymbol {
-  std::string file_path;
-  std::string symbol_name;
-  std::string change_type = "modified";
-  std::string line_range;  // the header's ranges, e.g. "-40,6 +40,7"
-  bool operator==(const ModifiedSymbol&) const = default;
-};
-Json to_json(const ModifiedSymbol& symbol);
 
 struct ParsedDiff {
   std::vector<std::string> files;  // distinct, in order of first appearance

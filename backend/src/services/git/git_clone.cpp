@@ -89,6 +89,37 @@ Result<CloneDestination> find_destination(std::string_view address, const std::o
   return CloneDestination{name, candidate.string()};
 }
 
+ProcessSpec clone_spec(const std::string& address, const std::string& destination, const std::string& branch,
+                       std::optional<std::uint32_t> depth, const CloneLimits& limits, std::chrono::milliseconds left) {
+  std::vector<std::string> argv{"git", "clone", "--progress"};
+  if (depth) {
+    argv.push_back("--depth");
+    argv.push_back(std::to_string(*depth));
+  }
+  if (!branch.empty()) {
+    argv.push_back("--branch");
+    argv.push_back(branch);
+    argv.push_back("--single-branch");
+  }
+  // After "--" neither an address nor a folder beginning with "-" can be read as an option.
+  argv.push_back("--");
+  argv.push_back(address);
+  argv.push_back(destination);
+  // No prompt may wait for an answer nobody sees: git's own prompts are switched off, and without a
+  // controlling terminal ssh cannot ask on one either. Only the network transports and local paths
+  // ("file") are allowed: "ext::" and "fd::" addresses would run programs or read this process's
+  // descriptors. Git honours GIT_ALLOW_PROTOCOL over any configuration.
+  ProcessSpec spec{argv, std::nullopt,
+                   {{"GIT_TERMINAL_PROMPT", "0"},
+                    {"GIT_ALLOW_PROTOCOL", "https:http:ssh:git:file"},
+                    {"GIT_HTTP_LOW_SPEED_LIMIT", std::to_string(limits.low_speed_bytes_per_second)},
+                    {"GIT_HTTP_LOW_SPEED_TIME", std::to_string(limits.low_speed_time.count())}}};
+  spec.dropped_prefixes = {"GIT_"};
+  spec.new_session = true;
+  spec.time_limit = left;
+  return spec;
+}
+
 }  // namespace
 
 Json to_json(const GitCloneSettings& settings) {
@@ -142,7 +173,8 @@ Result<CloneDestination> resolve_clone_destination(std::string_view address, con
 }
 
 Result<CloneResult> run_git_clone(std::string_view address, const std::optional<std::string>& target_dir,
-                                  const std::optional<std::string>& branch, std::optional<std::uint32_t> depth) {
+                                  const std::optional<std::string>& branch, std::optional<std::uint32_t> depth,
+                                  const CloneLimits& limits) {
   std::string trimmed_address(trim(address));
   if (trimmed_address.empty()) return AppError::message(kBlankAddress);
   std::string trimmed_branch(branch ? trim(*branch) : std::string_view());
@@ -163,37 +195,35 @@ Result<CloneResult> run_git_clone(std::string_view address, const std::optional<
 
   fs::path destination_path(destination.destination_path);
   TRY(create_dir_all(destination_path.parent_path()));
-
-  std::vector<std::string> argv{"git", "clone", "--progress"};
-  if (depth && *depth != 0) {
-    argv.push_back("--depth");
-    argv.push_back(std::to_string(*depth));
-  }
-  if (!trimmed_branch.empty()) {
-    argv.push_back("--branch");
-    argv.push_back(trimmed_branch);
-    argv.push_back("--single-branch");
-  }
-  // After "--" neither an address nor a folder beginning with "-" can be read as an option.
-  argv.push_back("--");
-  argv.push_back(trimmed_address);
-  argv.push_back(destination.destination_path);
-
   bool removable_on_failure = is_absent_or_empty_folder(destination_path);
-  // No prompt may wait for an answer nobody sees: git's own prompts are switched off, and without a
-  // controlling terminal ssh cannot ask on one either.
-  ProcessSpec spec{argv, std::nullopt, {{"GIT_TERMINAL_PROMPT", "0"}}};
-  spec.new_session = true;
-  Result<ProcessOutput> output = run_process(spec);
-  if (!output) return AppError::message("执行 git clone 失败: " + output.error().detail);
-  if (!output->success()) {
-    if (removable_on_failure) {
-      std::error_code ignored;
-      fs::remove_all(destination_path, ignored);
+  auto remove_destination = [&] {
+    if (!removable_on_failure) return;
+    std::error_code ignored;
+    fs::remove_all(destination_path, ignored);
+  };
+
+  const auto deadline = std::chrono::steady_clock::now() + limits.time_limit;
+  const std::string timed_out = "Git 克隆超时：" + std::to_string(limits.time_limit.count() / 1000) +
+                                " 秒内未完成，已停止克隆并删除未完成的目录。";
+  std::optional<std::uint32_t> shallow;
+  if (depth && *depth != 0) shallow = *depth;
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return AppError::message(timed_out);
+    Result<ProcessOutput> output =
+        run_process(clone_spec(trimmed_address, destination.destination_path, trimmed_branch, shallow, limits, left));
+    if (!output) return AppError::message("执行 git clone 失败: " + output.error().detail);
+    if (output->success()) break;
+    remove_destination();
+    if (output->timed_out) return AppError::message(timed_out);
+    std::string error(trim(utf8_lossy(output->stderr_text)));
+    // A dumb http server cannot serve a shallow clone; the whole history can still be had.
+    if (shallow && error.find("does not support shallow") != std::string::npos) {
+      shallow.reset();
+      continue;
     }
     int code = output->signaled ? -1 : output->exit_code;
-    return AppError::message("Git 克隆失败 (退出码: " + std::to_string(code) + "): " +
-                             std::string(trim(utf8_lossy(output->stderr_text))));
+    return AppError::message("Git 克隆失败 (退出码: " + std::to_string(code) + "): " + error);
   }
   return CloneResult{destination.destination_path, destination.repo_name};
 }

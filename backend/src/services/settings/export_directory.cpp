@@ -27,14 +27,6 @@ Result<std::filesystem::path> exports_dir() {
 
 namespace lf {
 
-Json to_json(const ExportSettings& settings) {
-  Json out = Json::object();
-  out["exportDirectory"] = settings.export_directory ? Json(*settings.export_directory) : Json(nullptr);
-  out["defaultMode"] = settings.default_mode;
-  out["defaultDirectoryHint"] = settings.default_directory_hint;
-  return out;
-}
-
 ExportSettings export_settings(SharedSettingsStore& settings) {
   ExportSettings out;
   out.export_directory = configured_export_directory(settings);

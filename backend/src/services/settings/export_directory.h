@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/settings/export_directory.records.h"
 #include "services/settings/settings_store.h"
 
 namespace lf {
@@ -21,15 +22,7 @@ Result<std::filesystem::path> exports_dir();
 
 namespace lf {
 
-// What the export dialog shows.
-struct ExportSettings {
-  std::optional<std::string> export_directory;
-  std::string default_mode = "data_exports";
-  std::string default_directory_hint;
-};
-Json to_json(const ExportSettings& settings);
-
-// Never fails; creates the exports folder as a side effect.
+// What the export dialog shows. Never fails; creates the exports folder as a side effect.
 ExportSettings export_settings(SharedSettingsStore& settings);
 
 // Remembers an absolute folder (trimmed), creating it first; saves.

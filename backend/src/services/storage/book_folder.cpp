@@ -1,6 +1,9 @@
 #include "services/storage/book_folder.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 
 #include "core/fs.h"
 #include "core/json_file.h"
@@ -21,7 +24,12 @@ Result<fs::path> books_dir() {
 }
 
 Status ensure_book_dirs(const fs::path& book) {
-  for (const char* folder : {"chapters", "assets", "exports", "notes"}) TRY(create_dir_all(book / folder));
+  TRY(create_dir_all(book));
+  for (const char* folder : {"chapters", "assets", "exports", "notes"}) {
+    // Whatever already has the name stays as it is: a link there (dangling or not) is refused by
+    // the writer that would write through it.
+    if (::mkdir((book / folder).c_str(), 0777) != 0 && errno != EEXIST) return AppError::io_errno(errno);
+  }
   return {};
 }
 

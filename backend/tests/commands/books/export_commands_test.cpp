@@ -120,10 +120,37 @@ TEST_F(ExportCommands, AFailedEpubWriteNamesTheExportAndItsCause) {
   std::string error = commands_.error("export_book_epub_command", {{"bookPath", book().string()},
                                                                    {"exportInput", export_input()},
                                                                    {"customExportDir", refusing.string()}});
-  EXPECT_EQ(error.rfind("EPUB 导出失败：", 0), 0u) << error;
-  EXPECT_GT(error.size(), std::string("EPUB 导出失败：").size()) << error;
+  // The writer's own words, then the cause.
+  EXPECT_EQ(error.rfind("EPUB 导出失败：error writing to file: ", 0), 0u) << error;
+  EXPECT_GT(error.size(), std::string("EPUB 导出失败：error writing to file: ").size()) << error;
   for (const auto& entry : fs::directory_iterator(refusing)) {
     EXPECT_FALSE(entry.path().extension() == ".epub") << entry.path();
+  }
+}
+
+// Titles as the book has them, an empty one included: only the file falls back to "book".
+TEST_F(ExportCommands, TheEpubTitleIsTheBookTitleEvenWhenEmpty) {
+  struct Case {
+    std::string meta;
+    std::string dc_title;
+    std::string file_stem;
+  };
+  const Case cases[] = {
+      {R"({"title": ""})", "<dc:title></dc:title>", "book"},
+      {R"({"title": "A & B"})", "<dc:title>A &amp; B</dc:title>", "A___B"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.meta);
+    write_text(book() / "meta.json", test.meta);
+    write_text(book() / "full-book.md", "# Text");
+    Json answer =
+        commands_.ok("export_book_epub_command", {{"bookPath", book().string()}, {"customExportDir", out().string()}});
+    const fs::path file = answer["exportPath"].get<std::string>();
+    EXPECT_TRUE(file.filename().string().starts_with(test.file_stem + "-")) << file;
+    const std::vector<ZipEntryInfo> entries = read_archive(file);
+    const std::string opf = find_entry(entries, "OEBPS/content.opf")->bytes;
+    EXPECT_NE(opf.find(test.dc_title), std::string::npos) << opf;
+    fs::remove(file);
   }
 }
 
@@ -265,6 +292,12 @@ TEST_F(ExportCommands, EveryRoadGivesAPackageEpubcheckAccepts) {
   for (auto& [file, check] : checks) {
     std::optional<std::string> verdict = check.get();
     ASSERT_TRUE(verdict.has_value()) << "epubcheck could not run";
+    if (file == untitled) {
+      // The book has no title and its package says so: the checker's one remark, a warning.
+      EXPECT_NE(verdict->find("0 fatals / 0 errors / 1 warning"), std::string::npos) << *verdict;
+      EXPECT_NE(verdict->find("WARNING(OPF-055)"), std::string::npos) << *verdict;
+      continue;
+    }
     EXPECT_EQ(*verdict, "") << file;
   }
 }

@@ -1,12 +1,21 @@
 // Git availability and cloning through the dispatcher, with the real git and repositories that
 // the test builds (file:// addresses, no network).
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
+#include "core/file_descriptor.h"
 #include "core/process.h"
 #include "services/git/git_clone.h"
+#include "support/process_watch.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -201,6 +210,140 @@ TEST_F(GitCloneTest, DestinationsFollowTheRepositoryName) {
   Json in_root = harness_.ok("resolve_clone_destination_command", Json{{"url", "https://h/gamma.git"}, {"parentDir", nullptr}});
   EXPECT_EQ(in_root["destinationPath"], (home_.default_data_dir() / "cloned_repos/gamma").string());
   EXPECT_TRUE(fs::is_directory(home_.default_data_dir() / "cloned_repos"));
+}
+
+// A server on 127.0.0.1 that takes connections and never answers (the kernel completes them).
+class SilentServer {
+ public:
+  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::listen(socket_.get(), 16), 0);
+    ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  int port() const { return port_; }
+
+ private:
+  FileDescriptor socket_;
+  int port_ = 0;
+};
+
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// Addresses that run a program or read the app's own descriptors are refused by git itself.
+TEST_F(GitCloneTest, OnlyNetworkTransportsAndLocalPathsAreAllowed) {
+  fs::path marker = root_ / "ran";
+  for (const std::string& address : {std::string("fd::0"), std::string("fd::3,4"), std::string("fd::0/repo"),
+                                     "ext::sh -c touch% " + marker.string()}) {
+    SCOPED_TRACE(address);
+    auto start = std::chrono::steady_clock::now();
+    std::string error = harness_.error("clone_git_repository_command", clone_args(address));
+    EXPECT_TRUE(error.starts_with("Git 克隆失败 (退出码: 128): ")) << error;
+    EXPECT_NE(error.find("not allowed"), std::string::npos) << error;
+    EXPECT_LT(since(start), std::chrono::seconds(30));
+  }
+  EXPECT_FALSE(fs::exists(marker));
+  // A plain local path still clones.
+  EXPECT_EQ(harness_.ok("clone_git_repository_command", clone_args((root_ / "repo.git").string()))["projectName"], "repo");
+}
+
+// A server that never answers: over http the stalled transfer ends at the low-speed limit; over
+// the git transport, which has none, the clone's own deadline ends it. Neither leaves a folder.
+TEST_F(GitCloneTest, AStalledCloneEndsWithItsLimits) {
+  SilentServer server;
+  const std::string port = std::to_string(server.port());
+  CloneLimits limits{std::chrono::seconds(4), 1000, std::chrono::seconds(2)};
+
+  auto start = std::chrono::steady_clock::now();
+  Result<CloneResult> http = run_git_clone("http://127.0.0.1:" + port + "/stalled.git", root_.path().string(),
+                                           std::nullopt, std::nullopt, CloneLimits{std::chrono::seconds(60), 1000, std::chrono::seconds(2)});
+  ASSERT_FALSE(http);
+  EXPECT_TRUE(http.error().detail.starts_with("Git 克隆失败")) << http.error().detail;
+  EXPECT_LT(since(start), std::chrono::seconds(45)) << "the low-speed limit did not end the transfer";
+  EXPECT_FALSE(fs::exists(root_ / "stalled"));
+
+  start = std::chrono::steady_clock::now();
+  Result<CloneResult> daemon =
+      run_git_clone("git://127.0.0.1:" + port + "/quiet.git", root_.path().string(), std::nullopt, std::nullopt, limits);
+  ASSERT_FALSE(daemon);
+  EXPECT_EQ(daemon.error().detail, "Git 克隆超时：4 秒内未完成，已停止克隆并删除未完成的目录。");
+  EXPECT_GE(since(start), std::chrono::seconds(4));
+  EXPECT_LT(since(start), std::chrono::seconds(40));
+  EXPECT_FALSE(fs::exists(root_ / "quiet"));
+}
+
+// The app killed while a clone waits on a silent server: no git is left.
+TEST_F(GitCloneTest, NoGitOutlivesTheKilledApp) {
+  SilentServer server;
+  const fs::path target = root_ / "killed-clone-parent";
+  const std::string args =
+      dump_compact(clone_args("http://127.0.0.1:" + std::to_string(server.port()) + "/held.git",
+                              {{"targetDir", target.string()}}));
+  pid_t app = ::fork();
+  if (app == 0) {
+    ::execl(LANTERNFLY_INVOKE_PATH, LANTERNFLY_INVOKE_PATH, "clone_git_repository_command", args.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(app, 0);
+  // git clone names the destination on its command line.
+  auto git_running = [&] {
+    for (pid_t process : testing::processes_about(target.string())) {
+      if (testing::read_text("/proc/" + std::to_string(process) + "/comm").starts_with("git")) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(testing::eventually(git_running, std::chrono::seconds(30))) << "git never started";
+  const std::vector<pid_t> left_behind = testing::processes_about(target.string());
+  ::kill(app, SIGKILL);
+  int status = 0;
+  ::waitpid(app, &status, 0);
+  EXPECT_TRUE(testing::eventually([&] { return testing::processes_about(target.string()).empty(); },
+                                  std::chrono::seconds(20)));
+  // The remote helper git started names the address, not the folder.
+  EXPECT_TRUE(testing::eventually(
+      [&] { return testing::processes_about("127.0.0.1:" + std::to_string(server.port())).empty(); },
+      std::chrono::seconds(20)));
+  EXPECT_FALSE(left_behind.empty());
+}
+
+// A dumb http server cannot serve a shallow clone: the whole history is cloned instead.
+TEST_F(GitCloneTest, AShallowCloneOverDumbHttpGetsTheWholeHistory) {
+  git_ok(root_ / "repo.git", {"update-server-info"});
+  int port = 0;
+  {
+    SilentServer probe;  // a free port, released for the file server
+    port = probe.port();
+  }
+  pid_t server = ::fork();
+  if (server == 0) {
+    ::execlp("python3", "python3", "-m", "http.server", std::to_string(port).c_str(), "--bind", "127.0.0.1",
+             "--directory", root_.path().c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(server, 0);
+  auto answering = [&] {
+    FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return ::connect(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  };
+  bool up = testing::eventually(answering, std::chrono::seconds(30));
+  Result<CloneResult> clone = up ? run_git_clone("http://127.0.0.1:" + std::to_string(port) + "/repo.git",
+                                                 (root_ / "dumb").string(), std::nullopt, 1u)
+                                 : Result<CloneResult>(AppError::message("the file server did not start"));
+  ::kill(server, SIGKILL);
+  ::waitpid(server, nullptr, 0);
+  ASSERT_TRUE(clone) << clone.error().detail;
+  EXPECT_EQ(git_output(root_ / "dumb" / "repo", {"rev-list", "--count", "HEAD"}), "2\n");
 }
 
 }  // namespace

@@ -44,6 +44,27 @@ TEST(BridgeMessage, AcceptsOnlyMessagesWithTheKey) {
   EXPECT_FALSE(parse_bridge_message(R"({"key":"","command":"x"})", ""));
 }
 
+// A key given twice is refused, naming it: the value would keep only the last one.
+TEST(BridgeMessage, AKeyGivenTwiceIsRefused) {
+  const std::string key = "k-0123456789abcdef";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {R"({"key":"k-0123456789abcdef","command":"save_scan","args":{"scan":{"fileCount":1,"fileCount":2}}})",
+       "invalid args `scan` for command `save_scan`: duplicate field `fileCount`"},
+      {R"({"key":"k-0123456789abcdef","command":"c","args":{"a":1,"a":2}})",
+       "invalid args `a` for command `c`: duplicate field `a`"},
+      {R"({"key":"k-0123456789abcdef","command":"c","args":{"list":[{"x":1},{"x":2,"x":3}]}})",
+       "invalid args `list` for command `c`: duplicate field `x`"},
+      {R"({"key":"k-0123456789abcdef","command":"c","command":"d"})", "bridge message refused: a key given twice"},
+  };
+  for (const auto& [text, reason] : refused) {
+    Result<BridgeMessage> message = parse_bridge_message(text, key);
+    ASSERT_FALSE(message) << text;
+    EXPECT_EQ(message.error().detail, reason) << text;
+  }
+  // The same key in different objects is no repeat.
+  EXPECT_TRUE(parse_bridge_message(R"({"key":"k-0123456789abcdef","command":"c","args":{"a":{"x":1},"b":{"x":1}}})", key));
+}
+
 TEST(BridgeMessage, SplitsShellCommandNames) {
   auto http = parse_shell_command("plugin:http|fetch_send");
   ASSERT_TRUE(http);

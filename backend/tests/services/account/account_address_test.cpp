@@ -59,6 +59,8 @@ TEST(AccountAddressTest, StoredAddressIsCleanedOrFallsBackToTheBuiltInAddress) {
       {"\u3000https://svc.example/api/\t", "https://svc.example/api"},
       {"https://svc.example", "https://svc.example"},
       {" // \t", builtin},
+      {" / / ", builtin},
+      {"https://svc.example/ / ", "https://svc.example"},
       {"", builtin},
       {8787, builtin},
       {Json::object(), builtin},

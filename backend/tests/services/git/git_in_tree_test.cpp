@@ -185,7 +185,10 @@ TEST(GitInTreeTest, AGitThatHangsIsEndedWithItsWholeProcessGroup) {
   TempDir root;
   fs::path bin = root / "bin";
   fs::path helper_pid = root / "helper.pid";
-  write_text(bin / "git", "#!/bin/sh\nsleep 300 &\necho $! > '" + helper_pid.string() + "'\nexec sleep 300\n");
+  // Finding the repository and its filters succeeds; the status hangs.
+  fs::create_directories(root / ".git");
+  write_text(bin / "git", "#!/bin/sh\ncase \"$*\" in *status*) ;; *) exit 0;; esac\nsleep 300 &\necho $! > '" +
+                              helper_pid.string() + "'\nexec sleep 300\n");
   fs::permissions(bin / "git", fs::perms::owner_all);
   testing::ScopedEnv path({{"PATH", bin.string() + ":" + std::string(std::getenv("PATH"))}});
 
@@ -197,7 +200,7 @@ TEST(GitInTreeTest, AGitThatHangsIsEndedWithItsWholeProcessGroup) {
   ASSERT_TRUE(output);
   EXPECT_TRUE(output->timed_out);
   EXPECT_FALSE(output->success());
-  // The constructor's own call and this one, each ended at its limit.
+  // Ended at the limit all calls share.
   EXPECT_LT(took, std::chrono::seconds(20));
   pid_t helper = static_cast<pid_t>(std::stol(testing::read_text(helper_pid)));
   EXPECT_TRUE(process_gone(helper)) << "helper " << helper << " outlived the git call";

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include "support/test_support.h"
 
 namespace lf {
@@ -147,6 +149,39 @@ TEST(BookWriterConfinementTest, UnreadableFilesAreNeverSilentlyReplaced) {
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(read_text(aside[0]), "{\"modules\": [");
   EXPECT_TRUE(aside[0].string().ends_with(".json"));
+}
+
+// A folder inside the book replaced by a link to another folder: the writers refuse it and write
+// nothing there, whether the link names an existing folder or nothing at all.
+TEST(BookWriterConfinementTest, WritersNeverFollowALinkInsideTheBook) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir outside;
+  const Json note{{"id", "n"}, {"chapterId", "c1"}, {"chapterTitle", "C"}, {"quote", "q"}, {"comment", "c"},
+                  {"color", "yellow"}, {"createdAt", ""}, {"updatedAt", ""}};
+  const Json chapter{{"chapterId", "c1"}, {"order", 1}, {"title", "Setup"}, {"content", "Body"}};
+  const std::vector<std::tuple<std::string, std::string, Json>> cases = {
+      {"save_book_note_command", "notes", Json{{"note", note}}},
+      {"save_chapter_command", "chapters", chapter},
+  };
+  for (const auto& [name, folder, base] : cases) {
+    for (bool dangling : {false, true}) {
+      SCOPED_TRACE(name + (dangling ? " (dangling link)" : ""));
+      fs::path book = testing::make_data_book(commands, name + (dangling ? "-d" : ""), (outside / "src").string());
+      fs::path target = outside / (name + (dangling ? "-gone" : "-target"));
+      if (!dangling) fs::create_directories(target);
+      fs::remove_all(book / folder);
+      fs::create_directory_symlink(target, book / folder);
+      auto before = snapshot(outside.path());
+
+      Json args = base;
+      args["bookPath"] = book.string();
+      std::string error = commands.error(name, args);
+      EXPECT_EQ(error, "Refusing to write through a symbolic link: " + (book / folder).string());
+      EXPECT_EQ(snapshot(outside.path()), before);
+      EXPECT_TRUE(fs::is_symlink(book / folder));
+    }
+  }
 }
 
 }  // namespace

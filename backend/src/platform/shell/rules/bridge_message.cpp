@@ -1,5 +1,7 @@
 #include "platform/shell/rules/bridge_message.h"
 
+#include "core/json_duplicate_key.h"
+
 namespace lf::shell {
 
 namespace {
@@ -31,6 +33,14 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
   }
   BridgeMessage message;
   message.command = command->get<std::string>();
+  // The value keeps only the last of a key given twice; the text still shows both.
+  if (std::optional<DuplicateKey> duplicate = find_duplicate_key(text)) {
+    if (duplicate->path.empty() || duplicate->path.front() != "args") {
+      return AppError::message("bridge message refused: a key given twice");
+    }
+    duplicate->path.erase(duplicate->path.begin());
+    return AppError::message(duplicate_argument_text(message.command, *duplicate));
+  }
   if (const auto args = value.find("args"); args != value.end() && !args->is_null()) {
     if (!args->is_object()) return AppError::message("bridge message refused: arguments must be an object");
     message.args = *args;

@@ -1,0 +1,59 @@
+// Numbers as written JSON has them, and keys given twice found in a text.
+
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "core/json_duplicate_key.h"
+
+namespace lf {
+namespace {
+
+TEST(JsonWriteTest, ExponentsHaveNoPlusAndNoLeadingZeros) {
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {Json(1e21), "1e21"},
+      {Json(1e-7), "1e-7"},
+      {Json(1.5e300), "1.5e300"},
+      {Json(-2.5e-300), "-2.5e-300"},
+      {Json(1e100), "1e100"},
+      {Json(1.0), "1.0"},
+      {Json(0.25), "0.25"},
+      {Json(100), "100"},
+      // Strings are written as they are, whatever they hold.
+      {Json("1e+21 and 1e-07"), "\"1e+21 and 1e-07\""},
+      {Json{{"a\"e+01", 1e+21}, {"t", true}, {"f", false}}, "{\"a\\\"e+01\":1e21,\"t\":true,\"f\":false}"},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(dump_compact(value), text);
+    // The pretty form is the same for a lone value, and reads back to the same value.
+    if (!value.is_structured()) EXPECT_EQ(dump_pretty(value), text);
+    Json back;
+    ASSERT_TRUE(parse_json(dump_pretty(value), back));
+    EXPECT_EQ(back, value);
+  }
+}
+
+TEST(JsonWriteTest, FindsTheFirstKeyGivenTwice) {
+  struct Case {
+    std::string text;
+    std::optional<DuplicateKey> found;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"a":2})", DuplicateKey{{}, "a"}},
+      {R"({"scan":{"fileCount":1,"x":{},"fileCount":2}})", DuplicateKey{{"scan"}, "fileCount"}},
+      {R"({"l":[{"k":1},{"k":1,"k":2}]})", DuplicateKey{{"l"}, "k"}},
+      {R"({"a":{"k":1},"b":{"k":1}})", std::nullopt},
+      {R"([{"k":1},{"k":1}])", std::nullopt},
+      {"{not json", std::nullopt},
+  };
+  for (const Case& test : cases) {
+    std::optional<DuplicateKey> found = find_duplicate_key(test.text);
+    ASSERT_EQ(found.has_value(), test.found.has_value()) << test.text;
+    if (found) {
+      EXPECT_EQ(found->path, test.found->path) << test.text;
+      EXPECT_EQ(found->key, test.found->key) << test.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lf

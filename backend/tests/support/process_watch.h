@@ -1,0 +1,22 @@
+#pragma once
+
+// Watching for processes a test started indirectly (a git under the app) and for events without a
+// callback, with a bound on the wait.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lf::testing {
+
+// Processes that work in a folder below `text` or name `text` on their command line (this process
+// aside): a git started for a folder, or a copy of the app that names it in its arguments.
+std::vector<pid_t> processes_about(const std::string& text);
+
+// Waits until `done` holds, looking every 50 ms; false when `limit` passes first.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit);
+
+}  // namespace lf::testing
