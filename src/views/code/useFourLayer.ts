@@ -126,7 +126,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
         },
       );
     },
-    [bookPath, gate, keyMissing, projectKey, projectName],
+    [bookPath, gate, keyMissing, projectKey, projectName, requireApiKey],
   );
 
   const explainSelection = useCallback(
@@ -157,7 +157,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
         },
       );
     },
-    [keyMissing, projectName, selection, selectionGate],
+    [keyMissing, projectName, requireApiKey, selection, selectionGate],
   );
 
   const reset = useCallback(() => {
