@@ -7,7 +7,6 @@ import {
   accountGetState,
   deleteBook,
   formatInvokeError,
-  getApiKeyStatus,
   listBooks,
   listUnreadableBooks,
   loadProjectMapForSource,
@@ -16,6 +15,7 @@ import {
   saveBookOutline,
   scanProject,
 } from "../lib/backendClient";
+import { useApiKeyStatus } from "../components/hooks/useApiKeyStatus";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
@@ -81,6 +81,7 @@ function summaryOfSaved(draft: Draft, scan: ProjectScanResult, saved: { bookId: 
 /** The main window's controller; it runs inside the window's book pipeline (see AppRoot). */
 export function MainApp() {
   const { t, i18n } = useTranslation();
+  const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
   const pipeline = useBookPipeline();
   const [view, setView] = useState<MainView>("home");
   const [scan, setScan] = useState<ProjectScanResult | null>(null);
@@ -213,7 +214,7 @@ export function MainApp() {
         setTimeout(() => {
           void (async () => {
             const outcome = await projectMapAfterScan({
-              apiKeyConfigured: async () => (await getApiKeyStatus()).configured,
+              apiKeyConfigured: async () => (await fetchKeyStatus()).configured,
               generateMap: () => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, depthMode, readerProfile)),
               stillOpen: () => tickets.current.isCurrent(ticket),
             });
@@ -252,7 +253,7 @@ export function MainApp() {
         if (tickets.current.isCurrent(ticket)) setScanning(false);
       }
     },
-    [reloadBooks, t],
+    [reloadBooks, t, fetchKeyStatus, depthMode, readerProfile],
   );
 
   const pickAndOpenProject = useCallback(async () => {
@@ -317,7 +318,7 @@ export function MainApp() {
   const projectBooks = scan ? booksOfProject(books, scan.sourcePath) : [];
 
   const requireApiKey = async () => {
-    const status = await getApiKeyStatus().catch(() => ({ configured: false }));
+    const status = await fetchKeyStatus().catch(() => ({ configured: false }));
     if (!status.configured) throw new Error(t("app.apiKeyRequired", "请先在设置页配置 DeepSeek API Key。"));
   };
 

@@ -6,6 +6,7 @@
 import type { QueryClient } from "@tanstack/query-core";
 import { onAccountChanged, onBooksChanged } from "../windows/events";
 import { ACCOUNT_COMMANDS, BOOK_LIST_COMMANDS } from "./keys";
+import { refetchOnWindowFront } from "./windowFocus";
 
 export function invalidateCommands(client: QueryClient, commands: readonly string[]): Promise<void> {
   return Promise.all(commands.map((command) => client.invalidateQueries({ queryKey: [command] }))).then(() => undefined);
@@ -16,6 +17,7 @@ export function installQueryInvalidation(client: QueryClient): () => void {
   const stops = [
     onBooksChanged(() => void invalidateCommands(client, BOOK_LIST_COMMANDS)),
     onAccountChanged(() => void invalidateCommands(client, ACCOUNT_COMMANDS)),
+    refetchOnWindowFront(),
   ];
   return () => stops.forEach((stop) => stop());
 }

@@ -9,6 +9,7 @@ import {
   getExportSettings,
   getLlmConfig,
   listProjectFiles,
+  loadBook,
   scanProject,
 } from "../backend";
 import { checkAppUpdate } from "../reporting";
@@ -31,6 +32,9 @@ export const scanRead = (sourcePath: string, excludedPaths: string[] = []) =>
   commandRead("scan_project_command", { sourcePath, excludedPaths }, () => scanProject(sourcePath, excludedPaths));
 export const projectFilesRead = (sourcePath: string) =>
   commandRead("list_project_files_command", { sourcePath, excludedPaths: [] }, () => listProjectFiles(sourcePath));
+/** A book; the sample book is written in the interface language, so its language is part of the key. */
+export const bookRead = (bookPath: string, sampleLanguage?: string) =>
+  commandRead("load_book_command", { bookPath, language: sampleLanguage }, () => loadBook(bookPath));
 export const accountStateRead = () => commandRead("account_get_state", {}, accountGetState);
 /** The update service's answer (a web request, keyed like a command so one cache holds it). */
 export const appUpdateRead = () => commandRead("check_app_update", {}, checkAppUpdate);

@@ -7,6 +7,7 @@ import { i18next, initInterfaceLanguage } from "../../i18n";
 import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
 import { servePageAssets } from "../../testing/promptAssets";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { QueryProvider } from "../../lib/query";
 import { CodeWorkspace } from "./CodeWorkspace";
 
 const SOURCE = "pub fn dispatch(queue: &mut Queue)\n{\n    while let Some(job) = queue.pop() {\n        job.run();\n    }\n}\n\npub fn idle() {}\n";
@@ -68,7 +69,7 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
   it("explaining a symbol twice asks the model once and shows the cached answer the second time", async () => {
     server.setDefault("chat", { kind: "text", text: ANSWER });
     const source = await backend.makeSourceTree("project", { "src/main.rs": SOURCE });
-    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" initialTarget={{ filePath: "src/main.rs" }} />);
+    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" initialTarget={{ filePath: "src/main.rs" }} />, { wrapper: QueryProvider });
     const pill = await waitFor(
       () => {
         const found = view.container.querySelector(".source-symbol-pill");
@@ -108,7 +109,7 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
   ])("a code window over %i files opens a file by itself: %s", async (count, opens) => {
     const files = Object.fromEntries(Array.from({ length: count }, (_, i) => [`src/f${String(i).padStart(4, "0")}.rs`, `fn f${i}() {}\n`]));
     const source = await backend.makeSourceTree("big", files);
-    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" isStandalone />);
+    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" isStandalone />, { wrapper: QueryProvider });
     // The tree shows the whole listing once it has arrived.
     await waitFor(() => expect(view.container.querySelector(".tree-count")?.textContent).toBe(String(count)), { timeout: 30_000 });
     const reads = () => backend.calls.filter((call) => call.command === "read_source_file_command");
@@ -125,7 +126,7 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
   it("explaining the same selected text twice asks the model once", async () => {
     server.setDefault("chat", { kind: "text", text: JSON.stringify({ professional: "Adds one tick.", plainExplanation: "Counts up.", metaphor: "" }) });
     const source = await backend.makeSourceTree("project", { "src/main.rs": SOURCE });
-    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" initialTarget={{ filePath: "src/main.rs" }} />);
+    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" initialTarget={{ filePath: "src/main.rs" }} />, { wrapper: QueryProvider });
     const row = await waitFor(
       () => {
         const found = view.container.querySelector('[data-line="4"]');

@@ -3,8 +3,7 @@
 
 import { useCallback, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useLatestAnswer } from "../../components";
-import { getApiKeyStatus } from "../../lib/backendClient";
+import { useApiKeyStatus, useLatestAnswer } from "../../components";
 import {
   buildFourLayerFileContext,
   explainCodeSelection,
@@ -47,10 +46,6 @@ function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-async function requireApiKey(message: string): Promise<void> {
-  const status = await getApiKeyStatus();
-  if (!status.configured) throw new Error(message);
-}
 
 export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
   const { t } = useTranslation();
@@ -65,6 +60,13 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
   const [selectionLoading, setSelectionLoading] = useState(false);
   const [selectionError, setSelectionError] = useState<string | null>(null);
   const keyMissing = t("codeWorkspace.apiKeyRequired");
+  const { fetchStatus } = useApiKeyStatus({ show: false });
+  const requireApiKey = useCallback(
+    async (message: string) => {
+      if (!(await fetchStatus()).configured) throw new Error(message);
+    },
+    [fetchStatus],
+  );
 
   const explain = useCallback(
     (file: OpenFileInfo, request: FourLayerRequest) => {
@@ -124,7 +126,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
         },
       );
     },
-    [bookPath, gate, keyMissing, projectKey, projectName],
+    [bookPath, gate, keyMissing, projectKey, projectName, requireApiKey],
   );
 
   const explainSelection = useCallback(
@@ -155,7 +157,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
         },
       );
     },
-    [keyMissing, projectName, selection, selectionGate],
+    [keyMissing, projectName, requireApiKey, selection, selectionGate],
   );
 
   const reset = useCallback(() => {

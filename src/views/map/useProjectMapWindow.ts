@@ -5,9 +5,9 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { useApiKeyStatus } from "../../components";
 import {
   formatInvokeError,
-  getApiKeyStatus,
   isSampleBook,
   isSampleProject,
   loadBook,
@@ -45,6 +45,7 @@ const keepAnswers = { staleTime: Infinity } as const;
 export function useProjectMapWindow(params: ProjectMapWindowParams) {
   const { t, i18n } = useTranslation();
   const queryClient = useQueryClient();
+  const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
   const { sourcePath, bookPath, bookId } = params;
   const interfaceLanguage = normalizeBookLanguage(i18n.language);
   const isSample = isSampleProject(sourcePath) || isSampleBook(sourcePath) || isSampleBook(bookPath);
@@ -99,7 +100,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     setError(null);
     try {
       if (!isSampleProject(scan.sourcePath) && !isSample) {
-        const status = await getApiKeyStatus();
+        const status = await fetchKeyStatus();
         if (!status.configured) {
           setError(liveText("projectMap.apiKeyRequired", "请先在设置页配置 AI 模型 API Key，才能 AI 生成项目地图。"));
           return;
@@ -117,7 +118,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     } finally {
       setGenerating(false);
     }
-  }, [book, bookPath, generating, interfaceLanguage, isSample, replaceMap, scan, t, translating]);
+  }, [book, bookPath, fetchKeyStatus, generating, interfaceLanguage, isSample, replaceMap, scan, translating]);
 
   const translate = useCallback(async () => {
     if (!map || !scan || generating || translating) return;

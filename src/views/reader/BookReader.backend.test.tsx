@@ -6,6 +6,7 @@ import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
 import { deferred } from "../../testing/deferred";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { QueryProvider } from "../../lib/query";
 import { ThemeProvider } from "../../styles/theme";
 import { ReaderWindow } from "./ReaderWindow";
 
@@ -61,7 +62,9 @@ describeWithRealBackend("reader source pane with the real back end", () => {
     };
     render(
       <ThemeProvider>
-        <ReaderWindow bookId="pair-book" bookPath={bookPath} initialSectionId="ch-01" />
+        <QueryProvider>
+          <ReaderWindow bookId="pair-book" bookPath={bookPath} initialSectionId="ch-01" />
+        </QueryProvider>
       </ThemeProvider>,
     );
     const links = await waitFor(() => {

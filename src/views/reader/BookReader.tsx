@@ -6,12 +6,12 @@ import { ChapterCredibility } from "../../components/chapterPreview/ChapterCredi
 import { SelectionExplainPanel } from "../../components/explanations/SelectionExplainPanel";
 import { SourceViewer } from "../../components/source/SourceViewer";
 import { useLatestAnswer } from "../../components/hooks/useLatestAnswer";
+import { useApiKeyStatus } from "../../components/hooks/useApiKeyStatus";
 import {
   detectIncrementalChanges,
   exportBookEpub,
   exportBookPdf,
   formatInvokeError,
-  getApiKeyStatus,
   openInFileManager,
   readSourceFile,
   readSourceSnippet,
@@ -92,6 +92,7 @@ export function BookReader({
   published = false,
 }: BookReaderProps) {
   const { t } = useTranslation();
+  const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
   const bookId = bookSummary.id;
   const bookPath = book.bookPath;
   const sourcePath = book.meta?.sourcePath ?? bookSummary.sourcePath;
@@ -256,7 +257,7 @@ export function BookReader({
     }
     setExplainLoading(true);
     try {
-      const status = await getApiKeyStatus();
+      const status = await fetchKeyStatus();
       if (!status.configured) {
         setExplainError(liveText("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
         return;
@@ -280,7 +281,7 @@ export function BookReader({
     setDeepLoading(true);
     setDeepError("");
     try {
-      const status = await getApiKeyStatus();
+      const status = await fetchKeyStatus();
       if (!status.configured) {
         setDeepError(liveText("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
         return;
@@ -325,7 +326,7 @@ export function BookReader({
     setRunRequested(true);
     setTimeout(() => setRunRequested(false), 2000);
     try {
-      const status = await getApiKeyStatus();
+      const status = await fetchKeyStatus();
       if (!status.configured) {
         await broadcastOpenSettings({ tab: "model" });
         return;

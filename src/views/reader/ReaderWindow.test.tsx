@@ -6,6 +6,7 @@ import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing
 import { afterEach, describe, expect, it } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { SAMPLE_BOOK_ID, SAMPLE_BOOK_PATH } from "../../lib/backend";
+import { QueryProvider } from "../../lib/query";
 import { ThemeProvider } from "../../styles/theme";
 import { ReaderWindow } from "./ReaderWindow";
 
@@ -21,7 +22,9 @@ afterEach(() => {
 function renderReader(sectionId?: string) {
   return render(
     <ThemeProvider>
-      <ReaderWindow bookId={SAMPLE_BOOK_ID} bookPath={SAMPLE_BOOK_PATH} initialSectionId={sectionId} />
+      <QueryProvider>
+        <ReaderWindow bookId={SAMPLE_BOOK_ID} bookPath={SAMPLE_BOOK_PATH} initialSectionId={sectionId} />
+      </QueryProvider>
     </ThemeProvider>,
   );
 }

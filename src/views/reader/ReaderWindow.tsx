@@ -1,9 +1,11 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import type { BookSummary, FactMarker, LoadedBook } from "../../types";
-import { formatInvokeError, isSampleBook, loadBook } from "../../lib/backend";
+import type { FactMarker, LoadedBook } from "../../types";
+import { formatInvokeError, isSampleBook } from "../../lib/backend";
+import { bookRead, commandKey } from "../../lib/query";
 import { bookSummaryFromLoaded } from "../../lib/sections";
-import { onBooksChanged, onReaderNavigate, openCodeWindow, openProjectMapWindow, requestRunFullBook } from "../../lib/windows";
+import { onReaderNavigate, openCodeWindow, openProjectMapWindow, requestRunFullBook } from "../../lib/windows";
 import { ThemeSwitch } from "../../styles/theme";
 import { BookReader } from "./BookReader";
 import { hasPublishedCopy } from "./publishedCopy";
@@ -19,93 +21,64 @@ function normalized(book: LoadedBook): LoadedBook {
   return { ...book, fullBookContent: book.fullBookContent ?? null, chapters: Array.isArray(book.chapters) ? book.chapters : [] };
 }
 
+/** A book being written is read again every few seconds, until it is done. */
+function pollWhileGenerating(query: { state: { data?: LoadedBook } }): number | false {
+  return query.state.data?.meta?.status === "generating" ? 3000 : false;
+}
+
 export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindowProps) {
   const { t, i18n } = useTranslation();
-  const [book, setBook] = useState<LoadedBook | null>(null);
-  const [summary, setSummary] = useState<BookSummary | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [loadError, setLoadError] = useState("");
   const [banner, setBanner] = useState("");
   const [jumpTarget, setJumpTarget] = useState<string | undefined>(initialSectionId);
   const [resuming, setResuming] = useState(false);
-  const [published, setPublished] = useState(false);
-  const latest = useRef(0);
 
-  const load = useCallback(
-    async (quiet: boolean) => {
-      const ticket = ++latest.current;
-      setLoadError("");
-      if (!quiet) setLoading(true);
-      try {
-        const loaded = normalized(await loadBook(bookPath));
-        if (ticket !== latest.current) return;
-        setBook(loaded);
-        setSummary(bookSummaryFromLoaded(loaded, bookId));
-      } catch (error) {
-        if (ticket === latest.current) setLoadError(formatInvokeError(error));
-      } finally {
-        if (ticket === latest.current && !quiet) setLoading(false);
-      }
-    },
-    [bookId, bookPath],
-  );
-
-  useEffect(() => {
-    void load(false);
-  }, [load]);
+  // Reread while generating, whenever the window comes to the front, and when the books change
+  // (the cache's invalidation); a language switch rereads the sample book through its key.
+  const bookQuery = useQuery({
+    ...bookRead(bookPath, isSampleBook(bookPath) ? i18n.language : undefined),
+    select: normalized,
+    placeholderData: keepPreviousData,
+    refetchInterval: pollWhileGenerating,
+    refetchOnWindowFocus: "always",
+  });
+  const book = bookQuery.data ?? null;
+  const loadError = bookQuery.error ? formatInvokeError(bookQuery.error) : "";
+  const summary = useMemo(() => (book ? bookSummaryFromLoaded(book, bookId) : null), [book, bookId]);
+  const { refetch } = bookQuery;
+  const reload = useCallback(() => void refetch(), [refetch]);
 
   const generating = book?.meta?.status === "generating";
-  useEffect(() => {
-    if (!generating) return;
-    const timer = setInterval(() => void load(true), 3000);
-    return () => clearInterval(timer);
-  }, [generating, load]);
 
   useEffect(() => {
-    const onFocus = () => void load(true);
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "F5" || ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "r")) {
         event.preventDefault();
-        void load(true);
+        reload();
       }
     };
-    window.addEventListener("focus", onFocus);
     window.addEventListener("keydown", onKey);
-    const stopBooks = onBooksChanged(() => void load(true));
     const stopNavigate = onReaderNavigate((payload) => setJumpTarget(payload.sectionId), bookId);
     return () => {
-      window.removeEventListener("focus", onFocus);
       window.removeEventListener("keydown", onKey);
-      stopBooks();
       stopNavigate();
     };
-  }, [bookId, load]);
-
-  useEffect(() => {
-    if (!isSampleBook(bookPath)) return;
-    const reload = () => void load(true);
-    i18n.on("languageChanged", reload);
-    return () => i18n.off("languageChanged", reload);
-  }, [bookPath, i18n, load]);
+  }, [bookId, reload]);
 
   const sourcePath = book?.meta?.sourcePath ?? "";
-  useEffect(() => {
-    let active = true;
-    if (!sourcePath) {
-      setPublished(false);
-      return;
-    }
-    void hasPublishedCopy(sourcePath, book?.meta?.id ?? bookId).then((exists) => active && setPublished(exists));
-    return () => {
-      active = false;
-    };
-  }, [sourcePath, bookId, book?.meta?.id, book?.fullBookContent]);
+  const publishedFor = book?.meta?.id ?? bookId;
+  // Asked again when the merged book changes: publishing happens with the merge.
+  const publishedQuery = useQuery({
+    queryKey: commandKey("read_source_file_command", { sourcePath, publishedCopyOf: publishedFor, merged: book?.fullBookContent?.length ?? 0 }),
+    queryFn: () => hasPublishedCopy(sourcePath, publishedFor),
+    enabled: sourcePath !== "",
+  });
+  const published = sourcePath !== "" && publishedQuery.data === true;
 
   useEffect(() => {
     if (summary) document.title = `${summary.title} — Lanternfly`;
   }, [summary]);
 
-  if (loading && !book) return <div className={styles.loading}>{t("readerWindow.loadingBook", "正在加载书籍…")}</div>;
+  if (bookQuery.isPending) return <div className={styles.loading}>{t("readerWindow.loadingBook", "正在加载书籍…")}</div>;
   if (loadError || !book || !summary) {
     return (
       <div className={styles.window}>
@@ -125,7 +98,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
     setResuming(true);
     try {
       await requestRunFullBook(summary);
-      void load(true);
+      reload();
     } catch (error) {
       setBanner(error instanceof Error && error.message ? error.message : t("readerWindow.triggerFail", "无法启动全书生成，请回到主窗口重试。"));
     } finally {
@@ -178,7 +151,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
               {resuming ? t("readerWindow.resumingBtn", "正在启动...") : t("readerWindow.resumeGenBtn", "🚀 继续生成全书")}
             </button>
           )}
-          <button type="button" className={styles.button} title={t("readerWindow.refreshTitle", "重新加载书籍内容")} onClick={() => void load(true)}>
+          <button type="button" className={styles.button} title={t("readerWindow.refreshTitle", "重新加载书籍内容")} onClick={reload}>
             {t("readerWindow.refreshBtn", "↻ 刷新")}
           </button>
           <ThemeSwitch />
@@ -195,7 +168,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
         outline={outline}
         liveRefreshing={generating}
         generatingChapterOrder={generatingChapter?.order}
-        onReload={() => void load(true)}
+        onReload={reload}
         onNavigateToCode={navigateToCode}
         jumpToSectionId={jumpTarget}
         onJumpToSectionHandled={() => setJumpTarget(undefined)}

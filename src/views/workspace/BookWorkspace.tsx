@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
-import { ChapterPreview } from "../../components";
+import { ChapterPreview, useApiKeyStatus } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
-import { detectIncrementalChanges, formatInvokeError, getApiKeyStatus, isSampleBook, loadBook, loadProjectMap, saveChapter } from "../../lib/backendClient";
+import { detectIncrementalChanges, formatInvokeError, isSampleBook, loadBook, loadProjectMap, saveChapter } from "../../lib/backendClient";
 import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
 import { targetWordCount } from "../../lib/generation/settings";
 import { isAbortError, normalizeGenerationState, pendingChapters, summarizeFactValidation, writeChapter, type WrittenChapter } from "../../lib/pipeline";
@@ -67,6 +67,7 @@ function normalizedBook(book: LoadedBook): LoadedBook {
 
 export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUpdated, renderLearningPath, renderCodeWorkspace, renderSearchPalette }: BookWorkspaceProps) {
   const { t, i18n } = useTranslation();
+  const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
   const pipeline = useBookPipeline();
   const [book, setBook] = useState<LoadedBook | null>(null);
   const [loading, setLoading] = useState(true);
@@ -167,7 +168,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const sourcePath = book?.meta.sourcePath || bookSummary.sourcePath;
 
   const requireKey = async (): Promise<boolean> => {
-    const status = await getApiKeyStatus().catch(() => ({ configured: false }));
+    const status = await fetchKeyStatus().catch(() => ({ configured: false }));
     if (!status.configured) setError(liveText("bookWorkspace.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
     return status.configured;
   };
