@@ -1,7 +1,6 @@
 // Where cross-window and in-window events turn into cache invalidation for the answers read
 // through queries. Views that still read outside the query cache subscribe to these events
-// themselves (the reader window reloads its book on "books changed", the main window rereads the
-// account on "account changed").
+// themselves (the main window rereads the account on "account changed").
 
 import type { QueryClient } from "@tanstack/query-core";
 import { onAccountChanged, onBooksChanged } from "../windows/events";

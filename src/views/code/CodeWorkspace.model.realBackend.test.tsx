@@ -7,7 +7,7 @@ import { i18next, initInterfaceLanguage } from "../../i18n";
 import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
 import { servePageAssets } from "../../testing/promptAssets";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
-import { QueryProvider } from "../../lib/query";
+import { QueryProvider } from "../../components/query";
 import { CodeWorkspace } from "./CodeWorkspace";
 
 const SOURCE = "pub fn dispatch(queue: &mut Queue)\n{\n    while let Some(job) = queue.pop() {\n        job.run();\n    }\n}\n\npub fn idle() {}\n";

@@ -6,7 +6,7 @@ import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
 import { deferred } from "../../testing/deferred";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
-import { QueryProvider } from "../../lib/query";
+import { QueryProvider } from "../../components/query";
 import { ThemeProvider } from "../../styles/theme";
 import { ReaderWindow } from "./ReaderWindow";
 

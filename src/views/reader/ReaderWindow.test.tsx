@@ -6,7 +6,7 @@ import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing
 import { afterEach, describe, expect, it } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { SAMPLE_BOOK_ID, SAMPLE_BOOK_PATH } from "../../lib/backend";
-import { QueryProvider } from "../../lib/query";
+import { QueryProvider } from "../../components/query";
 import { ThemeProvider } from "../../styles/theme";
 import { ReaderWindow } from "./ReaderWindow";
 
