@@ -26,9 +26,14 @@ Result<fs::path> books_dir() {
 Status ensure_book_dirs(const fs::path& book) {
   TRY(create_dir_all(book));
   for (const char* folder : {"chapters", "assets", "exports", "notes"}) {
-    // Whatever already has the name stays as it is: a link there (dangling or not) is refused by
-    // the writer that would write through it.
-    if (::mkdir((book / folder).c_str(), 0777) != 0 && errno != EEXIST) return AppError::io_errno(errno);
+    if (::mkdir((book / folder).c_str(), 0777) == 0) continue;
+    if (errno != EEXIST) return AppError::io_errno(errno);
+    // An existing folder is fine, and a link there (dangling or not) stays as it is: the writer
+    // that would write through it refuses it with its own message. Anything else where a folder
+    // belongs is a failure, as creating the folder over it would be.
+    struct stat status {};
+    if (::lstat((book / folder).c_str(), &status) != 0) return AppError::io_errno(errno);
+    if (!S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode)) return AppError::io_errno(ENOTDIR);
   }
   return {};
 }

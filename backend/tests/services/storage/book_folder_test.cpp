@@ -31,6 +31,11 @@ TEST(BookFolderTest, EnsureBookDirsCreatesFourFoldersAndAcceptsExistingOnes) {
   write_text(root.path() / "q" / "chapters", "a file where a folder belongs");
   EXPECT_FALSE(ensure_book_dirs(root.path() / "q").ok());
   EXPECT_FALSE(fs::exists(root.path() / "q" / "assets"));
+  // A link where a folder belongs is left for the writers, which refuse to write through it.
+  fs::create_directories(root.path() / "r");
+  fs::create_directory_symlink(root.path() / "elsewhere", root.path() / "r" / "notes");
+  EXPECT_TRUE(ensure_book_dirs(root.path() / "r").ok());
+  EXPECT_TRUE(fs::is_symlink(root.path() / "r" / "notes"));
 }
 
 TEST(BookFolderTest, RecordObjectsTakeNullAsEmptyAndRefuseOtherValues) {
