@@ -92,7 +92,7 @@ describe("language-model client through the shell's HTTP facility", { timeout: 1
       `async () => window.__model.generateStructured({ model: await window.__model.analysisModel(),
          schema: ${OUTLINE_SCHEMA}, system: "S", prompt: "P" })`,
     );
-    assert.match(result.error, /^Error: 结构化 JSON 解析失败。schema 模式: .+；文本回退: .+$/s);
+    assert.match(result.error, /^UnreadableAnswerError: 结构化 JSON 解析失败。schema 模式: .+；文本回退: .+$/s);
     assert.equal(server.requests.length, 2);
   });
 

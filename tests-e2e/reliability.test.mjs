@@ -293,7 +293,7 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     await openFromShelf("kept-book");
     assert.deepEqual(chapterFiles(), savedBeforeKill);
     const notice = await waitFor(() => text("[data-testid=resumption-notice]"), { what: "the resumption notice", timeoutMs: 20_000 });
-    assert.match(notice, /continue from Chapter 3/);
+    assert.match(notice, /2 \/ 5 chapters done/);
     assert.match(await text("[data-testid=chapter-progress-count]"), /2 \/ 5/);
     assert.equal(await text("[data-testid=run-full]"), "Continue the Whole Book");
     await click("[data-testid=run-full]");
@@ -318,7 +318,7 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
   test("opening the damaged books says what is wrong and writes none of their files", async () => {
     await openFromShelf("torn-chapter");
     const failure = await waitFor(() => text("[data-testid=workspace-load-error]"), { what: "the load failure", timeoutMs: 20_000 });
-    assert.match(failure, /^Failed to load the book: /);
+    assert.match(failure, /did not contain valid UTF-8/);
     assert.ok(failure.includes(join(plantedRoot, "torn-chapter", "chapters", "02-cut.md")), failure);
     await shot("torn-chapter-dark");
 

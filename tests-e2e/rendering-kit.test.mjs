@@ -57,7 +57,7 @@ async function bundleKit() {
      };`,
   );
   try {
-    const bundle = await rolldown({ input: entry, platform: "browser", cwd: repoRoot, resolve: { modules: [join(repoRoot, "node_modules")] }, plugins: pagePlugins, logLevel: "silent", transform: { jsx: "react-jsx" } });
+    const bundle = await rolldown({ input: entry, platform: "browser", cwd: repoRoot, resolve: { modules: [join(repoRoot, "node_modules")] }, plugins: pagePlugins, logLevel: "silent", transform: { jsx: "react-jsx", define: { "import.meta.env": "{}" } } });
     const { output } = await bundle.generate({ format: "iife", codeSplitting: false, inlineDynamicImports: true });
     await bundle.close();
     return output[0].code;

@@ -216,7 +216,7 @@ describe("resolveModel refusals", () => {
         throw command === "get_llm_config" ? "settings unreadable" : "keyring locked";
       }),
     });
-    await expect(readModelConfig()).rejects.toThrow(new Error("keyring locked"));
+    await expect(readModelConfig()).rejects.toThrow(/^keyring locked$/);
   });
 
   it("by default, outside the shell no key is configured", async () => {
