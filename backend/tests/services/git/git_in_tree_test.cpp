@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/process.h"
+#include "support/git_fixture.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -23,18 +24,10 @@ using testing::commit_all;
 using testing::git;
 using testing::git_ok;
 using testing::IsolatedHome;
+using testing::make_repo;
 using testing::TempDir;
 using testing::write_text;
 
-// A repository with two commits of a.rs and an edit in the working tree.
-void make_repo(const fs::path& repo) {
-  fs::create_directories(repo);
-  git_ok(repo, {"init", "-q", "-b", "main"});
-  write_text(repo / "a.rs", "one\n");
-  commit_all(repo, "first");
-  write_text(repo / "a.rs", "two\n");
-  commit_all(repo, "second");
-}
 
 // Whether a process has ended (a zombie waiting for its new parent to reap it counts as ended).
 bool process_gone(pid_t pid) {

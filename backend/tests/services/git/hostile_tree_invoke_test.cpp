@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "services/git/git_in_tree.h"
 #include "support/process_watch.h"
+#include "support/git_fixture.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -30,20 +31,12 @@ using testing::processes_about;
 using testing::git;
 using testing::git_ok;
 using testing::IsolatedHome;
+using testing::make_repo;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
 
 using Env = std::vector<std::pair<std::string, std::string>>;
-
-void make_repo(const fs::path& repo) {
-  fs::create_directories(repo);
-  git_ok(repo, {"init", "-q", "-b", "main"});
-  write_text(repo / "a.rs", "one\n");
-  commit_all(repo, "first");
-  write_text(repo / "a.rs", "two\n");
-  commit_all(repo, "second");
-}
 
 struct Timed {
   ProcessOutput output;
