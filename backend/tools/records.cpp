@@ -18,18 +18,30 @@
 //     "records": [ { "name": "ProjectMapLayer", "about": "…", "reader": "read_…" (false: none),
 //                    "fields": [ { "key": "moduleIds", "type": "text[]", … } ] } ],
 //     "answers": { "command_name": "Record" } }
-// Field types: text, bool, u32, u64, text[], a record's name, or a record's name with [] (a list).
+// Field types: text, bool, u32, u64, number (a floating-point number), json (any value), a record's
+// name, each with [] for a list (text[], Leaf[]).
 // A field may say
 //   "optional": true     absent or null reads as none; none is left out when written;
 //   "optional": "null"   the same, but none is written as null;
 //   "default": V         absent reads as V (the member starts as V); always written;
 //   "init": V            the member starts as V (the key is still required);
+//   "ts": "Type"         the front end's type of a json field (names a type of src/types/index.ts);
+//   "page": true         in an open record: a key only the page reads, kept in `extra` (no member);
 //   "note": "…"          a comment for both languages.
-// An answer is a record name, with a trailing "?" when the command may answer null.
+// A record only ever written says "pageBuilt": true when the page builds it too, leaving out the keys
+// written as null (the front end's type then has them optional).
+// A record with "open": true is one the page owns and the back end keeps whole (a book's metadata,
+// outline, glossary): its reader never fails and keeps every key it does not take, and every value
+// of the wrong type, in `extra`, so writing the record back gives what was read, with the members'
+// keys replaced and every key in ascending byte order. Every member is optional there, whatever the
+// description says: `optional` then tells only the front end's type whether the page always writes
+// the key, and the page's check of an open record takes every key as optional.
+// An answer is a field type with a trailing "?" when the command may answer null, or "null".
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +67,8 @@ struct Field {
   bool record = false;    // base names a record
   Optional optional = Optional::No;
   std::string init;       // C++ initialiser, empty for none
+  std::string ts;         // the front end's type of a json field, empty for the default
+  bool page = false;      // kept only in an open record's `extra`
   std::string note;
 };
 
@@ -62,6 +76,8 @@ struct Record {
   std::string name;
   std::string reader;  // empty for a record only ever written (a command's answer)
   std::string about;
+  bool open = false;   // owned by the page: every member optional, other keys kept in `extra`
+  bool page_built = false;  // the page also builds it, leaving out null-written keys
   std::vector<Field> fields;
 };
 
@@ -76,7 +92,7 @@ struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-const std::set<std::string> kScalars{"text", "bool", "u32", "u64"};
+const std::set<std::string> kScalars{"text", "bool", "u32", "u64", "number", "json"};
 
 std::string snake_case(const std::string& camel) {
   std::string out;
@@ -112,6 +128,11 @@ Field read_field(const ordered_json& value, const std::string& record) {
   if (field.key.empty() || type.empty()) throw Failure("a field of " + record + " lacks its key or type");
   field.member = snake_case(field.key);
   field.note = text_of(value, "note");
+  field.ts = text_of(value, "ts");
+  if (auto found = value.find("page"); found != value.end()) {
+    if (!found->is_boolean()) throw Failure(record + "." + field.key + ": `page` is true or false");
+    field.page = found->get<bool>();
+  }
   if (type.size() > 2 && type.ends_with("[]")) {
     field.list = true;
     type.resize(type.size() - 2);
@@ -132,8 +153,9 @@ Field read_field(const ordered_json& value, const std::string& record) {
     if (!field.init.empty()) throw Failure(record + "." + field.key + " has both `init` and `default`");
     field.init = cpp_literal(*found);
   }
+  if (!field.ts.empty() && field.base != "json") throw Failure(record + "." + field.key + ": `ts` is for json fields");
   for (const auto& [key, _] : value.items()) {
-    static const std::set<std::string> known{"key", "type", "optional", "default", "init", "note"};
+    static const std::set<std::string> known{"key", "type", "optional", "default", "init", "ts", "page", "note"};
     if (known.count(key) == 0) throw Failure(record + "." + field.key + ": unknown setting `" + key + "`");
   }
   return field;
@@ -157,6 +179,14 @@ Description read_description(const fs::path& root, const fs::path& file) {
       record.name = text_of(item, "name");
       if (record.name.empty()) throw Failure("a record lacks its name");
       record.about = text_of(item, "about");
+      if (auto open = item.find("open"); open != item.end()) {
+        if (!open->is_boolean()) throw Failure(record.name + ": `open` is true or false");
+        record.open = open->get<bool>();
+      }
+      if (auto built = item.find("pageBuilt"); built != item.end()) {
+        if (!built->is_boolean()) throw Failure(record.name + ": `pageBuilt` is true or false");
+        record.page_built = built->get<bool>();
+      }
       if (auto reader = item.find("reader"); reader != item.end() && *reader == false) {
         record.reader.clear();
       } else {
@@ -165,7 +195,13 @@ Description read_description(const fs::path& root, const fs::path& file) {
       }
       for (const ordered_json& field : item.value("fields", ordered_json::array())) {
         record.fields.push_back(read_field(field, record.name));
+        const Field& added = record.fields.back();
+        if (added.page && !record.open) throw Failure(record.name + "." + added.key + ": `page` is for open records");
+        if (record.open && !added.page && (added.optional == Optional::Default || !added.init.empty())) {
+          throw Failure(record.name + "." + added.key + ": a member of an open record has no default");
+        }
       }
+      if (record.open && record.reader.empty()) throw Failure(record.name + ": an open record always has a reader");
       description.records.push_back(std::move(record));
     }
     const ordered_json answers = document.value("answers", ordered_json::object());
@@ -183,23 +219,35 @@ Description read_description(const fs::path& root, const fs::path& file) {
 
 // ---- C++ --------------------------------------------------------------------------------------
 
-std::string cpp_type(const Field& field) {
-  std::string base = field.base == "text"  ? "std::string"
-                     : field.base == "bool" ? "bool"
-                     : field.base == "u32"  ? "std::uint32_t"
-                     : field.base == "u64"  ? "std::uint64_t"
-                                            : field.base;
+std::string cpp_type(const Field& field, bool open) {
+  std::string base = field.base == "text"    ? "std::string"
+                     : field.base == "bool"   ? "bool"
+                     : field.base == "u32"    ? "std::uint32_t"
+                     : field.base == "u64"    ? "std::uint64_t"
+                     : field.base == "number" ? "double"
+                     : field.base == "json"   ? "Json"
+                                              : field.base;
   if (field.list) base = "std::vector<" + base + ">";
-  if (field.optional == Optional::Omit || field.optional == Optional::Null) base = "std::optional<" + base + ">";
+  if (open || field.optional == Optional::Omit || field.optional == Optional::Null) base = "std::optional<" + base + ">";
   return base;
 }
 
-std::string cpp_initialiser(const Field& field) {
+std::string cpp_initialiser(const Field& field, bool open) {
   if (!field.init.empty()) return " = " + field.init;
-  if (field.list || field.optional == Optional::Omit || field.optional == Optional::Null) return "";
+  if (open || field.list || field.optional == Optional::Omit || field.optional == Optional::Null) return "";
   if (field.base == "bool") return " = false";
   if (field.base == "u32" || field.base == "u64") return " = 0";
+  if (field.base == "number") return " = 0.0";
   return "";
+}
+
+// The fields a record holds as C++ members: all but the page's own keys of an open record.
+std::vector<const Field*> members(const Record& record) {
+  std::vector<const Field*> out;
+  for (const Field& field : record.fields) {
+    if (!field.page) out.push_back(&field);
+  }
+  return out;
 }
 
 void comment(std::ostream& out, const std::string& text, const std::string& indent) {
@@ -220,6 +268,7 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
     auto found = records.find(field.base);
     if (found == records.end()) throw Failure(owner + "." + field.key + ": unknown record " + field.base);
     if (found->second->reader.empty()) throw Failure(owner + "." + field.key + ": " + field.base + " has no reader");
+    if (found->second->open) throw Failure(owner + "." + field.key + ": only an open record reads " + field.base);
     std::string read = "&" + found->second->reader;
     if (field.list && field.optional == Optional::No) return "fields.list(" + key + ", " + target + ", " + read + ")";
     if (field.list && field.optional == Optional::Omit) return "fields.optional_list(" + key + ", " + target + ", " + read + ")";
@@ -246,6 +295,29 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
     if (field.optional == Optional::Default) return "fields.optional_boolean(" + key + ", " + target + ")";
   }
   return unsupported();
+}
+
+// The taking call of one member of an open record, as OpenFields offers it.
+std::string open_reader_call(const Field& field, const std::map<std::string, const Record*>& records,
+                             const std::string& owner) {
+  const std::string target = "out." + field.member;
+  const std::string key = "\"" + field.key + "\"";
+  if (field.record) {
+    auto found = records.find(field.base);
+    if (found == records.end()) throw Failure(owner + "." + field.key + ": unknown record " + field.base);
+    if (!found->second->open) throw Failure(owner + "." + field.key + ": an open record holds only open records");
+    std::string read = "&" + found->second->reader;
+    return std::string(field.list ? "fields.list(" : "fields.record(") + key + ", " + target + ", " + read + ")";
+  }
+  if (field.list) {
+    if (field.base != "text") throw Failure(owner + "." + field.key + ": an open record's lists hold texts or records");
+    return "fields.text_list(" + key + ", " + target + ")";
+  }
+  if (field.base == "text") return "fields.text(" + key + ", " + target + ")";
+  if (field.base == "u32") return "fields.u32(" + key + ", " + target + ")";
+  if (field.base == "u64") return "fields.u64(" + key + ", " + target + ")";
+  if (field.base == "bool") return "fields.boolean(" + key + ", " + target + ")";
+  throw Failure(owner + "." + field.key + ": an open record's members are texts, bools, u32, u64, records or lists");
 }
 
 std::string writer_value(const Field& field, const std::string& value) {
@@ -283,19 +355,49 @@ void write_cpp_header(std::ostream& out, const Description& description,
     out << "\n";
     if (!record.about.empty()) comment(out, record.about, "");
     out << "struct " << record.name << " {\n";
-    for (const Field& field : record.fields) {
-      out << "  " << cpp_type(field) << " " << field.member << cpp_initialiser(field) << ";";
-      if (!field.note.empty()) out << "  // " << field.note;
+    for (const Field* field : members(record)) {
+      out << "  " << cpp_type(*field, record.open) << " " << field->member << cpp_initialiser(*field, record.open) << ";";
+      if (!field->note.empty()) out << "  // " << field->note;
       out << "\n";
+    }
+    if (record.open) {
+      out << "  // Every other key as read (a value that is no object, whole), written back unchanged.\n"
+             "  Json extra = Json::object();\n";
     }
     out << "  bool operator==(const " << record.name << "&) const = default;\n};\n";
   }
   if (!description.records.empty()) out << "\n";
   for (const Record& record : description.records) {
     out << "Json to_json(const " << record.name << "& record);\n";
-    if (!record.reader.empty()) out << "Result<" << record.name << "> " << record.reader << "(const Json& value);\n";
+    if (record.open) out << record.name << " " << record.reader << "(const Json& value);\n";
+    else if (!record.reader.empty()) out << "Result<" << record.name << "> " << record.reader << "(const Json& value);\n";
   }
   out << "\n}  // namespace lf\n";
+}
+
+void write_open_record(std::ostream& out, const Record& record, const std::map<std::string, const Record*>& records) {
+  std::vector<const Field*> held = members(record);
+  out << "\nJson to_json(const " << record.name << "& record) {\n";
+  out << "  if (!record.extra.is_object()";
+  for (const Field* field : held) out << " && !record." << field->member;
+  out << ") return record.extra;\n";
+  out << "  Json json = record.extra.is_object() ? record.extra : Json::object();\n";
+  for (const Field* field : held) {
+    if (field->list && field->base == "text") {
+      out << "  write_open_text_list(json, \"" << field->key << "\", record." << field->member << ");\n";
+      continue;
+    }
+    out << "  if (record." << field->member << ") json[\"" << field->key
+        << "\"] = " << writer_value(*field, "*record." + field->member) << ";\n";
+  }
+  out << "  return sort_members(std::move(json));\n}\n";
+  out << "\n" << record.name << " " << record.reader << "(const Json& value) {\n";
+  out << "  " << record.name << " out;\n  out.extra = value;\n";
+  if (!held.empty()) {
+    out << "  OpenFields fields(out.extra);\n";
+    for (const Field* field : held) out << "  " << open_reader_call(*field, records, record.name) << ";\n";
+  }
+  out << "  return out;\n}\n";
 }
 
 void write_cpp_source(std::ostream& out, const Description& description,
@@ -304,7 +406,7 @@ void write_cpp_source(std::ostream& out, const Description& description,
   header.replace_extension(".h");
   out << "// Generated by lanternfly-records from " << description.relative.generic_string()
       << ". Do not edit: change the description.\n\n";
-  out << "#include \"" << header.generic_string() << "\"\n\n#include \"core/json_read.h\"\n\n";
+  out << "#include \"" << header.generic_string() << "\"\n\n#include \"core/json_fields.h\"\n#include \"core/json_read.h\"\n\n";
   out << "namespace lf {\n\n";
   out << "namespace {\n\n"
          "template <typename Record>\n"
@@ -315,6 +417,10 @@ void write_cpp_source(std::ostream& out, const Description& description,
          "}\n\n"
          "}  // namespace\n";
   for (const Record& record : description.records) {
+    if (record.open) {
+      write_open_record(out, record, records);
+      continue;
+    }
     out << "\nJson to_json(const " << record.name << "& record) {\n  Json json = Json::object();\n";
     for (const Field& field : record.fields) {
       const std::string member = "record." + field.member;
@@ -344,20 +450,54 @@ void write_cpp_source(std::ostream& out, const Description& description,
 
 // ---- TypeScript -------------------------------------------------------------------------------
 
+std::string ts_base(const std::string& base) {
+  return base == "text" ? "string" : base == "bool" ? "boolean"
+         : (base == "u32" || base == "u64" || base == "number") ? "number"
+         : base == "json" ? "unknown"
+                          : base;
+}
+
 std::string ts_type(const Field& field) {
-  std::string base = field.base == "text" ? "string" : field.base == "bool" ? "boolean"
-                     : (field.base == "u32" || field.base == "u64") ? "number"
-                                                                      : field.base;
-  if (field.list) base += "[]";
+  std::string base = field.ts.empty() ? ts_base(field.base) : field.ts;
+  if (field.list) base = (field.ts.empty() ? base : "(" + base + ")") + "[]";
   if (field.optional == Optional::Null) base += " | null";
   return base;
 }
 
-// The shape of one field for the page's check: its type, "?" when it may be absent or null.
-std::string ts_shape(const Field& field) {
+// The shape of one field for the page's check: its type, "?" when it may be absent or null (every
+// field of an open record, which holds whatever the page once wrote).
+std::string ts_shape(const Field& field, bool open) {
   std::string shape = field.base + (field.list ? "[]" : "");
-  if (field.optional != Optional::No) shape += "?";
+  if (open || field.optional != Optional::No) shape += "?";
   return shape;
+}
+
+// A command's answer: a field type ("Record", "text[]"), "?" when it may be null, or "null".
+struct Answer {
+  std::string base;
+  bool list = false;
+  bool nullable = false;
+};
+
+Answer parse_answer(std::string text) {
+  Answer answer;
+  if (text.ends_with("?")) {
+    answer.nullable = true;
+    text.pop_back();
+  }
+  if (text.size() > 2 && text.ends_with("[]")) {
+    answer.list = true;
+    text.resize(text.size() - 2);
+  }
+  answer.base = text;
+  return answer;
+}
+
+std::string answer_ts(const Answer& answer) {
+  std::string type = answer.base == "null" ? "null" : ts_base(answer.base);
+  if (answer.list) type += "[]";
+  if (answer.nullable) type += " | null";
+  return type;
 }
 
 void ts_doc(std::ostream& out, const std::string& text, const std::string& indent) {
@@ -368,6 +508,34 @@ std::string render_types(const std::vector<Description>& descriptions) {
   std::ostringstream out;
   out << "// Generated by lanternfly-records from the back end's *.records.json descriptions (every\n"
          "// build writes it). Do not edit: change the description and rebuild the back end.\n";
+  // The front end's own types that json fields name come from its index of records.
+  std::set<std::string> named;
+  for (const Description& description : descriptions) {
+    for (const Record& record : description.records) {
+      for (const Field& field : record.fields) {
+        for (std::size_t at = 0; at < field.ts.size();) {
+          std::size_t end = at;
+          while (end < field.ts.size() && (std::isalnum(static_cast<unsigned char>(field.ts[end])) || field.ts[end] == '_')) ++end;
+          if (end == at) {
+            ++at;
+            continue;
+          }
+          std::string word = field.ts.substr(at, end - at);
+          if (std::isupper(static_cast<unsigned char>(word[0]))) named.insert(word);
+          at = end;
+        }
+      }
+    }
+  }
+  if (!named.empty()) {
+    out << "\nimport type {";
+    bool first = true;
+    for (const std::string& name : named) {
+      out << (first ? " " : ", ") << name;
+      first = false;
+    }
+    out << " } from \"./index\";\n";
+  }
   for (const Description& description : descriptions) {
     for (const Record& record : description.records) {
       out << "\n";
@@ -375,10 +543,10 @@ std::string render_types(const std::vector<Description>& descriptions) {
       out << "export interface " << record.name << " {\n";
       for (const Field& field : record.fields) {
         ts_doc(out, field.note, "  ");
-        // A record only ever written always carries a null-written key; one the back end also reads
-        // may come without it.
+        // A record only ever written always carries a null-written key, except the few the page
+        // also builds itself (a book's summary), which say so.
         bool absent = field.optional == Optional::Omit || field.optional == Optional::Default ||
-                      (field.optional == Optional::Null && !record.reader.empty());
+                      (field.optional == Optional::Null && (!record.reader.empty() || record.page_built));
         out << "  " << field.key << (absent ? "?" : "") << ": " << ts_type(field) << ";\n";
       }
       out << "}\n";
@@ -396,7 +564,8 @@ std::string render_shapes(const std::vector<Description>& descriptions) {
   std::sort(answers.begin(), answers.end());
   std::vector<std::string> used;
   for (const auto& [command, answer] : answers) {
-    std::string name = answer.ends_with("?") ? answer.substr(0, answer.size() - 1) : answer;
+    std::string name = parse_answer(answer).base;
+    if (kScalars.count(name) || name == "null") continue;
     if (std::find(used.begin(), used.end(), name) == used.end()) used.push_back(name);
   }
   std::sort(used.begin(), used.end());
@@ -410,26 +579,25 @@ std::string render_shapes(const std::vector<Description>& descriptions) {
   out << "import type { CommandArgMap } from \"./commandTable.generated\";\n\n";
   out << "/** A field's type (text, bool, u32, u64, a record's name), \"[]\" for a list, \"?\" when it may be absent or null. */\n"
          "export type FieldShape = string;\n\n";
-  out << "/** The fields of every described record, in the order the back end writes them. */\n";
+  out << "/** The fields of every described record, in the order the back end writes them (json: any value). */\n";
   out << "export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {\n";
   for (const Description& description : descriptions) {
     for (const Record& record : description.records) {
       out << "  " << record.name << ": {\n";
-      for (const Field& field : record.fields) out << "    " << field.key << ": \"" << ts_shape(field) << "\",\n";
+      for (const Field& field : record.fields) {
+        out << "    " << field.key << ": \"" << ts_shape(field, record.open) << "\",\n";
+      }
       out << "  },\n";
     }
   }
   out << "};\n\n";
-  out << "/** The record each described command answers with; \"?\" when it may answer null. */\n";
+  out << "/** What each described command answers with, as a field's shape; \"?\" when it may answer null. */\n";
   out << "export const COMMAND_ANSWERS = {\n";
   for (const auto& [command, answer] : answers) out << "  " << command << ": \"" << answer << "\",\n";
   out << "} as const satisfies Partial<Record<keyof CommandArgMap, string>>;\n\n";
   out << "/** The answer type of each described command. */\n";
   out << "export interface CommandAnswerMap {\n";
-  for (const auto& [command, answer] : answers) {
-    bool nullable = answer.ends_with("?");
-    out << "  " << command << ": " << (nullable ? answer.substr(0, answer.size() - 1) + " | null" : answer) << ";\n";
-  }
+  for (const auto& [command, answer] : answers) out << "  " << command << ": " << answer_ts(parse_answer(answer)) << ";\n";
   out << "}\n";
   return out.str();
 }
@@ -500,8 +668,10 @@ int main(int argc, char** argv) {
     }
     for (const Description& description : descriptions) {
       for (const auto& [command, answer] : description.answers) {
-        std::string name = answer.ends_with("?") ? answer.substr(0, answer.size() - 1) : answer;
-        if (records.count(name) == 0) throw Failure(command + " answers unknown record " + name);
+        std::string name = parse_answer(answer).base;
+        if (records.count(name) == 0 && kScalars.count(name) == 0 && name != "null") {
+          throw Failure(command + " answers unknown record " + name);
+        }
       }
     }
 

@@ -14,67 +14,29 @@ export interface AppPaths {
 
 export type {
   ChangeImpactReport,
+  ChapterSourceSlice,
+  CloneDestination,
+  CloneResult,
   DataDirectoryInfo,
   ExportSettings,
+  FactMarker,
+  FactValidation,
+  FileLineCount,
   FileSummary,
+  FileSymbols,
+  GitCloneSettings,
+  IncrementalChangeReport,
+  InvalidFact,
   KeyFileValidation,
   LanguageStat,
   ModifiedSymbol,
   ProjectFileList,
   ProjectScanResult,
+  SourceFileView,
   SourceSnippet,
+  SourceSymbol,
   TouchedFact,
 } from "./records.generated";
-
-export interface SourceSymbol {
-  name: string;
-  kind: string;
-  startLine: number;
-  endLine: number;
-}
-
-export interface FactMarker {
-  path: string;
-  startLine: number;
-  endLine: number;
-  raw: string;
-}
-
-export interface FactValidation {
-  valid: FactMarker[];
-  invalid: { marker: FactMarker; reason: string }[];
-}
-
-export interface ChapterSourceSlice {
-  coverageNote: string;
-  content: string;
-  fileLineCounts: { path: string; lineCount: number }[];
-  symbols: { path: string; symbols: SourceSymbol[] }[];
-}
-
-export interface SourceFileView {
-  path: string;
-  totalLines: number;
-  content: string;
-  language: string;
-  symbols: SourceSymbol[];
-}
-
-export interface GitCloneSettings {
-  defaultParentDir: string;
-  gitAvailable: boolean;
-  gitVersion: string | null;
-}
-
-export interface CloneDestination {
-  repoName: string;
-  destinationPath: string;
-}
-
-export interface CloneResult {
-  sourcePath: string;
-  projectName: string;
-}
 
 // ---- Books ------------------------------------------------------------------------------------
 
@@ -83,67 +45,23 @@ export type ReaderProfile = "beginner" | "experienced" | "maintainer";
 export type TokenStrategy = "unlimited" | "economical";
 export type BookStatus = "draft" | "generating" | "completed" | "failed" | "cancelled";
 
-export interface BookMeta {
-  id: string;
-  title: string;
-  projectName: string;
-  sourcePath: string;
-  sourceHash: string;
-  createdAt?: string;
-  updatedAt?: string;
-  version: number;
-  modelId?: string;
-  promptVersion?: string;
-  depthMode?: DepthMode | string;
-  readerProfile?: ReaderProfile | string;
-  bookLanguage?: string;
-  tokenStrategy?: TokenStrategy | string;
-  status: BookStatus | string;
-  chapterCount: number;
-  completedChapterCount: number;
-  estimatedCostCny?: number;
-  techStack?: string[];
-  topic?: string;
-  bookType?: string;
-  cacheKeyPrefix?: string;
-  lastIncrementalAt?: string;
-  isSampleBook?: boolean;
-}
-
-export interface OutlineChapter {
-  id: string;
-  order: number;
-  title: string;
-  summary: string;
-  keyFiles: string[];
-  dependsOn?: string[];
-  estimatedInputTokens?: number;
-  estimatedOutputTokens?: number;
-  estimatedDurationMinutes?: number;
-  status?: string;
-}
-
-export interface BookOutline {
-  bookTitle: string;
-  summary: string;
-  chapters: OutlineChapter[];
-  estimatedTotalTokens?: number;
-  estimatedDurationMinutes?: number;
-  estimatedCostCny?: number;
-  readingPath?: string[];
-}
-
-export interface GlossaryTerm {
-  term: string;
-  definition: string;
-  plainExplanation: string;
-  firstChapterId: string;
-  aliases?: string[];
-}
-
-export interface BookGlossary {
-  terms: GlossaryTerm[];
-}
+export type {
+  BookGlossary,
+  BookMeta,
+  BookNote,
+  BookOutline,
+  BookSearchHit,
+  BookSummary,
+  FullBookMergeResult,
+  GlossaryTerm,
+  LoadedBook,
+  LoadedChapter,
+  OutlineChapter,
+  ReadingState,
+  SaveChapterResult,
+  SaveOutlineResult,
+  UnreadableBook,
+} from "./records.generated";
 
 export interface GenerationState {
   bookId: string;
@@ -153,88 +71,6 @@ export interface GenerationState {
   failedChapterIds: unknown[];
   updatedAt?: string;
   cancelled?: boolean;
-}
-
-export interface LoadedChapter {
-  id: string;
-  order: number;
-  title: string;
-  fileName: string;
-  content: string;
-}
-
-export interface LoadedBook {
-  bookPath: string;
-  meta: BookMeta;
-  outline: BookOutline;
-  glossary: BookGlossary;
-  state: GenerationState | null;
-  chapters: LoadedChapter[];
-  fullBookContent: string | null;
-}
-
-export interface BookSummary {
-  id: string;
-  title: string;
-  projectName: string;
-  sourcePath: string;
-  sourceHash: string;
-  version: number;
-  status: string;
-  chapterCount: number;
-  completedChapterCount: number;
-  updatedAt: string;
-  bookPath: string;
-  topic?: string | null;
-  bookType?: string | null;
-}
-
-/** A book folder the shelf cannot show: its meta.json exists but cannot be read or parsed. */
-export interface UnreadableBook {
-  bookPath: string;
-  /** The back end's line naming the file and the failure. */
-  message: string;
-}
-
-export interface BookNote {
-  id: string;
-  chapterId: string;
-  chapterTitle: string;
-  quote: string;
-  comment: string;
-  color: string;
-  createdAt: string;
-  updatedAt: string;
-}
-
-export interface ReadingState {
-  currentSectionId: string | null;
-  scrollOffset: number;
-  readSectionIds: string[];
-  updatedAt: string;
-}
-
-export interface BookSearchHit {
-  chapterId: string;
-  chapterOrder: number;
-  chapterTitle: string;
-  snippet: string;
-  lineNumber: number;
-}
-
-export interface SaveOutlineResult {
-  bookId: string;
-  bookPath: string;
-}
-
-export interface SaveChapterResult {
-  chapterFile: string;
-  chapterId: string;
-}
-
-export interface FullBookMergeResult {
-  fullBookPath: string;
-  chapterCount: number;
 }
 
 // ---- Knowledge index --------------------------------------------------------------------------
@@ -317,20 +153,6 @@ export interface FourLayerExplainRecord {
   updatedAt: string;
 }
 
-// ---- Change radar -----------------------------------------------------------------------------
-
-export interface IncrementalChangeReport {
-  bookId: string;
-  oldSourceHash: string;
-  newSourceHash: string;
-  changedFiles: string[];
-  affectedChapterIds: string[];
-  affectedChapterTitles: string[];
-  totalChapters: number;
-  canIncremental: boolean;
-  recommendation: string;
-}
-
 // ---- Project map ------------------------------------------------------------------------------
 
 export type {
@@ -347,6 +169,8 @@ export type {
 
 // ---- Book export ------------------------------------------------------------------------------
 
+export type { ExportResult, SavedDownload } from "./records.generated";
+
 export interface BookExportSection {
   title: string;
   markdown: string;
@@ -360,11 +184,6 @@ export interface MermaidExportAsset {
 export interface BookExportInput {
   sections: BookExportSection[];
   mermaidAssets: MermaidExportAsset[];
-}
-
-export interface ExportResult {
-  exportPath: string;
-  format: string;
 }
 
 // ---- Account client ---------------------------------------------------------------------------

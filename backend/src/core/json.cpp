@@ -37,6 +37,17 @@ Json sort_keys(const Json& value) {
   return out;
 }
 
+Json sort_members(Json object) {
+  if (!object.is_object()) return object;
+  std::vector<std::pair<std::string, Json>> members;
+  members.reserve(object.size());
+  for (auto& [key, value] : object.items()) members.emplace_back(key, std::move(value));
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Json out = Json::object();
+  for (auto& [key, value] : members) out.emplace(std::move(key), std::move(value));
+  return out;
+}
+
 namespace {
 
 // nlohmann's messages look like "[json.exception.parse_error.101] parse error at line 1, column 5: …".

@@ -23,6 +23,9 @@ bool json_too_deep(const Json& value);
 // A copy of `value` with every object's members in ascending byte order of their keys, at every depth.
 Json sort_keys(const Json& value);
 
+// `object` with its own members in ascending byte order of their keys (their values as they are).
+Json sort_members(Json object);
+
 // Parse one complete JSON document; nullopt-like failure carries the reader's description.
 struct JsonParseFailure {
   std::string description;  // the reader's text without its internal prefix

@@ -1,5 +1,7 @@
 #include "core/json_fields.h"
 
+#include <cstdint>
+
 namespace lf {
 
 const Json* json_member(const Json& object, std::string_view key) {
@@ -40,6 +42,54 @@ const Json& json_array_member(const Json& object, std::string_view key) {
   static const Json kEmpty = Json::array();
   const Json* value = json_member(object, key);
   return value && value->is_array() ? *value : kEmpty;
+}
+
+const Json* OpenFields::find(std::string_view key) const { return json_member(extra_, key); }
+
+void OpenFields::erase(std::string_view key) { extra_.erase(std::string(key)); }
+
+void OpenFields::text(std::string_view key, std::optional<std::string>& out) {
+  const Json* value = find(key);
+  if (!value || !value->is_string()) return;
+  out = value->get<std::string>();
+  erase(key);
+}
+
+void OpenFields::u32(std::string_view key, std::optional<std::uint32_t>& out) {
+  const Json* value = find(key);
+  std::optional<std::uint64_t> number = value ? json_whole_number(*value) : std::nullopt;
+  if (!number || *number > UINT32_MAX) return;
+  out = static_cast<std::uint32_t>(*number);
+  erase(key);
+}
+
+void OpenFields::u64(std::string_view key, std::optional<std::uint64_t>& out) {
+  const Json* value = find(key);
+  std::optional<std::uint64_t> number = value ? json_whole_number(*value) : std::nullopt;
+  if (!number) return;
+  out = *number;
+  erase(key);
+}
+
+void OpenFields::boolean(std::string_view key, std::optional<bool>& out) {
+  const Json* value = find(key);
+  if (!value || !value->is_boolean()) return;
+  out = value->get<bool>();
+  erase(key);
+}
+
+void OpenFields::text_list(std::string_view key, std::optional<std::vector<std::string>>& out) {
+  const Json* value = find(key);
+  if (!value || !value->is_array()) return;
+  out = json_text_items(extra_, key);
+  if (out->size() == value->size()) erase(key);
+}
+
+void write_open_text_list(Json& json, std::string_view key, const std::optional<std::vector<std::string>>& member) {
+  if (!member) return;
+  const Json* kept = json_member(json, key);
+  if (kept && kept->is_array() && json_text_items(json, key) == *member) return;
+  json[std::string(key)] = *member;
 }
 
 }  // namespace lf

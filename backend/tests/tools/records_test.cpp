@@ -144,6 +144,18 @@ TEST(Records, RefusesADescriptionItCannotGenerate) {
        R"({"records": [{"name": "A", "fields": []}, {"name": "A", "fields": []}]})", "record A is described twice"},
       {"an answer of an unknown record", R"({"answers": {"get_a": "A?"}})", "get_a answers unknown record A"},
       {"text that is no JSON", "{\"records\": [", "services/demo/bad.records.json: "},
+      {"a page-only key of a closed record",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "text", "page": true}]}]})",
+       "A.b: `page` is for open records"},
+      {"an open record holding a closed one",
+       R"({"records": [{"name": "A", "open": true, "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "fields": []}]})",
+       "A.b: an open record holds only open records"},
+      {"a closed record reading an open one",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "open": true, "fields": []}]})",
+       "A.b: only an open record reads B"},
+      {"a default in an open record",
+       R"({"records": [{"name": "A", "open": true, "fields": [{"key": "b", "type": "u32", "default": 1}]}]})",
+       "A.b: a member of an open record has no default"},
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.name);

@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { checkedAnswer, recordMismatch } from "./answerCheck";
 import { emptyScanResult } from "../../testing/projectMaps";
@@ -52,6 +54,34 @@ describe("checkedAnswer", () => {
     );
     expect(() => checkedAnswer("load_project_map_command", null)).toThrow(
       "load_project_map_command answered a wrong shape: the answer is null, expected ProjectMap",
+    );
+  });
+
+  it("checks list, text and null answers", () => {
+    expect(checkedAnswer("list_unreadable_books_command", [{ bookPath: "/b", message: "m" }])).toEqual([{ bookPath: "/b", message: "m" }]);
+    expect(() => checkedAnswer("list_unreadable_books_command", [{ bookPath: "/b" }])).toThrow(
+      "list_unreadable_books_command answered a wrong shape: the answer[0].message is missing, expected text",
+    );
+    expect(() => checkedAnswer("search_book_command", {})).toThrow("search_book_command answered a wrong shape: the answer is an object, expected a list of BookSearchHit");
+    expect(() => checkedAnswer("export_book_notes_markdown_command", 3)).toThrow("the answer is 3, expected text");
+    expect(checkedAnswer("save_reading_state_command", null)).toBeNull();
+    expect(checkedAnswer("save_reading_state_command", undefined)).toBeUndefined();
+    expect(() => checkedAnswer("delete_book_command", {})).toThrow("delete_book_command answered a wrong shape: the answer is an object, expected null");
+  });
+
+  it("fits the records of a book the page stored, keys of a newer page included", () => {
+    const stored = (name: string) => JSON.parse(readFileSync(resolve(__dirname, "../../../test-data/books/scheduler", `${name}.json`), "utf8"));
+    expect(recordMismatch("BookMeta", stored("meta"))).toBeNull();
+    expect(recordMismatch("BookOutline", stored("outline"))).toBeNull();
+    expect(recordMismatch("BookGlossary", stored("glossary"))).toBeNull();
+    expect(recordMismatch("BookMeta", { ...stored("meta"), chapterCount: "3" })).toBe('chapterCount is "3", expected u64');
+  });
+
+  it("takes every key of a book's own records as optional, but refuses one of another type", () => {
+    const book = { bookPath: "/b", meta: { id: "b", coverTheme: { accent: "amber" } }, outline: { chapters: [{ id: "c", difficulty: 2.5 }] }, glossary: {}, state: {}, chapters: [], fullBookContent: null };
+    expect(checkedAnswer("load_book_command", book)).toBe(book);
+    expect(() => checkedAnswer("load_book_command", { ...book, outline: { chapters: [{ order: "1" }] } })).toThrow(
+      'load_book_command answered a wrong shape: outline.chapters[0].order is "1", expected u64',
     );
   });
 });

@@ -15,7 +15,7 @@ function describe(value: unknown): string {
 }
 
 function valueMismatch(type: string, value: unknown, path: string): string | null {
-  const wrong = () => `${path} is ${describe(value)}, expected ${type}`;
+  const wrong = () => `${path || "the answer"} is ${describe(value)}, expected ${type}`;
   switch (type) {
     case "text":
       return typeof value === "string" ? null : wrong();
@@ -25,6 +25,13 @@ function valueMismatch(type: string, value: unknown, path: string): string | nul
       return Number.isInteger(value) && (value as number) >= 0 && (value as number) <= U32_MAX ? null : wrong();
     case "u64":
       return Number.isInteger(value) && (value as number) >= 0 ? null : wrong();
+    case "number":
+      return typeof value === "number" ? null : wrong();
+    case "json":
+      return null;
+    case "null":
+      // A bridge without an answer gives undefined for null.
+      return value === null || value === undefined ? null : wrong();
     default:
       return recordMismatch(type, value, path);
   }
@@ -38,9 +45,9 @@ function fieldMismatch(shape: FieldShape, value: unknown, path: string): string 
   }
   if (!type.endsWith("[]")) return valueMismatch(type, value, path);
   const item = type.slice(0, -2);
-  if (!Array.isArray(value)) return `${path} is ${describe(value)}, expected a list of ${item}`;
+  if (!Array.isArray(value)) return `${path || "the answer"} is ${describe(value)}, expected a list of ${item}`;
   for (let index = 0; index < value.length; index += 1) {
-    const mismatch = valueMismatch(item, value[index], `${path}[${index}]`);
+    const mismatch = valueMismatch(item, value[index], `${path || "the answer"}[${index}]`);
     if (mismatch !== null) return mismatch;
   }
   return null;
@@ -65,9 +72,7 @@ export function recordMismatch(record: string, value: unknown, path = ""): strin
 export function checkedAnswer(command: string, answer: unknown): unknown {
   const described = (COMMAND_ANSWERS as Record<string, string | undefined>)[command];
   if (described === undefined) return answer;
-  const nullable = described.endsWith("?");
-  if (nullable && answer === null) return answer;
-  const mismatch = recordMismatch(nullable ? described.slice(0, -1) : described, answer);
+  const mismatch = fieldMismatch(described, answer, "");
   if (mismatch !== null) throw new Error(`${command} answered a wrong shape: ${mismatch}`);
   return answer;
 }

@@ -34,8 +34,8 @@ describe("invokeCommand", () => {
 
   it("sends the command over the bridge without undefined arguments and resolves with the answer", async () => {
     const shell = installFakeShell();
-    shell.answer = () => ({ configured: false });
-    await expect(invokeCommand("clone_git_repository_command", { url: "u", targetDir: undefined, branch: null })).resolves.toEqual({ configured: false });
+    shell.answer = () => ({ sourcePath: "/t", projectName: "r" });
+    await expect(invokeCommand("clone_git_repository_command", { url: "u", targetDir: undefined, branch: null })).resolves.toEqual({ sourcePath: "/t", projectName: "r" });
     expect(shell.calls).toEqual([{ command: "clone_git_repository_command", args: { url: "u", branch: null } }]);
   });
 

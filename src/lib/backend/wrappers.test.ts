@@ -9,11 +9,32 @@ import { emptyProjectMap, emptyScanResult } from "../../testing/projectMaps";
 const note = { id: "n1", chapterId: "c", chapterTitle: "t", quote: "q", comment: "x", color: "amber", createdAt: "", updatedAt: "" };
 const scan = { sourcePath: "/src/app" } as ProjectScanResult;
 const map = { version: 1 } as never;
-const reading = { currentSectionId: null, scrollOffset: 0, readSectionIds: [], updatedAt: "t" };
+const reading = { currentSectionId: "c1", scrollOffset: 0, readSectionIds: [], updatedAt: "t" };
 
 // Answers that pass the bridge's check of the commands whose answers are described.
 function wellShaped(command: string): unknown {
-  if (command === "list_books_command") return [];
+  if (command === "list_books_command" || command === "list_unreadable_books_command") return [];
+  if (command === "load_book_notes_command" || command === "search_book_command") return [];
+  if (command === "save_book_note_command") return note;
+  if (command === "delete_book_note_command") return true;
+  if (command === "export_book_notes_markdown_command") return "";
+  if (["save_reading_state_command", "load_reading_state_command", "delete_book_command", "update_generation_state_command"].includes(command)) return null;
+  if (command === "save_book_outline_command") return { bookId: "b", bookPath: "/b" };
+  if (command === "save_chapter_command") return { chapterFile: "/b/chapters/02-t.md", chapterId: "c1" };
+  if (command === "merge_full_book_command") return { fullBookPath: "/b/full-book.md", chapterCount: 0 };
+  if (command === "export_book_pdf_command") return null;
+  if (command === "load_book_command") return { bookPath: "/b", meta: {}, outline: {}, glossary: {}, state: {}, chapters: [], fullBookContent: null };
+  if (command === "export_book_epub_command") return { exportPath: "/out/b.epub", format: "epub" };
+  if (command === "save_download_command") return { path: "/out/notes.md" };
+  if (command === "read_source_file_command") return { path: "a.ts", totalLines: 0, content: "", language: "typescript", symbols: [] };
+  if (command === "slice_chapter_sources_command") return { coverageNote: "", content: "", fileLineCounts: [], symbols: [] };
+  if (command === "validate_chapter_facts_command") return { valid: [], invalid: [] };
+  if (command === "get_git_clone_settings_command") return { defaultParentDir: "/d/cloned_repos", gitAvailable: true, gitVersion: null };
+  if (command === "resolve_clone_destination_command") return { repoName: "r", destinationPath: "/parent/r" };
+  if (command === "clone_git_repository_command") return { sourcePath: "/t", projectName: "r" };
+  if (command === "detect_incremental_changes_command") {
+    return { bookId: "b", oldSourceHash: "", newSourceHash: "", changedFiles: [], affectedChapterIds: [], affectedChapterTitles: [], totalChapters: 0, canIncremental: true, recommendation: "" };
+  }
   if (command === "scan_project_command") return emptyScanResult();
   if (command.includes("project_map")) return emptyProjectMap();
   if (command === "list_project_files_command") return { files: [], fileCount: 0, truncated: false, entryFiles: [], warning: null };
@@ -144,7 +165,10 @@ describe("listBooks", () => {
     removeFakeShell();
     vi.restoreAllMocks();
   });
-  const book = (id: string, bookPath = `/books/${id}`) => ({ id, bookPath, title: id }) as BookSummary;
+  const book = (id: string, bookPath = `/books/${id}`): BookSummary => ({
+    ...{ projectName: "", sourcePath: "", sourceHash: "", version: 1, status: "draft", chapterCount: 0, completedChapterCount: 0, updatedAt: "" },
+    ...{ id, bookPath, title: id },
+  });
 
   it.each<[string, BookSummary[], string[]]>([
     ["puts the sample first when the back end does not list it", [book("a"), book("b")], [client.SAMPLE_BOOK_ID, "a", "b"]],

@@ -254,8 +254,9 @@ export async function exportBookEpub(bookPath: string, exportInput?: BookExportI
   return invokeCommand("export_book_epub_command", { bookPath, exportInput, customExportDir });
 }
 
-export async function exportBookPdf(bookPath: string, exportInput?: BookExportInput, customExportDir?: string): Promise<ExportResult> {
-  return invokeCommand("export_book_pdf_command", { bookPath, exportInput, customExportDir });
+/** The PDF export prints through the window; it writes no file, so nothing is answered. */
+export async function exportBookPdf(bookPath: string, exportInput?: BookExportInput, customExportDir?: string): Promise<void> {
+  await invokeCommand("export_book_pdf_command", { bookPath, exportInput, customExportDir });
 }
 
 /** Writes a file the page offers for download into the export folder; answers where it went. */

@@ -183,8 +183,8 @@ describe("reading position", () => {
     expect(readSectionList("b2")).toEqual(["a", "b"]);
   });
 
-  const state = (id: string | null): ReadingState => ({ currentSectionId: id, scrollOffset: 0, readSectionIds: [], updatedAt: "" });
-  it.each<[string, string | undefined, string | undefined, string | null, string | undefined, string]>([
+  const state = (id: string): ReadingState => ({ currentSectionId: id, scrollOffset: 0, readSectionIds: [], updatedAt: "" });
+  it.each<[string, string | undefined, string | undefined, string, string | undefined, string]>([
     ["requested wins", "c", "b", "a", "c", "requested"],
     ["missing request, stored position", "zz", "b", "a", "b", "stored"],
     ["stale stored position asks the back end", undefined, "gone", "a", "a", "backEnd"],

@@ -65,9 +65,7 @@ void bind_export_commands(CommandBindings& bindings) {
     }
     TRY_ASSIGN(std::filesystem::path written,
                save_download_file(folder, args.get<std::string>("fileName"), args.get<std::string>("content")));
-    Json answer = Json::object();
-    answer["path"] = written.string();
-    return answer;
+    return to_json(SavedDownload{written.string()});
   });
 }
 

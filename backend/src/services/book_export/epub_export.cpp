@@ -73,13 +73,6 @@ AppError epub_error(const AppError& failure) { return AppError::message("EPUB å¯
 
 }  // namespace
 
-Json to_json(const ExportResult& result) {
-  Json json = Json::object();
-  json["exportPath"] = result.export_path;
-  json["format"] = result.format;
-  return json;
-}
-
 std::string escape_html(std::string_view text) {
   // The attribute escaping replaces exactly these four; it also drops the characters XML forbids,
   // which would make the page unreadable.
@@ -116,13 +109,9 @@ std::string render_epub_page(std::string_view title, std::string_view fragment, 
 }
 
 std::string book_language_from_meta(const std::filesystem::path& book) {
-  Result<Json> meta = read_json_file(book / kMetaFile);
-  if (meta && meta.value().is_object()) {
-    auto language = meta.value().find("bookLanguage");
-    if (language != meta.value().end() && language->is_string() &&
-        RE2::FullMatch(language->get<std::string>(), "[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*")) {
-      return language->get<std::string>();
-    }
+  Result<BookMeta> meta = read_book_meta_file(book);
+  if (meta && meta->book_language && RE2::FullMatch(*meta->book_language, "[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*")) {
+    return *meta->book_language;
   }
   return "zh-CN";
 }

@@ -8,15 +8,10 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/book_export/book_export.records.h"
 #include "services/book_export/export_input.h"
 
 namespace lf {
-
-struct ExportResult {
-  std::string export_path;
-  std::string format;
-};
-Json to_json(const ExportResult& result);
 
 // The stylesheet every exported page links.
 extern const std::string_view kExportStylesheet;

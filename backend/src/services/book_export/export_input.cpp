@@ -95,12 +95,8 @@ Result<BookExportInput> read_book_export_input(const Json& value) {
 }
 
 std::string book_title_from_meta(const std::filesystem::path& book) {
-  Result<Json> meta = read_json_file(book / kMetaFile);
-  if (meta && meta.value().is_object()) {
-    auto title = meta.value().find("title");
-    if (title != meta.value().end() && title->is_string()) return title->get<std::string>();
-  }
-  return "book";
+  Result<BookMeta> meta = read_book_meta_file(book);
+  return meta ? meta->title.value_or("book") : "book";
 }
 
 std::string section_title_from_markdown(std::string_view markdown, std::size_t position) {

@@ -11,13 +11,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const FullBookMergeResult& result) {
-  Json out = Json::object();
-  out["fullBookPath"] = result.full_book_path;
-  out["chapterCount"] = result.chapter_count;
-  return out;
-}
-
 std::string merge_book_text(const BookMatter& matter, const std::vector<LoadedChapter>& chapters) {
   std::vector<std::string> parts;
   auto add_section = [&](std::string_view markdown, bool with_break) {
@@ -54,16 +47,14 @@ Result<FullBookMergeResult> publish_full_book(const fs::path& book, const BookMa
 
   std::optional<std::string> source = book_source_path(book);
   if (source && directory_exists(*source)) {
-    Result<Json> meta = read_json_file(book / kMetaFile);
+    Result<BookMeta> meta = read_book_meta_file(book);
     // The books folder (where the book's lock placed it) keeps the publish locks.
-    if (Result<fs::path> books = books_dir()) {
-      (void)publish_book_copy(*source, meta && meta->is_object() ? *meta : Json::object(), text, *books);
-    }
+    if (Result<fs::path> books = books_dir()) (void)publish_book_copy(*source, meta ? *meta : BookMeta{}, text, *books);
   }
 
-  TRY_ASSIGN(Json outline, read_record_object(book / kOutlineFile));
-  outline["readingPath"] = reading_path;
-  TRY(write_record(book / kOutlineFile, outline));
+  TRY_ASSIGN(BookOutline outline, read_book_outline_for_update(book));
+  outline.reading_path = reading_path;
+  TRY(write_record(book / kOutlineFile, to_json(outline)));
 
   (void)build_knowledge_index(book, source);
   return FullBookMergeResult{path_to_text(full_book), static_cast<std::uint32_t>(chapters.size())};

@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/books/book_records.records.h"
 #include "services/storage/chapter_files.h"
 
 namespace lf {
@@ -21,12 +22,6 @@ struct BookMatter {
   std::string glossary_appendix;
   std::string about_project;
 };
-
-struct FullBookMergeResult {
-  std::string full_book_path;
-  std::uint32_t chapter_count = 0;
-};
-Json to_json(const FullBookMergeResult& result);
 
 // The merged Markdown: the trimmed preface, then each non-empty section after a chapter break
 // (prerequisites, every chapter under "## 第 {order} 章 {title}" with its text unchanged, glossary,

@@ -15,19 +15,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const BookNote& note) {
-  Json out = Json::object();
-  out["id"] = note.id;
-  out["chapterId"] = note.chapter_id;
-  out["chapterTitle"] = note.chapter_title;
-  out["quote"] = note.quote;
-  out["comment"] = note.comment;
-  out["color"] = note.color;
-  out["createdAt"] = note.created_at;
-  out["updatedAt"] = note.updated_at;
-  return out;
-}
-
 namespace {
 
 // Where a book keeps its notes, below the book folder.

@@ -7,23 +7,14 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/books/book_reading.records.h"
 
 namespace lf {
 
 // The reader's notes of a book: one JSON array in <book>/notes/notes.json, in the order the notes
 // were first saved.
 
-struct BookNote {
-  std::string id;
-  std::string chapter_id;
-  std::string chapter_title;
-  std::string quote;
-  std::string comment;
-  std::string color;
-  std::string created_at;
-  std::string updated_at;
-};
-Json to_json(const BookNote& note);
+// BookNote: book_reading.records.json.
 
 // The `note` argument: all eight keys as texts; other keys ignored.
 Result<BookNote> read_book_note(const Json& value);

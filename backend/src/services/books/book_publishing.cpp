@@ -115,7 +115,7 @@ std::string choose_file_name(const std::string& stem, const std::string& id, con
 
 }  // namespace
 
-std::optional<fs::path> publish_book_copy(const fs::path& source_root, const Json& meta, std::string_view text,
+std::optional<fs::path> publish_book_copy(const fs::path& source_root, const BookMeta& meta, std::string_view text,
                                           const fs::path& lock_folder) {
   Result<fs::path> folder = prepare_publish_folder(source_root);
   if (!folder) {
@@ -130,8 +130,8 @@ std::optional<fs::path> publish_book_copy(const fs::path& source_root, const Jso
     return std::nullopt;
   }
 
-  std::string id = text_member(meta, "id", "");
-  std::string title = text_member(meta, "title", "book");
+  std::string id = meta.id.value_or("");
+  std::string title = meta.title.value_or("book");
   std::string now = now_rfc3339();
   std::string date = now.substr(0, 4) + now.substr(5, 2) + now.substr(8, 2);  // UTC, from the same instant
   std::string stem = slugify_title(title) + "_" + date;
@@ -150,7 +150,7 @@ std::optional<fs::path> publish_book_copy(const fs::path& source_root, const Jso
   Json entry = Json::object();
   entry["fileName"] = name;
   entry["id"] = id;
-  entry["sourceHash"] = text_member(meta, "sourceHash", "");
+  entry["sourceHash"] = meta.source_hash.value_or("");
   entry["title"] = title;
   entry["updatedAt"] = now;
   kept.push_back(std::move(entry));

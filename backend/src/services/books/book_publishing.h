@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/json.h"
+#include "services/storage/book_folder.records.h"
 
 namespace lf {
 
@@ -21,7 +21,7 @@ namespace lf {
 // Books of one project are merged on their own queues, in this process or another, so the index's
 // read-change-write holds a lock kept in `lock_folder` (inside the data directory, never the
 // source tree), one per publish folder: no book's entry is lost to another's update.
-std::optional<std::filesystem::path> publish_book_copy(const std::filesystem::path& source_root, const Json& meta,
+std::optional<std::filesystem::path> publish_book_copy(const std::filesystem::path& source_root, const BookMeta& meta,
                                                        std::string_view text, const std::filesystem::path& lock_folder);
 
 }  // namespace lf

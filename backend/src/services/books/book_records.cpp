@@ -15,20 +15,11 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const SaveOutlineResult& result) {
-  Json out = Json::object();
-  out["bookId"] = result.book_id;
-  out["bookPath"] = result.book_path;
-  return out;
-}
-
-Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json meta, const Json& outline,
+Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json meta_value, const Json& outline,
                                             const Json& glossary) {
-  auto id_field = meta.is_object() ? meta.find("id") : meta.end();
-  if (!meta.is_object() || id_field == meta.end() || !id_field->is_string()) {
-    return AppError::message("meta.id is required");
-  }
-  std::string id = id_field->get<std::string>();
+  BookMeta meta = read_book_meta(meta_value);
+  if (!meta.id) return AppError::message("meta.id is required");
+  std::string id = *meta.id;
   TRY(check_book_id(id));
 
   TRY_ASSIGN(fs::path books, books_dir());
@@ -39,8 +30,10 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   std::optional<std::string> old_source_hash = read_book_source_hash(book);
 
   std::string now = now_rfc3339();
-  if (!meta.contains("updatedAt")) meta["updatedAt"] = now;
-  if (!meta.contains("createdAt")) meta["createdAt"] = now;
+  // A key of another type is the page's: only an absent key is set.
+  if (!meta.updated_at && !meta.extra.contains("updatedAt")) meta.updated_at = now;
+  if (!meta.created_at && !meta.extra.contains("createdAt")) meta.created_at = now;
+  Json stored_meta = to_json(meta);
 
   // Every outline save starts the writing run afresh.
   Json state = Json::object();
@@ -48,15 +41,14 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   state["phase"] = "architecture";
   state["completedChapterIds"] = Json::array();
   state["failedChapterIds"] = Json::array();
-  state["updatedAt"] = meta["updatedAt"];
+  state["updatedAt"] = stored_meta["updatedAt"];
 
-  TRY(write_record(book / kMetaFile, meta));
+  TRY(write_record(book / kMetaFile, stored_meta));
   TRY(write_record(book / kOutlineFile, outline));
   TRY(write_record(book / kGlossaryFile, glossary));
   TRY(write_record(book / kStateFile, state));
   // An update that stores a new source hash declares the book current with the tree as it is now.
-  auto source_hash = meta.find("sourceHash");
-  if (old_source_hash && source_hash != meta.end() && source_hash->is_string() && *source_hash != *old_source_hash) {
+  if (old_source_hash && meta.source_hash && *meta.source_hash != *old_source_hash) {
     TRY(record_source_manifest(book, fs::path(source_path)));
   }
   return SaveOutlineResult{id, path_to_text(book)};
@@ -71,35 +63,27 @@ Result<Json> load_book(std::string_view book_path) {
   if (require_data_book_folder(book)) {
     if (Result<FileLock> lock = lock_book(book)) remove_stale_temporaries(book);
   }
-  TRY_ASSIGN(Json meta, read_json_file(book / kMetaFile));
-  TRY_ASSIGN(Json outline, read_json_file(book / kOutlineFile));
-  TRY_ASSIGN(Json glossary, read_json_file(book / kGlossaryFile));
+  LoadedBook loaded;
+  loaded.book_path = std::string(book_path);
+  TRY_ASSIGN(loaded.meta, read_book_meta_file(book));
+  TRY_ASSIGN(loaded.outline, read_book_outline_file(book));
+  TRY_ASSIGN(loaded.glossary, read_book_glossary_file(book));
   Result<Json> state = read_json_file(book / kStateFile);
-  TRY_ASSIGN(std::vector<LoadedChapter> chapters, load_book_chapters(book));
+  loaded.state = state ? std::move(state).value() : Json::object();
+  TRY_ASSIGN(loaded.chapters, load_book_chapters(book));
   Result<std::string> full_book = read_file_bytes(book / kFullBookFile);
-
-  Json out = Json::object();
-  out["bookPath"] = std::string(book_path);
-  out["meta"] = std::move(meta);
-  out["outline"] = std::move(outline);
-  out["glossary"] = std::move(glossary);
-  out["state"] = state ? std::move(state).value() : Json::object();
-  out["chapters"] = write_chapter_list(chapters);
-  out["fullBookContent"] = full_book && is_valid_utf8(*full_book) ? Json(std::move(full_book).value()) : Json(nullptr);
-  return out;
+  if (full_book && is_valid_utf8(*full_book)) loaded.full_book_content = std::move(full_book).value();
+  return to_json(loaded);
 }
 
 namespace {
 
 // "draft" while the outline lists more chapters than there are chapter files, else "completed".
 std::string finished_status(const fs::path& book) {
-  Result<Json> outline = read_json_file(book / kOutlineFile);
+  Result<BookOutline> outline = read_book_outline_file(book);
   Result<std::vector<LoadedChapter>> chapters = load_book_chapters(book);
   std::size_t loaded = chapters ? chapters->size() : 0;
-  if (outline && outline->is_object()) {
-    auto listed = outline->find("chapters");
-    if (listed != outline->end() && listed->is_array() && !listed->empty() && listed->size() > loaded) return "draft";
-  }
+  if (outline && outline->chapters && !outline->chapters->empty() && outline->chapters->size() > loaded) return "draft";
   return "completed";
 }
 
@@ -119,10 +103,10 @@ Status update_generation_state(std::string_view book_path, const Json& state) {
   bool stopped = phase == "failed" || phase == "cancelled";
   if (!running && !done && !stopped) return {};
 
-  TRY_ASSIGN(Json meta, read_record_object(book / kMetaFile));
-  meta["status"] = running ? std::string("generating") : stopped ? phase : finished_status(book);
-  meta["updatedAt"] = now_rfc3339();
-  TRY(write_record(book / kMetaFile, meta));
+  TRY_ASSIGN(BookMeta meta, read_book_meta_for_update(book));
+  meta.status = running ? std::string("generating") : stopped ? phase : finished_status(book);
+  meta.updated_at = now_rfc3339();
+  TRY(write_record(book / kMetaFile, to_json(meta)));
   if (done) rebuild_index_quietly(book, book_source_path(book));
   return {};
 }

@@ -6,17 +6,12 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/books/book_records.records.h"
 
 namespace lf {
 
 // Creating a book from its outline, loading it whole, and recording the generation state of a
 // writing run.
-
-struct SaveOutlineResult {
-  std::string book_id;
-  std::string book_path;
-};
-Json to_json(const SaveOutlineResult& result);
 
 // Creates (or rewrites) the book folder <books>/<sha256 of source path>/<meta.id> with its meta,
 // outline, glossary and a fresh state in phase "architecture". `createdAt` and `updatedAt` are set

@@ -8,16 +8,6 @@
 
 namespace lf {
 
-Json to_json(const BookSearchHit& hit) {
-  Json out = Json::object();
-  out["chapterId"] = hit.chapter_id;
-  out["chapterOrder"] = hit.chapter_order;
-  out["chapterTitle"] = hit.chapter_title;
-  out["snippet"] = hit.snippet;
-  out["lineNumber"] = hit.line_number;
-  return out;
-}
-
 namespace {
 
 constexpr std::size_t kSnippetCharacters = 160;

@@ -7,19 +7,13 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/books/book_reading.records.h"
 
 namespace lf {
 
 // The reader's full-text search over a book's saved chapter files.
 
-struct BookSearchHit {
-  std::string chapter_id;
-  std::uint32_t chapter_order = 0;
-  std::string chapter_title;
-  std::string snippet;  // the trimmed line, at most 160 characters
-  std::uint32_t line_number = 0;  // from 1 within the chapter file
-};
-Json to_json(const BookSearchHit& hit);
+// BookSearchHit: book_reading.records.json.
 
 inline constexpr std::size_t kBookSearchHitLimit = 50;
 

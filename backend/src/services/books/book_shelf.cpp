@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "core/fs.h"
-#include "core/json_fields.h"
 #include "core/json_file.h"
 #include "core/text.h"
 #include "services/source/source_paths.h"
@@ -16,34 +15,7 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const BookSummary& summary) {
-  Json out = Json::object();
-  out["id"] = summary.id;
-  out["title"] = summary.title;
-  out["projectName"] = summary.project_name;
-  out["sourcePath"] = summary.source_path;
-  out["sourceHash"] = summary.source_hash;
-  out["version"] = summary.version;
-  out["status"] = summary.status;
-  out["chapterCount"] = summary.chapter_count;
-  out["completedChapterCount"] = summary.completed_chapter_count;
-  out["updatedAt"] = summary.updated_at;
-  out["bookPath"] = summary.book_path;
-  out["topic"] = summary.topic ? Json(*summary.topic) : Json(nullptr);
-  out["bookType"] = summary.book_type ? Json(*summary.book_type) : Json(nullptr);
-  return out;
-}
-
 namespace {
-
-void take_text(const Json& meta, const char* key, std::string& field) {
-  if (std::optional<std::string> text = json_text(meta, key)) field = std::move(*text);
-}
-
-// A non-negative integer, cut to its low 32 bits.
-void take_count(const Json& meta, const char* key, std::uint32_t& field) {
-  if (std::optional<std::uint64_t> number = json_whole_number(meta, key)) field = static_cast<std::uint32_t>(*number);
-}
 
 // The summary of one book folder; nothing when it has no meta.json, and why when its metadata
 // exists but cannot be used.
@@ -83,30 +55,27 @@ std::vector<fs::path> child_folders(const fs::path& folder) {
 
 }  // namespace
 
-BookSummary summarize_book_meta(const Json& meta, std::string book_path) {
+BookSummary summarize_book_meta(const Json& value, std::string book_path) {
+  BookMeta meta = read_book_meta(value);
+  // Counts are cut to their low 32 bits.
+  auto count = [](const std::optional<std::uint64_t>& number, std::uint32_t fallback) {
+    return number ? static_cast<std::uint32_t>(*number) : fallback;
+  };
   BookSummary summary;
+  summary.id = meta.id.value_or("");
+  summary.title = meta.title.value_or(summary.title);
+  summary.project_name = meta.project_name.value_or("");
+  summary.source_path = meta.source_path.value_or("");
+  summary.source_hash = meta.source_hash.value_or("");
+  summary.version = count(meta.version, summary.version);
+  summary.status = meta.status.value_or(summary.status);
+  summary.chapter_count = count(meta.chapter_count, 0);
+  summary.completed_chapter_count = count(meta.completed_chapter_count, 0);
+  summary.updated_at = meta.updated_at.value_or("");
   summary.book_path = std::move(book_path);
-  if (!meta.is_object()) return summary;
-  take_text(meta, "id", summary.id);
-  take_text(meta, "title", summary.title);
-  take_text(meta, "projectName", summary.project_name);
-  take_text(meta, "sourcePath", summary.source_path);
-  take_text(meta, "sourceHash", summary.source_hash);
-  take_count(meta, "version", summary.version);
-  take_text(meta, "status", summary.status);
-  take_count(meta, "chapterCount", summary.chapter_count);
-  take_count(meta, "completedChapterCount", summary.completed_chapter_count);
-  take_text(meta, "updatedAt", summary.updated_at);
-  summary.topic = json_text(meta, "topic");
-  summary.book_type = json_text(meta, "bookType");
+  summary.topic = meta.topic;
+  summary.book_type = meta.book_type;
   return summary;
-}
-
-Json to_json(const UnreadableBook& book) {
-  Json out = Json::object();
-  out["bookPath"] = book.book_path;
-  out["message"] = book.message;
-  return out;
 }
 
 Result<ShelfListing> read_shelf() {

@@ -8,40 +8,16 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/books/book_shelf.records.h"
 
 namespace lf {
 
 // The book shelves: every book of the data directory's books folder, and deleting one.
 
-// One book as the shelves show it, taken from its meta.json with a default for every key that is
-// missing or of another kind.
-struct BookSummary {
-  std::string id;
-  std::string title = "Untitled";
-  std::string project_name;
-  std::string source_path;
-  std::string source_hash;
-  std::uint32_t version = 1;
-  std::string status = "draft";
-  std::uint32_t chapter_count = 0;
-  std::uint32_t completed_chapter_count = 0;
-  std::string updated_at;
-  std::string book_path;
-  std::optional<std::string> topic;
-  std::optional<std::string> book_type;
-};
-Json to_json(const BookSummary& summary);
+// BookSummary and UnreadableBook: book_shelf.records.json.
 
 // The summary of a parsed meta.json; a value that is not an object gives the defaults.
 BookSummary summarize_book_meta(const Json& meta, std::string book_path);
-
-// A book folder whose meta.json exists but cannot be used: the folder, and the line that says why
-// (the file's path and the read or parse failure). Nothing in it is ever changed by listing.
-struct UnreadableBook {
-  std::string book_path;
-  std::string message;
-};
-Json to_json(const UnreadableBook& book);
 
 // One walk of the books folder: the books the shelf shows, newest `updatedAt` first (byte order,
 // stable), and the folders skipped because their metadata is unreadable, empty or unparsable, in

@@ -19,13 +19,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const SaveChapterResult& result) {
-  Json out = Json::object();
-  out["chapterFile"] = result.chapter_file;
-  out["chapterId"] = result.chapter_id;
-  return out;
-}
-
 namespace {
 
 // What snapping needs of one cited file, read and parsed once per save however often it is cited.
@@ -148,24 +141,20 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   if (std::optional<std::string> source = book_source_path(book)) content = snap_chapter_citations(content, *source);
   TRY(write_file_atomic_beneath(book, relative, content));
 
-  TRY_ASSIGN(Json outline, read_record_object(book / kOutlineFile));
-  if (auto chapters = outline.find("chapters"); chapters != outline.end() && chapters->is_array()) {
-    for (Json& entry : *chapters) {
-      auto id = entry.is_object() ? entry.find("id") : entry.end();
-      if (entry.is_object() && id != entry.end() && id->is_string() && id->get<std::string>() == chapter.chapter_id) {
-        entry["status"] = "completed";
-        break;
-      }
-    }
+  TRY_ASSIGN(BookOutline outline, read_book_outline_for_update(book));
+  if (outline.chapters) {
+    auto entry = std::find_if(outline.chapters->begin(), outline.chapters->end(),
+                              [&](const OutlineChapter& listed) { return listed.id == chapter.chapter_id; });
+    if (entry != outline.chapters->end()) entry->status = "completed";
   }
-  TRY(write_record(book / kOutlineFile, outline));
+  TRY(write_record(book / kOutlineFile, to_json(outline)));
 
-  TRY_ASSIGN(Json meta, read_record_object(book / kMetaFile));
+  TRY_ASSIGN(BookMeta meta, read_book_meta_for_update(book));
   TRY_ASSIGN(std::vector<LoadedChapter> loaded, load_book_chapters(book));
-  meta["completedChapterCount"] = loaded.size();
-  meta["status"] = "generating";
-  meta["updatedAt"] = now_rfc3339();
-  TRY(write_record(book / kMetaFile, meta));
+  meta.completed_chapter_count = loaded.size();
+  meta.status = "generating";
+  meta.updated_at = now_rfc3339();
+  TRY(write_record(book / kMetaFile, to_json(meta)));
 
   Json completed = Json::array();
   if (auto ids = state.find("completedChapterIds"); ids != state.end() && ids->is_array()) completed = *ids;
@@ -174,7 +163,7 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   }
   state["completedChapterIds"] = std::move(completed);
   state["phase"] = "writing";
-  state["updatedAt"] = meta["updatedAt"];
+  state["updatedAt"] = *meta.updated_at;
   TRY(write_record(book / kStateFile, state));
 
   return SaveChapterResult{path_to_text(file), chapter.chapter_id};

@@ -7,14 +7,9 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/books/book_records.records.h"
 
 namespace lf {
-
-struct SaveChapterResult {
-  std::string chapter_file;
-  std::string chapter_id;
-};
-Json to_json(const SaveChapterResult& result);
 
 struct ChapterToSave {
   std::string chapter_id;

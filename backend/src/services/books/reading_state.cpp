@@ -26,15 +26,6 @@ ReadingState read_state_node(const JsonNode& node, JsonParseFailure& failure, bo
 
 }  // namespace
 
-Json to_json(const ReadingState& state) {
-  Json out = Json::object();
-  out["currentSectionId"] = state.current_section_id;
-  out["scrollOffset"] = state.scroll_offset;
-  out["readSectionIds"] = state.read_section_ids;
-  out["updatedAt"] = state.updated_at ? Json(*state.updated_at) : Json(nullptr);
-  return out;
-}
-
 Result<ReadingState> read_reading_state(const Json& value) {
   return read_record_value<ReadingState>(value, read_state_node);
 }

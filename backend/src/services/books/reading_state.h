@@ -7,18 +7,13 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/books/book_reading.records.h"
 
 namespace lf {
 
 // Where the reader stopped in a book: <book>/reading-state.json, stored as the front end sends it.
 
-struct ReadingState {
-  std::string current_section_id;
-  double scroll_offset = 0.0;
-  std::vector<std::string> read_section_ids;
-  std::optional<std::string> updated_at;
-};
-Json to_json(const ReadingState& state);  // keys in field order; updatedAt null when absent
+// ReadingState: book_reading.records.json.
 
 // The `state` argument: the three required keys (an integer scrollOffset is read as a number);
 // a missing or null updatedAt is absent; other keys ignored.

@@ -18,20 +18,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const IncrementalChangeReport& report) {
-  Json out = Json::object();
-  out["bookId"] = report.book_id;
-  out["oldSourceHash"] = report.old_source_hash;
-  out["newSourceHash"] = report.new_source_hash;
-  out["changedFiles"] = report.changed_files;
-  out["affectedChapterIds"] = report.affected_chapter_ids;
-  out["affectedChapterTitles"] = report.affected_chapter_titles;
-  out["totalChapters"] = report.total_chapters;
-  out["canIncremental"] = report.can_incremental;
-  out["recommendation"] = report.recommendation;
-  return out;
-}
-
 namespace {
 
 bool chapter_is_hit(const OutlineSimpleChapter& chapter, const std::vector<std::string>& changed_files) {
@@ -48,12 +34,6 @@ bool depends_on_any(const OutlineSimpleChapter& chapter, const std::set<std::str
   if (!chapter.depends_on) return false;
   return std::any_of(chapter.depends_on->begin(), chapter.depends_on->end(),
                      [&](const std::string& id) { return affected.contains(id); });
-}
-
-std::string member_text(const Json& object, const char* key) {
-  if (!object.is_object()) return "";
-  auto member = object.find(key);
-  return member != object.end() && member->is_string() ? member->get<std::string>() : "";
 }
 
 Result<OutlineSimple> read_outline(const fs::path& file) {
@@ -177,12 +157,12 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
   if (!regular_file_exists(meta_file) || !regular_file_exists(outline_file)) {
     return AppError::message("书籍 meta.json 或 outline.json 不存在");
   }
-  TRY_ASSIGN(Json meta, read_json_file(meta_file));
+  TRY_ASSIGN(BookMeta meta, read_book_meta_file(book));
   TRY_ASSIGN(OutlineSimple outline, read_outline(outline_file));
 
   IncrementalChangeReport report;
-  report.book_id = member_text(meta, "id");
-  report.old_source_hash = member_text(meta, "sourceHash");
+  report.book_id = meta.id.value_or("");
+  report.old_source_hash = meta.source_hash.value_or("");
   fs::path source(source_path);
   if (!directory_exists(source)) return AppError::message("源码目录不存在: " + source_path);
 

@@ -9,22 +9,10 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/change_radar/incremental_changes.records.h"
 #include "services/storage/book_folder.h"
 
 namespace lf {
-
-struct IncrementalChangeReport {
-  std::string book_id;
-  std::string old_source_hash;
-  std::string new_source_hash;
-  std::vector<std::string> changed_files;
-  std::vector<std::string> affected_chapter_ids;
-  std::vector<std::string> affected_chapter_titles;
-  std::uint32_t total_chapters = 0;
-  bool can_incremental = true;
-  std::string recommendation;
-};
-Json to_json(const IncrementalChangeReport& report);
 
 // The chapters hit by the changed files through their key files, widened along `dependsOn` until
 // nothing more joins, in outline order.

@@ -49,15 +49,6 @@ std::optional<std::uint32_t> read_line_number(std::string_view text) {
 
 }  // namespace
 
-Json to_json(const FactMarker& marker) {
-  Json json = Json::object();
-  json["path"] = marker.path;
-  json["startLine"] = marker.start_line;
-  json["endLine"] = marker.end_line;
-  json["raw"] = marker.raw;
-  return json;
-}
-
 std::optional<FactMarker> read_fact_marker(std::string_view inner) {
   std::string_view spec = trim(inner);
   std::size_t separator = spec.rfind('#');

@@ -11,19 +11,11 @@
 #include <vector>
 
 #include "core/json.h"
+#include "services/facts/fact_validation.records.h"
 
 namespace lf {
 
-struct FactMarker {
-  std::string path;  // trimmed, "\" as "/", leading "./" removed; never empty
-  std::string raw;   // "[FACT:" + the inner text exactly as written + "]" (opening always in capitals)
-  std::uint32_t start_line = 0;
-  std::uint32_t end_line = 0;  // never below start_line
-  bool operator==(const FactMarker&) const = default;
-};
-
-// Keys path, startLine, endLine, raw.
-Json to_json(const FactMarker& marker);
+// FactMarker: fact_validation.records.json (keys path, startLine, endLine, raw).
 
 // Reads the inner text of a marker (what stands between "[FACT:" and "]"): a path, then after the
 // last "#" (or, without one, the last ":") a line or a range such as "10-20", "L10-L20" or "+7".

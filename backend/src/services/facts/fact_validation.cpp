@@ -8,22 +8,6 @@
 
 namespace lf {
 
-Json to_json(const InvalidFact& fact) {
-  Json json = Json::object();
-  json["marker"] = to_json(fact.marker);
-  json["reason"] = fact.reason;
-  return json;
-}
-
-Json to_json(const FactValidation& validation) {
-  Json json = Json::object();
-  json["valid"] = Json::array();
-  for (const FactMarker& marker : validation.valid) json["valid"].push_back(to_json(marker));
-  json["invalid"] = Json::array();
-  for (const InvalidFact& fact : validation.invalid) json["invalid"].push_back(to_json(fact));
-  return json;
-}
-
 FactValidation validate_chapter_facts(const std::filesystem::path& source_folder, std::string_view markdown) {
   FactValidation validation;
   for (FactMarker& marker : parse_fact_markers(markdown)) {
@@ -36,7 +20,7 @@ FactValidation validate_chapter_facts(const std::filesystem::path& source_folder
     std::size_t total = count_lines(text);
     LineRange range = snap_fact_range(marker.start_line, marker.end_line, total, extract_file_symbols(resolved->file, text));
     if (range.start_line <= range.end_line && range.end_line <= total) {
-      validation.valid.push_back({resolved->relative_path, marker.raw, range.start_line, range.end_line});
+      validation.valid.push_back({resolved->relative_path, range.start_line, range.end_line, marker.raw});
     } else {
       validation.invalid.push_back({std::move(marker), "行号超出范围 (文件共 " + std::to_string(total) + " 行)"});
     }

@@ -12,18 +12,6 @@
 
 namespace lf {
 
-struct InvalidFact {
-  FactMarker marker;  // as parsed, before resolution and snapping
-  std::string reason;
-};
-Json to_json(const InvalidFact& fact);
-
-struct FactValidation {
-  std::vector<FactMarker> valid;  // resolved project-relative path, snapped range, the marker's raw text
-  std::vector<InvalidFact> invalid;
-};
-Json to_json(const FactValidation& validation);
-
 // Every marker of the chapter, in order, resolved inside the source tree (with the search by file
 // name), its range snapped onto a nearby declaration and checked against the file's length. A
 // marker whose file is missing, ambiguous or outside the tree is invalid with "文件不存在"; one whose

@@ -122,28 +122,6 @@ ProcessSpec clone_spec(const std::string& address, const std::string& destinatio
 
 }  // namespace
 
-Json to_json(const GitCloneSettings& settings) {
-  Json json = Json::object();
-  json["defaultParentDir"] = settings.default_parent_dir;
-  json["gitAvailable"] = settings.git_available;
-  json["gitVersion"] = settings.git_version ? Json(*settings.git_version) : Json(nullptr);
-  return json;
-}
-
-Json to_json(const CloneDestination& destination) {
-  Json json = Json::object();
-  json["repoName"] = destination.repo_name;
-  json["destinationPath"] = destination.destination_path;
-  return json;
-}
-
-Json to_json(const CloneResult& result) {
-  Json json = Json::object();
-  json["sourcePath"] = result.source_path;
-  json["projectName"] = result.project_name;
-  return json;
-}
-
 std::string repository_name(std::string_view address) {
   std::string_view text = trim(address);
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);

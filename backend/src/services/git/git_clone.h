@@ -12,27 +12,9 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/git/git_clone.records.h"
 
 namespace lf {
-
-struct GitCloneSettings {
-  std::string default_parent_dir;  // the clone root
-  bool git_available = false;
-  std::optional<std::string> git_version;
-};
-Json to_json(const GitCloneSettings& settings);
-
-struct CloneDestination {
-  std::string repo_name;
-  std::string destination_path;
-};
-Json to_json(const CloneDestination& destination);
-
-struct CloneResult {
-  std::string source_path;   // the new clone's folder
-  std::string project_name;  // the repository name, without the "_n" the folder may have got
-};
-Json to_json(const CloneResult& result);
 
 // The repository name an address gives: trailing "/" and then one ".git" removed, the text after
 // the last "/", ":" or "\", trimmed. An empty name, "." and ".." give "cloned-repo" (a clone must

@@ -4,7 +4,6 @@
 #include <map>
 #include <set>
 
-#include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "services/knowledge/knowledge_files.h"
@@ -21,39 +20,6 @@ namespace {
 constexpr std::size_t kCoreFocusLength = 120;
 constexpr std::size_t kKeyFunctions = 30;
 
-// Probing of the book's free-form records: a missing key or one of another type is the default.
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> text_member(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
-std::vector<std::string> text_items(const Json& object, const char* key) {
-  std::vector<std::string> items;
-  const Json* value = member(object, key);
-  if (!value || !value->is_array()) return items;
-  for (const Json& item : *value) {
-    if (item.is_string()) items.push_back(item.get<std::string>());
-  }
-  return items;
-}
-
-std::uint32_t order_member(const Json& object) {
-  const Json* value = member(object, "order");
-  if (!value) return 0;
-  if (value->is_number_unsigned()) return static_cast<std::uint32_t>(value->get<std::uint64_t>() & 0xFFFFFFFFu);
-  if (value->is_number_integer() && value->get<std::int64_t>() >= 0) {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value->get<std::int64_t>()) & 0xFFFFFFFFu);
-  }
-  return 0;
-}
-
 // The first `count` code points of the text.
 std::string first_code_points(std::string_view text, std::size_t count) {
   std::size_t pos = 0;
@@ -61,26 +27,26 @@ std::string first_code_points(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, pos));
 }
 
-ProjectMapOverview book_overview(const Json& meta) {
+ProjectMapOverview book_overview(const BookMeta& meta) {
   ProjectMapOverview overview;
   // Books the pipeline writes keep their title under "title"; older books under "bookTitle".
-  overview.book_title = text_member(meta, "bookTitle").value_or(text_member(meta, "title").value_or("未命名书籍"));
-  overview.summary = text_member(meta, "summary").value_or("");
-  overview.project_name = text_member(meta, "projectName").value_or("项目");
-  overview.tech_stack = text_items(meta, "techStack");
+  overview.book_title = meta.book_title.value_or(meta.title.value_or("未命名书籍"));
+  overview.summary = meta.summary.value_or("");
+  overview.project_name = meta.project_name.value_or("项目");
+  overview.tech_stack = meta.tech_stack.value_or(std::vector<std::string>{});
   return overview;
 }
 
-ProjectMapModule chapter_module(const Json& chapter) {
+ProjectMapModule chapter_module(const OutlineChapter& chapter) {
   ProjectMapModule module;
-  module.id = text_member(chapter, "id").value_or("");
-  module.title = text_member(chapter, "title").value_or("章节");
-  module.summary = text_member(chapter, "summary").value_or("");
+  module.id = chapter.id.value_or("");
+  module.title = chapter.title.value_or("章节");
+  module.summary = chapter.summary.value_or("");
   std::string_view focus = trim(module.summary);
   module.core_focus = focus.empty() ? "本章核心模块与关键源码文件" : first_code_points(focus, kCoreFocusLength);
-  module.order = order_member(chapter);
-  module.key_files = text_items(chapter, "keyFiles");
-  module.depends_on = text_items(chapter, "dependsOn");
+  module.order = static_cast<std::uint32_t>(chapter.order.value_or(0) & 0xFFFFFFFFu);  // low 32 bits
+  module.key_files = chapter.key_files.value_or(std::vector<std::string>{});
+  module.depends_on = chapter.depends_on.value_or(std::vector<std::string>{});
   return module;
 }
 
@@ -118,11 +84,11 @@ ProjectMapLearningStep chapter_step(const ProjectMapModule& module, std::string 
 }
 
 // The stored reading path, when the outline has one with at least one text.
-std::vector<ProjectMapLearningStep> stored_reading_path(const Json& outline,
+std::vector<ProjectMapLearningStep> stored_reading_path(const BookOutline& outline,
                                                         const std::vector<ProjectMapModule>& modules,
                                                         const std::map<std::string, std::string>& titles) {
   std::vector<ProjectMapLearningStep> steps;
-  for (const std::string& entry : text_items(outline, "readingPath")) {
+  for (const std::string& entry : outline.reading_path.value_or(std::vector<std::string>{})) {
     if (is_fixed_entry(entry)) {
       steps.push_back(fixed_step(entry));
       continue;
@@ -183,17 +149,15 @@ std::vector<ProjectMapLearningStep> generated_reading_path(const std::vector<Pro
   return steps;
 }
 
-std::vector<ConceptDistributionEntry> concept_distribution(const Json& glossary,
+std::vector<ConceptDistributionEntry> concept_distribution(const BookGlossary& glossary,
                                                            const std::map<std::string, std::string>& titles) {
   std::vector<ConceptDistributionEntry> entries;
-  const Json* terms = member(glossary, "terms");
-  if (!terms || !terms->is_array()) return entries;
-  for (const Json& term : *terms) {
-    std::optional<std::string> name = text_member(term, "term");
-    if (!name) continue;
+  if (!glossary.terms) return entries;
+  for (const GlossaryTerm& term : *glossary.terms) {
+    if (!term.term) continue;
     ConceptDistributionEntry entry;
-    entry.term = *name;
-    entry.chapter_id = text_member(term, "firstChapterId").value_or("");
+    entry.term = *term.term;
+    entry.chapter_id = term.first_chapter_id.value_or("");
     auto title = titles.find(entry.chapter_id);
     entry.chapter_title = title == titles.end() ? "未关联章节" : title->second;
     entries.push_back(std::move(entry));
@@ -279,9 +243,9 @@ void store_for_source_unless_model_written(const std::string& source_path, const
 
 Result<ProjectMap> build_project_map_from_book(const fs::path& book) {
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
-  TRY_ASSIGN(Json meta, read_json_file(book / kMetaFile));
-  TRY_ASSIGN(Json outline, read_json_file(book / kOutlineFile));
-  TRY_ASSIGN(Json glossary, read_json_file(book / kGlossaryFile));
+  TRY_ASSIGN(BookMeta meta, read_book_meta_file(book));
+  TRY_ASSIGN(BookOutline outline, read_book_outline_file(book));
+  TRY_ASSIGN(BookGlossary glossary, read_book_glossary_file(book));
 
   ProjectMap map;
   map.version = 1;
@@ -290,10 +254,10 @@ Result<ProjectMap> build_project_map_from_book(const fs::path& book) {
   map.overview = book_overview(meta);
 
   std::map<std::string, std::string> titles;  // chapter id to title; a repeated id takes the later chapter
-  if (const Json* chapters = member(outline, "chapters"); chapters && chapters->is_array()) {
-    for (const Json& chapter : *chapters) {
+  if (outline.chapters) {
+    for (const OutlineChapter& chapter : *outline.chapters) {
       map.modules.push_back(chapter_module(chapter));
-      if (std::optional<std::string> id = text_member(chapter, "id")) titles[*id] = map.modules.back().title;
+      if (chapter.id) titles[*chapter.id] = map.modules.back().title;
     }
   }
   std::stable_sort(map.modules.begin(), map.modules.end(),
@@ -307,9 +271,7 @@ Result<ProjectMap> build_project_map_from_book(const fs::path& book) {
   map.diagrams = heuristic_diagrams(map.layers, map.modules, map.learning_path);
 
   TRY(write_project_map(book / kProjectMapFile, map));
-  if (std::optional<std::string> source = text_member(meta, "sourcePath")) {
-    store_for_source_unless_model_written(*source, map);
-  }
+  if (meta.source_path) store_for_source_unless_model_written(*meta.source_path, map);
   return map;
 }
 

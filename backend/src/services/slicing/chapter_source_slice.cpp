@@ -173,31 +173,6 @@ std::string joined_paths(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-Json to_json(const FileLineCount& count) {
-  Json json = Json::object();
-  json["path"] = count.path;
-  json["lineCount"] = count.line_count;
-  return json;
-}
-
-Json to_json(const FileSymbols& file) {
-  Json json = Json::object();
-  json["path"] = file.path;
-  write_symbol_list(file.symbols, json);
-  return json;
-}
-
-Json to_json(const ChapterSourceSlice& slice) {
-  Json json = Json::object();
-  json["coverageNote"] = slice.coverage_note;
-  json["content"] = slice.content;
-  json["fileLineCounts"] = Json::array();
-  for (const FileLineCount& count : slice.file_line_counts) json["fileLineCounts"].push_back(to_json(count));
-  json["symbols"] = Json::array();
-  for (const FileSymbols& file : slice.symbols) json["symbols"].push_back(to_json(file));
-  return json;
-}
-
 std::string number_source_lines(std::span<const std::string_view> lines, std::uint64_t first_number) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -15,31 +15,14 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/slicing/chapter_source_slice.records.h"
 #include "services/symbols/symbol_extractor.h"
 
 namespace lf {
 
 inline constexpr std::uint64_t kDefaultSliceBudget = 360000;  // bytes of UTF-8 text
 
-struct FileLineCount {
-  std::string path;
-  std::uint32_t line_count = 0;
-};
-Json to_json(const FileLineCount& count);
-
-struct FileSymbols {
-  std::string path;
-  std::vector<SourceSymbol> symbols;  // the file's complete list
-};
-Json to_json(const FileSymbols& file);
-
-struct ChapterSourceSlice {
-  std::string coverage_note;  // one sentence for the prompt on how the material was chosen
-  std::string content;        // the file blocks joined with "\n\n"
-  std::vector<FileLineCount> file_line_counts;  // every key file that exists, in key-file order
-  std::vector<FileSymbols> symbols;             // likewise
-};
-Json to_json(const ChapterSourceSlice& slice);
+// FileLineCount, FileSymbols, ChapterSourceSlice: chapter_source_slice.records.json.
 
 // Each line as "L{number}: {line}", numbered from `first_number`, joined with "\n" (no final break).
 std::string number_source_lines(std::span<const std::string_view> lines, std::uint64_t first_number);

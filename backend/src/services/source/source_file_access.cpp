@@ -12,16 +12,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const SourceFileView& view) {
-  Json json = Json::object();
-  json["path"] = view.path;
-  json["totalLines"] = view.total_lines;
-  json["content"] = view.content;
-  json["language"] = view.language;
-  write_symbol_list(view.symbols, json);
-  return json;
-}
-
 namespace {
 
 std::uint32_t clamp_to_u32(std::size_t value) {

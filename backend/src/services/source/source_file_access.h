@@ -14,16 +14,6 @@
 
 namespace lf {
 
-struct SourceFileView {
-  std::string path;  // project-relative as resolved
-  std::uint32_t total_lines = 0;
-  std::string content;   // the decoded text, line breaks as in the file
-  std::string language;  // language id
-  std::vector<SourceSymbol> symbols;
-};
-Json to_json(const SourceFileView& view);
-
-
 Result<SourceFileView> read_source_file(const std::string& source_path, const std::string& file_path);
 Result<SourceSnippet> read_source_snippet(const std::string& source_path, const std::string& file_path,
                                           std::uint32_t start_line, std::uint32_t end_line);

@@ -39,11 +39,8 @@ Status ensure_book_dirs(const fs::path& book) {
 }
 
 std::optional<std::string> book_source_path(const fs::path& book) {
-  Result<Json> meta = read_json_file(book / kMetaFile);
-  if (!meta || !meta->is_object()) return std::nullopt;
-  auto source = meta->find("sourcePath");
-  if (source == meta->end() || !source->is_string()) return std::nullopt;
-  return source->get<std::string>();
+  Result<BookMeta> meta = read_book_meta_file(book);
+  return meta ? meta->source_path : std::nullopt;
 }
 
 Status require_book_folder(const fs::path& book) {
@@ -125,9 +122,34 @@ Result<Json> read_record_object(const fs::path& path) {
 
 Status write_record(const fs::path& path, const Json& record) { return write_json_pretty(path, sort_keys(record)); }
 
+Result<BookMeta> read_book_meta_file(const fs::path& book) {
+  TRY_ASSIGN(Json meta, read_json_file(book / kMetaFile));
+  return read_book_meta(meta);
+}
+
+Result<BookOutline> read_book_outline_file(const fs::path& book) {
+  TRY_ASSIGN(Json outline, read_json_file(book / kOutlineFile));
+  return read_book_outline(outline);
+}
+
+Result<BookGlossary> read_book_glossary_file(const fs::path& book) {
+  TRY_ASSIGN(Json glossary, read_json_file(book / kGlossaryFile));
+  return read_book_glossary(glossary);
+}
+
+Result<BookMeta> read_book_meta_for_update(const fs::path& book) {
+  TRY_ASSIGN(Json meta, read_record_object(book / kMetaFile));
+  return read_book_meta(meta);
+}
+
+Result<BookOutline> read_book_outline_for_update(const fs::path& book) {
+  TRY_ASSIGN(Json outline, read_record_object(book / kOutlineFile));
+  return read_book_outline(outline);
+}
+
 namespace {
 
-OutlineSimpleChapter read_outline_chapter(const JsonNode& node, JsonParseFailure& failure, bool& failed) {
+OutlineSimpleChapter read_simple_chapter(const JsonNode& node, JsonParseFailure& failure, bool& failed) {
   RecordFields fields(node, "OutlineSimpleChapter", failure, failed);
   OutlineSimpleChapter chapter;
   chapter.id = fields.text("id");
@@ -148,7 +170,7 @@ Result<OutlineSimple> parse_outline_simple(std::string_view text) {
   RecordFields fields(root, "OutlineSimple", failure, failed);
   OutlineSimple outline;
   for (const JsonNode& item : fields.optional_array("chapters")) {
-    outline.chapters.push_back(read_outline_chapter(item, failure, failed));
+    outline.chapters.push_back(read_simple_chapter(item, failure, failed));
     if (failed) break;
   }
   if (failed) return json_read_error(failure);

@@ -10,6 +10,7 @@
 #include "core/file_lock.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "services/storage/book_folder.records.h"
 
 namespace lf {
 
@@ -68,6 +69,16 @@ Result<Json> read_record_object(const std::filesystem::path& path);
 
 // Writes a free-form record with every object's keys in ascending byte order.
 Status write_record(const std::filesystem::path& path, const Json& record);
+
+// The book's records through their typed views (book_folder.records.json): `read_json_file`'s
+// failures are returned; any value reads (one that is no object keeps every member empty).
+Result<BookMeta> read_book_meta_file(const std::filesystem::path& book);
+Result<BookOutline> read_book_outline_file(const std::filesystem::path& book);
+Result<BookGlossary> read_book_glossary_file(const std::filesystem::path& book);
+
+// For a command that sets members: as `read_record_object` (an object, or null read as an empty one).
+Result<BookMeta> read_book_meta_for_update(const std::filesystem::path& book);
+Result<BookOutline> read_book_outline_for_update(const std::filesystem::path& book);
 
 // The typed view of outline.json that the change radar reads.
 struct OutlineSimpleChapter {

@@ -15,16 +15,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const LoadedChapter& chapter) {
-  Json out = Json::object();
-  out["id"] = chapter.id;
-  out["order"] = chapter.order;
-  out["title"] = chapter.title;
-  out["fileName"] = chapter.file_name;
-  out["content"] = chapter.content;
-  return out;
-}
-
 Json write_chapter_list(const std::vector<LoadedChapter>& chapters) {
   Json out = Json::array();
   for (const LoadedChapter& chapter : chapters) out.push_back(to_json(chapter));
@@ -79,24 +69,14 @@ struct OutlineNames {
   std::unordered_map<std::uint32_t, std::string> ids, titles;
 };
 
-OutlineNames outline_names(const Json* outline) {
+OutlineNames outline_names(const BookOutline& outline) {
   OutlineNames names;
-  if (!outline || !outline->is_object()) return names;
-  auto chapters = outline->find("chapters");
-  if (chapters == outline->end() || !chapters->is_array()) return names;
-  for (const Json& chapter : *chapters) {
-    if (!chapter.is_object()) continue;
-    auto entry_order = chapter.find("order");
-    if (entry_order == chapter.end() || !entry_order->is_number_integer()) continue;
-    if (entry_order->is_number_unsigned() ? entry_order->get<std::uint64_t>() > UINT32_MAX
-                                          : entry_order->get<std::int64_t>() < 0) {
-      continue;  // matches no file's order
-    }
-    auto order = static_cast<std::uint32_t>(entry_order->get<std::uint64_t>());
-    for (auto [key, into] : {std::pair{"id", &names.ids}, std::pair{"title", &names.titles}}) {
-      auto value = chapter.find(key);
-      if (value != chapter.end() && value->is_string()) into->try_emplace(order, value->get<std::string>());
-    }
+  if (!outline.chapters) return names;
+  for (const OutlineChapter& chapter : *outline.chapters) {
+    if (!chapter.order || *chapter.order > UINT32_MAX) continue;  // matches no file's order
+    auto order = static_cast<std::uint32_t>(*chapter.order);
+    if (chapter.id) names.ids.try_emplace(order, *chapter.id);
+    if (chapter.title) names.titles.try_emplace(order, *chapter.title);
   }
   return names;
 }
@@ -120,8 +100,8 @@ std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book) {
     return a.path().filename().native() < b.path().filename().native();
   });
 
-  Result<Json> outline_file = read_json_file(book / kOutlineFile);
-  OutlineNames names = outline_names(outline_file ? &*outline_file : nullptr);
+  Result<BookOutline> outline = read_book_outline_file(book);
+  OutlineNames names = outline_names(outline ? *outline : BookOutline{});
 
   for (const fs::directory_entry& entry : entries) {
     // Links are not followed: a chapter is a regular file of the folder itself.

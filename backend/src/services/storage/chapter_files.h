@@ -8,18 +8,11 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/storage/chapter_files.records.h"
 
 namespace lf {
 
-// One chapter file of a book, matched to its outline entry by order.
-struct LoadedChapter {
-  std::string id;  // the outline chapter's id, else the file's stem
-  std::uint32_t order = 0;
-  std::string title;  // the outline chapter's title, else the file's stem
-  std::string file_name;
-  std::string content;
-};
-Json to_json(const LoadedChapter& chapter);
+// LoadedChapter: chapter_files.records.json.
 Json write_chapter_list(const std::vector<LoadedChapter>& chapters);
 
 // Lower-case ASCII letters and digits joined by single "-", at most 40 characters; everything

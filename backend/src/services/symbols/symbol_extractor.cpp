@@ -9,39 +9,6 @@
 
 namespace lf {
 
-Json to_json(const SourceSymbol& symbol) {
-  Json json = Json::object();
-  json["name"] = symbol.name;
-  json["kind"] = symbol.kind;
-  json["startLine"] = symbol.start_line;
-  json["endLine"] = symbol.end_line;
-  return json;
-}
-
-Result<SourceSymbol> read_source_symbol(const Json& value) {
-  if (!value.is_object()) return AppError::json("a symbol must be an object");
-  SourceSymbol symbol;
-  auto text = [&](const char* key, std::string& out) -> Status {
-    auto found = value.find(key);
-    if (found == value.end() || !found->is_string()) return AppError::json(std::string("missing field `") + key + "`");
-    out = found->get<std::string>();
-    return {};
-  };
-  auto line = [&](const char* key, std::uint32_t& out) -> Status {
-    auto found = value.find(key);
-    if (found == value.end() || !found->is_number_unsigned() || found->get<std::uint64_t>() > UINT32_MAX) {
-      return AppError::json(std::string("missing or invalid field `") + key + "`");
-    }
-    out = static_cast<std::uint32_t>(found->get<std::uint64_t>());
-    return {};
-  };
-  TRY(text("name", symbol.name));
-  TRY(text("kind", symbol.kind));
-  TRY(line("startLine", symbol.start_line));
-  TRY(line("endLine", symbol.end_line));
-  return symbol;
-}
-
 namespace {
 
 const std::unordered_set<std::string_view>& keyword_table() {
@@ -392,12 +359,6 @@ std::vector<SourceSymbol> rank_symbols(std::vector<SourceSymbol> symbols) {
     return symbol_rank_score(a) > symbol_rank_score(b);
   });
   return symbols;
-}
-
-void write_symbol_list(const std::vector<SourceSymbol>& symbols, Json& object) {
-  Json list = Json::array();
-  for (const SourceSymbol& symbol : symbols) list.push_back(to_json(symbol));
-  object["symbols"] = std::move(list);
 }
 
 }  // namespace lf

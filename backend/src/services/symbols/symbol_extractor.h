@@ -13,18 +13,11 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/symbols/symbol_extractor.records.h"
 
 namespace lf {
 
-struct SourceSymbol {
-  std::string name;  // as written: letters, digits, "_", "$", ":", "~" ("Foo::bar", "~Foo", "Config:")
-  std::string kind;  // "function", "class", "struct", "interface", "type", "enum" or "const"
-  std::uint32_t start_line = 0;  // 1-based, line rule
-  std::uint32_t end_line = 0;    // never below start_line
-  bool operator==(const SourceSymbol&) const = default;
-};
-Json to_json(const SourceSymbol& symbol);
-Result<SourceSymbol> read_source_symbol(const Json& value);
+// SourceSymbol: symbol_extractor.records.json.
 
 // Words never taken as a name (after leading "~" are removed): 73 keywords and built-in types.
 bool is_symbol_keyword(std::string_view word);
@@ -51,8 +44,5 @@ std::uint32_t symbol_rank_score(const SourceSymbol& symbol);
 
 // The symbols ordered by rank score, highest first; equal scores keep their list order.
 std::vector<SourceSymbol> rank_symbols(std::vector<SourceSymbol> symbols);
-
-// Writes the member "symbols" of `object`: the list with keys name, kind, startLine, endLine.
-void write_symbol_list(const std::vector<SourceSymbol>& symbols, Json& object);
 
 }  // namespace lf

@@ -2,14 +2,107 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_file.h"
 #include "support/test_support.h"
 
 namespace lf {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
+
+// A book as the page stored it through the real back end, with keys a newer page added at every
+// level (coverTheme, layout, difficulty, reviewedBy, seeAlso) and a fractional estimate.
+const fs::path kStoredBook = fs::path(LANTERNFLY_SHARED_TEST_DATA_DIR) / "books" / "scheduler";
+
+// The text write_record gives for a record's view.
+std::string written(const Json& record) { return dump_pretty(sort_keys(record)); }
+
+TEST(BookRecordViews, StoredFilesComeBackByteForByteThroughTheirViews) {
+  Result<BookMeta> meta = read_book_meta_file(kStoredBook);
+  Result<BookOutline> outline = read_book_outline_file(kStoredBook);
+  Result<BookGlossary> glossary = read_book_glossary_file(kStoredBook);
+  ASSERT_TRUE(meta && outline && glossary);
+  EXPECT_EQ(written(to_json(*meta)), read_text(kStoredBook / "meta.json"));
+  EXPECT_EQ(written(to_json(*outline)), read_text(kStoredBook / "outline.json"));
+  EXPECT_EQ(written(to_json(*glossary)), read_text(kStoredBook / "glossary.json"));
+
+  // The members are read, and only what the back end does not read stays aside.
+  EXPECT_EQ(meta->status, "draft");
+  EXPECT_EQ(meta->chapter_count, 3u);
+  EXPECT_EQ(meta->book_language, "en-US");
+  EXPECT_EQ(meta->tech_stack, (std::vector<std::string>{"Rust", "Tokio"}));
+  EXPECT_EQ(meta->extra.at("coverTheme"), Json::parse(R"({"accent": "amber", "pattern": 2})"));
+  EXPECT_EQ(meta->extra.at("estimatedCostCny"), Json(0.85));
+  EXPECT_FALSE(meta->extra.contains("status"));
+  ASSERT_TRUE(outline->chapters);
+  ASSERT_EQ(outline->chapters->size(), 3u);
+  const OutlineChapter& queue = (*outline->chapters)[1];
+  EXPECT_EQ(queue.order, 2u);
+  EXPECT_EQ(queue.depends_on, (std::vector<std::string>{"intro"}));
+  EXPECT_EQ(queue.extra.at("difficulty"), Json(2.5));
+  EXPECT_TRUE((*outline->chapters)[2].extra.at("reviewedBy").is_null());
+  ASSERT_TRUE(glossary->terms);
+  EXPECT_EQ((*glossary->terms)[0].aliases, (std::vector<std::string>{"task queue"}));
+  EXPECT_EQ((*glossary->terms)[0].extra.at("seeAlso"), Json::array({"Socket"}));
+}
+
+TEST(BookRecordViews, SettingAMemberChangesOnlyItsKey) {
+  Result<BookMeta> meta = read_book_meta_file(kStoredBook);
+  Result<BookOutline> outline = read_book_outline_file(kStoredBook);
+  ASSERT_TRUE(meta && outline);
+  meta->status = "generating";
+  meta->completed_chapter_count = 2;
+  (*outline->chapters)[1].status = "completed";
+  outline->reading_path = std::vector<std::string>{"preface", "queue"};
+
+  Json expected_meta = sort_keys(Json::parse(read_text(kStoredBook / "meta.json")));
+  expected_meta["status"] = "generating";
+  expected_meta["completedChapterCount"] = 2;
+  EXPECT_EQ(written(to_json(*meta)), written(expected_meta));
+  Json expected_outline = sort_keys(Json::parse(read_text(kStoredBook / "outline.json")));
+  expected_outline["chapters"][1]["status"] = "completed";
+  expected_outline["readingPath"] = Json::array({"preface", "queue"});
+  EXPECT_EQ(written(to_json(*outline)), written(expected_outline));
+}
+
+TEST(BookRecordViews, ValuesOfAnotherTypeStayAsTheyWere) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case metas[] = {
+      {"members of other types", R"({"chapterCount": 1.5, "status": null, "techStack": ["Rust", 3], "title": 5, "version": -1})"},
+      {"a list", R"(["a", 1])"},
+      {"a text", R"("meta")"},
+      {"null", "null"},
+      {"a count past 32 bits", R"({"completedChapterCount": 4294967298})"},
+  };
+  for (const Case& item : metas) {
+    SCOPED_TRACE(item.name);
+    Json value = Json::parse(item.text);
+    BookMeta meta = read_book_meta(value);
+    EXPECT_FALSE(meta.title || meta.version || meta.status || meta.chapter_count);
+    EXPECT_EQ(written(to_json(meta)), written(value));
+  }
+  // A list with items of another type gives its texts, and is written back as it was.
+  BookMeta mixed = read_book_meta(Json::parse(metas[0].text));
+  EXPECT_EQ(mixed.tech_stack, std::vector<std::string>{"Rust"});
+  mixed.tech_stack = std::vector<std::string>{"Rust", "C"};
+  EXPECT_EQ(to_json(mixed).at("techStack"), Json::array({"Rust", "C"}));
+  EXPECT_EQ(read_book_meta(Json::parse(metas[4].text)).completed_chapter_count, 4294967298u);
+
+  Json outline = Json::parse(R"({"chapters": [1, {"id": "a", "order": 4294967296, "keyFiles": "src/a.rs"}, null]})");
+  BookOutline view = read_book_outline(outline);
+  ASSERT_TRUE(view.chapters);
+  ASSERT_EQ(view.chapters->size(), 3u);
+  EXPECT_FALSE((*view.chapters)[0].id);
+  EXPECT_EQ((*view.chapters)[1].order, 4294967296u);
+  EXPECT_FALSE((*view.chapters)[1].key_files);
+  EXPECT_EQ(written(to_json(view)), written(outline));
+}
 
 TEST(BookFolderTest, SourcePathIsTakenOnlyFromATextMember) {
   TempDir book;

@@ -7,6 +7,8 @@
 
 #include <random>
 
+#include "services/slicing/chapter_source_slice.h"
+
 namespace lf {
 namespace {
 
@@ -258,9 +260,7 @@ TEST(SymbolExtractorTest, RanksTypesAboveFunctionsAboveTheRest) {
 }
 
 TEST(SymbolExtractorTest, WritesTheSymbolListInFieldOrder) {
-  Json object = Json::object();
-  object["path"] = "a.rs";
-  write_symbol_list({{"main", "function", 1, 3}}, object);
+  Json object = to_json(FileSymbols{"a.rs", {{"main", "function", 1, 3}}});
   EXPECT_EQ(dump_compact(object),
             R"({"path":"a.rs","symbols":[{"name":"main","kind":"function","startLine":1,"endLine":3}]})");
   Result<SourceSymbol> read = read_source_symbol(object["symbols"][0]);
