@@ -26,7 +26,7 @@ import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { useCommandQuery } from "../components/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
-import { notifyBooksChanged, onAccountChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";
+import { notifyBooksChanged, onAccountChanged, onOpenSettings, requestRunFullBook, type SettingsTab } from "../lib/windows/events";
 import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "../types";
 import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton } from "../views/home";
 import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "../views/main";
@@ -287,6 +287,21 @@ export function MainApp() {
     setNotice(null);
   }, []);
 
+  // The shelf's offer to continue a stopped book: its workspace follows the run that the main
+  // window starts, as when the reader window asks; without a model key the settings open instead.
+  const continueBook = useCallback(
+    async (book: BookSummary) => {
+      const status = await fetchKeyStatus().catch(() => null);
+      if (!status?.configured) {
+        openSettings("model");
+        return;
+      }
+      openBook(book);
+      await requestRunFullBook(book);
+    },
+    [fetchKeyStatus, openBook, openSettings],
+  );
+
   const closeProject = useCallback(() => {
     tickets.current.invalidate();
     setScan(null);
@@ -539,7 +554,13 @@ export function MainApp() {
         <>
           <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
           <StatusBanners error={error} notice={notice} />
-          <BookShelf books={books} unreadable={unreadableQuery.data ?? []} onSelect={openBook} onDelete={(book) => void removeBook(book)} />
+          <BookShelf
+            books={books}
+            unreadable={unreadableQuery.data ?? []}
+            onSelect={openBook}
+            onDelete={(book) => void removeBook(book)}
+            onContinue={(book) => void continueBook(book)}
+          />
           <HomePage
             onOpenFolder={() => void pickAndOpenProject()}
             scanning={scanning}

@@ -8,6 +8,7 @@ import {
   getDataDirectoryInfo,
   getExportSettings,
   getLlmConfig,
+  bookRunStatus,
   listProjectFiles,
   loadBook,
   scanProject,
@@ -35,6 +36,8 @@ export const projectFilesRead = (sourcePath: string) =>
 /** A book; the sample book is written in the interface language, so its language is part of the key. */
 export const bookRead = (bookPath: string, sampleLanguage?: string) =>
   commandRead("load_book_command", { bookPath, language: sampleLanguage }, () => loadBook(bookPath));
+/** Whether a live run holds the book (never for the built-in sample, which is not on disk). */
+export const bookRunRead = (bookPath: string) => commandRead("book_run_status_command", { bookPath }, () => bookRunStatus(bookPath));
 export const accountStateRead = () => commandRead("account_get_state", {}, accountGetState);
 /** The update service's answer (a web request, keyed like a command so one cache holds it). */
 export const appUpdateRead = () => commandRead("check_app_update", {}, checkAppUpdate);
