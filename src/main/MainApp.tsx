@@ -27,6 +27,8 @@ import { useCommandQuery } from "../components/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
 import { notifyBooksChanged, onAccountChanged, onOpenSettings, requestRunFullBook, type SettingsTab } from "../lib/windows/events";
+import { openProjectMapWindow } from "../lib/windows/openers";
+import { projectMapWindowIdForSource } from "../lib/windows/labels";
 import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "../types";
 import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton } from "../views/home";
 import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "../views/main";
@@ -34,6 +36,7 @@ import { BookShelf } from "../views/shelf";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
 import { createProjectTickets } from "./latestProject";
+import { offersMapWindow } from "./mapInvitation";
 import { projectMapAfterScan } from "./projectMapAfterScan";
 import { joinLiveTexts, liveText, type LiveText } from "../i18n/liveText";
 
@@ -301,6 +304,15 @@ export function MainApp() {
     },
     [fetchKeyStatus, openBook, openSettings],
   );
+
+  // The map the notice after a scan invites to browse: the one stored for the source.
+  const openSourceMap = useCallback(async (project: ProjectScanResult) => {
+    try {
+      await openProjectMapWindow({ bookId: projectMapWindowIdForSource(project.sourcePath), sourcePath: project.sourcePath, projectName: project.projectName });
+    } catch (cause) {
+      setError(cause instanceof Error && cause.message ? cause.message : formatInvokeError(cause));
+    }
+  }, []);
 
   const closeProject = useCallback(() => {
     tickets.current.invalidate();
@@ -575,7 +587,17 @@ export function MainApp() {
       <Suspense fallback={null}>
         {view === "project" && scan && (
           <>
-            <StatusBanners error={error} notice={notice} />
+            <StatusBanners
+              error={error}
+              notice={notice}
+              noticeAction={
+                offersMapWindow(notice, projectMap) ? (
+                  <button type="button" className="secondary-button compact" data-testid="notice-open-map" onClick={() => void openSourceMap(scan)}>
+                    {t("projectMap.openMap", "打开地图")}
+                  </button>
+                ) : null
+              }
+            />
             {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
             <UnifiedWorkbench
               key={scan.sourcePath}
