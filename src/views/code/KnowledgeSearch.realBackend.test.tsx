@@ -1,10 +1,11 @@
 // The knowledge palette over the real back end and a fixture book with its knowledge index.
 
 import { join } from "node:path";
-import { act, cleanup, fireEvent, render, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { ShellBridge } from "../../lib/shell/shellBridge";
+import { nextTurn } from "../../testing/deferred";
 import { writeKnowledgeBook } from "../../testing/knowledgeBook";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { KnowledgeSearch } from "./KnowledgeSearch";
@@ -77,8 +78,13 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
   it("a blank query sends nothing, and an older answer that arrives after a newer one is dropped", async () => {
     const p = renderPalette();
     fireEvent.change(p.input, { target: { value: "   " } });
-    await act(() => new Promise((resolve) => setTimeout(resolve, 400)));
-    expect(p.searches()).toHaveLength(0);
+    // A second palette typed into afterwards is the witness: its typing pause ends after the blank
+    // query's would, so a search for the blank query would have been sent before the witness's.
+    const witness = render(<KnowledgeSearch isOpen bookPath={bookPath} projectName="demo" onClose={() => undefined} onNavigateToCode={() => undefined} onNavigateToChapter={() => undefined} />);
+    fireEvent.change(screen.getAllByTestId("knowledge-search-input")[1]!, { target: { value: "dispatch" } });
+    await waitFor(() => expect(p.searches().length).toBeGreaterThan(0), { timeout: 20_000 });
+    witness.unmount();
+    expect(p.searches().map((call) => call.args?.query)).toEqual(["dispatch"]);
     expect(p.view.getByText(/键入关键词/)).toBeTruthy();
 
     // Hold back the answer to the first query until the second one has been shown.
@@ -100,8 +106,10 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     fireEvent.change(p.input, { target: { value: "Step 2" } });
     await waitFor(() => expect(p.items().map((item) => item.getAttribute("data-category"))).toEqual(["learningStep"]), { timeout: 20_000 });
     releaseSlow();
-    await act(() => slowArrived);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    await act(async () => {
+      await slowArrived;
+      await nextTurn();
+    });
     expect(p.items().map((item) => item.textContent ?? "").join()).toContain("Step 2");
     expect(p.items().some((item) => item.getAttribute("data-category") === "symbol")).toBe(false);
   }, 60_000);
@@ -132,7 +140,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     release();
     await act(() => answered);
     view.rerender(<KnowledgeSearch isOpen {...props} />);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    await act(nextTurn);
     expect((view.getByTestId("knowledge-search-input") as HTMLInputElement).value).toBe("");
     expect(view.queryAllByTestId("knowledge-search-item")).toHaveLength(0);
     expect(view.queryByTestId("knowledge-search-searching")).toBeNull();
