@@ -1,21 +1,12 @@
 // The main window's controller: the open project, the book list, the active book and the view.
 // Each view area renders its part; this module owns the flows between them.
 
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import {
-  accountGetState,
-  deleteBook,
-  formatInvokeError,
-  listBooks,
-  listUnreadableBooks,
-  loadProjectMapForSource,
-  loadSampleBookContent,
-  loadSampleBookSummary,
-  saveBookOutline,
-  scanProject,
-} from "../lib/backendClient";
+import { deleteBook, formatInvokeError, loadSampleBookContent, loadSampleBookSummary, saveBookOutline } from "../lib/backendClient";
 import { useApiKeyStatus } from "../components/hooks/useApiKeyStatus";
+import { useLatestAnswer } from "../components/hooks/useLatestAnswer";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
@@ -23,17 +14,16 @@ import type { DraftBook } from "../lib/pipeline";
 import { whenIdle } from "../lib/idle";
 import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
-import { useCommandQuery } from "../components/query";
+import { accountStateRead, bookListRead, projectMapForSourceRead, scanRead, unreadableBooksRead } from "../lib/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
-import { notifyBooksChanged, onAccountChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";
+import { notifyBooksChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";
 import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "../types";
 import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton } from "../views/home";
 import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "../views/main";
 import { BookShelf } from "../views/shelf";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
-import { createProjectTickets } from "./latestProject";
 import { projectMapAfterScan } from "./projectMapAfterScan";
 import { joinLiveTexts, liveText, type LiveText } from "../i18n/liveText";
 
@@ -99,12 +89,13 @@ export function MainApp() {
   const [recentProjects, setRecentProjects] = useState<RecentProject[]>(readRecentProjects);
   const [onboardingOpen, setOnboardingOpen] = useState(() => !readOnboardingCompleted());
   const [dialogOpen, setDialogOpen] = useState(false);
-  const [signedIn, setSignedIn] = useState(false);
   const [generating, setGenerating] = useState(false);
   const [draft, setDraft] = useState<Draft | null>(null);
   const [savingOutline, setSavingOutline] = useState(false);
   const [outlinePhase, setOutlinePhase] = useState<"architecture" | "failed" | null>(null);
-  const tickets = useRef(createProjectTickets());
+  const queryClient = useQueryClient();
+  // Each opening (a project, the sample) supersedes the one before; closing supersedes them all.
+  const projectGate = useLatestAnswer();
   const noticeRef = useRef<LiveText | null>(null);
   noticeRef.current = notice;
   const outlineAbort = useRef<AbortController | null>(null);
@@ -115,10 +106,11 @@ export function MainApp() {
     });
   }, [pipeline, t]);
 
-  const booksQuery = useCommandQuery("list_books_command", {}, () => listBooks());
-  const books = booksQuery.data ?? [];
-  const unreadableQuery = useCommandQuery("list_unreadable_books_command", {}, () => listUnreadableBooks());
-  const reloadBooks = useCallback(() => booksQuery.refetch().then((result) => result.data ?? []), [booksQuery]);
+  const { data: listedBooks, refetch: refetchBooks } = useQuery(bookListRead());
+  const books = listedBooks ?? [];
+  const unreadableQuery = useQuery(unreadableBooksRead());
+  const reloadBooks = useCallback(() => refetchBooks().then((result) => result.data ?? []), [refetchBooks]);
+  const signedIn = Boolean(useQuery(accountStateRead()).data?.loggedIn);
 
   // Runs live in this page, so when it starts no run of an earlier start is still going: books an
   // earlier start left "generating" (it was killed mid-run) are recorded as stopped, once, so the
@@ -127,9 +119,9 @@ export function MainApp() {
   runningRef.current = pipeline.isRunningForBook;
   const interruptedChecked = useRef(false);
   useEffect(() => {
-    if (interruptedChecked.current || !booksQuery.data) return;
+    if (interruptedChecked.current || !listedBooks) return;
     interruptedChecked.current = true;
-    const listed = booksQuery.data;
+    const listed = listedBooks;
     // Nothing on the home page waits for it: the check runs once the window is idle.
     whenIdle(() => {
       // Its own module, not the pipeline with the model client: nothing is written by it here.
@@ -137,11 +129,11 @@ export function MainApp() {
         .then(({ recordInterruptedRuns }) => recordInterruptedRuns(listed, (bookId) => runningRef.current(bookId)))
         .then((recorded) => {
           if (recorded.length === 0) return;
-          void booksQuery.refetch();
+          void refetchBooks();
           notifyBooksChanged();
         });
     });
-  }, [booksQuery]);
+  }, [listedBooks, refetchBooks]);
 
   // The update check waits for idle too (its dialog shows only when an update is forced).
   const [idle, setIdle] = useState(false);
@@ -159,15 +151,6 @@ export function MainApp() {
     return () => i18n.off("languageChanged", onChange);
   }, [i18n]);
 
-  const readAccount = useCallback(() => {
-    accountGetState().then(
-      (state) => setSignedIn(Boolean(state?.loggedIn)),
-      () => undefined,
-    );
-  }, []);
-  useEffect(readAccount, [view, readAccount]);
-  useEffect(() => onAccountChanged(readAccount), [readAccount]);
-
   // A run's closing notice becomes the window's notice once.
   const { lastNotice, clearLastNotice } = pipeline;
   useEffect(() => {
@@ -184,20 +167,20 @@ export function MainApp() {
 
   const openProject = useCallback(
     async (path: string) => {
-      const ticket = tickets.current.next();
+      const ticket = projectGate.begin();
       setScanning(true);
       setError(null);
       setNotice(null);
       trackEvent("project_scan_start", { path });
       try {
-        const result = await scanProject(path, DEFAULT_GENERATION_SETTINGS.excludedPaths);
-        if (!tickets.current.isCurrent(ticket)) return;
+        const result = await queryClient.fetchQuery({ ...scanRead(path, DEFAULT_GENERATION_SETTINGS.excludedPaths), staleTime: 0 });
+        if (!projectGate.isCurrent(ticket)) return;
         // A project opened again keeps how it came (a clone stays a git entry with its address).
         const known = readRecentProjects().find((entry) => entry.path.toLowerCase() === result.sourcePath.trim().toLowerCase());
         setRecentProjects(recordRecentProject(result.sourcePath, result.projectName, known?.kind ?? "local", known?.gitUrl));
         const allBooks = await reloadBooks();
-        const storedMap = await loadProjectMapForSource(result.sourcePath).catch(() => null);
-        if (!tickets.current.isCurrent(ticket)) return;
+        const storedMap = await queryClient.fetchQuery({ ...projectMapForSourceRead(result.sourcePath), staleTime: 0 }).catch(() => null);
+        if (!projectGate.isCurrent(ticket)) return;
         setProjectMap(storedMap);
         trackEvent(
           "project_scan_success",
@@ -216,7 +199,7 @@ export function MainApp() {
             const outcome = await projectMapAfterScan({
               apiKeyConfigured: async () => (await fetchKeyStatus()).configured,
               generateMap: () => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, depthMode, readerProfile)),
-              stillOpen: () => tickets.current.isCurrent(ticket),
+              stillOpen: () => projectGate.isCurrent(ticket),
             });
             const lead = scanWarning ?? noticeRef.current;
             if (outcome.kind === "stale") return;
@@ -248,12 +231,12 @@ export function MainApp() {
       } catch (cause) {
         const message = formatInvokeError(cause);
         trackEvent("project_scan_fail", { path, error: message });
-        if (tickets.current.isCurrent(ticket)) setError(message);
+        if (projectGate.isCurrent(ticket)) setError(message);
       } finally {
-        if (tickets.current.isCurrent(ticket)) setScanning(false);
+        if (projectGate.isCurrent(ticket)) setScanning(false);
       }
     },
-    [reloadBooks, t, fetchKeyStatus, depthMode, readerProfile],
+    [projectGate, queryClient, reloadBooks, fetchKeyStatus, depthMode, readerProfile],
   );
 
   const pickAndOpenProject = useCallback(async () => {
@@ -268,17 +251,16 @@ export function MainApp() {
   const openSample = useCallback(() => {
     setOnboardingOpen(false);
     writeOnboardingCompleted();
-    tickets.current.invalidate();
     // A project opened meanwhile wins over the sample still loading.
-    const ticket = tickets.current.next();
+    const ticket = projectGate.begin();
     void Promise.all([loadSampleBookContent(i18n.language), loadSampleBookSummary()]).then(([content, summary]) => {
-      if (!tickets.current.isCurrent(ticket)) return;
+      if (!projectGate.isCurrent(ticket)) return;
       setScan(content.scanResult);
       setProjectMap(content.projectMap);
       setActiveBook(summary);
       setView("project");
     });
-  }, [i18n.language]);
+  }, [i18n.language, projectGate]);
 
   const openBook = useCallback((book: BookSummary) => {
     setActiveBook(book);
@@ -288,13 +270,13 @@ export function MainApp() {
   }, []);
 
   const closeProject = useCallback(() => {
-    tickets.current.invalidate();
+    projectGate.cancel();
     setScan(null);
     setActiveBook(null);
     setProjectMap(null);
     setDraft(null);
     setView("home");
-  }, []);
+  }, [projectGate]);
 
   const removeBook = useCallback(
     async (book: BookSummary) => {
@@ -619,7 +601,7 @@ export function MainApp() {
       )}
       {view === "settings" && (
         <Suspense fallback={null}>
-          <SettingsArea initialTab={settingsTab} onAccountState={(state) => setSignedIn(state.loggedIn)} />
+          <SettingsArea initialTab={settingsTab} />
         </Suspense>
       )}
       {idle && (
