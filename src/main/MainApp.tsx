@@ -9,6 +9,7 @@ import { useApiKeyStatus } from "../components/hooks/useApiKeyStatus";
 import { useLatestAnswer } from "../components/hooks/useLatestAnswer";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
+import { useOutlineDraft } from "./useOutlineDraft";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
 import type { DraftBook } from "../lib/pipeline";
 import { whenIdle } from "../lib/idle";
@@ -89,16 +90,20 @@ export function MainApp() {
   const [recentProjects, setRecentProjects] = useState<RecentProject[]>(readRecentProjects);
   const [onboardingOpen, setOnboardingOpen] = useState(() => !readOnboardingCompleted());
   const [dialogOpen, setDialogOpen] = useState(false);
-  const [generating, setGenerating] = useState(false);
-  const [draft, setDraft] = useState<Draft | null>(null);
-  const [savingOutline, setSavingOutline] = useState(false);
-  const [outlinePhase, setOutlinePhase] = useState<"architecture" | "failed" | null>(null);
   const queryClient = useQueryClient();
   // Each opening (a project, the sample) supersedes the one before; closing supersedes them all.
   const projectGate = useLatestAnswer();
   const noticeRef = useRef<LiveText | null>(null);
   noticeRef.current = notice;
-  const outlineAbort = useRef<AbortController | null>(null);
+  const outline = useOutlineDraft({
+    clear: () => {
+      setError(null);
+      setNotice(null);
+    },
+    error: setError,
+    notice: setNotice,
+  });
+  const { draft, setDraft } = outline;
   // Cancelling from the banner asks first: the run may have been going for a long time.
   const cancelRun = useCallback(() => {
     void confirmAction(t("pipeline.cancelConfirm", "确定取消生成？已完成的章节会保留。")).then((confirmed) => {
@@ -236,7 +241,7 @@ export function MainApp() {
         if (projectGate.isCurrent(ticket)) setScanning(false);
       }
     },
-    [projectGate, queryClient, reloadBooks, fetchKeyStatus, depthMode, readerProfile],
+    [projectGate, queryClient, reloadBooks, fetchKeyStatus, depthMode, readerProfile, setDraft],
   );
 
   const pickAndOpenProject = useCallback(async () => {
@@ -276,7 +281,7 @@ export function MainApp() {
     setProjectMap(null);
     setDraft(null);
     setView("home");
-  }, [projectGate]);
+  }, [projectGate, setDraft]);
 
   const removeBook = useCallback(
     async (book: BookSummary) => {
@@ -304,51 +309,33 @@ export function MainApp() {
     if (!status.configured) throw new Error(t("app.apiKeyRequired", "请先在设置页配置 DeepSeek API Key。"));
   };
 
-  const generateGeneralOutline = async () => {
+  const generateGeneralOutline = () => {
     if (!scan) return;
-    const controller = new AbortController();
-    outlineAbort.current?.abort();
-    outlineAbort.current = controller;
-    setGenerating(true);
-    setError(null);
-    setNotice(null);
-    trackEvent("outline_generate_start", { projectName: scan.projectName, depthMode, readerProfile, bookLanguage });
-    const { buildDraftBook, generateOutline, isAbortError } = await loadPipeline();
-    try {
-      await requireApiKey();
-      const result = await generateOutline({ scan, depthMode, readerProfile, tokenStrategy, bookLanguage, signal: controller.signal });
-      if (controller.signal.aborted) return;
-      const next = buildDraftBook({
-        bookId: newBookId(),
-        scan,
-        outline: result.outline,
-        glossary: result.glossary,
-        depthMode,
-        readerProfile,
-        tokenStrategy,
-        modelId: result.modelId,
-        promptVersion: result.promptVersion,
-        bookLanguage,
-      });
-      trackEvent("outline_generate_success", { projectName: scan.projectName, chaptersCount: next.outline.chapters.length, depthMode, readerProfile, bookLanguage }, { instant: true });
-      setDraft(next);
-      setNotice(liveText("app.outlineReadyConfirm", "大纲已生成，请预览并在确认后保存。"));
-      setOutlinePhase(null);
-    } catch (cause) {
-      if (controller.signal.aborted || isAbortError(cause)) {
-        setNotice(liveText("app.outlineCancelled", "已取消大纲生成"));
-      } else {
-        const message = formatLlmError(cause);
-        setError(message);
-        setOutlinePhase("failed");
-        trackEvent("outline_generate_fail", { projectName: scan.projectName, error: message });
-      }
-    } finally {
-      if (outlineAbort.current === controller) {
-        outlineAbort.current = null;
-        setGenerating(false);
-      }
-    }
+    const settings = { depthMode, readerProfile, bookLanguage };
+    void outline.plan({
+      requireApiKey,
+      plan: async (signal) => {
+        const { buildDraftBook, generateOutline } = await loadPipeline();
+        const result = await generateOutline({ scan, depthMode, readerProfile, tokenStrategy, bookLanguage, signal });
+        return buildDraftBook({
+          bookId: newBookId(),
+          scan,
+          outline: result.outline,
+          glossary: result.glossary,
+          depthMode,
+          readerProfile,
+          tokenStrategy,
+          modelId: result.modelId,
+          promptVersion: result.promptVersion,
+          bookLanguage,
+        });
+      },
+      ready: liveText("app.outlineReadyConfirm", "大纲已生成，请预览并在确认后保存。"),
+      onStart: () => trackEvent("outline_generate_start", { projectName: scan.projectName, ...settings }),
+      onSuccess: (next) =>
+        trackEvent("outline_generate_success", { projectName: scan.projectName, chaptersCount: next.outline.chapters.length, ...settings }, { instant: true }),
+      onFailure: (message) => trackEvent("outline_generate_fail", { projectName: scan.projectName, error: message }),
+    });
   };
 
   const planTopicOutline = async (topic: string, depth: string, profile: string, language: string, signal?: AbortSignal, suggestedChapters?: number) => {
@@ -381,40 +368,18 @@ export function MainApp() {
     });
   };
 
-  const generateTopic = async (topic: string, depth: string, profile: string, language: string, suggestedChapters?: number) => {
+  const generateTopic = (topic: string, depth: string, profile: string, language: string, suggestedChapters?: number) => {
     if (!scan) return;
-    const controller = new AbortController();
-    outlineAbort.current?.abort();
-    outlineAbort.current = controller;
-    setGenerating(true);
-    setOutlinePhase("architecture");
-    setError(null);
-    setNotice(null);
-    trackEvent("topic_outline_generate_start", { projectName: scan.projectName, topic, depthMode: depth, readerProfile: profile, bookLanguage: language });
-    const { isAbortError } = await loadPipeline();
-    try {
-      await requireApiKey();
-      const next = await planTopicOutline(topic, depth, profile, language, controller.signal, suggestedChapters);
-      if (controller.signal.aborted) return;
-      trackEvent("topic_outline_generate_success", { projectName: scan.projectName, topic, chaptersCount: next.outline.chapters.length }, { instant: true });
-      setDraft(next);
-      setNotice(liveText("app.topicOutlineReadyConfirm", "专题大纲已规划完毕，请预览并在大纲编辑器中微调确认。"));
-      setOutlinePhase(null);
-    } catch (cause) {
-      if (controller.signal.aborted || isAbortError(cause)) {
-        setNotice(liveText("app.outlineCancelled", "已取消大纲生成"));
-      } else {
-        const message = formatLlmError(cause);
-        setError(message);
-        setOutlinePhase("failed");
-        trackEvent("topic_outline_generate_fail", { projectName: scan.projectName, topic, error: message });
-      }
-    } finally {
-      if (outlineAbort.current === controller) {
-        outlineAbort.current = null;
-        setGenerating(false);
-      }
-    }
+    void outline.plan({
+      startPhase: "architecture",
+      requireApiKey,
+      plan: (signal) => planTopicOutline(topic, depth, profile, language, signal, suggestedChapters),
+      ready: liveText("app.topicOutlineReadyConfirm", "专题大纲已规划完毕，请预览并在大纲编辑器中微调确认。"),
+      onStart: () =>
+        trackEvent("topic_outline_generate_start", { projectName: scan.projectName, topic, depthMode: depth, readerProfile: profile, bookLanguage: language }),
+      onSuccess: (next) => trackEvent("topic_outline_generate_success", { projectName: scan.projectName, topic, chaptersCount: next.outline.chapters.length }, { instant: true }),
+      onFailure: (message) => trackEvent("topic_outline_generate_fail", { projectName: scan.projectName, topic, error: message }),
+    });
   };
 
   const generateTopicBookAtOnce = async (topic: string, depth: string, profile: string, language: string, suggestedChapters?: number) => {
@@ -437,34 +402,19 @@ export function MainApp() {
   };
 
   const confirmDraft = async (): Promise<boolean> => {
-    if (!draft || !scan) return false;
-    setSavingOutline(true);
-    try {
-      const saved = await saveBookOutline(scan.sourcePath, draft.meta, draft.outline, draft.glossary);
+    if (!scan) return false;
+    return outline.confirm(async (confirmed) => {
+      const saved = await saveBookOutline(scan.sourcePath, confirmed.meta, confirmed.outline, confirmed.glossary);
       await reloadBooks();
-      const summary = summaryOfSaved(draft, scan, saved);
+      const summary = summaryOfSaved(confirmed, scan, saved);
       trackEvent(
         "outline_save",
-        { projectName: scan.projectName, bookId: summary.id, title: summary.title, chaptersCount: summary.chapterCount, topic: draft.meta.topic ?? "" },
+        { projectName: scan.projectName, bookId: summary.id, title: summary.title, chaptersCount: summary.chapterCount, topic: confirmed.meta.topic ?? "" },
         { instant: true },
       );
       setNotice(liveText("app.outlineSaved", { defaultValue: "大纲已保存：《{{title}}》", title: summary.title }));
-      setDraft(null);
       setActiveBook(summary);
-      return true;
-    } catch (cause) {
-      setError(formatLlmError(cause));
-      return false;
-    } finally {
-      setSavingOutline(false);
-    }
-  };
-
-  const cancelOutline = () => {
-    outlineAbort.current?.abort();
-    outlineAbort.current = null;
-    setGenerating(false);
-    setOutlinePhase(null);
+    });
   };
 
   const run = pipeline.activeRun;
@@ -545,7 +495,7 @@ export function MainApp() {
               draftKey={draft?.meta.id}
               onCloseProject={closeProject}
               onOpenSettings={() => openSettings("model")}
-              onGenerateTopicBook={(title, _sourceFiles, chapters) => void generateTopic(title, depthMode, readerProfile, bookLanguage, chapters)}
+              onGenerateTopicBook={(title, _sourceFiles, chapters) => generateTopic(title, depthMode, readerProfile, bookLanguage, chapters)}
               bookTab={
                 <CompleteBookTab
                   scan={scan}
@@ -554,15 +504,15 @@ export function MainApp() {
                   projectMap={projectMap}
                   draft={draft}
                   onDraftChange={setDraft}
-                  savingOutline={savingOutline}
+                  savingOutline={outline.saving}
                   onConfirmOutline={confirmDraft}
                   onDiscardOutline={() => {
                     setDraft(null);
                     setNotice(null);
                   }}
-                  onCancelOutline={cancelOutline}
-                  generating={generating}
-                  phase={outlinePhase}
+                  onCancelOutline={outline.cancel}
+                  generating={outline.generating}
+                  phase={outline.phase}
                   running={pipeline.isRunning}
                   depthMode={depthMode}
                   readerProfile={readerProfile}
@@ -572,8 +522,8 @@ export function MainApp() {
                   onReaderProfileChange={(value) => PROFILES.includes(value) && setReaderProfile(value as ReaderProfile)}
                   onTokenStrategyChange={(value) => setTokenStrategy(value === "economical" ? "economical" : "unlimited")}
                   onBookLanguageChange={(value) => isBookLanguage(value) && setBookLanguage(value)}
-                  onGenerateOutline={() => void generateGeneralOutline()}
-                  onGenerateTopicOutline={(topic, depth, profile, language) => void generateTopic(topic, depth, profile, language)}
+                  onGenerateOutline={generateGeneralOutline}
+                  onGenerateTopicOutline={(topic, depth, profile, language) => generateTopic(topic, depth, profile, language)}
                   onGenerateTopicFullBook={(topic, depth, profile, language) => void generateTopicBookAtOnce(topic, depth, profile, language)}
                   onOpenBook={(book) => setActiveBook(book)}
                   onDeleteBook={(book) => void removeBook(book)}
