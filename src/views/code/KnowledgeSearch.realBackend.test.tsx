@@ -8,6 +8,7 @@ import type { ShellBridge } from "../../lib/shell/shellBridge";
 import { nextTurn } from "../../testing/deferred";
 import { writeKnowledgeBook } from "../../testing/knowledgeBook";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { QueryProvider } from "../../components/query";
 import { KnowledgeSearch } from "./KnowledgeSearch";
 import type { CodeTarget } from "./knowledgeSearchRules";
 
@@ -40,6 +41,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
         onNavigateToChapter={(id) => chapters.push(id)}
         onNavigateToLearningStep={(id) => steps.push(id)}
       />,
+      { wrapper: QueryProvider },
     );
     const input = view.getByTestId("knowledge-search-input") as HTMLInputElement;
     const items = () => view.queryAllByTestId("knowledge-search-item");
@@ -133,7 +135,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
       });
     });
     const props = { bookPath, projectName: "demo", onClose() {}, onNavigateToCode() {}, onNavigateToChapter() {} };
-    const view = render(<KnowledgeSearch isOpen {...props} />);
+    const view = render(<KnowledgeSearch isOpen {...props} />, { wrapper: QueryProvider });
     fireEvent.change(view.getByTestId("knowledge-search-input"), { target: { value: "dispatch" } });
     await held;
     view.rerender(<KnowledgeSearch isOpen={false} {...props} />);
