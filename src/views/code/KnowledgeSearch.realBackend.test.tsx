@@ -9,6 +9,7 @@ import { nextTurn } from "../../testing/deferred";
 import { writeKnowledgeBook } from "../../testing/knowledgeBook";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { QueryProvider } from "../../components/query";
+import { createAppQueryClient } from "../../lib/query";
 import { KnowledgeSearch } from "./KnowledgeSearch";
 import type { CodeTarget } from "./knowledgeSearchRules";
 
@@ -31,6 +32,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     const chapters: string[] = [];
     const steps: string[] = [];
     let closed = 0;
+    const client = createAppQueryClient();
     const view = render(
       <KnowledgeSearch
         isOpen
@@ -41,13 +43,17 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
         onNavigateToChapter={(id) => chapters.push(id)}
         onNavigateToLearningStep={(id) => steps.push(id)}
       />,
-      { wrapper: QueryProvider },
+      { wrapper: ({ children }) => <QueryProvider client={client}>{children}</QueryProvider> },
     );
     const input = view.getByTestId("knowledge-search-input") as HTMLInputElement;
     const items = () => view.queryAllByTestId("knowledge-search-item");
     const selectedTitle = () => items().find((item) => item.getAttribute("aria-selected") === "true")?.textContent ?? "";
     const searches = () => backend.calls.filter((call) => call.command === "search_unified_knowledge_command");
-    return { view, input, items, selectedTitle, searches, code, chapters, steps, closed: () => closed };
+    // Whether the answer to `query` has reached the palette's query cache.
+    const answered = (query: string) =>
+      client.getQueryCache().findAll({ predicate: (entry) => JSON.stringify(entry.queryKey).includes(JSON.stringify(query)) })
+        .some((entry) => entry.state.status === "success");
+    return { view, input, items, selectedTitle, searches, answered, code, chapters, steps, closed: () => closed };
   }
 
   it("answers with every category, narrows by the category parameter, and wraps the arrow keys", async () => {
@@ -82,7 +88,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     fireEvent.change(p.input, { target: { value: "   " } });
     // A second palette typed into afterwards is the witness: its typing pause ends after the blank
     // query's would, so a search for the blank query would have been sent before the witness's.
-    const witness = render(<KnowledgeSearch isOpen bookPath={bookPath} projectName="demo" onClose={() => undefined} onNavigateToCode={() => undefined} onNavigateToChapter={() => undefined} />);
+    const witness = render(<KnowledgeSearch isOpen bookPath={bookPath} projectName="demo" onClose={() => undefined} onNavigateToCode={() => undefined} onNavigateToChapter={() => undefined} />, { wrapper: QueryProvider });
     fireEvent.change(screen.getAllByTestId("knowledge-search-input")[1]!, { target: { value: "dispatch" } });
     await waitFor(() => expect(p.searches().length).toBeGreaterThan(0), { timeout: 20_000 });
     witness.unmount();
@@ -108,10 +114,10 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     fireEvent.change(p.input, { target: { value: "Step 2" } });
     await waitFor(() => expect(p.items().map((item) => item.getAttribute("data-category"))).toEqual(["learningStep"]), { timeout: 20_000 });
     releaseSlow();
-    await act(async () => {
-      await slowArrived;
-      await nextTurn();
-    });
+    await act(() => slowArrived);
+    // Once the older answer is in the cache, one turn later whatever would show it has rendered.
+    await waitFor(() => expect(p.answered("dispatch_handler")).toBe(true), { timeout: 20_000 });
+    await act(nextTurn);
     expect(p.items().map((item) => item.textContent ?? "").join()).toContain("Step 2");
     expect(p.items().some((item) => item.getAttribute("data-category") === "symbol")).toBe(false);
   }, 60_000);
