@@ -22,7 +22,7 @@ import { driving, highlightedRowsInView, switchToLabel, useTheme } from "./suppo
 import { savePicture } from "./support/screens.mjs";
 import { BIG_FILE, makeCProject, networkingFunction, PROTOTYPES_AND_STRUCT_HEAD, rangeText, README_HEAD, STRUCT_CLIENT, vendoredFunction } from "./support/cProject.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
-import { bookResponder, bookStepOf, chapterText, userPromptOf } from "../src/testing/bookAnswers.mjs";
+import { bookResponder, bookStepOf, userPromptOf } from "../src/testing/bookAnswers.mjs";
 
 describe("book runs in the main window", { timeout: 360_000 }, () => {
   let app;
@@ -154,6 +154,16 @@ describe("book runs in the main window", { timeout: 360_000 }, () => {
       { id: "ch-server", order: 1, title: "服务器与客户端", summary: "事件循环与客户端结构", keyFiles: [BIG_FILE, "src/networking.c", "deps/lua/src/lapi.c", "README.md"] },
       { id: "ch-vendored", order: 2, title: "内置的 Lua 与 hiredis", summary: "deps/ 下的第三方源码", keyFiles: ["deps/lua/src/lapi.c", "deps/hiredis/hiredis.c", "README.md"] },
     ];
+    // A chapter that names each citation twice, in its opening and in its body, among Markdown.
+    const chapterWithMarkdown = (title, citations) => {
+      const facts = citations.map((citation) => `[FACT:${citation}]`).join(" ");
+      return [
+        `**${title}** opens with the \`client\` struct and the files this part of the server reads. ${facts}`,
+        "## How it works",
+        `The body walks through \`processInput\` *one step at a time*, with the reasons each step exists. ${facts}`,
+        `${title} closes by pointing at what the next chapter builds on top of this one.`,
+      ].join("\n\n");
+    };
     // The texts that open the coverage note's sentences, as the back end writes them.
     const WHOLE_NOTE = "本章源码材料为 keyFiles 完整内容（每行附带绝对行号 L{num}: ）。";
     const NOTE_LISTS = {
@@ -236,7 +246,7 @@ describe("book runs in the main window", { timeout: 360_000 }, () => {
       server.respond("chat", (request) => {
         if (bookStepOf(request) !== "chapter") return answers(request);
         const chapter = CHAPTERS.find((entry) => userPromptOf(request).includes(`【当前章节】第 ${entry.order} 章`));
-        return { kind: "text", text: chapterText(chapter.title, CITED[chapter.id].map(([cited]) => cited)) };
+        return { kind: "text", text: chapterWithMarkdown(chapter.title, CITED[chapter.id].map(([cited]) => cited)) };
       });
       await click(`[data-book-id="${BOOK_ID}"] .book-read-button`);
       await waitText("[data-testid=workspace-title]", /tinyserver 源码导读/, "the book's workspace");
@@ -248,11 +258,30 @@ describe("book runs in the main window", { timeout: 360_000 }, () => {
       await shotBothThemes("workspace");
     });
 
+    test("the knowledge palette lists a range cited twice once, as text, and closes with Escape from its input", async () => {
+      await s().switchTo(mainHandle);
+      await clickText("检索", "[data-testid=book-workspace] button");
+      const inputFocused = () => exec("return document.activeElement?.getAttribute('data-testid') === 'knowledge-search-input'");
+      await waitFor(inputFocused, { what: "the palette's input to take the focus" });
+      const input = await s().find("[data-testid=knowledge-search-input]");
+      await s().command("POST", `/element/${input}/value`, { text: "README" });
+      const listed = await waitFor(async () => {
+        const found = await texts("[data-testid=knowledge-search-item][data-category=fact]");
+        return found.length > 0 ? found : false;
+      }, { what: "the facts found", timeoutMs: 20_000 });
+      // The first chapter cites README.md:1-3 in two paragraphs: two facts at one place.
+      assert.equal(listed.filter((item) => item.includes("README.md:L1-L3")).length, 1, listed.join(" | "));
+      assert.ok(listed.every((item) => !/\*\*|`/.test(item)), listed.join(" | "));
+      await shotBothThemes("knowledge-palette");
+      assert.equal(await inputFocused(), true);
+      await s().command("POST", `/element/${input}/value`, { text: "\uE00C" });
+      await waitFor(async () => !(await exists("[data-testid=knowledge-search]")), { what: "the palette to close on Escape" });
+    });
+
     test("every saved citation keeps its cited lines or covers its whole declaration", () => {
       for (const chapter of CHAPTERS) {
         const markers = [...savedChapter(chapter.id).matchAll(/\[FACT:([^\]]*)\]/g)].map((match) => match[1]);
         const kept = CITED[chapter.id].map(([, saved]) => saved);
-        // The stand-in's chapter names each citation twice: in its opening and in its body.
         assert.deepEqual(markers, [...kept, ...kept], chapter.id);
       }
     });

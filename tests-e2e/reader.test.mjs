@@ -16,6 +16,8 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { savePicture } from "./support/screens.mjs";
+import { highlightedRowsInView } from "./support/driving.mjs";
+import { makeCProject, PROTOTYPES_AND_STRUCT_HEAD, rangeText } from "./support/cProject.mjs";
 import { contentBox, readPng } from "./support/png.mjs";
 
 const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(repoRoot, "build/backend/lanternfly-invoke");
@@ -35,20 +37,9 @@ const SOURCE = [
   "",
 ].join("\n");
 
-// A tree shaped like a real C project: a 10,000-line first key file whose prototypes sit above a
-// struct, vendored sources under deps/, and a README.
-const BIG_FILE_LINES = 10_000;
-function bigServerSource() {
-  const lines = ["#include <stdio.h>", '#include "deps/lua/lua.h"', ""];
-  for (let n = 1; lines.length < 8119; n += 1) lines.push(`static int handler_${n}(int fd, const char *arg);`);
-  lines.push("static void freeClient(struct client *c);", "static void readQuery(struct client *c);", "static void writeReply(struct client *c);", "static int acceptTcp(int fd);");
-  lines.push("struct client {", "    int fd;", "    char *querybuf;", "    size_t qblen;", "    struct client *next;", "    long long ctime;", "    int flags;", "    int argc;", "    char **argv;", "};");
-  while (lines.length < BIG_FILE_LINES) lines.push(`int tick_${lines.length}(void) { return ${lines.length}; }`);
-  return `${lines.join("\n")}\n`;
-}
-// Four prototypes above the struct and the struct's head: lines 8120-8126 of the big file. No
-// declaration covers most of them, so the saved citation keeps exactly these lines.
-const DEEP_CITATION = "src/server.c:8120-8126";
+// A tree shaped like a real C project (see cProject.mjs). No declaration covers most of the four
+// prototypes above the struct and the struct's head, so the saved citation keeps exactly these lines.
+const DEEP_CITATION = rangeText(PROTOTYPES_AND_STRUCT_HEAD);
 // A chapter title a language without spaces writes as one unbroken word.
 const LONG_TITLE = `客户端连接生命周期${"与事件循环".repeat(12)}`;
 
@@ -149,13 +140,8 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);
     mkdirSync(ARTIFACTS, { recursive: true });
     home = mkdtempSync(join(tmpdir(), "lanternfly-reader-road-"));
-    project = mkdtempSync(join(tmpdir(), "lanternfly-reader-src-"));
-    mkdirSync(join(project, "src"));
+    project = makeCProject("lanternfly-reader-src-");
     writeFileSync(join(project, "src/sched.ts"), SOURCE);
-    writeFileSync(join(project, "src/server.c"), bigServerSource());
-    mkdirSync(join(project, "deps/lua"), { recursive: true });
-    writeFileSync(join(project, "deps/lua/lua.h"), "int lua_call(void *L, int n);\n");
-    writeFileSync(join(project, "README.md"), "# sched\n\nA scheduler and a server.\n");
     const env = {
       PATH: process.env.PATH,
       LANG: "C.UTF-8",
@@ -232,14 +218,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await click("article .fact-link");
     await waitText("[data-testid=source-label]", (text) => text === label, `the source pane at ${label}`);
     // Every cited row lies inside the visible part of whichever area scrolls the pane.
-    const shownRows = () =>
-      session().execute(`
-        const rows = [...document.querySelectorAll("[data-testid=source-pane] .source-line.highlighted")];
-        if (rows.length === 0) return null;
-        let scroller = rows[0].parentElement;
-        while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY))) scroller = scroller.parentElement;
-        const box = (scroller ?? document.documentElement).getBoundingClientRect();
-        return rows.filter((row) => { const r = row.getBoundingClientRect(); return r.top >= box.top - 1 && r.bottom <= box.bottom + 1; }).map((row) => Number(row.dataset.line));`);
+    const shownRows = () => highlightedRowsInView(session(), "[data-testid=source-pane]");
     const cited = Array.from({ length: Number(end) - Number(start) + 1 }, (_, index) => Number(start) + index);
     assert.ok(Number(start) > 8000, `the saved citation ${label} lies deep in the file`);
     const seen = await waitFor(async () => {
