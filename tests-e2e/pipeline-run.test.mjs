@@ -271,7 +271,8 @@ describe("book runs in the main window", { timeout: 360_000 }, () => {
       }, { what: "the facts found", timeoutMs: 20_000 });
       // The first chapter cites README.md:1-3 in two paragraphs: two facts at one place.
       assert.equal(listed.filter((item) => item.includes("README.md:L1-L3")).length, 1, listed.join(" | "));
-      assert.ok(listed.every((item) => !/\*\*|`/.test(item)), listed.join(" | "));
+      // Text, not Markdown, nor the markers of the paragraph's other citations.
+      assert.ok(listed.every((item) => !/\*\*|`|\[FACT/i.test(item)), listed.join(" | "));
       await shotBothThemes("knowledge-palette");
       assert.equal(await inputFocused(), true);
       await s().command("POST", `/element/${input}/value`, { text: "\uE00C" });

@@ -1,7 +1,8 @@
 // The shared rendering components in headless Chromium, with their data from the real back end:
 // a hostile chapter stays inert, diagrams draw in both themes and fall back when broken, an upward
 // selection reports its lines in order, a citation's lines are read once for two hovers, and the
-// tree, preview and credibility check work over a fixture source tree. Screenshots of every view, in
+// tree, preview and credibility check work over a fixture source tree, and the book workspace's
+// knowledge palette lists a place once, as text, and closes on Escape. Screenshots of every view, in
 // both themes, go to test-results/rendering-kit/. Prints a summary and exits non-zero when any check
 // fails.
 
@@ -29,7 +30,7 @@ function writePaletteBook(dataDirectory) {
     "outline.json": { chapters: [{ id: "c1", order: 1, title: chapterTitle, summary: "How `dispatch` hands out work", keyFiles: ["src/loop.rs"] }] },
     "knowledge/fact-map.json": {
       facts: [
-        fact("c1-fact-1", 3, 9, "The `dispatch` loop **runs** each handler in turn."),
+        fact("c1-fact-1", 3, 9, "The `dispatch` loop **runs** each handler in turn. [FACT:src/loop.rs:12-20] [FACT:src/lo"),
         fact("c1-fact-2", 3, 9, "Each *dispatch* pass ends when the queue is empty.<br/>"),
         fact("c1-fact-3", 12, 20, "A failed `dispatch` is retried once."),
       ],
@@ -249,7 +250,7 @@ try {
   const listed = await page.locator("[data-testid=knowledge-search-item]").evaluateAll((items) => items.map((item) => item.textContent));
   const twiceCited = listed.filter((item) => item.includes("src/loop.rs:L3-L9"));
   check("the palette lists a range a chapter cites twice once", twiceCited.length === 1, JSON.stringify(listed));
-  check("the palette shows chapter Markdown as text", listed.length > 0 && listed.every((item) => !/\*\*|`|<br/.test(item)) && twiceCited[0]?.includes("The dispatch loop"), JSON.stringify(listed));
+  check("the palette shows chapter Markdown as text, without citation markers", listed.length > 0 && listed.every((item) => !/\*\*|`|<br|\[FACT/.test(item)) && twiceCited[0]?.includes("The dispatch loop"), JSON.stringify(listed));
   await shotBoth("knowledge-palette", "dark", paletteQuery, searchPalette);
   const focused = await page.evaluate(() => document.activeElement?.getAttribute("data-testid"));
   await page.keyboard.press("Escape");
