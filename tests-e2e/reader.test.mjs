@@ -248,22 +248,30 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await waitText("[data-testid=presentation-mode]", (text) => text.includes("第一幕"), "the presentation");
     // Under Xvfb nothing can be heard: the walk-through says so and keeps running on its timeline
     // instead of racing through the scenes.
-    // The page's timers are watched: the silent scene's own timer shows how long it stays.
+    // The page's timers are watched: the silent scene's own timer shows how long it stays. What
+    // the walk-through shows is noted as each long timer is set, since on a loaded machine the
+    // scene may have moved on before the driver reads it.
     await session().execute(`
       const schedule = window.setTimeout;
-      window.__timerDelays = [];
+      window.__longTimers = [];
       window.__restoreTimers = () => { window.setTimeout = schedule; };
       window.setTimeout = function (handler, delay, ...rest) {
-        window.__timerDelays.push(delay);
+        if (delay >= 3000) {
+          const text = (css) => document.querySelector(css)?.textContent ?? "";
+          window.__longTimers.push({ scene: /第 \\d+ \\/ \\d+ 幕/.exec(text("[data-testid=presentation-mode]"))?.[0] ?? "", play: text("[data-testid=presentation-play]") });
+        }
         return schedule.call(this, handler, delay, ...rest);
       };`);
     try {
       await click("[data-testid=presentation-play]");
       await waitText("[data-testid=speech-unavailable]", (text) => text.length > 0, "the no-speech notice");
       // A scene without speech is held for at least three seconds before the next one.
-      await waitFor(() => session().execute("return window.__timerDelays.some((delay) => delay >= 3000)"), { what: "the silent scene's timer" });
-      assert.match(await textOf("[data-testid=presentation-play]"), /暂停/);
-      assert.match(await textOf("[data-testid=presentation-mode]"), /第 1 \/ 3 幕/);
+      const [first] = await waitFor(async () => {
+        const timers = await session().execute("return window.__longTimers");
+        return timers.length > 0 ? timers : undefined;
+      }, { what: "the silent scene's timer" });
+      assert.equal(first.scene, "第 1 / 3 幕");
+      assert.match(first.play, /暂停/);
       await shotBothThemes("reader-presentation");
     } finally {
       await session().execute("window.__restoreTimers?.()");

@@ -12,6 +12,7 @@ import { prepareChapterMarkdown, type FactMarker } from "../../../src/lib/citati
 import { applyStoredTheme, ThemeProvider } from "../../../src/styles/theme";
 import { ChapterCredibility, ChapterMarkdown, ChapterPreview, FileTree, MermaidDiagram, SourceViewer } from "../../../src/components";
 import type { SelectionDetail } from "../../../src/lib/selection";
+import { QueryProvider } from "../../../src/components/query";
 import { KnowledgeSearch } from "../../../src/views/code/KnowledgeSearch";
 import hostile from "../../../src/components/fixtures/hostileChapter.md?raw";
 import safe from "../../../src/components/fixtures/safeChapter.md?raw";
@@ -131,14 +132,16 @@ function PaletteScene() {
   };
   if (!open) return <div data-testid="palette-closed" />;
   return (
-    <KnowledgeSearch
-      isOpen
-      bookPath={params.get("book") ?? ""}
-      projectName="demo"
-      onClose={close}
-      onNavigateToCode={(target) => note({ code: target })}
-      onNavigateToChapter={(chapterId) => note({ chapter: chapterId })}
-    />
+    <QueryProvider>
+      <KnowledgeSearch
+        isOpen
+        bookPath={params.get("book") ?? ""}
+        projectName="demo"
+        onClose={close}
+        onNavigateToCode={(target) => note({ code: target })}
+        onNavigateToChapter={(chapterId) => note({ chapter: chapterId })}
+      />
+    </QueryProvider>
   );
 }
 
