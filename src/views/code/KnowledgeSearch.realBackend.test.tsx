@@ -7,6 +7,7 @@ import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { ShellBridge } from "../../lib/shell/shellBridge";
 import { writeKnowledgeBook } from "../../testing/knowledgeBook";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { QueryProvider } from "../../components/query";
 import { KnowledgeSearch } from "./KnowledgeSearch";
 import type { CodeTarget } from "./knowledgeSearchRules";
 
@@ -39,6 +40,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
         onNavigateToChapter={(id) => chapters.push(id)}
         onNavigateToLearningStep={(id) => steps.push(id)}
       />,
+      { wrapper: QueryProvider },
     );
     const input = view.getByTestId("knowledge-search-input") as HTMLInputElement;
     const items = () => view.queryAllByTestId("knowledge-search-item");
@@ -125,7 +127,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
       });
     });
     const props = { bookPath, projectName: "demo", onClose() {}, onNavigateToCode() {}, onNavigateToChapter() {} };
-    const view = render(<KnowledgeSearch isOpen {...props} />);
+    const view = render(<KnowledgeSearch isOpen {...props} />, { wrapper: QueryProvider });
     fireEvent.change(view.getByTestId("knowledge-search-input"), { target: { value: "dispatch" } });
     await held;
     view.rerender(<KnowledgeSearch isOpen={false} {...props} />);

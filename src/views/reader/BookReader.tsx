@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { lazy, Suspense, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { BookNote, BookOutline, BookSearchHit, BookSummary, FactMarker, IncrementalChangeReport, LoadedBook } from "../../types";
 import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
@@ -152,18 +152,23 @@ export function BookReader({
     };
   }, [bookPath, sourcePath]);
 
+  // Sent when a book opens and again only when its number of sections changes; the title is the
+  // one shown at that moment.
+  const reportOpen = useEffectEvent((chapterCount: number) => trackEvent("book_reader_open", { bookId, title: bookTitle, chapterCount }));
   useEffect(() => {
-    trackEvent("book_reader_open", { bookId, title: bookTitle, chapterCount: sections.length });
-    // Sent again only when the number of sections changes.
+    reportOpen(sections.length);
   }, [bookId, sections.length]);
 
   // Scroll restore when a section comes into view, and when its text is replaced by a reload (the
   // new text is briefly shorter, which would clamp the offset). Diagrams are drawn after the text,
   // so the offset is applied again once the section has grown tall enough for it.
+  const shownId = current?.id;
+  const shownContent = current?.content;
   useLayoutEffect(() => {
-    if (!current || !paneRef.current) return;
-    return restoreScrollOffset(paneRef.current, storedScrollFor(bookId, current.id));
-  }, [bookId, current?.id, current?.content]);
+    if (!shownId || !paneRef.current) return;
+    return restoreScrollOffset(paneRef.current, storedScrollFor(bookId, shownId));
+    // The text is a dependency of its own: a reload replaces it under the same section.
+  }, [bookId, shownId, shownContent]);
 
   const clearSelection = useCallback(() => {
     setReadingSelection("");
