@@ -4,6 +4,7 @@
 
 import {
   accountGetState,
+  detectIncrementalChanges,
   getApiKeyStatus,
   getDataDirectoryInfo,
   getExportSettings,
@@ -55,6 +56,9 @@ export const unreadableBooksRead = () => commandRead("list_unreadable_books_comm
 export const bookRead = (bookPath: string, sampleLanguage?: string) =>
   commandRead("load_book_command", { bookPath, language: sampleLanguage }, () => loadBook(bookPath));
 export const bookNotesRead = (bookPath: string) => commandRead("load_book_notes_command", { bookPath }, () => loadBookNotes(bookPath));
+/** Which chapters the source tree's changes since the book was written touch. */
+export const incrementalChangesRead = (bookPath: string, sourcePath: string) =>
+  commandRead("detect_incremental_changes_command", { bookPath, sourcePath }, () => detectIncrementalChanges(bookPath, sourcePath));
 /** The stored map of a tree (or of its book); the sample's map follows the interface language. */
 export const projectMapForSourceRead = (sourcePath: string, bookPath?: string, sampleLanguage?: string) =>
   commandRead("load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }, () =>
