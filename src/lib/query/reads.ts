@@ -16,6 +16,7 @@ import {
   loadBook,
   loadBookNotes,
   loadFourLayerExplains,
+  loadProjectMap,
   loadProjectMapForSource,
   queryFileKnowledge,
   queryGitDiffImpact,
@@ -59,6 +60,8 @@ export const bookNotesRead = (bookPath: string) => commandRead("load_book_notes_
 /** Which chapters the source tree's changes since the book was written touch. */
 export const incrementalChangesRead = (bookPath: string, sourcePath: string) =>
   commandRead("detect_incremental_changes_command", { bookPath, sourcePath }, () => detectIncrementalChanges(bookPath, sourcePath));
+/** The map stored with a book. */
+export const bookProjectMapRead = (bookPath: string) => commandRead("load_project_map_command", { bookPath }, () => loadProjectMap(bookPath));
 /** The stored map of a tree (or of its book); the sample's map follows the interface language. */
 export const projectMapForSourceRead = (sourcePath: string, bookPath?: string, sampleLanguage?: string) =>
   commandRead("load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }, () =>
