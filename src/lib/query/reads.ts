@@ -5,6 +5,7 @@
 import {
   accountGetState,
   bookRunStatus,
+  detectIncrementalChanges,
   getApiKeyStatus,
   getDataDirectoryInfo,
   getExportSettings,
@@ -16,6 +17,7 @@ import {
   loadBook,
   loadBookNotes,
   loadFourLayerExplains,
+  loadProjectMap,
   loadProjectMapForSource,
   queryFileKnowledge,
   queryGitDiffImpact,
@@ -58,6 +60,11 @@ export const bookRead = (bookPath: string, sampleLanguage?: string) =>
 /** Whether a live run holds the book (never for the built-in sample, which is not on disk). */
 export const bookRunRead = (bookPath: string) => commandRead("book_run_status_command", { bookPath }, () => bookRunStatus(bookPath));
 export const bookNotesRead = (bookPath: string) => commandRead("load_book_notes_command", { bookPath }, () => loadBookNotes(bookPath));
+/** Which chapters the source tree's changes since the book was written touch. */
+export const incrementalChangesRead = (bookPath: string, sourcePath: string) =>
+  commandRead("detect_incremental_changes_command", { bookPath, sourcePath }, () => detectIncrementalChanges(bookPath, sourcePath));
+/** The map stored with a book. */
+export const bookProjectMapRead = (bookPath: string) => commandRead("load_project_map_command", { bookPath }, () => loadProjectMap(bookPath));
 /** The stored map of a tree (or of its book); the sample's map follows the interface language. */
 export const projectMapForSourceRead = (sourcePath: string, bookPath?: string, sampleLanguage?: string) =>
   commandRead("load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }, () =>

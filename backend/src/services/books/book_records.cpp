@@ -39,6 +39,7 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   TRY(create_dir_all(book));
   TRY_ASSIGN(FileLock book_lock, lock_book(book));
   TRY(ensure_book_dirs(book));
+  const bool new_book = !regular_file_exists(book / kMetaFile);
   std::optional<std::string> old_source_hash = read_book_source_hash(book);
 
   std::string now = now_rfc3339();
@@ -57,11 +58,13 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   TRY(write_record(book / kOutlineFile, outline));
   TRY(write_record(book / kGlossaryFile, glossary));
   TRY(write_record(book / kStateFile, state));
-  // An update that stores a new source hash declares the book current with the tree as it is now.
+  // The tree's manifest goes with the book's source hash: recorded when the book is made from the
+  // tree and when an update stores a new source hash, never by a chapter save or an index build, so
+  // the change check reports every change since, also one made while the book was being written.
   auto source_hash = meta.find("sourceHash");
-  if (old_source_hash && source_hash != meta.end() && source_hash->is_string() && *source_hash != *old_source_hash) {
-    TRY(record_source_manifest(book, fs::path(source_path)));
-  }
+  bool hash_stored = source_hash != meta.end() && source_hash->is_string() &&
+                     (!old_source_hash || *source_hash != *old_source_hash);
+  if (new_book || hash_stored) TRY(record_source_manifest(book, fs::path(source_path)));
   return SaveOutlineResult{id, path_to_text(book)};
 }
 
