@@ -4,6 +4,7 @@
 
 import {
   accountGetState,
+  detectIncrementalChanges,
   getApiKeyStatus,
   getDataDirectoryInfo,
   getExportSettings,
@@ -15,6 +16,7 @@ import {
   loadBook,
   loadBookNotes,
   loadFourLayerExplains,
+  loadProjectMap,
   loadProjectMapForSource,
   queryFileKnowledge,
   queryGitDiffImpact,
@@ -55,6 +57,11 @@ export const unreadableBooksRead = () => commandRead("list_unreadable_books_comm
 export const bookRead = (bookPath: string, sampleLanguage?: string) =>
   commandRead("load_book_command", { bookPath, language: sampleLanguage }, () => loadBook(bookPath));
 export const bookNotesRead = (bookPath: string) => commandRead("load_book_notes_command", { bookPath }, () => loadBookNotes(bookPath));
+/** Which chapters the source tree's changes since the book was written touch. */
+export const incrementalChangesRead = (bookPath: string, sourcePath: string) =>
+  commandRead("detect_incremental_changes_command", { bookPath, sourcePath }, () => detectIncrementalChanges(bookPath, sourcePath));
+/** The map stored with a book. */
+export const bookProjectMapRead = (bookPath: string) => commandRead("load_project_map_command", { bookPath }, () => loadProjectMap(bookPath));
 /** The stored map of a tree (or of its book); the sample's map follows the interface language. */
 export const projectMapForSourceRead = (sourcePath: string, bookPath?: string, sampleLanguage?: string) =>
   commandRead("load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }, () =>

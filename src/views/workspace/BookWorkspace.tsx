@@ -1,12 +1,14 @@
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
 import { ChapterPreview, useApiKeyStatus } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
-import { detectIncrementalChanges, formatInvokeError, isSampleBook, loadBook, loadProjectMap, saveChapter } from "../../lib/backendClient";
+import { formatInvokeError, isSampleBook, saveChapter } from "../../lib/backendClient";
 import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
 import { targetWordCount } from "../../lib/generation/settings";
 import { isAbortError, normalizeGenerationState, pendingChapters, summarizeFactValidation, writeChapter, type WrittenChapter } from "../../lib/pipeline";
+import { bookProjectMapRead, bookRead, incrementalChangesRead } from "../../lib/query";
 import { trackEvent } from "../../lib/reporting";
 import { openCodeWindow, openProjectMapWindow, openReaderWindow } from "../../lib/windows/openers";
 import type { BookSummary, IncrementalChangeReport, LoadedBook, OutlineChapter, ProjectMap } from "../../types";
@@ -69,16 +71,12 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const { t, i18n } = useTranslation();
   const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
   const pipeline = useBookPipeline();
-  const [book, setBook] = useState<LoadedBook | null>(null);
-  const [loading, setLoading] = useState(true);
   const [writing, setWriting] = useState(false);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<LiveText | null>(null);
   const [success, setSuccess] = useState<LiveText | null>(null);
   const [unsaved, setUnsaved] = useState<WrittenChapter | null>(null);
   const [tab, setTab] = useState<WorkspaceTab>("generate");
-  const [projectMap, setProjectMap] = useState<ProjectMap | null>(null);
-  const [projectMapLoading, setProjectMapLoading] = useState(false);
   const [codeTarget, setCodeTarget] = useState<WorkspaceSlotContext["codeTarget"]>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [report, setReport] = useState<IncrementalChangeReport | null>(null);
@@ -96,55 +94,40 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const running = pipeline.isRunningForBook(bookSummary.id);
   const progress = running ? pipeline.activeRun?.progress ?? null : null;
 
+  // The book, read again every few seconds while a run writes it; the books-changed event rereads
+  // it when the run ends. The sample book follows the interface language through its key.
+  const queryClient = useQueryClient();
+  const sample = isSampleBook(bookSummary.id) || isSampleBook(bookSummary.bookPath);
+  const bookQuery = useQuery({
+    ...bookRead(bookSummary.bookPath, sample ? i18n.language : undefined),
+    select: normalizedBook,
+    placeholderData: keepPreviousData,
+    refetchInterval: running ? 3000 : false,
+  });
+  const book = bookQuery.data ?? null;
+  const loading = bookQuery.isPending;
+  const loadFailure = bookQuery.error && !bookQuery.data ? formatInvokeError(bookQuery.error) : null;
+  const { refetch } = bookQuery;
+  /** Reads the book again; a failure is shown unless the reread was a quiet one. */
   const reload = useCallback(
     async (quiet: boolean) => {
-      if (!quiet) setLoading(true);
-      try {
-        const loaded = await loadBook(bookSummary.bookPath);
-        if (mounted.current) setBook(normalizedBook(loaded));
-      } catch (cause) {
-        if (mounted.current && !quiet) setError(formatInvokeError(cause));
-      } finally {
-        if (mounted.current && !quiet) setLoading(false);
-      }
+      const result = await refetch();
+      if (!quiet && result.error && mounted.current) setError(formatInvokeError(result.error));
     },
-    [bookSummary.bookPath],
+    [refetch],
   );
 
+  // The book's map, read again whenever another tab is shown (it may have been made meanwhile).
+  const mapQuery = useQuery(bookProjectMapRead(bookSummary.bookPath));
+  const projectMap = mapQuery.data ?? null;
+  const projectMapLoading = mapQuery.isFetching;
+  const { refetch: refetchMap } = mapQuery;
+  const mapReadFor = useRef(tab);
   useEffect(() => {
-    void reload(false);
-  }, [reload]);
-
-  // Follow the run while it writes this book, and read the book once more when it ends (a run
-  // started elsewhere, or one shorter than the interval, would otherwise leave it stale).
-  useEffect(() => {
-    if (!running) return undefined;
-    const timer = setInterval(() => void reload(true), 3000);
-    return () => {
-      clearInterval(timer);
-      void reload(true);
-    };
-  }, [running, reload]);
-
-  // The sample book follows the interface language.
-  useEffect(() => {
-    if (!isSampleBook(bookSummary.id) && !isSampleBook(bookSummary.bookPath)) return undefined;
-    const onChange = () => void reload(true);
-    i18n.on("languageChanged", onChange);
-    return () => i18n.off("languageChanged", onChange);
-  }, [bookSummary.id, bookSummary.bookPath, i18n, reload]);
-
-  useEffect(() => {
-    let live = true;
-    setProjectMapLoading(true);
-    loadProjectMap(bookSummary.bookPath).then(
-      (map) => live && setProjectMap(map),
-      (cause: unknown) => console.warn("Failed to load project map in workspace:", cause),
-    ).finally(() => live && setProjectMapLoading(false));
-    return () => {
-      live = false;
-    };
-  }, [bookSummary.bookPath, tab]);
+    if (mapReadFor.current === tab) return;
+    mapReadFor.current = tab;
+    void refetchMap();
+  }, [refetchMap, tab]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -253,7 +236,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     setSuccess(null);
     setChecking(true);
     try {
-      const answer = await detectIncrementalChanges(bookSummary.bookPath, sourcePath);
+      const answer = await queryClient.fetchQuery({ ...incrementalChangesRead(bookSummary.bookPath, sourcePath), staleTime: 0 });
       if (!mounted.current) return;
       setReport(answer);
       setChosenIds(answer.affectedChapterIds);
@@ -318,7 +301,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     return (
       <div className={styles.page}>
         <div className="error-banner" role="alert" data-testid="workspace-load-error">
-          {error ? showText(t, error) : t("bookWorkspace.loadFailed", "无法加载书籍。")}
+          {error ? showText(t, error) : (loadFailure ?? t("bookWorkspace.loadFailed", "无法加载书籍。"))}
         </div>
         <button type="button" className="secondary-button" onClick={onBackToHome}>
           {t("common.backToHome", "返回首页")}
