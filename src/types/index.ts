@@ -73,6 +73,15 @@ export interface GenerationState {
   cancelled?: boolean;
 }
 
+/**
+ * Whether a live run holds the book (a book left "generating" by a run that died is not held), and
+ * whether that run's process is the one asking.
+ */
+export interface BookRunStatus {
+  live: boolean;
+  heldHere: boolean;
+}
+
 // ---- Knowledge index --------------------------------------------------------------------------
 
 export interface FactMapEntry {

@@ -150,8 +150,8 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   TRY(write_record(book / kOutlineFile, to_json(outline)));
 
   TRY_ASSIGN(BookMeta meta, read_book_meta_for_update(book));
-  TRY_ASSIGN(std::vector<LoadedChapter> loaded, load_book_chapters(book));
-  meta.completed_chapter_count = loaded.size();
+  TRY_ASSIGN(std::size_t chapter_count, count_book_chapters(book));
+  meta.completed_chapter_count = chapter_count;
   meta.status = "generating";
   meta.updated_at = now_rfc3339();
   TRY(write_record(book / kMetaFile, to_json(meta)));
