@@ -122,29 +122,33 @@ Result<Json> read_record_object(const fs::path& path) {
 
 Status write_record(const fs::path& path, const Json& record) { return write_json_pretty(path, sort_keys(record)); }
 
-Result<BookMeta> read_book_meta_file(const fs::path& book) {
-  TRY_ASSIGN(Json meta, read_json_file(book / kMetaFile));
-  return read_book_meta(meta);
+namespace {
+
+// A record file's value (as read_json_file or read_record_object gives it) through its typed view.
+template <typename Record>
+Result<Record> read_view(Result<Json> value, Record (*view)(const Json&)) {
+  if (!value) return std::move(value).error();
+  return view(*value);
 }
 
+}  // namespace
+
+Result<BookMeta> read_book_meta_file(const fs::path& book) { return read_view(read_json_file(book / kMetaFile), &read_book_meta); }
+
 Result<BookOutline> read_book_outline_file(const fs::path& book) {
-  TRY_ASSIGN(Json outline, read_json_file(book / kOutlineFile));
-  return read_book_outline(outline);
+  return read_view(read_json_file(book / kOutlineFile), &read_book_outline);
 }
 
 Result<BookGlossary> read_book_glossary_file(const fs::path& book) {
-  TRY_ASSIGN(Json glossary, read_json_file(book / kGlossaryFile));
-  return read_book_glossary(glossary);
+  return read_view(read_json_file(book / kGlossaryFile), &read_book_glossary);
 }
 
 Result<BookMeta> read_book_meta_for_update(const fs::path& book) {
-  TRY_ASSIGN(Json meta, read_record_object(book / kMetaFile));
-  return read_book_meta(meta);
+  return read_view(read_record_object(book / kMetaFile), &read_book_meta);
 }
 
 Result<BookOutline> read_book_outline_for_update(const fs::path& book) {
-  TRY_ASSIGN(Json outline, read_record_object(book / kOutlineFile));
-  return read_book_outline(outline);
+  return read_view(read_record_object(book / kOutlineFile), &read_book_outline);
 }
 
 namespace {
