@@ -25,8 +25,9 @@ export default [
     rules: { "lanternfly/view-boundaries": "error" },
   },
   {
-    files: ["src/views/**/*.tsx", "src/components/**/*.tsx", "src/main/**/*.tsx"],
+    // Hooks live in .ts files too (useProjectMapWindow, useApiKeyStatus).
+    files: ["src/views/**/*.{ts,tsx}", "src/components/**/*.{ts,tsx}", "src/main/**/*.{ts,tsx}"],
     plugins: { "react-hooks": reactHooks },
-    rules: { "react-hooks/rules-of-hooks": "error" },
+    rules: { "react-hooks/rules-of-hooks": "error", "react-hooks/exhaustive-deps": "error" },
   },
 ];

@@ -178,6 +178,7 @@ describe("the code window", { timeout: 240_000 }, () => {
         `import { createElement } from "react";
          import { createRoot } from "react-dom/client";
          import { initInterfaceLanguage } from ${sourceModule("src/i18n/index.ts")};
+         import { QueryProvider } from ${sourceModule("src/components/query/index.ts")};
          import { KnowledgeSearch } from ${sourceModule("src/views/code/KnowledgeSearch.tsx")};
          import { LearningPath } from ${sourceModule("src/views/code/LearningPath.tsx")};
          const show = async (view, props) => {
@@ -187,7 +188,8 @@ describe("the code window", { timeout: 240_000 }, () => {
            host.style.cssText = "position: fixed; inset: 0; z-index: 900; overflow: auto; background: var(--bg-page)";
            document.body.appendChild(host);
            window.__shown = createRoot(host);
-           window.__shown.render(createElement(view, props));
+           // Views read through the window's query cache, as under the application's root.
+           window.__shown.render(createElement(QueryProvider, null, createElement(view, props)));
          };
          window.__showPalette = (bookPath) => show(KnowledgeSearch, {
            isOpen: true, bookPath, projectName: "engine", onClose() {}, onNavigateToCode() {}, onNavigateToChapter() {}, onNavigateToLearningStep() {},

@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
-import { driving } from "./support/driving.mjs";
+import { driving, useTheme } from "./support/driving.mjs";
 import { inPage } from "./support/page.mjs";
 import { photographer, savePicture } from "./support/screens.mjs";
 import { waitFor } from "./support/webdriver.mjs";
@@ -281,6 +281,9 @@ describe("main window road", { timeout: 600_000 }, () => {
     assert.match(await text("[data-testid=radar-facts]"), /^[1-9]\d* 处$/);
     assert.match(await text("[data-testid=radar-hunk]"), /step_one/);
     await shot("change-radar-dark-zh-CN");
+    await useTheme(s(), "light");
+    await shot("change-radar-light-zh-CN");
+    await useTheme(s(), "dark");
     await clickText("完成查看");
   });
 

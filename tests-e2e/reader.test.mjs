@@ -16,6 +16,8 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { savePicture } from "./support/screens.mjs";
+import { highlightedRowsInView } from "./support/driving.mjs";
+import { makeCProject, PROTOTYPES_AND_STRUCT_HEAD, rangeText } from "./support/cProject.mjs";
 import { contentBox, readPng } from "./support/png.mjs";
 
 const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(repoRoot, "build/backend/lanternfly-invoke");
@@ -35,20 +37,9 @@ const SOURCE = [
   "",
 ].join("\n");
 
-// A tree shaped like a real C project: a 10,000-line first key file whose prototypes sit above a
-// struct, vendored sources under deps/, and a README.
-const BIG_FILE_LINES = 10_000;
-function bigServerSource() {
-  const lines = ["#include <stdio.h>", '#include "deps/lua/lua.h"', ""];
-  for (let n = 1; lines.length < 8119; n += 1) lines.push(`static int handler_${n}(int fd, const char *arg);`);
-  lines.push("static void freeClient(struct client *c);", "static void readQuery(struct client *c);", "static void writeReply(struct client *c);", "static int acceptTcp(int fd);");
-  lines.push("struct client {", "    int fd;", "    char *querybuf;", "    size_t qblen;", "    struct client *next;", "    long long ctime;", "    int flags;", "    int argc;", "    char **argv;", "};");
-  while (lines.length < BIG_FILE_LINES) lines.push(`int tick_${lines.length}(void) { return ${lines.length}; }`);
-  return `${lines.join("\n")}\n`;
-}
-// Four prototypes above the struct and the struct's head: lines 8120-8126 of the big file. No
-// declaration covers most of them, so the saved citation keeps exactly these lines.
-const DEEP_CITATION = "src/server.c:8120-8126";
+// A tree shaped like a real C project (see cProject.mjs). No declaration covers most of the four
+// prototypes above the struct and the struct's head, so the saved citation keeps exactly these lines.
+const DEEP_CITATION = rangeText(PROTOTYPES_AND_STRUCT_HEAD);
 // A chapter title a language without spaces writes as one unbroken word.
 const LONG_TITLE = `客户端连接生命周期${"与事件循环".repeat(12)}`;
 
@@ -92,6 +83,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
   let book;
   let mainHandle;
   let readerHandle;
+  let env;
 
   const session = () => app.session;
   const find = (css) => session().find(css);
@@ -149,14 +141,9 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);
     mkdirSync(ARTIFACTS, { recursive: true });
     home = mkdtempSync(join(tmpdir(), "lanternfly-reader-road-"));
-    project = mkdtempSync(join(tmpdir(), "lanternfly-reader-src-"));
-    mkdirSync(join(project, "src"));
+    project = makeCProject("lanternfly-reader-src-");
     writeFileSync(join(project, "src/sched.ts"), SOURCE);
-    writeFileSync(join(project, "src/server.c"), bigServerSource());
-    mkdirSync(join(project, "deps/lua"), { recursive: true });
-    writeFileSync(join(project, "deps/lua/lua.h"), "int lua_call(void *L, int n);\n");
-    writeFileSync(join(project, "README.md"), "# sched\n\nA scheduler and a server.\n");
-    const env = {
+    env = {
       PATH: process.env.PATH,
       LANG: "C.UTF-8",
       HOME: home,
@@ -232,14 +219,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await click("article .fact-link");
     await waitText("[data-testid=source-label]", (text) => text === label, `the source pane at ${label}`);
     // Every cited row lies inside the visible part of whichever area scrolls the pane.
-    const shownRows = () =>
-      session().execute(`
-        const rows = [...document.querySelectorAll("[data-testid=source-pane] .source-line.highlighted")];
-        if (rows.length === 0) return null;
-        let scroller = rows[0].parentElement;
-        while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY))) scroller = scroller.parentElement;
-        const box = (scroller ?? document.documentElement).getBoundingClientRect();
-        return rows.filter((row) => { const r = row.getBoundingClientRect(); return r.top >= box.top - 1 && r.bottom <= box.bottom + 1; }).map((row) => Number(row.dataset.line));`);
+    const shownRows = () => highlightedRowsInView(session(), "[data-testid=source-pane]");
     const cited = Array.from({ length: Number(end) - Number(start) + 1 }, (_, index) => Number(start) + index);
     assert.ok(Number(start) > 8000, `the saved citation ${label} lies deep in the file`);
     const seen = await waitFor(async () => {
@@ -269,22 +249,30 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await waitText("[data-testid=presentation-mode]", (text) => text.includes("第一幕"), "the presentation");
     // Under Xvfb nothing can be heard: the walk-through says so and keeps running on its timeline
     // instead of racing through the scenes.
-    // The page's timers are watched: the silent scene's own timer shows how long it stays.
+    // The page's timers are watched: the silent scene's own timer shows how long it stays. What
+    // the walk-through shows is noted as each long timer is set, since on a loaded machine the
+    // scene may have moved on before the driver reads it.
     await session().execute(`
       const schedule = window.setTimeout;
-      window.__timerDelays = [];
+      window.__longTimers = [];
       window.__restoreTimers = () => { window.setTimeout = schedule; };
       window.setTimeout = function (handler, delay, ...rest) {
-        window.__timerDelays.push(delay);
+        if (delay >= 3000) {
+          const text = (css) => document.querySelector(css)?.textContent ?? "";
+          window.__longTimers.push({ scene: /第 \\d+ \\/ \\d+ 幕/.exec(text("[data-testid=presentation-mode]"))?.[0] ?? "", play: text("[data-testid=presentation-play]") });
+        }
         return schedule.call(this, handler, delay, ...rest);
       };`);
     try {
       await click("[data-testid=presentation-play]");
       await waitText("[data-testid=speech-unavailable]", (text) => text.length > 0, "the no-speech notice");
       // A scene without speech is held for at least three seconds before the next one.
-      await waitFor(() => session().execute("return window.__timerDelays.some((delay) => delay >= 3000)"), { what: "the silent scene's timer" });
-      assert.match(await textOf("[data-testid=presentation-play]"), /暂停/);
-      assert.match(await textOf("[data-testid=presentation-mode]"), /第 1 \/ 3 幕/);
+      const [first] = await waitFor(async () => {
+        const timers = await session().execute("return window.__longTimers");
+        return timers.length > 0 ? timers : undefined;
+      }, { what: "the silent scene's timer" });
+      assert.equal(first.scene, "第 1 / 3 幕");
+      assert.match(first.play, /暂停/);
       await shotBothThemes("reader-presentation");
     } finally {
       await session().execute("window.__restoreTimers?.()");
@@ -360,5 +348,60 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     assert.equal(await shownSection(), "ch-03");
     const offset = await waitFor(() => session().execute("const top = document.querySelector('[data-testid=reading-pane]').scrollTop; return top > 0 ? top : null;"), { what: "the scroll offset" });
     assert.ok(Math.abs(offset - 400) <= 2, `scrolled to ${offset}`);
+  });
+
+  test("a book a dead run left generating is offered to be continued and is not reread for ever", async () => {
+    await openReader();
+    // Every interval the reader keeps running, by its delay: polling would keep one of 3 s alive.
+    await session().execute(`
+      const set = window.setInterval, clear = window.clearInterval;
+      window.__liveIntervals = new Map();
+      window.setInterval = function (handler, delay, ...rest) { const id = set.call(window, handler, delay, ...rest); window.__liveIntervals.set(id, delay); return id; };
+      window.clearInterval = function (id) { window.__liveIntervals.delete(id); return clear.call(window, id); };
+    `);
+    // What a run leaves when its process dies writing a chapter added to the outline: each command
+    // here runs in a process of its own that has ended by the time the window asks.
+    const chapters = CHAPTERS.map((chapter, index) => ({ id: chapter.id, order: index + 1, title: chapter.title, summary: `${chapter.title}的要点`, keyFiles: ["src/sched.ts"] }));
+    const added = { id: "ch-added", order: chapters.length + 1, title: "尚未写完的一章", summary: "运行中断时正在写的一章", keyFiles: ["src/sched.ts"] };
+    invoke(env, "save_book_outline_command", {
+      sourcePath: project,
+      meta: { id: BOOK_ID, title: "调度器之书", projectName: "sched", sourcePath: project, bookLanguage: "zh-CN", status: "draft", chapterCount: chapters.length + 1, completedChapterCount: chapters.length },
+      outline: { bookTitle: "调度器之书", summary: "一本关于调度器的小书。", chapters: [...chapters, added] },
+      glossary: { terms: [] },
+    });
+    invoke(env, "update_generation_state_command", {
+      bookPath: book.bookPath,
+      state: { bookId: BOOK_ID, phase: "writing", currentChapterId: added.id, completedChapterIds: chapters.map((chapter) => chapter.id), failedChapterIds: [] },
+    });
+    assert.equal(JSON.parse(readFileSync(join(book.bookPath, "meta.json"), "utf8")).status, "generating");
+
+    await session().execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F5' }))");
+    assert.equal(await waitText("[data-testid=reader-resume]", Boolean, "the continue offer"), "🚀 继续生成全书");
+    assert.equal(await textOf("[data-testid=reader-generating]"), null);
+    assert.doesNotMatch(await textOf("[data-testid=reader-window]"), /生成中，自动刷新|正在生成第/);
+    await waitFor(() => session().execute("return [...window.__liveIntervals.values()].every((delay) => delay !== 3000)"), {
+      what: "no rereading timer",
+    });
+    // The chapter that is gone offers the same, enabled.
+    await click(`.reader-toc [data-section-id="${added.id}"]`);
+    const offer = await waitFor(
+      () => session().execute("const b = [...document.querySelectorAll('button')].find((e) => e.textContent.includes('一键继续生成全书')); return b ? { disabled: b.disabled } : null;"),
+      { what: "the pending chapter's continue button" },
+    );
+    assert.deepEqual(offer, { disabled: false });
+    await shotBothThemes("reader-interrupted");
+
+    // A new page of the main window finds no live run behind the book: it is recorded as stopped,
+    // and its shelf card offers to continue it.
+    await session().switchTo(mainHandle);
+    await session().execute("window.__beforeReload = true; location.reload();");
+    await waitFor(() => session().execute("return window.__beforeReload === undefined && document.readyState === 'complete'"), { what: "the reloaded main page" });
+    const card = `[data-book-id="${BOOK_ID}"]`;
+    // Until the check has run, the card already shows the book as not being written.
+    await waitText(`${card} .book-continue-button`, (text) => text === "继续生成全书", "the shelf's continue offer");
+    assert.doesNotMatch(await textOf(card), /生成中/);
+    await waitText(`${card} .badge.status-draft`, (text) => text === "失败", "the book recorded as stopped");
+    assert.equal(JSON.parse(readFileSync(join(book.bookPath, "meta.json"), "utf8")).status, "failed");
+    await shotBothThemes("shelf-interrupted");
   });
 });

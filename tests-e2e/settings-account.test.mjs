@@ -99,7 +99,14 @@ describe("settings and account in the application window", { timeout: 300_000 },
     await click("account-send-code-code");
     await visible("captcha-dialog");
     await waitFor(async () => service.to("/v1/auth/captcha/challenge").length === 1, { timeoutMs: 30_000, what: "the challenge" });
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    // The challenge is painted once the stage's first pixel is no longer blank.
+    await waitFor(
+      () => app.session.execute(
+        `const stage = document.querySelector('[data-testid="captcha-stage"]');
+         return stage !== null && stage.getContext("2d").getImageData(0, 0, 1, 1).data[3] > 0;`,
+      ),
+      { timeoutMs: 30_000, what: "the painted challenge" },
+    );
     await bothThemes("captcha");
 
     const handle = await byTestId("captcha-handle");

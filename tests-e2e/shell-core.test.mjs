@@ -162,13 +162,19 @@ describe("application window", { timeout: 120_000 }, () => {
        return window.__inlineRan === true;`,
     );
     assert.equal(inline, false);
+    // The page's policy reports the refused frame; by then the request would have gone out.
     await app.session.execute(
-      `const frame = document.createElement("iframe");
+      `window.__refused = [];
+       document.addEventListener("securitypolicyviolation", (event) => window.__refused.push(event.effectiveDirective));
+       const frame = document.createElement("iframe");
        frame.src = arguments[0] + "/framed";
        document.body.appendChild(frame);`,
       server.origin,
     );
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await waitFor(async () => {
+      const directives = await app.session.execute("return window.__refused");
+      return directives.some((directive) => /^(frame|child)-src$/.test(directive));
+    }, { what: "the refused frame" });
     assert.equal(server.hits("/framed"), 0);
   });
 
@@ -186,7 +192,8 @@ describe("application window", { timeout: 120_000 }, () => {
          '<a id="blank" target="_blank" href="https://example.invalid/blank">blank</a> ' +
          '<a id="plain" href="https://example.invalid/plain">plain</a> ' +
          '<a id="file" target="_blank" href="file:///etc/hostname">file</a> ' +
-         '<a id="handled" target="_blank" href="https://example.invalid/handled">handled</a></p>');
+         '<a id="handled" target="_blank" href="https://example.invalid/handled">handled</a> ' +
+         '<a id="witness" target="_blank" href="https://example.invalid/witness">witness</a></p>');
        document.getElementById("handled").addEventListener("click", (event) => event.preventDefault());`,
     );
     await app.session.clickWith(await app.session.find("#ctrl"), CTRL);
@@ -197,11 +204,14 @@ describe("application window", { timeout: 120_000 }, () => {
     await waitFor(() => app.openedUrls().includes("https://example.invalid/plain"), { what: "the plain click" });
     await app.session.click(await app.session.find("#file"));
     await app.session.click(await app.session.find("#handled"));
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    // A link clicked after them is the witness: whatever those two opened would be in before it.
+    await app.session.click(await app.session.find("#witness"));
+    await waitFor(() => app.openedUrls().includes("https://example.invalid/witness"), { what: "the witness click" });
     assert.deepEqual(app.openedUrls(), [
       "https://example.invalid/ctrl",
       "https://example.invalid/blank",
       "https://example.invalid/plain",
+      "https://example.invalid/witness",
     ]);
     assert.equal(await app.session.url(), APP_PAGE);
     assert.deepEqual(await app.session.windowHandles().then((handles) => handles.length), 1);

@@ -1,7 +1,7 @@
 // In-process figures of the knowledge index at book scale (run by bench/knowledge_scale/run.sh):
 //   search: a warm search over books of 1,000 / 10,000 / 100,000 facts (first, cold query shown too);
 //   save:   saving the last chapter of a 25-chapter book vs of a 300-chapter book, the record
-//           writes and the index follow-up together.
+//           writes and the index follow-up together, the two books in alternation.
 // Usage: lanternfly-knowledge-bench WORK-FOLDER [runs]
 
 #include <fcntl.h>
@@ -158,37 +158,43 @@ void save_figures(const fs::path& work, int runs) {
     write_file(tree / "src" / ("file" + std::to_string(f) + ".rs"), body);
   }
   age_tree(tree);
-  std::vector<double> figures;
-  for (int chapters : {25, 300}) {
-    fs::path book = chapter_book(tree, chapters);
-    for (int c = 1; c < chapters; ++c) {
-      if (!lf::save_chapter(book, {"c" + std::to_string(c), static_cast<std::uint32_t>(c), "Chapter " + std::to_string(c), chapter_text(c)})) {
+  // Both books are written first, then saved in alternation, so that both runs of a pair meet the
+  // same process and the same machine. Each run saves the last chapter with other citations than
+  // the run before, as a new chapter does: its facts and links change and are written.
+  const int sizes[] = {25, 300};
+  fs::path books[2];
+  for (int b = 0; b < 2; ++b) {
+    books[b] = chapter_book(tree, sizes[b]);
+    for (int c = 1; c < sizes[b]; ++c) {
+      if (!lf::save_chapter(books[b], {"c" + std::to_string(c), static_cast<std::uint32_t>(c), "Chapter " + std::to_string(c), chapter_text(c)})) {
         std::fprintf(stderr, "save failed\n");
         std::exit(1);
       }
     }
     // Written over a while, as by a model: the earlier chapters' stamps have settled.
-    age_tree(book / "chapters");
-    lf::rebuild_index_quietly(book, std::nullopt);
-    std::vector<double> times, records, index;
-    for (int run = 0; run < runs; ++run) {
+    age_tree(books[b] / "chapters");
+    lf::rebuild_index_quietly(books[b], std::nullopt);
+  }
+  std::vector<double> times[2], records[2], index[2], ratios;
+  for (int run = 0; run < runs; ++run) {
+    for (int b = 0; b < 2; ++b) {
+      const int last = sizes[b];
       Clock::time_point start = Clock::now();
-      (void)lf::save_chapter_records(book, {"c" + std::to_string(chapters), static_cast<std::uint32_t>(chapters),
-                                      "Chapter " + std::to_string(chapters), chapter_text(chapters)});
-      records.push_back(ms_since(start));
+      (void)lf::save_chapter_records(books[b], {"c" + std::to_string(last), static_cast<std::uint32_t>(last),
+                                                "Chapter " + std::to_string(last), chapter_text(last + run % 2)});
+      records[b].push_back(ms_since(start));
       Clock::time_point follow_up = Clock::now();
-      lf::update_index_after_save(book);
-      index.push_back(ms_since(follow_up));
-      times.push_back(ms_since(start));
+      lf::update_index_after_save(books[b]);
+      index[b].push_back(ms_since(follow_up));
+      times[b].push_back(ms_since(start));
     }
-    figures.push_back(median(times));
-    figures.push_back(median(records));
-    figures.push_back(median(index));
+    ratios.push_back(times[1].back() / times[0].back());
   }
   std::printf("%-44s %10s %10s\n", "save of the last chapter, with its index", "25 of 25", "300 of 300");
-  std::printf("%-44s %7.1f ms %7.1f ms   (ratio %.2fx)\n", "  median, whole save", figures[0], figures[3], figures[3] / figures[0]);
-  std::printf("%-44s %7.1f ms %7.1f ms\n", "  the chapter and the book's records", figures[1], figures[4]);
-  std::printf("%-44s %7.1f ms %7.1f ms\n", "  the index follow-up", figures[2], figures[5]);
+  std::printf("%-44s %7.1f ms %7.1f ms   (ratio of medians %.2fx, median of pair ratios %.2fx)\n", "  median, whole save",
+              median(times[0]), median(times[1]), median(times[1]) / median(times[0]), median(ratios));
+  std::printf("%-44s %7.1f ms %7.1f ms\n", "  the chapter and the book's records", median(records[0]), median(records[1]));
+  std::printf("%-44s %7.1f ms %7.1f ms\n", "  the index follow-up", median(index[0]), median(index[1]));
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
-import { readModelConfig } from "../lib/ai/config";
+import { useQuery } from "@tanstack/react-query";
+import { configuredModel } from "../lib/ai/config";
 import { modelRequestsStayLocal } from "../lib/ai/localProvider";
-import { useCommandQuery } from "./query";
+import { llmConfigRead } from "../lib/query";
 
 /**
  * Whether the configured model runs on this machine, for the privacy claims of the home page and
  * the project views. Read afresh whenever a view showing a claim mounts; false until known, so a
- * claim is never shown by mistake.
+ * claim is never shown by mistake. Only a stored provider entry can point at this machine: without
+ * one the model is the default remote service.
  */
 export function useSourceStaysLocal(): boolean {
-  const query = useCommandQuery("get_llm_config", { purpose: "privacy" }, () => readModelConfig(), { staleTime: 0 });
-  return modelRequestsStayLocal(query.data);
+  const query = useQuery({ ...llmConfigRead(), staleTime: 0, select: (config) => modelRequestsStayLocal(configuredModel(config)) });
+  return query.data ?? false;
 }

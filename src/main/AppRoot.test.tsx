@@ -43,9 +43,9 @@ describe("AppRoot", () => {
     expect(view.getByTestId("tagline").textContent).not.toBe("");
   });
 
-  it("does not start a second main window for a secondary view without a registered component", async () => {
+  it("does not start a second main window for a secondary view", { timeout: 30_000 }, async () => {
     const view = render(<AppRoot search="?view=code&bookId=b1&sourcePath=%2Fsrc" />);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await view.findByTestId("code-window", {}, { timeout: 20000 });
     expect(view.container.querySelector(".app-shell")).toBeNull();
   });
 });

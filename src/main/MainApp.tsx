@@ -1,39 +1,33 @@
 // The main window's controller: the open project, the book list, the active book and the view.
 // Each view area renders its part; this module owns the flows between them.
 
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import {
-  accountGetState,
-  deleteBook,
-  formatInvokeError,
-  listBooks,
-  listUnreadableBooks,
-  loadProjectMapForSource,
-  loadSampleBookContent,
-  loadSampleBookSummary,
-  saveBookOutline,
-  scanProject,
-} from "../lib/backendClient";
+import { deleteBook, formatInvokeError, loadSampleBookContent, loadSampleBookSummary, saveBookOutline } from "../lib/backendClient";
 import { useApiKeyStatus } from "../components/hooks/useApiKeyStatus";
+import { useLatestAnswer } from "../components/hooks/useLatestAnswer";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
+import { useOutlineDraft } from "./useOutlineDraft";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
 import type { DraftBook } from "../lib/pipeline";
 import { whenIdle } from "../lib/idle";
 import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
-import { useCommandQuery } from "../components/query";
+import { accountStateRead, bookListRead, projectMapForSourceRead, scanRead, unreadableBooksRead } from "../lib/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
-import { notifyBooksChanged, onAccountChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";
+import { notifyBooksChanged, onOpenSettings, requestRunFullBook, type SettingsTab } from "../lib/windows/events";
+import { openProjectMapWindow } from "../lib/windows/openers";
+import { projectMapWindowIdForSource } from "../lib/windows/labels";
 import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "../types";
 import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton } from "../views/home";
 import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "../views/main";
 import { BookShelf } from "../views/shelf";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
-import { createProjectTickets } from "./latestProject";
+import { offersMapWindow } from "./mapInvitation";
 import { projectMapAfterScan } from "./projectMapAfterScan";
 import { joinLiveTexts, liveText, type LiveText } from "../i18n/liveText";
 
@@ -99,15 +93,20 @@ export function MainApp() {
   const [recentProjects, setRecentProjects] = useState<RecentProject[]>(readRecentProjects);
   const [onboardingOpen, setOnboardingOpen] = useState(() => !readOnboardingCompleted());
   const [dialogOpen, setDialogOpen] = useState(false);
-  const [signedIn, setSignedIn] = useState(false);
-  const [generating, setGenerating] = useState(false);
-  const [draft, setDraft] = useState<Draft | null>(null);
-  const [savingOutline, setSavingOutline] = useState(false);
-  const [outlinePhase, setOutlinePhase] = useState<"architecture" | "failed" | null>(null);
-  const tickets = useRef(createProjectTickets());
+  const queryClient = useQueryClient();
+  // Each opening (a project, the sample) supersedes the one before; closing supersedes them all.
+  const projectGate = useLatestAnswer();
   const noticeRef = useRef<LiveText | null>(null);
   noticeRef.current = notice;
-  const outlineAbort = useRef<AbortController | null>(null);
+  const outline = useOutlineDraft({
+    clear: () => {
+      setError(null);
+      setNotice(null);
+    },
+    error: setError,
+    notice: setNotice,
+  });
+  const { draft, setDraft } = outline;
   // Cancelling from the banner asks first: the run may have been going for a long time.
   const cancelRun = useCallback(() => {
     void confirmAction(t("pipeline.cancelConfirm", "确定取消生成？已完成的章节会保留。")).then((confirmed) => {
@@ -115,10 +114,11 @@ export function MainApp() {
     });
   }, [pipeline, t]);
 
-  const booksQuery = useCommandQuery("list_books_command", {}, () => listBooks());
-  const books = booksQuery.data ?? [];
-  const unreadableQuery = useCommandQuery("list_unreadable_books_command", {}, () => listUnreadableBooks());
-  const reloadBooks = useCallback(() => booksQuery.refetch().then((result) => result.data ?? []), [booksQuery]);
+  const { data: listedBooks, refetch: refetchBooks } = useQuery(bookListRead());
+  const books = listedBooks ?? [];
+  const unreadableQuery = useQuery(unreadableBooksRead());
+  const reloadBooks = useCallback(() => refetchBooks().then((result) => result.data ?? []), [refetchBooks]);
+  const signedIn = Boolean(useQuery(accountStateRead()).data?.loggedIn);
 
   // Runs live in this page, so when it starts no run of an earlier start is still going: books an
   // earlier start left "generating" (it was killed mid-run) are recorded as stopped, once, so the
@@ -127,9 +127,9 @@ export function MainApp() {
   runningRef.current = pipeline.isRunningForBook;
   const interruptedChecked = useRef(false);
   useEffect(() => {
-    if (interruptedChecked.current || !booksQuery.data) return;
+    if (interruptedChecked.current || !listedBooks) return;
     interruptedChecked.current = true;
-    const listed = booksQuery.data;
+    const listed = listedBooks;
     // Nothing on the home page waits for it: the check runs once the window is idle.
     whenIdle(() => {
       // Its own module, not the pipeline with the model client: nothing is written by it here.
@@ -137,11 +137,11 @@ export function MainApp() {
         .then(({ recordInterruptedRuns }) => recordInterruptedRuns(listed, (bookId) => runningRef.current(bookId)))
         .then((recorded) => {
           if (recorded.length === 0) return;
-          void booksQuery.refetch();
+          void refetchBooks();
           notifyBooksChanged();
         });
     });
-  }, [booksQuery]);
+  }, [listedBooks, refetchBooks]);
 
   // The update check waits for idle too (its dialog shows only when an update is forced).
   const [idle, setIdle] = useState(false);
@@ -159,15 +159,6 @@ export function MainApp() {
     return () => i18n.off("languageChanged", onChange);
   }, [i18n]);
 
-  const readAccount = useCallback(() => {
-    accountGetState().then(
-      (state) => setSignedIn(Boolean(state?.loggedIn)),
-      () => undefined,
-    );
-  }, []);
-  useEffect(readAccount, [view, readAccount]);
-  useEffect(() => onAccountChanged(readAccount), [readAccount]);
-
   // A run's closing notice becomes the window's notice once.
   const { lastNotice, clearLastNotice } = pipeline;
   useEffect(() => {
@@ -184,20 +175,20 @@ export function MainApp() {
 
   const openProject = useCallback(
     async (path: string) => {
-      const ticket = tickets.current.next();
+      const ticket = projectGate.begin();
       setScanning(true);
       setError(null);
       setNotice(null);
       trackEvent("project_scan_start", { path });
       try {
-        const result = await scanProject(path, DEFAULT_GENERATION_SETTINGS.excludedPaths);
-        if (!tickets.current.isCurrent(ticket)) return;
+        const result = await queryClient.fetchQuery({ ...scanRead(path, DEFAULT_GENERATION_SETTINGS.excludedPaths), staleTime: 0 });
+        if (!projectGate.isCurrent(ticket)) return;
         // A project opened again keeps how it came (a clone stays a git entry with its address).
         const known = readRecentProjects().find((entry) => entry.path.toLowerCase() === result.sourcePath.trim().toLowerCase());
         setRecentProjects(recordRecentProject(result.sourcePath, result.projectName, known?.kind ?? "local", known?.gitUrl));
         const allBooks = await reloadBooks();
-        const storedMap = await loadProjectMapForSource(result.sourcePath).catch(() => null);
-        if (!tickets.current.isCurrent(ticket)) return;
+        const storedMap = await queryClient.fetchQuery({ ...projectMapForSourceRead(result.sourcePath), staleTime: 0 }).catch(() => null);
+        if (!projectGate.isCurrent(ticket)) return;
         setProjectMap(storedMap);
         trackEvent(
           "project_scan_success",
@@ -216,7 +207,7 @@ export function MainApp() {
             const outcome = await projectMapAfterScan({
               apiKeyConfigured: async () => (await fetchKeyStatus()).configured,
               generateMap: () => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, depthMode, readerProfile)),
-              stillOpen: () => tickets.current.isCurrent(ticket),
+              stillOpen: () => projectGate.isCurrent(ticket),
             });
             const lead = scanWarning ?? noticeRef.current;
             if (outcome.kind === "stale") return;
@@ -248,12 +239,12 @@ export function MainApp() {
       } catch (cause) {
         const message = formatInvokeError(cause);
         trackEvent("project_scan_fail", { path, error: message });
-        if (tickets.current.isCurrent(ticket)) setError(message);
+        if (projectGate.isCurrent(ticket)) setError(message);
       } finally {
-        if (tickets.current.isCurrent(ticket)) setScanning(false);
+        if (projectGate.isCurrent(ticket)) setScanning(false);
       }
     },
-    [reloadBooks, t, fetchKeyStatus, depthMode, readerProfile],
+    [projectGate, queryClient, reloadBooks, fetchKeyStatus, depthMode, readerProfile, setDraft],
   );
 
   const pickAndOpenProject = useCallback(async () => {
@@ -268,17 +259,16 @@ export function MainApp() {
   const openSample = useCallback(() => {
     setOnboardingOpen(false);
     writeOnboardingCompleted();
-    tickets.current.invalidate();
     // A project opened meanwhile wins over the sample still loading.
-    const ticket = tickets.current.next();
+    const ticket = projectGate.begin();
     void Promise.all([loadSampleBookContent(i18n.language), loadSampleBookSummary()]).then(([content, summary]) => {
-      if (!tickets.current.isCurrent(ticket)) return;
+      if (!projectGate.isCurrent(ticket)) return;
       setScan(content.scanResult);
       setProjectMap(content.projectMap);
       setActiveBook(summary);
       setView("project");
     });
-  }, [i18n.language]);
+  }, [i18n.language, projectGate]);
 
   const openBook = useCallback((book: BookSummary) => {
     setActiveBook(book);
@@ -287,14 +277,38 @@ export function MainApp() {
     setNotice(null);
   }, []);
 
+  // The shelf's offer to continue a stopped book: its workspace follows the run that the main
+  // window starts, as when the reader window asks; without a model key the settings open instead.
+  const continueBook = useCallback(
+    async (book: BookSummary) => {
+      const status = await fetchKeyStatus().catch(() => null);
+      if (!status?.configured) {
+        openSettings("model");
+        return;
+      }
+      openBook(book);
+      await requestRunFullBook(book);
+    },
+    [fetchKeyStatus, openBook, openSettings],
+  );
+
+  // The map the notice after a scan invites to browse: the one stored for the source.
+  const openSourceMap = useCallback(async (project: ProjectScanResult) => {
+    try {
+      await openProjectMapWindow({ bookId: projectMapWindowIdForSource(project.sourcePath), sourcePath: project.sourcePath, projectName: project.projectName });
+    } catch (cause) {
+      setError(cause instanceof Error && cause.message ? cause.message : formatInvokeError(cause));
+    }
+  }, []);
+
   const closeProject = useCallback(() => {
-    tickets.current.invalidate();
+    projectGate.cancel();
     setScan(null);
     setActiveBook(null);
     setProjectMap(null);
     setDraft(null);
     setView("home");
-  }, []);
+  }, [projectGate, setDraft]);
 
   const removeBook = useCallback(
     async (book: BookSummary) => {
@@ -322,51 +336,33 @@ export function MainApp() {
     if (!status.configured) throw new Error(t("app.apiKeyRequired", "请先在设置页配置 DeepSeek API Key。"));
   };
 
-  const generateGeneralOutline = async () => {
+  const generateGeneralOutline = () => {
     if (!scan) return;
-    const controller = new AbortController();
-    outlineAbort.current?.abort();
-    outlineAbort.current = controller;
-    setGenerating(true);
-    setError(null);
-    setNotice(null);
-    trackEvent("outline_generate_start", { projectName: scan.projectName, depthMode, readerProfile, bookLanguage });
-    const { buildDraftBook, generateOutline, isAbortError } = await loadPipeline();
-    try {
-      await requireApiKey();
-      const result = await generateOutline({ scan, depthMode, readerProfile, tokenStrategy, bookLanguage, signal: controller.signal });
-      if (controller.signal.aborted) return;
-      const next = buildDraftBook({
-        bookId: newBookId(),
-        scan,
-        outline: result.outline,
-        glossary: result.glossary,
-        depthMode,
-        readerProfile,
-        tokenStrategy,
-        modelId: result.modelId,
-        promptVersion: result.promptVersion,
-        bookLanguage,
-      });
-      trackEvent("outline_generate_success", { projectName: scan.projectName, chaptersCount: next.outline.chapters.length, depthMode, readerProfile, bookLanguage }, { instant: true });
-      setDraft(next);
-      setNotice(liveText("app.outlineReadyConfirm", "大纲已生成，请预览并在确认后保存。"));
-      setOutlinePhase(null);
-    } catch (cause) {
-      if (controller.signal.aborted || isAbortError(cause)) {
-        setNotice(liveText("app.outlineCancelled", "已取消大纲生成"));
-      } else {
-        const message = formatLlmError(cause);
-        setError(message);
-        setOutlinePhase("failed");
-        trackEvent("outline_generate_fail", { projectName: scan.projectName, error: message });
-      }
-    } finally {
-      if (outlineAbort.current === controller) {
-        outlineAbort.current = null;
-        setGenerating(false);
-      }
-    }
+    const settings = { depthMode, readerProfile, bookLanguage };
+    void outline.plan({
+      requireApiKey,
+      plan: async (signal) => {
+        const { buildDraftBook, generateOutline } = await loadPipeline();
+        const result = await generateOutline({ scan, depthMode, readerProfile, tokenStrategy, bookLanguage, signal });
+        return buildDraftBook({
+          bookId: newBookId(),
+          scan,
+          outline: result.outline,
+          glossary: result.glossary,
+          depthMode,
+          readerProfile,
+          tokenStrategy,
+          modelId: result.modelId,
+          promptVersion: result.promptVersion,
+          bookLanguage,
+        });
+      },
+      ready: liveText("app.outlineReadyConfirm", "大纲已生成，请预览并在确认后保存。"),
+      onStart: () => trackEvent("outline_generate_start", { projectName: scan.projectName, ...settings }),
+      onSuccess: (next) =>
+        trackEvent("outline_generate_success", { projectName: scan.projectName, chaptersCount: next.outline.chapters.length, ...settings }, { instant: true }),
+      onFailure: (message) => trackEvent("outline_generate_fail", { projectName: scan.projectName, error: message }),
+    });
   };
 
   const planTopicOutline = async (topic: string, depth: string, profile: string, language: string, signal?: AbortSignal, suggestedChapters?: number) => {
@@ -399,40 +395,18 @@ export function MainApp() {
     });
   };
 
-  const generateTopic = async (topic: string, depth: string, profile: string, language: string, suggestedChapters?: number) => {
+  const generateTopic = (topic: string, depth: string, profile: string, language: string, suggestedChapters?: number) => {
     if (!scan) return;
-    const controller = new AbortController();
-    outlineAbort.current?.abort();
-    outlineAbort.current = controller;
-    setGenerating(true);
-    setOutlinePhase("architecture");
-    setError(null);
-    setNotice(null);
-    trackEvent("topic_outline_generate_start", { projectName: scan.projectName, topic, depthMode: depth, readerProfile: profile, bookLanguage: language });
-    const { isAbortError } = await loadPipeline();
-    try {
-      await requireApiKey();
-      const next = await planTopicOutline(topic, depth, profile, language, controller.signal, suggestedChapters);
-      if (controller.signal.aborted) return;
-      trackEvent("topic_outline_generate_success", { projectName: scan.projectName, topic, chaptersCount: next.outline.chapters.length }, { instant: true });
-      setDraft(next);
-      setNotice(liveText("app.topicOutlineReadyConfirm", "专题大纲已规划完毕，请预览并在大纲编辑器中微调确认。"));
-      setOutlinePhase(null);
-    } catch (cause) {
-      if (controller.signal.aborted || isAbortError(cause)) {
-        setNotice(liveText("app.outlineCancelled", "已取消大纲生成"));
-      } else {
-        const message = formatLlmError(cause);
-        setError(message);
-        setOutlinePhase("failed");
-        trackEvent("topic_outline_generate_fail", { projectName: scan.projectName, topic, error: message });
-      }
-    } finally {
-      if (outlineAbort.current === controller) {
-        outlineAbort.current = null;
-        setGenerating(false);
-      }
-    }
+    void outline.plan({
+      startPhase: "architecture",
+      requireApiKey,
+      plan: (signal) => planTopicOutline(topic, depth, profile, language, signal, suggestedChapters),
+      ready: liveText("app.topicOutlineReadyConfirm", "专题大纲已规划完毕，请预览并在大纲编辑器中微调确认。"),
+      onStart: () =>
+        trackEvent("topic_outline_generate_start", { projectName: scan.projectName, topic, depthMode: depth, readerProfile: profile, bookLanguage: language }),
+      onSuccess: (next) => trackEvent("topic_outline_generate_success", { projectName: scan.projectName, topic, chaptersCount: next.outline.chapters.length }, { instant: true }),
+      onFailure: (message) => trackEvent("topic_outline_generate_fail", { projectName: scan.projectName, topic, error: message }),
+    });
   };
 
   const generateTopicBookAtOnce = async (topic: string, depth: string, profile: string, language: string, suggestedChapters?: number) => {
@@ -455,34 +429,19 @@ export function MainApp() {
   };
 
   const confirmDraft = async (): Promise<boolean> => {
-    if (!draft || !scan) return false;
-    setSavingOutline(true);
-    try {
-      const saved = await saveBookOutline(scan.sourcePath, draft.meta, draft.outline, draft.glossary);
+    if (!scan) return false;
+    return outline.confirm(async (confirmed) => {
+      const saved = await saveBookOutline(scan.sourcePath, confirmed.meta, confirmed.outline, confirmed.glossary);
       await reloadBooks();
-      const summary = summaryOfSaved(draft, scan, saved);
+      const summary = summaryOfSaved(confirmed, scan, saved);
       trackEvent(
         "outline_save",
-        { projectName: scan.projectName, bookId: summary.id, title: summary.title, chaptersCount: summary.chapterCount, topic: draft.meta.topic ?? "" },
+        { projectName: scan.projectName, bookId: summary.id, title: summary.title, chaptersCount: summary.chapterCount, topic: confirmed.meta.topic ?? "" },
         { instant: true },
       );
       setNotice(liveText("app.outlineSaved", { defaultValue: "大纲已保存：《{{title}}》", title: summary.title }));
-      setDraft(null);
       setActiveBook(summary);
-      return true;
-    } catch (cause) {
-      setError(formatLlmError(cause));
-      return false;
-    } finally {
-      setSavingOutline(false);
-    }
-  };
-
-  const cancelOutline = () => {
-    outlineAbort.current?.abort();
-    outlineAbort.current = null;
-    setGenerating(false);
-    setOutlinePhase(null);
+    });
   };
 
   const run = pipeline.activeRun;
@@ -539,7 +498,13 @@ export function MainApp() {
         <>
           <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
           <StatusBanners error={error} notice={notice} />
-          <BookShelf books={books} unreadable={unreadableQuery.data ?? []} onSelect={openBook} onDelete={(book) => void removeBook(book)} />
+          <BookShelf
+            books={books}
+            unreadable={unreadableQuery.data ?? []}
+            onSelect={openBook}
+            onDelete={(book) => void removeBook(book)}
+            onContinue={(book) => void continueBook(book)}
+          />
           <HomePage
             onOpenFolder={() => void pickAndOpenProject()}
             scanning={scanning}
@@ -554,7 +519,17 @@ export function MainApp() {
       <Suspense fallback={null}>
         {view === "project" && scan && (
           <>
-            <StatusBanners error={error} notice={notice} />
+            <StatusBanners
+              error={error}
+              notice={notice}
+              noticeAction={
+                offersMapWindow(notice, projectMap) ? (
+                  <button type="button" className="secondary-button compact" data-testid="notice-open-map" onClick={() => void openSourceMap(scan)}>
+                    {t("projectMap.openMap", "打开地图")}
+                  </button>
+                ) : null
+              }
+            />
             {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
             <UnifiedWorkbench
               key={scan.sourcePath}
@@ -563,7 +538,7 @@ export function MainApp() {
               draftKey={draft?.meta.id}
               onCloseProject={closeProject}
               onOpenSettings={() => openSettings("model")}
-              onGenerateTopicBook={(title, _sourceFiles, chapters) => void generateTopic(title, depthMode, readerProfile, bookLanguage, chapters)}
+              onGenerateTopicBook={(title, _sourceFiles, chapters) => generateTopic(title, depthMode, readerProfile, bookLanguage, chapters)}
               bookTab={
                 <CompleteBookTab
                   scan={scan}
@@ -572,15 +547,15 @@ export function MainApp() {
                   projectMap={projectMap}
                   draft={draft}
                   onDraftChange={setDraft}
-                  savingOutline={savingOutline}
+                  savingOutline={outline.saving}
                   onConfirmOutline={confirmDraft}
                   onDiscardOutline={() => {
                     setDraft(null);
                     setNotice(null);
                   }}
-                  onCancelOutline={cancelOutline}
-                  generating={generating}
-                  phase={outlinePhase}
+                  onCancelOutline={outline.cancel}
+                  generating={outline.generating}
+                  phase={outline.phase}
                   running={pipeline.isRunning}
                   depthMode={depthMode}
                   readerProfile={readerProfile}
@@ -590,8 +565,8 @@ export function MainApp() {
                   onReaderProfileChange={(value) => PROFILES.includes(value) && setReaderProfile(value as ReaderProfile)}
                   onTokenStrategyChange={(value) => setTokenStrategy(value === "economical" ? "economical" : "unlimited")}
                   onBookLanguageChange={(value) => isBookLanguage(value) && setBookLanguage(value)}
-                  onGenerateOutline={() => void generateGeneralOutline()}
-                  onGenerateTopicOutline={(topic, depth, profile, language) => void generateTopic(topic, depth, profile, language)}
+                  onGenerateOutline={generateGeneralOutline}
+                  onGenerateTopicOutline={(topic, depth, profile, language) => generateTopic(topic, depth, profile, language)}
                   onGenerateTopicFullBook={(topic, depth, profile, language) => void generateTopicBookAtOnce(topic, depth, profile, language)}
                   onOpenBook={(book) => setActiveBook(book)}
                   onDeleteBook={(book) => void removeBook(book)}
@@ -619,7 +594,7 @@ export function MainApp() {
       )}
       {view === "settings" && (
         <Suspense fallback={null}>
-          <SettingsArea initialTab={settingsTab} onAccountState={(state) => setSignedIn(state.loggedIn)} />
+          <SettingsArea initialTab={settingsTab} />
         </Suspense>
       )}
       {idle && (

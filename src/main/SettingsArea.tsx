@@ -2,15 +2,13 @@
 // so the main window's first paint does not wait for it.
 
 import type { SettingsTab } from "../lib/windows/events";
-import type { AccountState } from "../types";
 import { AccountPanel, FeedbackForm } from "../views/account";
 import { SettingsPage } from "../views/settings";
 
 export interface SettingsAreaProps {
   initialTab: SettingsTab;
-  onAccountState: (state: AccountState) => void;
 }
 
-export function SettingsArea({ initialTab, onAccountState }: SettingsAreaProps) {
-  return <SettingsPage initialTab={initialTab} accountPanel={<AccountPanel onStateLoaded={onAccountState} />} feedbackForm={<FeedbackForm />} />;
+export function SettingsArea({ initialTab }: SettingsAreaProps) {
+  return <SettingsPage initialTab={initialTab} accountPanel={<AccountPanel />} feedbackForm={<FeedbackForm />} />;
 }

@@ -1,19 +1,19 @@
 import { describe, expect, it } from "vitest";
 import type { ProjectMap } from "../types";
 import { deferred } from "../testing/deferred";
-import { createProjectTickets } from "./latestProject";
+import { createLatestGate } from "../lib/async";
 import { projectMapAfterScan } from "./projectMapAfterScan";
 
 const map = (name: string) => ({ projectName: name }) as unknown as ProjectMap;
 
 describe("projectMapAfterScan", () => {
   it("drops a map that arrives after another project was opened, and applies the newer one", async () => {
-    const tickets = createProjectTickets();
-    const first = tickets.next();
+    const tickets = createLatestGate();
+    const first = tickets.begin();
     const slow = deferred<ProjectMap>();
     const firstRun = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap: () => slow.promise, stillOpen: () => tickets.isCurrent(first) });
 
-    const second = tickets.next();
+    const second = tickets.begin();
     const secondRun = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap: async () => map("second"), stillOpen: () => tickets.isCurrent(second) });
     slow.resolve(map("first"));
 
@@ -22,8 +22,8 @@ describe("projectMapAfterScan", () => {
   });
 
   it("drops a late failure after the project was closed", async () => {
-    const tickets = createProjectTickets();
-    const ticket = tickets.next();
+    const tickets = createLatestGate();
+    const ticket = tickets.begin();
     const slow = deferred<ProjectMap>();
     const asked = deferred<void>();
     const generateMap = () => {
@@ -33,7 +33,7 @@ describe("projectMapAfterScan", () => {
     const run = projectMapAfterScan({ apiKeyConfigured: async () => true, generateMap, stillOpen: () => tickets.isCurrent(ticket) });
     // The project closes while the map is being written, then the writing fails.
     await asked.promise;
-    tickets.invalidate();
+    tickets.cancel();
     slow.reject(new Error("late"));
     expect(await run).toEqual({ kind: "stale" });
   });

@@ -15,3 +15,11 @@ export function deferred<T>(): Deferred<T> {
   });
   return { promise, resolve, reject };
 }
+
+/**
+ * One turn of the event loop (not a wait for time): every promise already settled has run all its
+ * handlers, however long their chain, and a rejection nobody handled has been reported.
+ */
+export function nextTurn(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}

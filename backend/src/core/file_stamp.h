@@ -21,6 +21,8 @@ inline constexpr std::int64_t kStampFreshWindowNs = 2'000'000'000;
 
 // The stamp of a regular file (links not followed); nothing for anything else or a missing file.
 std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& file);
+// The same for the entry `name` of an open folder.
+std::optional<FileStamp> regular_file_stamp_at(int folder_fd, const char* name);
 
 // Whether content read at `read_at_ns` still stands for a file whose stamp is unchanged.
 inline bool stamp_settled(const FileStamp& stamp, std::int64_t read_at_ns) {

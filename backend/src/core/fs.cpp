@@ -112,8 +112,16 @@ Status write_file_atomic_unless_same(const fs::path& path, std::string_view byte
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<std::uint64_t>(info.st_size) == bytes.size()) {
-    Result<std::string> existing = read_file_bytes(path);
-    if (existing && *existing == bytes) return {};
+    // Compared block by block: a large derived file is not copied into memory to be compared.
+    std::size_t at = 0;
+    bool same = true;
+    char buffer[65536];
+    Status read = read_file_blocks(path, buffer, [&](std::string_view block) {
+      if (!same) return;
+      same = at + block.size() <= bytes.size() && bytes.compare(at, block.size(), block) == 0;
+      at += block.size();
+    });
+    if (read && same && at == bytes.size()) return {};
   }
   return write_file_atomic(path, bytes);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <future>
 #include <iostream>
@@ -70,7 +71,7 @@ class DispatcherTest : public ::testing::Test {
 
   CommandContext context() {
     CommandContext c;
-    c.runtime = &runtime_;
+    c.runtime = &*runtime_;
     return c;
   }
 
@@ -87,7 +88,7 @@ class DispatcherTest : public ::testing::Test {
     return answer;
   }
 
-  Runtime runtime_;
+  std::optional<Runtime> runtime_{std::in_place};  // reset to finish every job the bodies left
   Dispatcher dispatcher_;
   std::vector<std::shared_ptr<std::atomic<int>>> answers_counted_;
 };
@@ -231,7 +232,8 @@ TEST_F(DispatcherTest, BodiesAnswerExactlyOnceWhateverTheyDo) {
   EXPECT_TRUE(blocking_ok->ok);
   EXPECT_EQ(blocking_ok->value, Json::array({"x"}));
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Ending the runtime finishes whatever work is still queued, so a second answer would be in.
+  runtime_.reset();
   for (const auto& count : answers_counted_) EXPECT_EQ(count->load(), 1);
 }
 
@@ -446,7 +448,7 @@ TEST(CommandTableTest, CommandsWithoutRequiredArgumentsRefuseAPayloadThatIsNoObj
   EXPECT_GE(checked, 12u);
 }
 
-TEST(CommandTableTest, HoldsSeventySixDistinctNamesEachWithABody) {
+TEST(CommandTableTest, HoldsSeventySevenDistinctNamesEachWithABody) {
   const auto& table = command_table();
   std::set<std::string_view> names;
   for (const auto& spec : table) {
@@ -472,8 +474,8 @@ TEST(CommandTableTest, HoldsSeventySixDistinctNamesEachWithABody) {
           << spec.name;
     }
   }
-  EXPECT_EQ(table.size(), 76u);
-  EXPECT_EQ(names.size(), 76u);
+  EXPECT_EQ(table.size(), 77u);
+  EXPECT_EQ(names.size(), 77u);
 
   // Every module binding names a table entry (the dispatcher aborts otherwise), and every entry of
   // the table has a body: the page may send any name it was generated with.

@@ -22,16 +22,35 @@ namespace {
 using namespace std::chrono_literals;
 
 // Jobs that stay running until the test releases them, so the test sees exactly which jobs a
-// scheduler lets run together.
-class Gates {
+// scheduler lets run together. The scheduler hands its jobs over through `run`, which counts them,
+// so the test can tell when no job is on its way any more.
+class Gates : public std::enable_shared_from_this<Gates> {
  public:
+  // The scheduler's runner: the job on the runtime's blocking pool. A job has left the runner once
+  // the scheduler has also started whatever its end let start.
+  void run(Runtime& runtime, std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      ++handed_;
+    }
+    runtime.spawn_blocking([self = shared_from_this(), job = std::move(job)] {
+      job();
+      {
+        std::lock_guard lock(self->mutex_);
+        ++self->left_;
+      }
+      self->changed_.notify_all();
+    });
+  }
   std::function<void()> job(const std::string& name) {
     return [this, name] {
       {
         std::unique_lock lock(mutex_);
         started_.push_back(name);
+        ++held_;
         changed_.notify_all();
         changed_.wait(lock, [&] { return released_.count(name) > 0; });
+        --held_;
         ended_.push_back(name);
       }
       changed_.notify_all();
@@ -53,10 +72,12 @@ class Gates {
     changed_.wait_for(lock, 5s, [&] { return ended_.size() >= count; });
     return ended_;
   }
-  // What has started after a short settle time (to show that nothing else starts).
+  // What has started once every job handed over is held at its gate or has left the runner: then
+  // nothing else can start until the test releases a job.
   std::vector<std::string> settled() {
-    std::this_thread::sleep_for(50ms);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    const bool quiet = changed_.wait_for(lock, 30s, [&] { return handed_ == held_ + left_; });
+    EXPECT_TRUE(quiet) << handed_ << " jobs handed over, " << held_ << " held, " << left_ << " gone";
     return started_;
   }
 
@@ -66,6 +87,9 @@ class Gates {
   std::vector<std::string> started_;
   std::vector<std::string> ended_;
   std::map<std::string, bool> released_;
+  std::size_t handed_ = 0;  // jobs the scheduler gave the runner
+  std::size_t held_ = 0;    // jobs waiting at their gate
+  std::size_t left_ = 0;    // jobs that have left the runner
 };
 
 struct Submitted {
@@ -75,13 +99,13 @@ struct Submitted {
 
 class OrderedJobsTest : public ::testing::Test {
  protected:
+  std::shared_ptr<Gates> gates_ = std::make_shared<Gates>();
   std::shared_ptr<OrderedJobs> jobs_ =
-      OrderedJobs::create([this](std::function<void()> job) { runtime_.spawn_blocking(std::move(job)); });
-  Gates gates_;
+      OrderedJobs::create([this](std::function<void()> job) { gates_->run(runtime_, std::move(job)); });
   Runtime runtime_;
 
   void submit(const std::vector<Submitted>& list) {
-    for (const auto& item : list) jobs_->submit(item.claims, gates_.job(item.name));
+    for (const auto& item : list) jobs_->submit(item.claims, gates_->job(item.name));
   }
 };
 
@@ -117,7 +141,8 @@ TEST_F(OrderedJobsTest, WhichJobsStartAtOnce) {
     // must not touch the gates of a case that has already moved on.
     auto shared_gates = std::make_shared<Gates>();
     Gates& gates = *shared_gates;
-    auto jobs = OrderedJobs::create([this](std::function<void()> job) { runtime_.spawn_blocking(std::move(job)); });
+    auto jobs = OrderedJobs::create(
+        [this, shared_gates](std::function<void()> job) { shared_gates->run(runtime_, std::move(job)); });
     for (const auto& item : c.jobs) {
       jobs->submit(item.claims, [shared_gates, body = gates.job(item.name)] { body(); });
     }
@@ -134,28 +159,28 @@ TEST_F(OrderedJobsTest, WhichJobsStartAtOnce) {
 
 TEST_F(OrderedJobsTest, WritesToOneResourceRunInSendOrderAndReleaseTheirClaims) {
   submit({{"w1", {kWriteA}}, {"r1", {kReadA}}, {"r2", {kReadA}}, {"w2", {kWriteA}}, {"w3", {kWriteA, kReadB}}});
-  EXPECT_EQ(gates_.started(1), (std::vector<std::string>{"w1"}));
-  EXPECT_EQ(gates_.settled().size(), 1u);
-  gates_.release("w1");
+  EXPECT_EQ(gates_->started(1), (std::vector<std::string>{"w1"}));
+  EXPECT_EQ(gates_->settled().size(), 1u);
+  gates_->release("w1");
   // Both readers start once the writer before them has ended, the next writer only after them.
-  std::vector<std::string> after_w1 = gates_.started(3);
+  std::vector<std::string> after_w1 = gates_->started(3);
   ASSERT_EQ(after_w1.size(), 3u);
-  EXPECT_EQ(gates_.settled().size(), 3u);
-  gates_.release("r1");
-  gates_.release("r2");
-  EXPECT_EQ(gates_.started(4).back(), "w2");
-  EXPECT_EQ(gates_.settled().size(), 4u);
-  gates_.release("w2");
-  EXPECT_EQ(gates_.started(5).back(), "w3");
-  gates_.release("w3");
-  std::vector<std::string> ended = gates_.ended(5);
+  EXPECT_EQ(gates_->settled().size(), 3u);
+  gates_->release("r1");
+  gates_->release("r2");
+  EXPECT_EQ(gates_->started(4).back(), "w2");
+  EXPECT_EQ(gates_->settled().size(), 4u);
+  gates_->release("w2");
+  EXPECT_EQ(gates_->started(5).back(), "w3");
+  gates_->release("w3");
+  std::vector<std::string> ended = gates_->ended(5);
   ASSERT_EQ(ended.size(), 5u);
   EXPECT_EQ(ended[0], "w1");
   EXPECT_EQ((std::set<std::string>{ended[1], ended[2]}), (std::set<std::string>{"r1", "r2"}));
   EXPECT_EQ(ended[3], "w2");
   EXPECT_EQ(ended[4], "w3");
   // Nothing is left held once every job has ended.
-  for (int i = 0; i < 100 && jobs_->busy_resources() != 0; ++i) std::this_thread::sleep_for(5ms);
+  gates_->settled();
   EXPECT_EQ(jobs_->busy_resources(), 0u);
 }
 

@@ -66,7 +66,11 @@ export function FileTree({ files, activeFile, symbols = [], activeSymbolName, on
 
   const lazy = isLargeTree(files.length, search);
   const counts = useMemo(() => (files.length > 0 && lazy ? folderFileCounts(files) : null), [files, lazy]);
-  const tree = useMemo(() => (lazy && counts ? buildLazyTree(files, expanded, counts) : buildFullTree(files, search)), [files, search, lazy, counts, lazy ? expanded : null]);
+  // A large tree builds only the open folders, so it follows `expanded`; the full tree does not
+  // depend on it and is not rebuilt when a folder opens.
+  const lazyTree = useMemo(() => (counts ? buildLazyTree(files, expanded, counts) : null), [files, expanded, counts]);
+  const fullTree = useMemo(() => (counts ? null : buildFullTree(files, search)), [files, search, counts]);
+  const tree = lazyTree ?? fullTree!;
 
   // Opening a file from elsewhere shows it: its folders open, others stay as they are.
   useEffect(() => {

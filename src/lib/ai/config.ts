@@ -54,10 +54,25 @@ export function normalizeBaseUrl(value: unknown): string {
 }
 
 /**
- * The active provider entry. A provider whose stored address is empty gets its own default address,
- * never another provider's, so a key is only ever sent to the service it was made for; the custom
- * provider has no default and stays empty (model resolution refuses it).
+ * The active provider's stored entry, cleaned; null when the configuration holds none. A provider
+ * whose stored address is empty gets its own default address, never another provider's, so a key is
+ * only ever sent to the service it was made for; the custom provider has no default and stays empty
+ * (model resolution refuses it).
  */
+export function configuredModel(config: LlmConfig | undefined): ActiveModelConfig | null {
+  const activeId = config?.activeProviderId || "deepseek";
+  const entry = config?.providers?.[activeId];
+  if (!entry) return null;
+  const baseUrl = normalizeBaseUrl(entry.baseUrl) || normalizeBaseUrl(findProvider(activeId).defaultBaseUrl);
+  return {
+    providerId: activeId,
+    apiKey: normalizeApiKey(entry.apiKey),
+    baseUrl,
+    model: entry.model || MODEL_PURPOSES.analysis,
+  };
+}
+
+/** The active provider entry; without a stored one, the default service with the stored key. */
 export async function readModelConfig(
   source: LlmSettingsSource = defaultLlmSettingsSource(),
 ): Promise<ActiveModelConfig> {
@@ -67,17 +82,8 @@ export async function readModelConfig(
   } catch {
     config = undefined;
   }
-  const activeId = config?.activeProviderId || "deepseek";
-  const entry = config?.providers?.[activeId];
-  if (entry) {
-    const baseUrl = normalizeBaseUrl(entry.baseUrl) || normalizeBaseUrl(findProvider(activeId).defaultBaseUrl);
-    return {
-      providerId: activeId,
-      apiKey: normalizeApiKey(entry.apiKey),
-      baseUrl,
-      model: entry.model || MODEL_PURPOSES.analysis,
-    };
-  }
+  const configured = configuredModel(config);
+  if (configured) return configured;
   const key = await source.getApiKey();
   return {
     providerId: "deepseek",

@@ -21,7 +21,9 @@ describe("installQueryInvalidation", () => {
     const book = watch(client, "load_book_command", { bookPath: "/data/b1" });
     const account = watch(client, "account_get_state");
     const scan = watch(client, "scan_project_command", { sourcePath: "/src" });
-    const counts = () => [list.calls(), book.calls(), account.calls(), scan.calls()];
+    // Knowledge is built from the chapters, so a saved chapter makes the palette's answers stale.
+    const search = watch(client, "search_unified_knowledge_command", { bookPath: "/data/b1", query: "run" });
+    const counts = () => [list.calls(), book.calls(), account.calls(), scan.calls(), search.calls()];
     // Every expected fetch has happened and none is still running, so a count that stays is one
     // that was never asked for.
     const settledAt = (expected: number[]) =>
@@ -29,13 +31,13 @@ describe("installQueryInvalidation", () => {
         expect(counts()).toEqual(expected);
         expect(client.isFetching()).toBe(0);
       });
-    await settledAt([1, 1, 1, 1]);
+    await settledAt([1, 1, 1, 1, 1]);
 
     notifyBooksChanged();
-    await settledAt([2, 2, 1, 1]);
+    await settledAt([2, 2, 1, 1, 2]);
 
     await broadcastAccountChanged();
-    await settledAt([2, 2, 2, 1]);
+    await settledAt([2, 2, 2, 1, 2]);
 
     uninstall();
     notifyBooksChanged();
@@ -43,6 +45,6 @@ describe("installQueryInvalidation", () => {
     expect(client.getQueryState(commandKey("list_books_command", {}))?.isInvalidated).toBe(false);
     expect(client.isFetching()).toBe(0);
     expect(list.calls()).toBe(2);
-    [list, book, account, scan].forEach((entry) => entry.stop());
+    [list, book, account, scan, search].forEach((entry) => entry.stop());
   });
 });

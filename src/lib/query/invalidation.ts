@@ -1,6 +1,5 @@
 // Where cross-window and in-window events turn into cache invalidation for the answers read
-// through queries. Views that still read outside the query cache subscribe to these events
-// themselves (the main window rereads the account on "account changed").
+// through queries: the one place views learn that books or the account changed.
 
 import type { QueryClient } from "@tanstack/query-core";
 import { onAccountChanged, onBooksChanged } from "../windows/events";

@@ -7,8 +7,18 @@ export function commandKey(command: string, args: Record<string, unknown> = {}):
   return [command, args] as const;
 }
 
-/** Commands whose answers change when the book list changes (a run, a deletion, a new outline). */
-export const BOOK_LIST_COMMANDS = ["list_books_command", "list_unreadable_books_command", "load_book_command"] as const;
+/**
+ * Commands whose answers change when books change (a run, a saved chapter, a deletion, a new
+ * outline, another data directory): the lists, the books, whether a run holds them, and the knowledge built from chapters.
+ */
+export const BOOK_LIST_COMMANDS = [
+  "list_books_command",
+  "list_unreadable_books_command",
+  "load_book_command",
+  "query_file_knowledge_command",
+  "search_unified_knowledge_command",
+  "book_run_status_command",
+] as const;
 
 /** Commands whose answers change with the account (sign-in, sign-out, a bound identifier). */
 export const ACCOUNT_COMMANDS = ["account_get_state"] as const;

@@ -1,16 +1,30 @@
 // One read per back-end command a view shows: its cache key and the typed client call behind it.
-// Hooks beside the components pass these to the query cache; an event handler that must act on the
+// Views pass these to the query cache (`useQuery(read)`); an event handler that must act on the
 // current answer fetches the same read fresh through the cache (`staleTime: 0`).
 
 import {
   accountGetState,
+  bookRunStatus,
+  detectIncrementalChanges,
   getApiKeyStatus,
   getDataDirectoryInfo,
   getExportSettings,
+  getGitCloneSettings,
   getLlmConfig,
+  listBooks,
   listProjectFiles,
+  listUnreadableBooks,
   loadBook,
+  loadBookNotes,
+  loadFourLayerExplains,
+  loadProjectMap,
+  loadProjectMapForSource,
+  queryFileKnowledge,
+  queryGitDiffImpact,
+  readSourceFile,
+  resolveCloneDestination,
   scanProject,
+  searchUnifiedKnowledge,
 } from "../backend";
 import { checkAppUpdate } from "../reporting";
 import { commandKey, type CommandQueryKey } from "./keys";
@@ -20,6 +34,7 @@ export interface CommandRead<T> {
   queryFn: () => Promise<T>;
 }
 
+/** The key holds exactly the arguments `fetch` sends, so invalidation by command name reaches it. */
 export function commandRead<T>(command: string, args: Record<string, unknown>, fetch: () => Promise<T>): CommandRead<T> {
   return { queryKey: commandKey(command, args), queryFn: fetch };
 }
@@ -28,13 +43,41 @@ export const apiKeyStatusRead = () => commandRead("get_api_key_status", {}, getA
 export const llmConfigRead = () => commandRead("get_llm_config", {}, getLlmConfig);
 export const dataDirectoryInfoRead = () => commandRead("get_data_directory_info", {}, getDataDirectoryInfo);
 export const exportSettingsRead = () => commandRead("get_export_settings", {}, getExportSettings);
-export const scanRead = (sourcePath: string, excludedPaths: string[] = []) =>
-  commandRead("scan_project_command", { sourcePath, excludedPaths }, () => scanProject(sourcePath, excludedPaths));
-export const projectFilesRead = (sourcePath: string) =>
-  commandRead("list_project_files_command", { sourcePath, excludedPaths: [] }, () => listProjectFiles(sourcePath));
+export const gitCloneSettingsRead = () => commandRead("get_git_clone_settings_command", {}, getGitCloneSettings);
+export const cloneDestinationRead = (url: string, parentDir?: string) =>
+  commandRead("resolve_clone_destination_command", { url, parentDir }, () => resolveCloneDestination(url, parentDir));
+export const scanRead = (sourcePath: string, excludedPaths: readonly string[] = []) =>
+  commandRead("scan_project_command", { sourcePath, excludedPaths }, () => scanProject(sourcePath, [...excludedPaths]));
+export const projectFilesRead = (sourcePath: string, excludedPaths: readonly string[] = []) =>
+  commandRead("list_project_files_command", { sourcePath, excludedPaths }, () => listProjectFiles(sourcePath, [...excludedPaths]));
+export const sourceFileRead = (sourcePath: string, filePath: string) =>
+  commandRead("read_source_file_command", { sourcePath, filePath }, () => readSourceFile(sourcePath, filePath));
+export const bookListRead = () => commandRead("list_books_command", {}, () => listBooks());
+export const unreadableBooksRead = () => commandRead("list_unreadable_books_command", {}, listUnreadableBooks);
 /** A book; the sample book is written in the interface language, so its language is part of the key. */
 export const bookRead = (bookPath: string, sampleLanguage?: string) =>
   commandRead("load_book_command", { bookPath, language: sampleLanguage }, () => loadBook(bookPath));
+/** Whether a live run holds the book (never for the built-in sample, which is not on disk). */
+export const bookRunRead = (bookPath: string) => commandRead("book_run_status_command", { bookPath }, () => bookRunStatus(bookPath));
+export const bookNotesRead = (bookPath: string) => commandRead("load_book_notes_command", { bookPath }, () => loadBookNotes(bookPath));
+/** Which chapters the source tree's changes since the book was written touch. */
+export const incrementalChangesRead = (bookPath: string, sourcePath: string) =>
+  commandRead("detect_incremental_changes_command", { bookPath, sourcePath }, () => detectIncrementalChanges(bookPath, sourcePath));
+/** The map stored with a book. */
+export const bookProjectMapRead = (bookPath: string) => commandRead("load_project_map_command", { bookPath }, () => loadProjectMap(bookPath));
+/** The stored map of a tree (or of its book); the sample's map follows the interface language. */
+export const projectMapForSourceRead = (sourcePath: string, bookPath?: string, sampleLanguage?: string) =>
+  commandRead("load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }, () =>
+    loadProjectMapForSource(sourcePath, bookPath),
+  );
+export const fileKnowledgeRead = (bookPath: string, filePath: string) =>
+  commandRead("query_file_knowledge_command", { bookPath, filePath }, () => queryFileKnowledge(bookPath, filePath));
+export const knowledgeSearchRead = (bookPath: string, query: string, category?: string) =>
+  commandRead("search_unified_knowledge_command", { bookPath, query, category }, () => searchUnifiedKnowledge(bookPath, query, category));
+export const fourLayerExplainsRead = (bookPath: string) =>
+  commandRead("load_four_layer_explains_command", { bookPath }, () => loadFourLayerExplains(bookPath));
+export const changeImpactRead = (sourcePath: string, topic: string, keyFiles: readonly string[], bookPath: string | null) =>
+  commandRead("query_git_diff_impact_command", { sourcePath, topic, keyFiles, bookPath }, () => queryGitDiffImpact(sourcePath, topic, [...keyFiles], bookPath));
 export const accountStateRead = () => commandRead("account_get_state", {}, accountGetState);
 /** The update service's answer (a web request, keyed like a command so one cache holds it). */
 export const appUpdateRead = () => commandRead("check_app_update", {}, checkAppUpdate);

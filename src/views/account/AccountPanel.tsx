@@ -33,7 +33,7 @@ import { isLocalAccountService, LOCAL_DEV_API_BASE, openInSystemBrowser, PUBLIC_
 import { confirmAction } from "../../lib/shell/dialogs";
 import { getShell } from "../../lib/shell/shellBridge";
 import { broadcastAccountChanged } from "../../lib/windows";
-import type { AccountServiceReply, AccountState } from "../../types";
+import type { AccountServiceReply } from "../../types";
 import { contactsOf } from "./accountDisplay";
 import { CaptchaSlider } from "./CaptchaSlider";
 import { UpdateCheckSection } from "./UpdateCheckSection";
@@ -49,11 +49,7 @@ function isChinese(language: string | undefined): boolean {
   return (language ?? "").toLowerCase().startsWith("zh");
 }
 
-export interface AccountPanelProps {
-  onStateLoaded?: (state: AccountState) => void;
-}
-
-export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
+export function AccountPanel() {
   const { t, i18n } = useTranslation();
   const queryClient = useQueryClient();
   // Read afresh whenever the panel opens; other windows' changes reach it through the cache.
@@ -83,10 +79,6 @@ export function AccountPanel({ onStateLoaded }: AccountPanelProps) {
   const github = useRef<GithubSignInHandle | null>(null);
   // A GitHub sign-in that was cancelled, replaced or left behind must not touch the panel.
   const githubGate = useLatestAnswer();
-
-  useEffect(() => {
-    if (accountQuery.data) onStateLoaded?.(accountQuery.data);
-  }, [accountQuery.data, onStateLoaded]);
 
   // Only a failed first read is shown; a failed reread after an action keeps the last state quietly.
   const firstReadFailure = accountQuery.data ? null : accountQuery.error;

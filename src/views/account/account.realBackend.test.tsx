@@ -1,12 +1,16 @@
 // The account features through the real back end (the built dispatcher tool) against the stand-in
 // account service on 127.0.0.1.
 
+import { useQuery } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { i18next } from "../../i18n";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { startGithubSignIn } from "../../lib/account";
 import { accountApplySessionTokens, accountGetState, invokeCommand } from "../../lib/backendClient";
+import { appUpdateRead } from "../../lib/query";
+import type { ShellBridge } from "../../lib/shell/shellBridge";
+import { nextTurn } from "../../testing/deferred";
 import { flushEvents, installReporting, pendingEvents, trackEvent } from "../../lib/reporting";
 import { startAccountService, STAND_IN_DEV_CODE, STAND_IN_PASSWORD, type AccountService } from "../../testing/accountServer.mjs";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
@@ -120,8 +124,8 @@ describeWithRealBackend("account features through the real back end", () => {
     await cancelled.opened;
     cancelled.cancel();
     service.completeOAuth("session-2", "late");
+    // The outcome settles only once the polling has stopped, so no late answer can apply tokens after it.
     expect(await cancelled.outcome).toEqual({ kind: "cancelled" });
-    await new Promise((resolve) => setTimeout(resolve, 2_000));
     expect((await accountGetState()).loggedIn).toBe(false);
   }, 60_000);
 
@@ -133,6 +137,16 @@ describeWithRealBackend("account features through the real back end", () => {
     expect(batch.every((event) => event.properties.path === "project")).toBe(true);
 
     installReporting();
+    // Counts the crash reports whose answer has reached the page.
+    const shell = window.__LANTERNFLY__ as ShellBridge;
+    const realAnswer = shell.answer!;
+    let crashAnswers = 0;
+    shell.answer = async (command, args) => {
+      const answer = await realAnswer(command, args);
+      if (command === "account_report_crash") crashAnswers += 1;
+      return answer;
+    };
+    const crashCommands = () => backend.calls.filter((call) => call.command === "account_report_crash");
     const unhandled: unknown[] = [];
     const onUnhandled = (event: PromiseRejectionEvent) => unhandled.push(event.reason);
     window.addEventListener("unhandledrejection", onUnhandled);
@@ -143,7 +157,11 @@ describeWithRealBackend("account features through the real back end", () => {
     service.state.failCrash = true;
     window.dispatchEvent(new ErrorEvent("error", { error: new Error("second failure"), message: "second failure" }));
     await waitFor(() => expect(service.to("/v1/crash/report")).toHaveLength(2), { timeout: 20_000 });
-    await new Promise((resolve) => setTimeout(resolve, 3_000));
+    // Once the failed answer is in and its rejection (if any went unhandled) reported, a further
+    // report would already have been asked of the back end.
+    await waitFor(() => expect(crashAnswers).toBe(2), { timeout: 20_000 });
+    await nextTurn();
+    expect(crashCommands()).toHaveLength(2);
     expect(service.to("/v1/crash/report")).toHaveLength(2);
     expect(unhandled).toEqual([]);
     window.removeEventListener("unhandledrejection", onUnhandled);
@@ -160,7 +178,11 @@ describeWithRealBackend("account features through the real back end", () => {
     { name: "a newer optional version does not", update: { version: "1.2.0", is_force: false }, blocked: false },
   ])("start-up update check: $name", async ({ update, blocked }) => {
     service.state.update = update;
-    const view = render(<StartupUpdateCheck />, { wrapper: QueryProvider });
+    // Shares the check's query, so it shows the moment the check's answer has been rendered.
+    function CheckAnswered() {
+      return useQuery(appUpdateRead()).isFetched ? <span data-testid="update-check-answered" /> : null;
+    }
+    const view = render(<><StartupUpdateCheck /><CheckAnswered /></>, { wrapper: QueryProvider });
     await waitFor(() => expect(service.to("/v1/updater/latest")).toHaveLength(1), { timeout: 20_000 });
     if (blocked) {
       const dialog = await view.findByTestId("force-update-dialog", {}, { timeout: 20_000 });
@@ -169,7 +191,7 @@ describeWithRealBackend("account features through the real back end", () => {
       fireEvent.mouseDown(view.getByTestId("force-update-backdrop"));
       expect(view.queryByTestId("force-update-dialog")).not.toBeNull();
     } else {
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      await view.findByTestId("update-check-answered", {}, { timeout: 20_000 });
       expect(view.queryByTestId("force-update-dialog")).toBeNull();
     }
   }, 60_000);

@@ -1,4 +1,4 @@
-export { AccountPanel, type AccountPanelProps } from "./AccountPanel";
+export { AccountPanel } from "./AccountPanel";
 export { CaptchaSlider, type CaptchaSliderProps } from "./CaptchaSlider";
 export { FeedbackForm } from "./FeedbackForm";
 export { ForceUpdateDialog, shouldBlockForUpdate, type ForceUpdateDialogProps } from "./ForceUpdateDialog";

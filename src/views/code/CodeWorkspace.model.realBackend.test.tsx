@@ -1,7 +1,7 @@
 // Explaining a symbol in the code workspace: the real back end reads the file, the stand-in model
 // answers once, and the second explanation comes from the cache.
 
-import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, waitFor, within } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from "vitest";
 import { i18next, initInterfaceLanguage } from "../../i18n";
 import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
@@ -117,9 +117,11 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
       await waitFor(() => expect(view.getByTestId("code-breadcrumb").textContent).toContain("src/f0000.rs"), { timeout: 20_000 });
       expect(reads()).toHaveLength(1);
     } else {
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      expect(reads()).toHaveLength(0);
       expect(view.getByTestId("code-breadcrumb").textContent).toContain(i18next.t("codeWorkspace.noFileOpen"));
+      // A file the host asks for afterwards is the witness: a read the listing started comes before it.
+      view.rerender(<CodeWorkspace sourcePath={source} bookId="book-1" projectName="demo" isStandalone initialTarget={{ filePath: "src/f0001.rs" }} />);
+      await waitFor(() => expect(view.getByTestId("code-breadcrumb").textContent).toContain("src/f0001.rs"), { timeout: 20_000 });
+      expect(reads().map((call) => call.args?.filePath)).toEqual(["src/f0001.rs"]);
     }
   }, 90_000);
 
@@ -157,8 +159,11 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     fireEvent.click(view.getByRole("button", { name: i18next.t("aiExplain.viewSnippet") }));
     expect(panel().textContent).toContain("job.run();");
     await explainSelected();
-    await new Promise((resolve) => setTimeout(resolve, 500));
     expect(panel().textContent).toContain("Adds one tick.");
-    expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(1);
+    // A forced re-explanation is the witness: its request follows any the second ask would have sent.
+    server.setDefault("chat", { kind: "text", text: JSON.stringify({ professional: "Adds two ticks.", plainExplanation: "Counts up twice.", metaphor: "" }) });
+    fireEvent.click(within(panel()).getByTitle(i18next.t("aiExplain.reExplain")));
+    await waitFor(() => expect(panel().textContent).toContain("Adds two ticks."), { timeout: 20_000 });
+    expect(server.requests.filter((request) => request.route === "chat")).toHaveLength(2);
   }, 90_000);
 });

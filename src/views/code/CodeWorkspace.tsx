@@ -1,22 +1,18 @@
 // The source tree next to a book: file tree, highlighted viewer with the book's citations, and a
 // resizable drawer with explanations. Shown in the book workspace and as the code window's page.
 
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { FileTree, SourceViewer, useLatestAnswer, type BookFactRef } from "../../components";
-import {
-  ensureKnowledgeIndex,
-  listProjectFiles,
-  loadFourLayerExplains,
-  queryFileKnowledge,
-  readSourceFile,
-} from "../../lib/backendClient";
+import { FileTree, SourceViewer, type BookFactRef } from "../../components";
+import { ensureKnowledgeIndex } from "../../lib/backendClient";
 import { mergeFourLayerExplainsFromDisk } from "../../lib/explanations";
 import { DEFAULT_GENERATION_SETTINGS } from "../../lib/generation/settings";
+import { fileKnowledgeRead, fourLayerExplainsRead, projectFilesRead, sourceFileRead } from "../../lib/query";
 import { selectionPin, type SelectionDetail } from "../../lib/selection";
 import { readCodeDrawerWidth, writeCodeDrawerWidth } from "../../lib/storage/preferences";
 import { onCodeNavigate, openCodeWindow, openReaderWindow } from "../../lib/windows";
-import type { FileKnowledge, SourceSymbol } from "../../types";
+import type { SourceSymbol } from "../../types";
 import { ExplainDrawer, type DrawerTab } from "./ExplainDrawer";
 import { useFourLayer, type OpenFileInfo } from "./useFourLayer";
 import {
@@ -52,29 +48,17 @@ export interface CodeWorkspaceProps {
 /** A standalone window on a larger tree waits for the user instead of opening a file itself. */
 const STANDALONE_AUTO_OPEN_LIMIT = 1500;
 
-interface OpenFile {
-  path: string;
-  content: string;
-  totalLines: number;
-  language: string;
-  symbols: SourceSymbol[];
-}
+const NO_FILES: string[] = [];
 
 export function CodeWorkspace(props: CodeWorkspaceProps) {
   const { sourcePath, bookPath, bookId, initialTarget, isStandalone = false, onBack } = props;
   const { t } = useTranslation();
   const projectName = props.projectName || "项目源码";
   const projectKey = bookId || sourcePath;
-  const [files, setFiles] = useState<string[]>([]);
-  const [listWarning, setListWarning] = useState<string | null>(null);
-  const [listing, setListing] = useState(true);
+  const queryClient = useQueryClient();
   const [openPath, setOpenPath] = useState<string | null>(null);
-  const [file, setFile] = useState<OpenFile | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [loadError, setLoadError] = useState<string | null>(null);
   const [activeSymbol, setActiveSymbol] = useState<string | null>(null);
   const [highlight, setHighlight] = useState<LineSpan | null>(null);
-  const [knowledge, setKnowledge] = useState<FileKnowledge | null>(null);
   const [drawerOpen, setDrawerOpen] = useState(true);
   const [drawerTab, setDrawerTab] = useState<DrawerTab>("symbol");
   const [drawerWidth, setDrawerWidth] = useState(readCodeDrawerWidth);
@@ -82,17 +66,31 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
   const [pinned, setPinned] = useState<SelectionDetail | null>(null);
   const [selectionHighlight, setSelectionHighlight] = useState<LineSpan | null>(null);
   const gridRef = useRef<HTMLDivElement>(null);
-  const fileGate = useLatestAnswer();
-  const knowledgeGate = useLatestAnswer();
   const explanations = useFourLayer({ projectKey, projectName, bookPath });
   const autoExplained = useRef(false);
   const openPathRef = useRef<string | null>(null);
   openPathRef.current = openPath;
 
+  // The tree is read afresh whenever the workspace shows; the open file keeps showing while the
+  // next one loads, and a file asked for again is read again (it may have been edited).
+  const listQuery = useQuery({ ...projectFilesRead(sourcePath, DEFAULT_GENERATION_SETTINGS.excludedPaths), staleTime: 0 });
+  const files = listQuery.data?.files ?? NO_FILES;
+  const fileQuery = useQuery({
+    ...sourceFileRead(sourcePath, openPath ?? ""),
+    enabled: openPath !== null,
+    staleTime: 0,
+    placeholderData: keepPreviousData,
+  });
+  const file = fileQuery.data ?? null;
+  const loading = fileQuery.isFetching;
+  const loadError = fileQuery.error ? fileQuery.error.message : null;
+  // The book's citations of the open file, only ever for that file.
+  const knowledgeQuery = useQuery({ ...fileKnowledgeRead(bookPath ?? "", openPath ?? ""), enabled: Boolean(bookPath && openPath) });
+  const knowledge = knowledgeQuery.data ?? null;
+
   const openFile = useCallback(
     (path: string, range: LineSpan | null = null) => {
-      setLoading(true);
-      setLoadError(null);
+      if (path === openPathRef.current) void queryClient.invalidateQueries({ queryKey: sourceFileRead(sourcePath, path).queryKey });
       setOpenPath(path);
       openPathRef.current = path;
       setHighlight(range);
@@ -100,55 +98,35 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
       setSelectionHighlight(null);
       setPinned(null);
       selectionPin.clear();
-      void fileGate.run(
-        () => readSourceFile(sourcePath, path),
-        (view) => {
-          setFile({ path, content: view.content, totalLines: view.totalLines, language: view.language, symbols: view.symbols });
-          setLoading(false);
-        },
-        (error) => {
-          setFile(null);
-          setLoadError(error instanceof Error ? error.message : String(error));
-          setLoading(false);
-        },
-      );
     },
-    [fileGate, sourcePath],
+    [queryClient, sourcePath],
   );
 
-  // Start: the book's knowledge index and its stored explanations, once per book.
+  // Start: the book's knowledge index, once per book, and its stored explanations into the cache.
   useEffect(() => {
     if (!bookPath) return;
     ensureKnowledgeIndex(bookPath, sourcePath).catch((error) => console.warn("Failed to ensure knowledge index:", error));
-    loadFourLayerExplains(bookPath)
-      .then((records) => mergeFourLayerExplainsFromDisk(records))
-      .catch((error) => console.warn("Failed to load four layer explains from disk:", error));
   }, [bookPath, sourcePath]);
-
-  // The file list, then the first file to show.
-  const targetRef = useRef(initialTarget);
+  const storedExplains = useQuery({ ...fourLayerExplainsRead(bookPath ?? ""), enabled: Boolean(bookPath) }).data;
   useEffect(() => {
-    let live = true;
-    setListing(true);
-    listProjectFiles(sourcePath, [...DEFAULT_GENERATION_SETTINGS.excludedPaths])
-      .then((list) => {
-        if (!live) return;
-        setFiles(list.files);
-        setListWarning(list.warning);
-        const target = targetRef.current;
-        if (target) {
-          openFile(target.filePath, target.startLine && target.endLine ? requestedRange(target.startLine, target.endLine) : null);
-        } else if (!(isStandalone && list.files.length > STANDALONE_AUTO_OPEN_LIMIT)) {
-          const first = firstFileToOpen(list.files, list.entryFiles);
-          if (first) openFile(first);
-        }
-      })
-      .catch((error) => console.warn("Failed to list project files for code workspace:", error))
-      .finally(() => live && setListing(false));
-    return () => {
-      live = false;
-    };
-  }, [isStandalone, openFile, sourcePath]);
+    if (storedExplains) mergeFourLayerExplainsFromDisk(storedExplains);
+  }, [storedExplains]);
+
+  // The first file to show, once the tree of this source has arrived.
+  const targetRef = useRef(initialTarget);
+  const listed = listQuery.data;
+  const firstOpenedFor = useRef<string | null>(null);
+  useEffect(() => {
+    if (!listed || firstOpenedFor.current === sourcePath) return;
+    firstOpenedFor.current = sourcePath;
+    const target = targetRef.current;
+    if (target) {
+      openFile(target.filePath, target.startLine && target.endLine ? requestedRange(target.startLine, target.endLine) : null);
+    } else if (!(isStandalone && listed.files.length > STANDALONE_AUTO_OPEN_LIMIT)) {
+      const first = firstFileToOpen(listed.files, listed.entryFiles);
+      if (first) openFile(first);
+    }
+  }, [isStandalone, listed, openFile, sourcePath]);
 
   // A changed target from the host: another file opens, the open one gets the range.
   useEffect(() => {
@@ -161,20 +139,6 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
       setHighlight(requestedRange(initialTarget.startLine, initialTarget.endLine));
     }
   }, [initialTarget, openFile, openPath]);
-
-  // The book's citations of the open file; a newer file's answer wins.
-  useEffect(() => {
-    setKnowledge(null);
-    if (!bookPath || !openPath) return;
-    void knowledgeGate.run(
-      () => queryFileKnowledge(bookPath, openPath),
-      setKnowledge,
-      (error) => {
-        console.warn("Failed to load book references:", error);
-        setKnowledge(null);
-      },
-    );
-  }, [bookPath, knowledgeGate, openPath]);
 
   // Navigation requests from other windows, only for this book and source tree.
   useEffect(() => {
@@ -238,14 +202,14 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
   // Explain the host's target as soon as its file is loaded, when asked to.
   useEffect(() => {
     const target = targetRef.current;
-    if (!target?.autoExplain || autoExplained.current || !file || file.path !== target.filePath || loading) return;
+    if (!target?.autoExplain || autoExplained.current || !file || openPath !== target.filePath || loading) return;
     if (explanations.loading || explanations.result) return;
     autoExplained.current = true;
     const label = target.symbolName || "target";
     const start = target.startLine || 1;
     const end = target.endLine || file.totalLines;
     runFourLayer(label, { startLine: start, endLine: end }, linesOf(file.content, start, end));
-  }, [explanations.loading, explanations.result, file, loading, runFourLayer]);
+  }, [explanations.loading, explanations.result, file, loading, openPath, runFourLayer]);
 
   const reExplain = useCallback(() => {
     if (!file) return;
@@ -340,13 +304,13 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
         style={{ gridTemplateColumns: drawerOpen ? `280px minmax(0, 1fr) 6px ${drawerWidth}px` : "280px minmax(0, 1fr)" }}
       >
         <div className={styles.treeColumn}>
-          {listWarning && <div className={styles.warning}>{listWarning}</div>}
+          {listQuery.data?.warning && <div className={styles.warning}>{listQuery.data.warning}</div>}
           <FileTree
             files={files}
             activeFile={openPath}
             symbols={file?.symbols}
             activeSymbolName={activeSymbol}
-            loading={listing}
+            loading={listQuery.isPending}
             onSelectFile={(path) => openFile(path)}
             onSelectSymbol={(symbol) => {
               setActiveSymbol(symbol.name);

@@ -1,12 +1,15 @@
 // The knowledge palette over the real back end and a fixture book with its knowledge index.
 
 import { join } from "node:path";
-import { act, cleanup, fireEvent, render, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { ShellBridge } from "../../lib/shell/shellBridge";
+import { nextTurn } from "../../testing/deferred";
 import { writeKnowledgeBook } from "../../testing/knowledgeBook";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
+import { QueryProvider } from "../../components/query";
+import { createAppQueryClient } from "../../lib/query";
 import { KnowledgeSearch } from "./KnowledgeSearch";
 import type { CodeTarget } from "./knowledgeSearchRules";
 
@@ -29,6 +32,7 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     const chapters: string[] = [];
     const steps: string[] = [];
     let closed = 0;
+    const client = createAppQueryClient();
     const view = render(
       <KnowledgeSearch
         isOpen
@@ -39,12 +43,17 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
         onNavigateToChapter={(id) => chapters.push(id)}
         onNavigateToLearningStep={(id) => steps.push(id)}
       />,
+      { wrapper: ({ children }) => <QueryProvider client={client}>{children}</QueryProvider> },
     );
     const input = view.getByTestId("knowledge-search-input") as HTMLInputElement;
     const items = () => view.queryAllByTestId("knowledge-search-item");
     const selectedTitle = () => items().find((item) => item.getAttribute("aria-selected") === "true")?.textContent ?? "";
     const searches = () => backend.calls.filter((call) => call.command === "search_unified_knowledge_command");
-    return { view, input, items, selectedTitle, searches, code, chapters, steps, closed: () => closed };
+    // Whether the answer to `query` has reached the palette's query cache.
+    const answered = (query: string) =>
+      client.getQueryCache().findAll({ predicate: (entry) => JSON.stringify(entry.queryKey).includes(JSON.stringify(query)) })
+        .some((entry) => entry.state.status === "success");
+    return { view, input, items, selectedTitle, searches, answered, code, chapters, steps, closed: () => closed };
   }
 
   it("answers with every category, narrows by the category parameter, and wraps the arrow keys", async () => {
@@ -77,8 +86,13 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
   it("a blank query sends nothing, and an older answer that arrives after a newer one is dropped", async () => {
     const p = renderPalette();
     fireEvent.change(p.input, { target: { value: "   " } });
-    await act(() => new Promise((resolve) => setTimeout(resolve, 400)));
-    expect(p.searches()).toHaveLength(0);
+    // A second palette typed into afterwards is the witness: its typing pause ends after the blank
+    // query's would, so a search for the blank query would have been sent before the witness's.
+    const witness = render(<KnowledgeSearch isOpen bookPath={bookPath} projectName="demo" onClose={() => undefined} onNavigateToCode={() => undefined} onNavigateToChapter={() => undefined} />, { wrapper: QueryProvider });
+    fireEvent.change(screen.getAllByTestId("knowledge-search-input")[1]!, { target: { value: "dispatch" } });
+    await waitFor(() => expect(p.searches().length).toBeGreaterThan(0), { timeout: 20_000 });
+    witness.unmount();
+    expect(p.searches().map((call) => call.args?.query)).toEqual(["dispatch"]);
     expect(p.view.getByText(/键入关键词/)).toBeTruthy();
 
     // Hold back the answer to the first query until the second one has been shown.
@@ -101,7 +115,9 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     await waitFor(() => expect(p.items().map((item) => item.getAttribute("data-category"))).toEqual(["learningStep"]), { timeout: 20_000 });
     releaseSlow();
     await act(() => slowArrived);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    // Once the older answer is in the cache, one turn later whatever would show it has rendered.
+    await waitFor(() => expect(p.answered("dispatch_handler")).toBe(true), { timeout: 20_000 });
+    await act(nextTurn);
     expect(p.items().map((item) => item.textContent ?? "").join()).toContain("Step 2");
     expect(p.items().some((item) => item.getAttribute("data-category") === "symbol")).toBe(false);
   }, 60_000);
@@ -125,14 +141,14 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
       });
     });
     const props = { bookPath, projectName: "demo", onClose() {}, onNavigateToCode() {}, onNavigateToChapter() {} };
-    const view = render(<KnowledgeSearch isOpen {...props} />);
+    const view = render(<KnowledgeSearch isOpen {...props} />, { wrapper: QueryProvider });
     fireEvent.change(view.getByTestId("knowledge-search-input"), { target: { value: "dispatch" } });
     await held;
     view.rerender(<KnowledgeSearch isOpen={false} {...props} />);
     release();
     await act(() => answered);
     view.rerender(<KnowledgeSearch isOpen {...props} />);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    await act(nextTurn);
     expect((view.getByTestId("knowledge-search-input") as HTMLInputElement).value).toBe("");
     expect(view.queryAllByTestId("knowledge-search-item")).toHaveLength(0);
     expect(view.queryByTestId("knowledge-search-searching")).toBeNull();

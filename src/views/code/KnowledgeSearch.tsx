@@ -1,10 +1,10 @@
 // A keyboard-driven search palette over one book's knowledge, floating above the page.
 
-import { startTransition, useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
-import { useLatestAnswer } from "../../components";
-import { searchUnifiedKnowledge } from "../../lib/backendClient";
+import { knowledgeSearchRead } from "../../lib/query";
 import type { UnifiedSearchItem } from "../../types";
 import {
   SEARCH_CATEGORIES,
@@ -50,21 +50,17 @@ export function KnowledgeSearch(props: KnowledgeSearchProps) {
   const projectName = props.projectName || "项目";
   const [query, setQuery] = useState("");
   const [category, setCategory] = useState<SearchCategory>("all");
-  const [results, setResults] = useState<UnifiedSearchItem[]>([]);
-  const [searching, setSearching] = useState(false);
+  // The query the back end is asked: the typed one after a pause, blank at once.
+  const [asked, setAsked] = useState("");
   const [selected, setSelected] = useState(0);
   const inputRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
-  const gate = useLatestAnswer();
 
   // Focus the input shortly after opening; clear everything on closing.
   useEffect(() => {
     if (!isOpen) {
-      gate.cancel();
       setQuery("");
-      setResults([]);
       setSelected(0);
-      setSearching(false);
       return;
     }
     const timer = window.setTimeout(() => {
@@ -72,42 +68,34 @@ export function KnowledgeSearch(props: KnowledgeSearchProps) {
       inputRef.current?.select();
     }, 50);
     return () => window.clearTimeout(timer);
-  }, [gate, isOpen]);
+  }, [isOpen]);
 
-  // One search per typing pause; a newer query or category drops the older answer.
   useEffect(() => {
-    if (!isOpen || !bookPath) return;
     if (query.trim() === "") {
-      gate.cancel();
-      setResults([]);
-      setSearching(false);
+      setAsked("");
       return;
     }
-    setSearching(true);
-    const ticket = gate.begin();
-    const timer = window.setTimeout(() => {
-      searchUnifiedKnowledge(bookPath, query, category === "all" ? undefined : category)
-        .then((answer) => {
-          if (!gate.isCurrent(ticket)) return;
-          // The flag clears with the results, so "no results" never flashes before they show.
-          startTransition(() => {
-            setResults(paletteItems(answer.items));
-            setSelected(0);
-            setSearching(false);
-          });
-        })
-        .catch((error) => {
-          if (!gate.isCurrent(ticket)) return;
-          console.warn("Unified search error:", error);
-          setResults([]);
-          setSearching(false);
-        });
-    }, SEARCH_DEBOUNCE_MS);
-    return () => {
-      window.clearTimeout(timer);
-      gate.cancel();
-    };
-  }, [bookPath, category, gate, isOpen, query]);
+    const timer = window.setTimeout(() => setAsked(query), SEARCH_DEBOUNCE_MS);
+    return () => window.clearTimeout(timer);
+  }, [query]);
+
+  // One search per typing pause. The shown results stay until the newer query's answer replaces
+  // them (so "no results" never flashes before they show); a blank query shows none.
+  const typing = isOpen && Boolean(bookPath) && query.trim() !== "";
+  const search = useQuery({
+    ...knowledgeSearchRead(bookPath ?? "", asked, category === "all" ? undefined : category),
+    enabled: typing && asked !== "",
+    placeholderData: asked === "" ? undefined : keepPreviousData,
+  });
+  const answer = typing ? search.data : undefined;
+  const results = useMemo(() => (answer ? paletteItems(answer.items) : []), [answer]);
+  const searching = typing && (asked !== query || search.isFetching);
+  // A new answer starts at its first item.
+  const [selectedIn, setSelectedIn] = useState(answer);
+  if (selectedIn !== answer) {
+    setSelectedIn(answer);
+    setSelected(0);
+  }
 
   // Keep the selected item in view with the least movement.
   useEffect(() => {

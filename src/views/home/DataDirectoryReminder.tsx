@@ -1,30 +1,21 @@
-import { useEffect, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { getDataDirectoryInfo, setDataDirectory } from "../../lib/backendClient";
+import { setDataDirectory } from "../../lib/backendClient";
+import { dataDirectoryInfoRead } from "../../lib/query";
 import { pickFolder } from "../../lib/shell/dialogs";
 import { readDataDirReminderDismissed, writeDataDirReminderDismissed } from "../../lib/storage/preferences";
 import { notifyBooksChanged } from "../../lib/windows/events";
-import type { DataDirectoryInfo } from "../../types";
 import styles from "./DataDirectoryReminder.module.css";
 
 /** Proposes a dedicated data directory while the default one is in use. */
 export function DataDirectoryReminder({ onOpenSettings }: { onOpenSettings?: () => void }) {
   const { t } = useTranslation();
-  const [info, setInfo] = useState<DataDirectoryInfo | null>(null);
+  const queryClient = useQueryClient();
+  const info = useQuery({ ...dataDirectoryInfoRead(), staleTime: 0 }).data;
   const [dismissed, setDismissed] = useState(readDataDirReminderDismissed);
   const [busy, setBusy] = useState(false);
   const [successPath, setSuccessPath] = useState<string | null>(null);
-
-  useEffect(() => {
-    let live = true;
-    getDataDirectoryInfo().then(
-      (answer) => live && setInfo(answer),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
 
   const choose = async () => {
     setBusy(true);
@@ -32,7 +23,7 @@ export function DataDirectoryReminder({ onOpenSettings }: { onOpenSettings?: () 
       const chosen = await pickFolder(t("dataDirectoryReminder.selectTitle", "选择 Lanternfly 专属数据目录"));
       if (!chosen) return;
       const next = await setDataDirectory(chosen, true);
-      setInfo(next);
+      queryClient.setQueryData(dataDirectoryInfoRead().queryKey, next);
       setSuccessPath(next.currentDataDir || chosen);
       notifyBooksChanged();
     } catch (cause) {

@@ -1,8 +1,10 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import * as Tabs from "@radix-ui/react-tabs";
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { cloneGitRepository, getGitCloneSettings, listBooks, resolveCloneDestination } from "../../lib/backendClient";
+import { cloneGitRepository } from "../../lib/backendClient";
+import { bookListRead, cloneDestinationRead, gitCloneSettingsRead } from "../../lib/query";
 import {
   clearRecentProjects,
   formatRelativeTime,
@@ -32,59 +34,39 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
   const [tab, setTab] = useState<DialogTab>("local");
   const [recents, setRecents] = useState<RecentProject[]>([]);
   const [cloneRecents, setCloneRecents] = useState<string[]>([]);
-  const [gitAvailable, setGitAvailable] = useState(true);
-  const [parentDir, setParentDir] = useState<string>("");
   const [url, setUrl] = useState("");
   const [branch, setBranch] = useState("");
   const [shallow, setShallow] = useState(true);
   const [advanced, setAdvanced] = useState(false);
-  const [destination, setDestination] = useState<{ path: string; name: string } | null>(null);
   const [cloning, setCloning] = useState(false);
   const [error, setError] = useState<LiveText | null>(null);
   const urlInput = useRef<HTMLInputElement>(null);
+  const queryClient = useQueryClient();
 
-  // Re-read the stored choices and git's presence on every opening.
+  // Git's presence and the default parent folder are read again on every opening; a parent folder
+  // chosen before (stored) or now wins over the default.
+  const cloneSettings = useQuery({ ...gitCloneSettingsRead(), enabled: open, staleTime: 0 });
+  const gitAvailable = cloneSettings.data?.gitAvailable ?? true;
+  const [chosenParent, setChosenParent] = useState<string | null>(null);
+  const parentDir = chosenParent ?? cloneSettings.data?.defaultParentDir ?? "";
+
+  // Re-read the stored choices on every opening.
   useEffect(() => {
-    if (!open) return undefined;
-    let live = true;
+    if (!open) return;
     setCloneRecents(readGitCloneRecents());
-    void loadRecentProjectsForDialog(() => listBooks()).then((list) => live && setRecents(list));
-    getGitCloneSettings().then(
-      (settings) => {
-        if (!live) return;
-        setGitAvailable(settings.gitAvailable);
-        setParentDir(readGitCloneParent() ?? settings.defaultParentDir ?? "");
-      },
-      (cause: unknown) => {
-        console.warn("Failed to load git clone settings:", cause);
-        if (live) setParentDir(readGitCloneParent() ?? "");
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [open]);
+    setChosenParent(readGitCloneParent() ?? null);
+    void loadRecentProjectsForDialog(() => queryClient.fetchQuery(bookListRead())).then(setRecents);
+  }, [open, queryClient]);
 
-  // The destination preview follows the address and the parent folder, 200 ms after they settle.
+  // The destination preview follows the address, 200 ms after it settles, and the parent folder.
+  const [settledUrl, setSettledUrl] = useState("");
   useEffect(() => {
-    if (!open || tab !== "git") return undefined;
-    let live = true;
-    const trimmed = url.trim();
-    const timer = setTimeout(() => {
-      if (!isCloneableUrl(trimmed)) {
-        setDestination(null);
-        return;
-      }
-      resolveCloneDestination(trimmed, parentDir || undefined).then(
-        (answer) => live && setDestination({ path: answer.destinationPath, name: answer.repoName }),
-        () => live && setDestination(null),
-      );
-    }, 200);
-    return () => {
-      live = false;
-      clearTimeout(timer);
-    };
-  }, [open, tab, url, parentDir]);
+    const timer = setTimeout(() => setSettledUrl(url.trim()), 200);
+    return () => clearTimeout(timer);
+  }, [url]);
+  const previewing = open && tab === "git" && isCloneableUrl(settledUrl);
+  const preview = useQuery({ ...cloneDestinationRead(settledUrl, parentDir || undefined), enabled: previewing, placeholderData: keepPreviousData });
+  const destination = previewing && preview.data ? { path: preview.data.destinationPath, name: preview.data.repoName } : null;
 
   const busy = cloning || disabled;
 
@@ -108,7 +90,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
       const chosen = await pickFolder(t("openProject.selectCloneParentDialog", "选择克隆到的父目录"), parentDir || undefined);
       if (chosen && chosen.trim() !== "") {
         writeGitCloneParent(chosen);
-        setParentDir(chosen.trim());
+        setChosenParent(chosen.trim());
       }
     } catch (cause) {
       console.warn("Failed to open local directory dialog:", cause);

@@ -2,21 +2,13 @@
 // and the stored map come through the query cache; generating and translating replace the cached
 // map. Every failure the user caused ends up in one banner text.
 
-import { useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useApiKeyStatus } from "../../components";
-import {
-  formatInvokeError,
-  isSampleBook,
-  isSampleProject,
-  loadBook,
-  loadProjectMapForSource,
-  scanProject,
-} from "../../lib/backendClient";
+import { formatInvokeError, isSampleBook, isSampleProject } from "../../lib/backendClient";
 import { normalizeBookLanguage } from "../../lib/generation/settings";
-import { useCommandQuery } from "../../components/query";
-import { commandKey } from "../../lib/query";
+import { bookRead, projectMapForSourceRead, scanRead } from "../../lib/query";
 import {
   attachChapterIds,
   generateProjectMap,
@@ -52,25 +44,13 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
   // The sample map exists in several languages; a real map is the same whatever the interface.
   const sampleLanguage = isSample ? interfaceLanguage : undefined;
 
-  const scanQuery = useCommandQuery("scan_project_command", { sourcePath, excludedPaths: [] }, () => scanProject(sourcePath, []), keepAnswers);
-  const bookQuery = useCommandQuery("load_book_command", { bookPath: bookPath ?? "" }, () => loadBook(bookPath ?? ""), {
-    ...keepAnswers,
-    enabled: Boolean(bookPath),
-  });
-  const mapArgs = { sourcePath, bookPath, language: sampleLanguage };
-  const mapQuery = useCommandQuery(
-    "load_project_map_for_source_command",
-    mapArgs,
-    async () => {
-      try {
-        return (await loadProjectMapForSource(sourcePath, bookPath)) ?? null;
-      } catch {
-        // No stored map (or an unreadable one) is the empty state, not an error.
-        return null;
-      }
-    },
-    { ...keepAnswers, enabled: scanQuery.isSuccess },
-  );
+  const scanQuery = useQuery({ ...scanRead(sourcePath), ...keepAnswers });
+  const bookLanguage = isSampleBook(bookPath) ? i18n.language : undefined;
+  const thisBook = useMemo(() => bookRead(bookPath ?? "", bookLanguage), [bookPath, bookLanguage]);
+  const bookQuery = useQuery({ ...thisBook, ...keepAnswers, enabled: Boolean(bookPath) });
+  const thisMap = useMemo(() => projectMapForSourceRead(sourcePath, bookPath, sampleLanguage), [sourcePath, bookPath, sampleLanguage]);
+  // No stored map (or an unreadable one) is the empty state, not an error.
+  const mapQuery = useQuery({ ...thisMap, ...keepAnswers, enabled: scanQuery.isSuccess });
 
   const [error, setError] = useState<LiveText | null>(null);
   const [generating, setGenerating] = useState(false);
@@ -79,7 +59,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
   const scan = scanQuery.data;
   const book: LoadedBook | undefined = bookQuery.data;
   const outline = book?.outline;
-  const storedMap = mapQuery.data ?? null;
+  const storedMap = mapQuery.isError ? null : (mapQuery.data ?? null);
   const map = useMemo(
     () => (storedMap && outline ? attachChapterIds(storedMap, outline.chapters) : storedMap),
     [storedMap, outline],
@@ -87,12 +67,9 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
   const loading = scanQuery.isPending || (scanQuery.isSuccess && mapQuery.isPending) || (Boolean(bookPath) && bookQuery.isPending);
   const scanError = scanQuery.error ? messageOf(scanQuery.error) : null;
 
-  const replaceMap = useCallback(
-    (next: ProjectMap) => {
-      queryClient.setQueryData(commandKey("load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }), next);
-    },
-    [queryClient, sourcePath, bookPath, sampleLanguage],
-  );
+  const replaceMap = useCallback((next: ProjectMap) => void queryClient.setQueryData(thisMap.queryKey, next), [queryClient, thisMap]);
+  // An action on the book reads it afresh: it may have been written since the window opened.
+  const loadBookNow = useCallback(() => queryClient.fetchQuery({ ...thisBook, staleTime: 0 }), [queryClient, thisBook]);
 
   const generate = useCallback(async () => {
     if (!scan || generating || translating) return;
@@ -148,7 +125,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
         return;
       }
       try {
-        const loaded = await loadBook(bookPath);
+        const loaded = await loadBookNow();
         const chapterId = resolveChapterId(id, loaded.outline.chapters, map?.modules ?? [], map?.learningPath ?? []);
         if (!chapterId) {
           setError(
@@ -165,7 +142,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
         setError(messageOf(cause));
       }
     },
-    [bookPath, map, openReader, t],
+    [bookPath, loadBookNow, map, openReader],
   );
 
   // A failure to open the book is shown like every other failure of an action the user took.
@@ -173,11 +150,11 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     if (!bookPath) return;
     try {
       setError(null);
-      await openReader(await loadBook(bookPath));
+      await openReader(await loadBookNow());
     } catch (cause) {
       setError(messageOf(cause));
     }
-  }, [bookPath, openReader]);
+  }, [bookPath, loadBookNow, openReader]);
 
   const openCode = useCallback(
     async (target?: OpenFunctionTarget) => {

@@ -1,4 +1,4 @@
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { useQueries, useQuery, useQueryClient, type UseQueryResult } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useSourceStaysLocal } from "../../components/useSourceStaysLocal";
@@ -11,12 +11,11 @@ import {
   type ProjectMetaFiles,
   type ProjectTopicItem,
 } from "../../lib/analyzers";
-import { readSourceFile } from "../../lib/backend/wrappers";
-import { commandKey, projectFilesRead } from "../../lib/query";
+import { projectFilesRead, sourceFileRead } from "../../lib/query";
 import { isSampleTarget } from "../../lib/backend/sample/sampleIds";
 import { UnreadableAnswerError } from "../../lib/ai/structured";
 import { generateAiRepresentation, readRepresentationCache, type RepresentationTier } from "../../lib/representations";
-import type { ProjectMap, ProjectScanResult } from "../../types";
+import type { ProjectMap, ProjectScanResult, SourceFileView } from "../../types";
 import { AdaptiveParagraphsTier } from "./AdaptiveParagraphsTier";
 import { ProjectBriefTier } from "./ProjectBriefTier";
 import { ProjectTopicsTier } from "./ProjectTopicsTier";
@@ -57,20 +56,13 @@ const META_PATTERNS: [keyof ProjectMetaFiles, RegExp][] = [
 
 const NO_META: ProjectMetaFiles = {};
 
-async function readMetaFiles(scan: ProjectScanResult): Promise<ProjectMetaFiles> {
-  const meta: ProjectMetaFiles = {};
-  if (isSampleTarget(scan.sourcePath)) return meta;
-  for (const [field, pattern] of META_PATTERNS) {
+/** The project's own description files among the scanned ones (none for the sample). */
+function metaFilesOf(scan: ProjectScanResult): { field: keyof ProjectMetaFiles; path: string }[] {
+  if (isSampleTarget(scan.sourcePath)) return [];
+  return META_PATTERNS.flatMap(([field, pattern]) => {
     const path = scan.sourceFiles.find((file) => pattern.test(file));
-    if (!path) continue;
-    try {
-      const file = await readSourceFile(scan.sourcePath, path);
-      if (file.content) meta[field] = file.content;
-    } catch (failure) {
-      console.warn("[UnifiedWorkbench] project file unreadable:", path, failure);
-    }
-  }
-  return meta;
+    return path ? [{ field, path }] : [];
+  });
 }
 
 const TIER_LABEL_KEYS: Record<RepresentationTier, string> = {
@@ -87,14 +79,25 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
   const { t } = useTranslation();
   const sourceStaysLocal = useSourceStaysLocal();
   const [tab, setTab] = useState<WorkbenchTab>("brief");
-  const [metaVersion, setMetaVersion] = useState(0);
-  // The project's own description files; a refresh asks again and keeps the last answer meanwhile.
-  const metaQuery = useQuery({
-    queryKey: commandKey("read_source_file_command", { sourcePath: scan.sourcePath, sourceHash: scan.sourceHash, metaFiles: metaVersion }),
-    queryFn: () => readMetaFiles(scan),
-    placeholderData: keepPreviousData,
-  });
-  const meta = metaQuery.data ?? NO_META;
+  const queryClient = useQueryClient();
+  // The project's own description files, once all have answered (an unreadable one is left out);
+  // a refresh reads them again and keeps the last answers meanwhile.
+  const metaFiles = useMemo(() => metaFilesOf(scan), [scan]);
+  const combineMeta = useCallback(
+    (results: UseQueryResult<SourceFileView>[]): ProjectMetaFiles => {
+      if (results.some((result) => result.isPending)) return NO_META;
+      const meta: ProjectMetaFiles = {};
+      results.forEach((result, index) => {
+        if (result.data?.content) meta[metaFiles[index]!.field] = result.data.content;
+      });
+      return meta;
+    },
+    [metaFiles],
+  );
+  // Read on every opening of the project (a rescan comes back through the home page).
+  const meta = useQueries({ queries: metaFiles.map(({ path }) => ({ ...sourceFileRead(scan.sourcePath, path), staleTime: 0 })), combine: combineMeta });
+  const refreshMeta = () =>
+    metaFiles.forEach(({ path }) => void queryClient.invalidateQueries({ queryKey: sourceFileRead(scan.sourcePath, path).queryKey }));
   const [tiers, setTiers] = useState<Tiers>(() => localTiers(scan, projectMap, {}));
   const [aiRunning, setAiRunning] = useState(false);
   const [progress, setProgress] = useState<LiveText>("");
@@ -248,7 +251,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       </div>
       <div className={styles.split}>
         <div className={styles.left}>
-          {tab === "brief" && <ProjectBriefTier brief={tiers.brief} scan={scan} onNavigate={pane.navigate} onRefreshMeta={() => setMetaVersion((v) => v + 1)} {...aiProps} />}
+          {tab === "brief" && <ProjectBriefTier brief={tiers.brief} scan={scan} onNavigate={pane.navigate} onRefreshMeta={refreshMeta} {...aiProps} />}
           {tab === "paragraphs" && (
             <AdaptiveParagraphsTier paragraphs={tiers.paragraphs} onNavigate={pane.navigate} projectName={scan.projectName} sourcePath={scan.sourcePath} {...aiProps} />
           )}

@@ -1,10 +1,10 @@
 // The read-only source pane beside the tiers: which file is open, its text and the cited lines.
 
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useLatestAnswer } from "../../components";
 import { matchListedFile } from "../../lib/analyzers";
-import { readSourceFile } from "../../lib/backend/wrappers";
+import { sourceFileRead } from "../../lib/query";
 
 export interface SourcePaneState {
   open: boolean;
@@ -16,7 +16,13 @@ export interface SourcePaneState {
   highlight: { startLine: number; endLine: number } | null;
 }
 
-const CLOSED: SourcePaneState = { open: false, filePath: null, content: "", totalLines: 0, language: "code", loading: false, highlight: null };
+interface PaneView {
+  open: boolean;
+  filePath: string | null;
+  highlight: SourcePaneState["highlight"];
+}
+
+const CLOSED: PaneView = { open: false, filePath: null, highlight: null };
 
 function languageOf(path: string): string {
   if (path.endsWith(".ts")) return "typescript";
@@ -26,31 +32,27 @@ function languageOf(path: string): string {
 
 export function useSourcePane(sourcePath: string | undefined, files: readonly string[]) {
   const { t } = useTranslation();
-  const [state, setState] = useState<SourcePaneState>(CLOSED);
-  const current = useRef<string | null>(null);
-  // Only the latest file read may fill the pane.
-  const gate = useLatestAnswer();
+  const queryClient = useQueryClient();
+  const [view, setView] = useState<PaneView>(CLOSED);
+  const shownPath = useRef<string | null>(null);
+  shownPath.current = view.filePath;
+  // The open file's text; the one shown before stays until the next one has been read.
+  const fileQuery = useQuery({
+    ...sourceFileRead(sourcePath ?? "", view.filePath ?? ""),
+    enabled: Boolean(sourcePath && view.filePath),
+    staleTime: 0,
+    placeholderData: keepPreviousData,
+  });
 
+  /** Shows `path`; a file asked for again is read again (it may have been edited). */
   const openFile = useCallback(
     async (path: string, reveal = true) => {
       if (!sourcePath) return;
-      const mine = gate.begin();
-      current.current = path;
-      setState((s) => ({ ...s, open: reveal || s.open, filePath: path, loading: true }));
-      try {
-        const file = await readSourceFile(sourcePath, path);
-        if (!gate.isCurrent(mine)) return;
-        setState((s) => ({
-          ...s, loading: false, content: file.content,
-          totalLines: file.totalLines || file.content.split("\n").length, language: file.language || languageOf(path),
-        }));
-      } catch (failure) {
-        if (!gate.isCurrent(mine)) return;
-        const err = failure instanceof Error ? failure.message : String(failure);
-        setState((s) => ({ ...s, loading: false, content: `${t("representation.cannotReadSource", { filePath: path })}\n// ${err}`, totalLines: 2, language: "text" }));
-      }
+      if (shownPath.current === path) void queryClient.invalidateQueries({ queryKey: sourceFileRead(sourcePath, path).queryKey });
+      shownPath.current = path;
+      setView((s) => ({ ...s, open: reveal || s.open, filePath: path }));
     },
-    [sourcePath, t, gate],
+    [queryClient, sourcePath],
   );
 
   /** Opens the pane on a tier's file and lines; a path the list spells differently is matched loosely. */
@@ -58,15 +60,14 @@ export function useSourcePane(sourcePath: string | undefined, files: readonly st
     (path: string, startLine?: number, endLine?: number) => {
       const listed = files.length ? (matchListedFile(files, path) ?? path) : path;
       const highlight = startLine ? { startLine, endLine: endLine ?? startLine } : null;
-      setState((s) => ({ ...s, open: true, highlight }));
-      if (listed !== current.current) void openFile(listed);
+      setView((s) => ({ ...s, open: true, highlight, filePath: sourcePath ? listed : s.filePath }));
     },
-    [files, openFile],
+    [files, sourcePath],
   );
 
   const choose = useCallback(
     (path: string) => {
-      setState((s) => ({ ...s, highlight: null }));
+      setView((s) => ({ ...s, highlight: null }));
       void openFile(path);
     },
     [openFile],
@@ -75,12 +76,24 @@ export function useSourcePane(sourcePath: string | undefined, files: readonly st
   /** The file shown first, unless the user has already opened one. */
   const preload = useCallback(
     (path: string) => {
-      if (current.current === null) void openFile(path, false);
+      if (sourcePath) setView((s) => (s.filePath === null ? { ...s, filePath: path } : s));
     },
-    [openFile],
+    [sourcePath],
   );
 
-  const close = useCallback(() => setState((s) => ({ ...s, open: false, highlight: null })), []);
-  const show = useCallback(() => setState((s) => ({ ...s, open: true })), []);
+  const close = useCallback(() => setView((s) => ({ ...s, open: false, highlight: null })), []);
+  const show = useCallback(() => setView((s) => ({ ...s, open: true })), []);
+
+  const file = fileQuery.data;
+  const failure = fileQuery.error;
+  const state: SourcePaneState = {
+    ...view,
+    loading: fileQuery.isFetching,
+    ...(failure && view.filePath
+      ? { content: `${t("representation.cannotReadSource", { filePath: view.filePath })}\n// ${failure.message}`, totalLines: 2, language: "text" }
+      : file
+        ? { content: file.content, totalLines: file.totalLines || file.content.split("\n").length, language: file.language || languageOf(file.path) }
+        : { content: "", totalLines: 0, language: "code" }),
+  };
   return { state, navigate, choose, close, show, openFile, preload };
 }

@@ -1,6 +1,7 @@
-import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { lazy, Suspense, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
-import type { BookNote, BookOutline, BookSearchHit, BookSummary, FactMarker, IncrementalChangeReport, LoadedBook } from "../../types";
+import type { BookOutline, BookSearchHit, BookSummary, FactMarker, LoadedBook } from "../../types";
 import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
 import { ChapterCredibility } from "../../components/chapterPreview/ChapterCredibility";
 import { SelectionExplainPanel } from "../../components/explanations/SelectionExplainPanel";
@@ -8,7 +9,6 @@ import { SourceViewer } from "../../components/source/SourceViewer";
 import { useLatestAnswer } from "../../components/hooks/useLatestAnswer";
 import { useApiKeyStatus } from "../../components/hooks/useApiKeyStatus";
 import {
-  detectIncrementalChanges,
   exportBookEpub,
   exportBookPdf,
   formatInvokeError,
@@ -20,6 +20,7 @@ import {
 import { formatSnippetLines, prepareChapterMarkdown } from "../../lib/citations";
 import { findCachedSelectionExplanation, saveSelectionExplanation } from "../../lib/explanations/cache";
 import type { LineRange, SelectionExplanation } from "../../lib/explanations/types";
+import { bookNotesRead, incrementalChangesRead } from "../../lib/query";
 import { trackEvent } from "../../lib/reporting";
 import { buildReaderSections, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
 import { localFrontMatter } from "../../lib/sections/frontMatter";
@@ -117,7 +118,8 @@ export function BookReader({
   const [deepLoading, setDeepLoading] = useState(false);
   const [deepError, setDeepError] = useState<LiveText>("");
   const [notesQuote, setNotesQuote] = useState("");
-  const [notes, setNotes] = useState<BookNote[]>([]);
+  // The notes as the notes panel last read or changed them; nothing is read for the count alone.
+  const notesCount = useQuery({ ...bookNotesRead(bookPath), enabled: false }).data?.length ?? 0;
   const [exportState, setExportState] = useState<{ format: ExportFormat | null; open: boolean; running: ExportFormat | null; message: LiveText; error: boolean; path: string | null }>({
     format: null,
     open: false,
@@ -128,7 +130,6 @@ export function BookReader({
   });
   const [presenting, setPresenting] = useState(false);
   const [sourceMode, setSourceMode] = useState<"full" | "snippet">("full");
-  const [changeReport, setChangeReport] = useState<IncrementalChangeReport | null>(null);
   const [runRequested, setRunRequested] = useState(false);
   const paneRef = useRef<HTMLDivElement>(null);
   const splitRef = useRef<HTMLDivElement>(null);
@@ -138,32 +139,27 @@ export function BookReader({
   // The source pane shows the citation clicked last, whatever order the reads answer in.
   const citationGate = useLatestAnswer();
 
-  // The change notice: asked once per book.
-  useEffect(() => {
-    if (!sourcePath) return;
-    let active = true;
-    detectIncrementalChanges(bookPath, sourcePath)
-      .then((report) => {
-        if (active && report.affectedChapterIds.length > 0) setChangeReport(report);
-      })
-      .catch(() => undefined);
-    return () => {
-      active = false;
-    };
-  }, [bookPath, sourcePath]);
+  // The change notice, for a book whose sources changed under some of its chapters.
+  const changes = useQuery({ ...incrementalChangesRead(bookPath, sourcePath ?? ""), enabled: Boolean(sourcePath) }).data;
+  const changeReport = changes && changes.affectedChapterIds.length > 0 ? changes : null;
 
+  // Sent when a book opens and again only when its number of sections changes; the title is the
+  // one shown at that moment.
+  const reportOpen = useEffectEvent((chapterCount: number) => trackEvent("book_reader_open", { bookId, title: bookTitle, chapterCount }));
   useEffect(() => {
-    trackEvent("book_reader_open", { bookId, title: bookTitle, chapterCount: sections.length });
-    // Sent again only when the number of sections changes.
+    reportOpen(sections.length);
   }, [bookId, sections.length]);
 
   // Scroll restore when a section comes into view, and when its text is replaced by a reload (the
   // new text is briefly shorter, which would clamp the offset). Diagrams are drawn after the text,
   // so the offset is applied again once the section has grown tall enough for it.
+  const shownId = current?.id;
+  const shownContent = current?.content;
   useLayoutEffect(() => {
-    if (!current || !paneRef.current) return;
-    return restoreScrollOffset(paneRef.current, storedScrollFor(bookId, current.id));
-  }, [bookId, current?.id, current?.content]);
+    if (!shownId || !paneRef.current) return;
+    return restoreScrollOffset(paneRef.current, storedScrollFor(bookId, shownId));
+    // The text is a dependency of its own: a reload replaces it under the same section.
+  }, [bookId, shownId, shownContent]);
 
   const clearSelection = useCallback(() => {
     setReadingSelection("");
@@ -425,7 +421,7 @@ export function BookReader({
   const isWritten = (section: ReaderSection) => section.kind !== "chapter" || book.chapters.some((chapter) => chapter.id === section.id || chapter.order === section.order);
   const aiEnabled = (Boolean(sourceSelection?.text.trim()) || readingSelection.length >= 8) && !explainLoading;
   const exporting = exportState.running !== null;
-  const hasSideContent = search.hits.length > 0 || source !== null || explanation !== null || explainLoading || explainError !== "" || notes.length > 0;
+  const hasSideContent = search.hits.length > 0 || source !== null || explanation !== null || explainLoading || explainError !== "" || notesCount > 0;
   const affected = changeReport && current && changeReport.affectedChapterIds.includes(current.id);
   const generatingBusy = runRequested || liveRefreshing || generatingChapterOrder !== undefined;
 
@@ -629,7 +625,7 @@ export function BookReader({
                       ? t("bookReader.tabSource", "💻 源码")
                       : tab === "ai"
                         ? t("bookReader.tabAiExplain", "⚡ AI 解读")
-                        : `${t("bookReader.tabNotes", "📝 笔记")}${notes.length > 0 ? ` (${notes.length})` : ""}`}
+                        : `${t("bookReader.tabNotes", "📝 笔记")}${notesCount > 0 ? ` (${notesCount})` : ""}`}
                   </button>
                 ))}
                 <button
@@ -732,7 +728,6 @@ export function BookReader({
                     selectedQuote={notesQuote}
                     onClearSelectedQuote={() => setNotesQuote("")}
                     onLocateQuote={locateQuote}
-                    onNotesChanged={setNotes}
                   />
                 )}
               </div>

@@ -1,7 +1,9 @@
 import * as Dialog from "@radix-ui/react-dialog";
-import { useEffect, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { clearExportDirectory, formatInvokeError, getExportSettings, setExportDirectory } from "../../lib/backend";
+import { clearExportDirectory, formatInvokeError, setExportDirectory } from "../../lib/backend";
+import { exportSettingsRead } from "../../lib/query";
 import { pickFolder } from "../../lib/shell/dialogs";
 import { defaultFolderFromHint, parentFolder } from "./exportFolder";
 import styles from "./ExportDialog.module.css";
@@ -41,27 +43,25 @@ export function ExportDialog({
   onOpenPath,
 }: ExportDialogProps) {
   const { t } = useTranslation();
-  const [customFolder, setCustomFolder] = useState<string | null>(null);
-  const [hint, setHint] = useState("");
+  const queryClient = useQueryClient();
+  // The stored settings are read afresh on every opening; a folder chosen here overrides them
+  // until the dialog closes (kept only when "remember" is ticked).
+  const settingsQuery = useQuery({ ...exportSettingsRead(), enabled: isOpen, staleTime: 0 });
+  const [chosen, setChosen] = useState<{ folder: string | null } | null>(null);
   const [remember, setRemember] = useState(rememberChoice);
   const [choosing, setChoosing] = useState(false);
-  const [localError, setLocalError] = useState("");
-
-  useEffect(() => {
-    if (!isOpen) return;
-    let active = true;
-    setLocalError("");
-    getExportSettings()
-      .then((settings) => {
-        if (!active) return;
-        setCustomFolder(settings.exportDirectory ?? null);
-        setHint(settings.defaultDirectoryHint ?? "");
-      })
-      .catch((error: unknown) => active && setLocalError(formatInvokeError(error)));
-    return () => {
-      active = false;
-    };
-  }, [isOpen]);
+  const [actionError, setActionError] = useState("");
+  const [wasOpen, setWasOpen] = useState(isOpen);
+  if (wasOpen !== isOpen) {
+    setWasOpen(isOpen);
+    setChosen(null);
+    setActionError("");
+  }
+  const settings = settingsQuery.data;
+  const customFolder = chosen ? chosen.folder : (settings?.exportDirectory ?? null);
+  const hint = settings?.defaultDirectoryHint ?? "";
+  const localError = actionError || (settingsQuery.error ? formatInvokeError(settingsQuery.error) : "");
+  const storedChanged = () => void queryClient.invalidateQueries({ queryKey: exportSettingsRead().queryKey });
 
   if (!isOpen || !format) return null;
 
@@ -75,23 +75,27 @@ export function ExportDialog({
     if (value && customFolder) {
       try {
         await setExportDirectory(customFolder);
+        storedChanged();
       } catch (error) {
-        setLocalError(formatInvokeError(error));
+        setActionError(formatInvokeError(error));
       }
     }
   };
 
   const browse = async () => {
     setChoosing(true);
-    setLocalError("");
+    setActionError("");
     try {
       const folder = await pickFolder(t("bookExport.chooseDirTitle", "选择书籍导出保存目录"));
       if (folder) {
-        setCustomFolder(folder);
-        if (remember) await setExportDirectory(folder);
+        setChosen({ folder });
+        if (remember) {
+          await setExportDirectory(folder);
+          storedChanged();
+        }
       }
     } catch (error) {
-      setLocalError(formatInvokeError(error));
+      setActionError(formatInvokeError(error));
     } finally {
       setChoosing(false);
     }
@@ -100,9 +104,10 @@ export function ExportDialog({
   const restoreDefault = async () => {
     try {
       await clearExportDirectory();
-      setCustomFolder(null);
+      setChosen({ folder: null });
+      storedChanged();
     } catch (error) {
-      setLocalError(formatInvokeError(error));
+      setActionError(formatInvokeError(error));
     }
   };
 

@@ -8,6 +8,7 @@ import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import type { BookNote } from "../../types";
+import { QueryProvider } from "../../components/query";
 import { NotesPanel } from "./NotesPanel";
 
 let backend: RealBackend;
@@ -25,6 +26,7 @@ async function storedNotes(): Promise<BookNote[]> {
 function renderPanel(chapterId: string, changed = vi.fn()) {
   return render(
     <NotesPanel bookPath={bookPath} bookTitle="调度器源码" activeChapterId={chapterId} activeChapterTitle={`标题 ${chapterId}`} onNotesChanged={changed} />,
+    { wrapper: QueryProvider },
   );
 }
 

@@ -1,7 +1,9 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { BookNote } from "../../types";
-import { deleteBookNote, exportBookNotesMarkdown, formatInvokeError, loadBookNotes, saveBookNote } from "../../lib/backend";
+import { deleteBookNote, exportBookNotesMarkdown, formatInvokeError, saveBookNote } from "../../lib/backend";
+import { bookNotesRead } from "../../lib/query";
 import { notesFileName, offerTextDownload } from "../../lib/export";
 import { confirmAction } from "../../lib/shell/dialogs";
 import { NOTE_COLORS, noteColor, type NoteColorKey } from "./noteColors";
@@ -45,37 +47,29 @@ export function NotesPanel({
   onNotesChanged,
 }: NotesPanelProps) {
   const { t } = useTranslation();
-  const [notes, setNotes] = useState<BookNote[]>([]);
-  const [loading, setLoading] = useState(true);
+  const queryClient = useQueryClient();
+  // Read afresh whenever the panel shows a book: another window may have changed its notes.
+  const notesQuery = useQuery({ ...bookNotesRead(bookPath), staleTime: 0 });
+  const stored = notesQuery.data;
+  // The book keeps notes in the order they were first saved; the panel shows the newest first.
+  const notes = useMemo(() => (Array.isArray(stored) ? [...stored].reverse() : []), [stored]);
+  const loading = notesQuery.isPending;
   const [view, setView] = useState<"currentChapter" | "all">("currentChapter");
   const [editor, setEditor] = useState<Editor | null>(null);
   const [notice, setNotice] = useState<{ text: LiveText; error: boolean; path?: string } | null>(null);
-  const currentPath = useRef(bookPath);
-  // Bumped by every local change, so a load that was already under way cannot undo it.
-  const revision = useRef(0);
   const changed = useRef(onNotesChanged);
   changed.current = onNotesChanged;
 
-  const publish = useCallback((list: BookNote[]) => {
-    revision.current += 1;
-    setNotes(list);
-    changed.current?.(list);
-  }, []);
-
   useEffect(() => {
-    currentPath.current = bookPath;
-    const started = revision.current;
-    setLoading(true);
-    loadBookNotes(bookPath)
-      .then((list) => {
-        // The book keeps notes in the order they were first saved; the panel shows the newest first.
-        if (currentPath.current === bookPath && revision.current === started) publish(Array.isArray(list) ? [...list].reverse() : []);
-      })
-      .catch((error: unknown) => console.warn("Failed to load book notes:", error))
-      .finally(() => {
-        if (currentPath.current === bookPath) setLoading(false);
-      });
-  }, [bookPath, publish]);
+    if (stored) changed.current?.(notes);
+  }, [notes, stored]);
+
+  /** Shows a local change at once; a read that was already under way cannot undo it. */
+  const publish = async (newestFirst: BookNote[]) => {
+    const read = bookNotesRead(bookPath);
+    await queryClient.cancelQueries({ queryKey: read.queryKey });
+    queryClient.setQueryData(read.queryKey, [...newestFirst].reverse());
+  };
 
   useEffect(() => {
     if (selectedQuote.trim() !== "") {
@@ -106,7 +100,7 @@ export function NotesPanel({
     try {
       const stored = await saveBookNote(bookPath, note);
       const list = editor.editingId ? notes.map((entry) => (entry.id === stored.id ? stored : entry)) : [stored, ...notes];
-      publish(list);
+      await publish(list);
       closeEditor();
     } catch (error) {
       console.warn("Failed to save note:", error);
@@ -117,7 +111,7 @@ export function NotesPanel({
     if (!(await confirmAction(t("bookNotes.confirmDelete", "确定要删除这条读书笔记吗？")))) return;
     try {
       await deleteBookNote(bookPath, note.id);
-      publish(notes.filter((entry) => entry.id !== note.id));
+      await publish(notes.filter((entry) => entry.id !== note.id));
       if (editor?.editingId === note.id) closeEditor();
     } catch (error) {
       console.warn("Failed to delete note:", error);

@@ -32,7 +32,9 @@ function renderReader(sectionId?: string) {
 const tocIds = () => [...document.querySelectorAll(".reader-toc [data-section-id]")].map((item) => item.getAttribute("data-section-id"));
 const shownId = () => document.querySelector("article[data-section-id]")?.getAttribute("data-section-id");
 
-describe("ReaderWindow on the sample book", () => {
+// Each step may wait up to ten seconds on a loaded machine (the lazily loaded reader, Mermaid), so a
+// test gets a minute rather than the default five seconds.
+describe("ReaderWindow on the sample book", { timeout: 60_000 }, () => {
   it("lists the sections in reading order, shows the first and remembers the choice", async () => {
     renderReader();
     await screen.findByTestId("book-reader", {}, { timeout: 10000 });

@@ -1,12 +1,14 @@
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
 import { ChapterPreview, useApiKeyStatus } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
-import { detectIncrementalChanges, formatInvokeError, isSampleBook, loadBook, loadProjectMap, saveChapter } from "../../lib/backendClient";
+import { formatInvokeError, isSampleBook, saveChapter } from "../../lib/backendClient";
 import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
 import { targetWordCount } from "../../lib/generation/settings";
-import { isAbortError, normalizeGenerationState, pendingChapters, summarizeFactValidation, writeChapter, type WrittenChapter } from "../../lib/pipeline";
+import { isAbortError, isChapterWritten, normalizeGenerationState, pendingChapters, summarizeFactValidation, writeChapter, type WrittenChapter } from "../../lib/pipeline";
+import { bookProjectMapRead, bookRead, incrementalChangesRead } from "../../lib/query";
 import { trackEvent } from "../../lib/reporting";
 import { openCodeWindow, openProjectMapWindow, openReaderWindow } from "../../lib/windows/openers";
 import type { BookSummary, IncrementalChangeReport, LoadedBook, OutlineChapter, ProjectMap } from "../../types";
@@ -39,19 +41,20 @@ export interface BookWorkspaceProps {
   renderSearchPalette?: (context: WorkspaceSlotContext & { open: boolean; onClose: () => void }) => ReactNode;
 }
 
-const TEXT_MIN = 100;
-
-/** The status label of an outline chapter in the workspace's chapter list. */
+/**
+ * The status label of an outline chapter in the workspace's chapter list. `written` is the runs'
+ * own rule (`isChapterWritten`): the outline says "completed" once any text was saved, but a text
+ * too short to count stays pending for the run, so it reads as pending here too.
+ */
 export function chapterStatusLabel(t: (key: string, fallback: string) => string, status: string | undefined, flags: { current: boolean; written: boolean }): string {
   if (flags.current) return t("common.status.generating", "生成中");
   if (flags.written) return t("common.status.completed", "已完成");
   switch (status) {
-    case "completed":
-      return t("common.status.completed", "已完成");
     case "generating":
       return t("common.status.generating", "生成中");
     case "failed":
       return t("common.status.failed", "失败");
+    case "completed":
     case "pending":
     case undefined:
     case "":
@@ -69,16 +72,12 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const { t, i18n } = useTranslation();
   const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
   const pipeline = useBookPipeline();
-  const [book, setBook] = useState<LoadedBook | null>(null);
-  const [loading, setLoading] = useState(true);
   const [writing, setWriting] = useState(false);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<LiveText | null>(null);
   const [success, setSuccess] = useState<LiveText | null>(null);
   const [unsaved, setUnsaved] = useState<WrittenChapter | null>(null);
   const [tab, setTab] = useState<WorkspaceTab>("generate");
-  const [projectMap, setProjectMap] = useState<ProjectMap | null>(null);
-  const [projectMapLoading, setProjectMapLoading] = useState(false);
   const [codeTarget, setCodeTarget] = useState<WorkspaceSlotContext["codeTarget"]>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [report, setReport] = useState<IncrementalChangeReport | null>(null);
@@ -96,55 +95,40 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const running = pipeline.isRunningForBook(bookSummary.id);
   const progress = running ? pipeline.activeRun?.progress ?? null : null;
 
+  // The book, read again every few seconds while a run writes it; the books-changed event rereads
+  // it when the run ends. The sample book follows the interface language through its key.
+  const queryClient = useQueryClient();
+  const sample = isSampleBook(bookSummary.id) || isSampleBook(bookSummary.bookPath);
+  const bookQuery = useQuery({
+    ...bookRead(bookSummary.bookPath, sample ? i18n.language : undefined),
+    select: normalizedBook,
+    placeholderData: keepPreviousData,
+    refetchInterval: running ? 3000 : false,
+  });
+  const book = bookQuery.data ?? null;
+  const loading = bookQuery.isPending;
+  const loadFailure = bookQuery.error && !bookQuery.data ? formatInvokeError(bookQuery.error) : null;
+  const { refetch } = bookQuery;
+  /** Reads the book again; a failure is shown unless the reread was a quiet one. */
   const reload = useCallback(
     async (quiet: boolean) => {
-      if (!quiet) setLoading(true);
-      try {
-        const loaded = await loadBook(bookSummary.bookPath);
-        if (mounted.current) setBook(normalizedBook(loaded));
-      } catch (cause) {
-        if (mounted.current && !quiet) setError(formatInvokeError(cause));
-      } finally {
-        if (mounted.current && !quiet) setLoading(false);
-      }
+      const result = await refetch();
+      if (!quiet && result.error && mounted.current) setError(formatInvokeError(result.error));
     },
-    [bookSummary.bookPath],
+    [refetch],
   );
 
+  // The book's map, read again whenever another tab is shown (it may have been made meanwhile).
+  const mapQuery = useQuery(bookProjectMapRead(bookSummary.bookPath));
+  const projectMap = mapQuery.data ?? null;
+  const projectMapLoading = mapQuery.isFetching;
+  const { refetch: refetchMap } = mapQuery;
+  const mapReadFor = useRef(tab);
   useEffect(() => {
-    void reload(false);
-  }, [reload]);
-
-  // Follow the run while it writes this book, and read the book once more when it ends (a run
-  // started elsewhere, or one shorter than the interval, would otherwise leave it stale).
-  useEffect(() => {
-    if (!running) return undefined;
-    const timer = setInterval(() => void reload(true), 3000);
-    return () => {
-      clearInterval(timer);
-      void reload(true);
-    };
-  }, [running, reload]);
-
-  // The sample book follows the interface language.
-  useEffect(() => {
-    if (!isSampleBook(bookSummary.id) && !isSampleBook(bookSummary.bookPath)) return undefined;
-    const onChange = () => void reload(true);
-    i18n.on("languageChanged", onChange);
-    return () => i18n.off("languageChanged", onChange);
-  }, [bookSummary.id, bookSummary.bookPath, i18n, reload]);
-
-  useEffect(() => {
-    let live = true;
-    setProjectMapLoading(true);
-    loadProjectMap(bookSummary.bookPath).then(
-      (map) => live && setProjectMap(map),
-      (cause: unknown) => console.warn("Failed to load project map in workspace:", cause),
-    ).finally(() => live && setProjectMapLoading(false));
-    return () => {
-      live = false;
-    };
-  }, [bookSummary.bookPath, tab]);
+    if (mapReadFor.current === tab) return;
+    mapReadFor.current = tab;
+    void refetchMap();
+  }, [refetchMap, tab]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -160,7 +144,6 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const outline = book?.outline;
   const pending = useMemo(() => (book && outline ? pendingChapters(outline, book) : []), [book, outline]);
   const nextChapter: OutlineChapter | undefined = pending[0];
-  const writtenIds = useMemo(() => new Set((book?.chapters ?? []).filter((chapter) => chapter.content.trim().length >= TEXT_MIN).map((chapter) => chapter.id)), [book]);
   const complete = book?.meta.status === "completed" && !nextChapter;
   const hasContent = Boolean(book && (book.chapters.length > 0 || book.fullBookContent));
   const depth = book?.meta.depthMode || "standard";
@@ -253,7 +236,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     setSuccess(null);
     setChecking(true);
     try {
-      const answer = await detectIncrementalChanges(bookSummary.bookPath, sourcePath);
+      const answer = await queryClient.fetchQuery({ ...incrementalChangesRead(bookSummary.bookPath, sourcePath), staleTime: 0 });
       if (!mounted.current) return;
       setReport(answer);
       setChosenIds(answer.affectedChapterIds);
@@ -318,7 +301,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     return (
       <div className={styles.page}>
         <div className="error-banner" role="alert" data-testid="workspace-load-error">
-          {error ? showText(t, error) : t("bookWorkspace.loadFailed", "无法加载书籍。")}
+          {error ? showText(t, error) : (loadFailure ?? t("bookWorkspace.loadFailed", "无法加载书籍。"))}
         </div>
         <button type="button" className="secondary-button" onClick={onBackToHome}>
           {t("common.backToHome", "返回首页")}
@@ -454,7 +437,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
             <ol className={styles.chapterRows}>
               {outline.chapters.map((chapter) => {
                 const current = running && progress?.currentChapterOrder === chapter.order;
-                const written = writtenIds.has(chapter.id);
+                const written = isChapterWritten(chapter, book.chapters);
                 return (
                   <li key={chapter.id} className={`${styles.chapterRow} ${current ? "chapter-current" : ""}`} data-chapter-id={chapter.id} data-written={written ? "true" : "false"}>
                     <span>{t("bookWorkspace.chapterOrder", { defaultValue: "第 {{order}} 章 · {{title}}", order: chapter.order, title: chapter.title })}{t("bookWorkspace.chapterOrder").includes("{{title}}") ? "" : ` · ${chapter.title}`}</span>

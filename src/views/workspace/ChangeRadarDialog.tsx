@@ -1,6 +1,8 @@
 import * as Dialog from "@radix-ui/react-dialog";
-import { useEffect, useState } from "react";
-import { formatInvokeError, queryGitDiffImpact } from "../../lib/backendClient";
+import { useQuery } from "@tanstack/react-query";
+import { useState } from "react";
+import { formatInvokeError } from "../../lib/backendClient";
+import { changeImpactRead } from "../../lib/query";
 import type { ChangeImpactReport } from "../../types";
 import styles from "./dialogs.module.css";
 
@@ -14,34 +16,15 @@ export interface ChangeRadarDialogProps {
 
 /** The recent git change impact on a topic: counters, touched citations and their hunks, the diff. */
 export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClose }: ChangeRadarDialogProps) {
-  const [loading, setLoading] = useState(true);
-  const [report, setReport] = useState<ChangeImpactReport | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [selected, setSelected] = useState(0);
-  const keyFilesKey = keyFiles.join("\n");
-
-  useEffect(() => {
-    // An answer for inputs that have since changed, or for a closed dialog, is dropped.
-    let live = true;
-    setLoading(true);
-    setError(null);
-    queryGitDiffImpact(sourcePath, topic, keyFilesKey === "" ? [] : keyFilesKey.split("\n"), bookPath ?? null).then(
-      (answer) => {
-        if (!live) return;
-        setReport(answer);
-        setSelected(0);
-        setLoading(false);
-      },
-      (cause: unknown) => {
-        if (!live) return;
-        setError(formatInvokeError(cause));
-        setLoading(false);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [sourcePath, topic, keyFilesKey, bookPath]);
+  // Read afresh on every opening: the tree may have changed since.
+  const impact = useQuery({ ...changeImpactRead(sourcePath, topic, keyFiles, bookPath ?? null), staleTime: 0 });
+  const loading = impact.isFetching;
+  const report = impact.data ?? null;
+  const error = impact.error ? formatInvokeError(impact.error) : null;
+  // A choice belongs to the report it was made in; a new report starts at its first citation.
+  const [selection, setSelection] = useState<{ report: ChangeImpactReport | null; index: number }>({ report: null, index: 0 });
+  const selected = selection.report === report ? selection.index : 0;
+  const setSelected = (index: number) => setSelection({ report, index });
 
   const fact = report?.touchedFacts[selected];
   return (

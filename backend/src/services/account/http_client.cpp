@@ -1,8 +1,10 @@
 #include "services/account/http_client.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "core/text.h"
@@ -17,19 +19,11 @@ using Clock = std::chrono::steady_clock;
 struct ReplyCollector {
   HttpReply reply;
   bool head_complete = false;
-  // The idle time-out: when a byte last moved, and whether the wait ran out.
   bool connected = false;  // the request is about to go out on an established connection
-  std::chrono::milliseconds idle_timeout{0};
-  Clock::time_point last_activity = Clock::now();
-  curl_off_t last_down = 0;
-  curl_off_t last_up = 0;
-  bool stalled = false;
 };
 
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* collector = static_cast<ReplyCollector*>(user);
-  collector->reply.body.append(data, size * count);
-  collector->last_activity = Clock::now();
+  static_cast<ReplyCollector*>(user)->reply.body.append(data, size * count);
   return size * count;
 }
 
@@ -49,7 +43,6 @@ bool header_name_is(std::string_view line, std::string_view lower_name) {
 // Keeps the Content-Type of the final response; an interim (1xx) head starts over.
 std::size_t collect_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* collector = static_cast<ReplyCollector*>(user);
-  collector->last_activity = Clock::now();
   std::string_view line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
     collector->reply.content_type.clear();
@@ -62,56 +55,10 @@ std::size_t collect_header(char* data, std::size_t size, std::size_t count, void
   return size * count;
 }
 
-// Ends the exchange when no byte has moved for the idle time-out. The wait only counts once the
-// connection is made; connecting has its own time-out.
+// Tells a refusal before sending from a reply that was no HTTP (both CURLE_UNSUPPORTED_PROTOCOL).
 int note_connected(void* user, char*, char*, int, int) {
   static_cast<ReplyCollector*>(user)->connected = true;
   return CURL_PREREQFUNC_OK;
-}
-
-int watch_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-  auto* collector = static_cast<ReplyCollector*>(user);
-  if (!collector->connected || down != collector->last_down || up != collector->last_up) {
-    collector->last_down = down;
-    collector->last_up = up;
-    collector->last_activity = Clock::now();
-  }
-  return 0;
-}
-
-// Drives the transfer through a multi handle, so an idle time-out is checked as soon as it can
-// have passed.
-CURLcode run_transfer(CURL* easy, ReplyCollector& collector) {
-  CurlMulti multi(curl_multi_init());
-  if (!multi) return CURLE_OUT_OF_MEMORY;
-  CurlMultiAttachment attachment(multi.get(), easy);
-  if (!attachment.attached()) return CURLE_FAILED_INIT;
-  const bool watch_idle = collector.idle_timeout.count() > 0;
-  int running = 1;
-  for (;;) {
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
-    if (running == 0) break;
-    int wait = 1000;
-    if (watch_idle) {
-      const Clock::time_point now = Clock::now();
-      if (!collector.connected) collector.last_activity = now;
-      // At full precision: a wait cut to whole milliseconds would end the exchange before the
-      // idle time has fully passed, and a poll rounded down would wake up just short of it.
-      const Clock::duration left = collector.last_activity + collector.idle_timeout - now;
-      if (left <= Clock::duration::zero()) {
-        collector.stalled = true;
-        return CURLE_OPERATION_TIMEDOUT;
-      }
-      const std::int64_t left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-      wait = static_cast<int>(std::clamp<std::int64_t>(left_ms, 1, 1000));
-    }
-    if (curl_multi_poll(multi.get(), nullptr, 0, wait, nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
-  }
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
-  }
-  return CURLE_FAILED_INIT;
 }
 
 std::string describe_failure(CURLcode code, const char* error_buffer) {
@@ -119,12 +66,11 @@ std::string describe_failure(CURLcode code, const char* error_buffer) {
   return curl_easy_strerror(code);
 }
 
-HttpFailure::Stage stage_of(CURLcode code, const ReplyCollector& collector) {
-  if (collector.stalled) return HttpFailure::Stage::Stalled;
+HttpFailure::Stage stage_of(CURLcode code, bool connected) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
       // Also an answer that is no HTTP/1.x reply head (libcurl takes it for HTTP/0.9 and refuses it).
-      return collector.connected ? HttpFailure::Stage::NoReply : HttpFailure::Stage::Refused;
+      return connected ? HttpFailure::Stage::NoReply : HttpFailure::Stage::Refused;
     case CURLE_URL_MALFORMAT:
     case CURLE_OUT_OF_MEMORY:
     case CURLE_FAILED_INIT:
@@ -137,7 +83,7 @@ HttpFailure::Stage stage_of(CURLcode code, const ReplyCollector& collector) {
     case CURLE_WEIRD_SERVER_REPLY:
       return HttpFailure::Stage::NoReply;
     case CURLE_OPERATION_TIMEDOUT:
-      return collector.connected ? HttpFailure::Stage::Transfer : HttpFailure::Stage::Connect;
+      return connected ? HttpFailure::Stage::Transfer : HttpFailure::Stage::Connect;
     default:
       return HttpFailure::Stage::Transfer;
   }
@@ -161,20 +107,50 @@ bool names_loopback_address(const std::string& url) {
   return std::string_view(scheme.get()) == "http" && (name == "127.0.0.1" || name == "[::1]");
 }
 
+HttpFailure refusal(std::string detail) { return HttpFailure{HttpFailure::Stage::Refused, std::move(detail)}; }
+
 HttpExchange refused(std::string detail) {
   HttpExchange exchange;
-  exchange.failure = HttpFailure{HttpFailure::Stage::Refused, std::move(detail)};
+  exchange.failure = refusal(std::move(detail));
   return exchange;
+}
+
+HttpFailure failure_of(CURL* handle, CURLcode code, const char* error_buffer, bool connected) {
+  long os_error = 0;
+  curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_error);
+  return HttpFailure{stage_of(code, connected), describe_failure(code, error_buffer), static_cast<int>(os_error),
+                     code == CURLE_OPERATION_TIMEDOUT};
+}
+
+// Waits until the socket is ready for `events` or the idle time-out has passed since `last_activity`.
+// Empty when ready; else why not.
+std::optional<HttpFailure> wait_for_socket(curl_socket_t socket, short events, Clock::time_point last_activity,
+                                           std::chrono::milliseconds idle_timeout) {
+  for (;;) {
+    int wait = -1;
+    if (idle_timeout.count() > 0) {
+      // At full precision: a wait cut to whole milliseconds would end the exchange before the idle
+      // time has fully passed.
+      const Clock::duration left = last_activity + idle_timeout - Clock::now();
+      if (left <= Clock::duration::zero()) {
+        return HttpFailure{HttpFailure::Stage::Stalled, "no byte moved within the idle time-out", 0, false};
+      }
+      const std::int64_t left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      wait = static_cast<int>(std::clamp<std::int64_t>(left_ms, 1, 60'000));
+    }
+    pollfd watch{socket, events, 0};
+    const int ready = ::poll(&watch, 1, wait);
+    if (ready > 0) return std::nullopt;  // readable, writable, or an error the next call reports
+    if (ready < 0 && errno != EINTR) {
+      return HttpFailure{HttpFailure::Stage::Transfer, describe_os_error(errno), errno, false};
+    }
+  }
 }
 
 }  // namespace
 
 HttpExchange http_exchange(const HttpSend& request) {
   ensure_curl_initialised();
-  const bool loopback = request.road == HttpSend::Road::LoopbackHttp;
-  if (loopback && !names_loopback_address(request.url)) {
-    return refused("plain HTTP only goes to the loopback address: " + request.url);
-  }
   CurlEasy curl(curl_easy_init());
   if (!curl) return refused("无法创建 HTTP 客户端");
   CURL* handle = curl.get();
@@ -188,26 +164,17 @@ HttpExchange http_exchange(const HttpSend& request) {
 
   char error_buffer[CURL_ERROR_SIZE] = {};
   ReplyCollector collector;
-  collector.idle_timeout = request.idle_timeout;
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  if (loopback) {
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");  // the environment's proxy never sees loopback traffic
-    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(handle, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-  } else {
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.trusted_ca_file.empty()) {
-      // Exactly this authority: no CA folder of the system besides it.
-      curl_easy_setopt(handle, CURLOPT_CAINFO, request.trusted_ca_file.c_str());
-      curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-    }
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!request.trusted_ca_file.empty()) {
+    // Exactly this authority: no CA folder of the system besides it.
+    curl_easy_setopt(handle, CURLOPT_CAINFO, request.trusted_ca_file.c_str());
+    curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
   }
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
@@ -226,13 +193,8 @@ HttpExchange http_exchange(const HttpSend& request) {
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &collector);
   curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, note_connected);
   curl_easy_setopt(handle, CURLOPT_PREREQDATA, &collector);
-  if (request.idle_timeout.count() > 0) {
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, watch_progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &collector);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  }
 
-  CURLcode code = run_transfer(handle, collector);
+  CURLcode code = curl_easy_perform(handle);
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   HttpExchange exchange;
@@ -241,12 +203,7 @@ HttpExchange http_exchange(const HttpSend& request) {
     exchange.reply = std::move(collector.reply);
     exchange.head_complete = collector.head_complete;
   }
-  if (code != CURLE_OK) {
-    long os_error = 0;
-    curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_error);
-    exchange.failure = HttpFailure{stage_of(code, collector), describe_failure(code, error_buffer),
-                                   static_cast<int>(os_error), code == CURLE_OPERATION_TIMEDOUT};
-  }
+  if (code != CURLE_OK) exchange.failure = failure_of(handle, code, error_buffer, collector.connected);
   return exchange;
 }
 
@@ -270,6 +227,71 @@ Result<std::string> http_url_scheme(std::string_view url) {
   CURLUcode got = curl_url_get(handle.get(), CURLUPART_SCHEME, out_param(scheme), 0);
   if (got != CURLUE_OK || !scheme) return AppError::message(curl_url_strerror(got));
   return to_lower_ascii(scheme.get());
+}
+
+LoopbackExchange loopback_exchange(const LoopbackSend& send) {
+  ensure_curl_initialised();
+  LoopbackExchange exchange;
+  if (!names_loopback_address(send.url)) {
+    exchange.failure = refusal("plain HTTP only goes to the loopback address: " + send.url);
+    return exchange;
+  }
+  CurlEasy curl(curl_easy_init());
+  if (!curl) {
+    exchange.failure = refusal("无法创建 HTTP 客户端");
+    return exchange;
+  }
+  CURL* handle = curl.get();
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_URL, send.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(handle, CURLOPT_PROXY, "");  // the environment's proxy never sees loopback traffic
+  curl_easy_setopt(handle, CURLOPT_CONNECT_ONLY, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(send.connect_timeout.count()));
+  if (CURLcode code = curl_easy_perform(handle); code != CURLE_OK) {
+    exchange.failure = failure_of(handle, code, error_buffer, false);
+    return exchange;
+  }
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) {
+    exchange.failure = HttpFailure{HttpFailure::Stage::Transfer, "the connection was lost", 0, false};
+    return exchange;
+  }
+
+  Clock::time_point last_activity = Clock::now();
+  std::string_view unsent = send.request;
+  while (!unsent.empty()) {
+    std::size_t sent = 0;
+    CURLcode code = curl_easy_send(handle, unsent.data(), unsent.size(), &sent);
+    if (code == CURLE_AGAIN) {
+      if ((exchange.failure = wait_for_socket(socket, POLLOUT, last_activity, send.idle_timeout))) return exchange;
+      continue;
+    }
+    if (code != CURLE_OK) {
+      exchange.failure = failure_of(handle, code, error_buffer, true);
+      return exchange;
+    }
+    unsent.remove_prefix(sent);
+    last_activity = Clock::now();
+  }
+  char buffer[16 * 1024];
+  for (;;) {
+    std::size_t got = 0;
+    CURLcode code = curl_easy_recv(handle, buffer, sizeof(buffer), &got);
+    if (code == CURLE_AGAIN) {
+      if ((exchange.failure = wait_for_socket(socket, POLLIN, last_activity, send.idle_timeout))) return exchange;
+      continue;
+    }
+    if (code != CURLE_OK) {
+      exchange.failure = failure_of(handle, code, error_buffer, true);
+      return exchange;
+    }
+    if (got == 0) return exchange;  // the service closed the connection
+    exchange.reply.append(buffer, got);
+    last_activity = Clock::now();
+  }
 }
 
 }  // namespace lf

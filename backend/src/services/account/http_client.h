@@ -12,24 +12,17 @@
 
 namespace lf {
 
-// One request of the HTTP client (libcurl). A new client is built for every send, so no connection,
-// cookie or credential outlives it. Redirects are never followed.
+// One request of the HTTP client (libcurl): HTTPS, with the server's certificate verified, through
+// the proxy the environment names. A new client is built for every send, so no connection, cookie
+// or credential outlives it. Redirects are never followed.
 struct HttpSend {
-  // Https: TLS with the server's certificate verified, through the proxy the environment names.
-  // LoopbackHttp: plain HTTP/1.1 to a URL whose host is 127.0.0.1 or [::1] as an address (so no
-  // name is looked up), never through a proxy; the reply is read until the server closes the
-  // connection, whatever its Content-Length says.
-  enum class Road { Https, LoopbackHttp };
-
-  Road road = Road::Https;
   std::string method;                // "GET" or "POST"
   std::string url;
   std::vector<std::string> headers;  // "Name: value" lines in this order; "Name:" drops one the client adds
   std::optional<std::string> body;   // a POST's body (a POST without one sends none)
   std::chrono::milliseconds total_timeout{20'000};  // the whole exchange; 0: unbounded
   std::chrono::milliseconds connect_timeout{10'000};
-  std::chrono::milliseconds idle_timeout{0};  // the longest wait in which no byte moves; 0: unbounded
-  std::filesystem::path trusted_ca_file;      // Https only; empty: the system's web PKI roots
+  std::filesystem::path trusted_ca_file;  // empty: the system's web PKI roots
 };
 
 // Why an exchange did not end cleanly.
@@ -38,7 +31,7 @@ struct HttpFailure {
     Refused,   // the client refused the request before sending (a URL or header it does not take)
     Connect,   // no connection (refused, unreachable, no name, connect time-out)
     NoReply,   // connected, but what came back was no HTTP reply head
-    Stalled,   // the idle time-out passed with no byte moving
+    Stalled,   // the idle time-out passed with no byte moving (the loopback road)
     Transfer,  // any other failure after connecting (a reset, a TLS failure, the total time-out)
   };
   Stage stage = Stage::Transfer;
@@ -57,12 +50,31 @@ struct HttpExchange {
 
 HttpExchange http_exchange(const HttpSend& request);
 
-// The HTTPS road's reading of an exchange: the reply, or the client's description of why none
+// The reading of an exchange: the reply, or the client's description of why none
 // came. A reply whose head arrived but whose body broke off is a reply with an empty body.
 Result<HttpReply> http_send(const HttpSend& request);
 
 // The URL's scheme in lower case as the client parses it (no guessing), or the client's
 // description of why it refuses the URL.
 Result<std::string> http_url_scheme(std::string_view url);
+
+// The loopback road: plain TCP to a URL whose host is 127.0.0.1 or [::1] written as an address (so
+// no name is looked up), never through a proxy. The request bytes go out as they are and the reply
+// comes back as bytes, read until the service closes the connection; the caller reads the HTTP.
+// (libcurl refuses a reply whose first line begins "HTTP/" without a status it can read before it
+// hands over a single byte, so the body of such a reply would be lost.)
+struct LoopbackSend {
+  std::string url;  // only its scheme, address and port are used
+  std::string request;
+  std::chrono::milliseconds connect_timeout{10'000};
+  std::chrono::milliseconds idle_timeout{0};  // the longest wait in which no byte moves; 0: unbounded
+};
+
+struct LoopbackExchange {
+  std::string reply;  // every byte that arrived, also when the exchange broke off
+  std::optional<HttpFailure> failure;
+};
+
+LoopbackExchange loopback_exchange(const LoopbackSend& send);
 
 }  // namespace lf

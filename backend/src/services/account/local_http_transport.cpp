@@ -1,8 +1,10 @@
 #include "services/account/local_http_transport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include "core/text.h"
 #include "core/thread_pool.h"
@@ -33,6 +35,121 @@ std::string connect_failure(std::string_view url, const std::string& detail) {
 std::string connect_detail(const HttpFailure& failure) {
   if (failure.timed_out || failure.os_error == ETIMEDOUT) return "connection timed out";
   return failure.os_error != 0 ? describe_os_error(failure.os_error) : failure.detail;
+}
+
+std::string request_bytes(std::string_view method, const LocalHttpTarget& target,
+                          const std::optional<std::string>& token, const std::optional<std::string>& body_text) {
+  std::string request = std::string(method) + " " + target.path + " HTTP/1.1\r\n";
+  request += "Host: " + target.host + "\r\n";
+  request += "Connection: close\r\n";
+  request += "Accept: application/json\r\n";
+  if (token) request += "Authorization: Bearer " + *token + "\r\n";
+  // No body, no body headers, a POST included.
+  if (body_text) {
+    request += "Content-Type: application/json\r\n";
+    request += "Content-Length: " + std::to_string(body_text->size()) + "\r\n";
+  }
+  request += "\r\n";
+  if (body_text) request += *body_text;
+  return request;
+}
+
+// The words of a line, split at Unicode white space.
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t pos = 0;
+  std::size_t start = std::string_view::npos;
+  while (pos < line.size()) {
+    const std::size_t at = pos;
+    if (is_unicode_white_space(next_code_point(line, pos))) {
+      if (start != std::string_view::npos) out.push_back(line.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+  }
+  if (start != std::string_view::npos) out.push_back(line.substr(start));
+  return out;
+}
+
+bool is_chunked(std::string_view head) {
+  for (std::string_view line : split_lines(head)) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (equals_ignoring_ascii_case(trim(line.substr(0, colon)), "transfer-encoding") &&
+        to_lower_ascii(trim(line.substr(colon + 1))).find("chunked") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The chunks of a body sent with "Transfer-Encoding: chunked" joined (a local service written with
+// a common HTTP library answers so); nothing when the framing is broken.
+std::optional<std::string> join_chunks(std::string_view body) {
+  std::string out;
+  for (;;) {
+    const std::size_t line_end = body.find("\r\n");
+    if (line_end == std::string_view::npos) return std::nullopt;
+    const std::string_view size_text = trim(body.substr(0, std::min(line_end, body.find(';'))));
+    if (size_text.empty() || size_text.size() > 8) return std::nullopt;
+    std::size_t size = 0;
+    for (char c : size_text) {
+      int digit = (c >= '0' && c <= '9')   ? c - '0'
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                           : -1;
+      if (digit < 0) return std::nullopt;
+      size = size * 16 + static_cast<std::size_t>(digit);
+    }
+    body.remove_prefix(line_end + 2);
+    if (size == 0) return out;  // trailers, if any, carry nothing the client reads
+    if (body.size() < size + 2 || body.substr(size, 2) != "\r\n") return std::nullopt;
+    out.append(body.substr(0, size));
+    body.remove_prefix(size + 2);
+  }
+}
+
+// The reply as the service sent it: the status is the second word of the first line, whatever the
+// protocol version before it says (0 when there is no such number), and the body is everything
+// after the first empty line. A reply without an empty line is all head.
+HttpReply parse_reply(std::string_view bytes) {
+  HttpReply reply;
+  std::string_view head = bytes;
+  if (const std::size_t separator = bytes.find("\r\n\r\n"); separator != std::string_view::npos) {
+    head = bytes.substr(0, separator);
+    reply.body = std::string(bytes.substr(separator + 4));
+    if (is_chunked(head)) {
+      if (std::optional<std::string> joined = join_chunks(reply.body)) reply.body = std::move(*joined);
+    }
+  }
+  const std::string first_line = utf8_lossy(head.substr(0, head.find('\n')));
+  std::vector<std::string_view> parts = words(first_line);
+  if (parts.size() >= 2) reply.status = parse_port(parts[1]).value_or(0);
+  return reply;
+}
+
+void collect_strings(const Json& value, std::vector<std::string>& out) {
+  if (value.is_string()) {
+    out.push_back(value.get<std::string>());
+  } else if (value.is_structured()) {
+    for (const Json& item : value) collect_strings(item, out);
+  }
+}
+
+// A reply without a status may be the request coming back (something other than the service on
+// the port, an echo): the token and every text of the body that was sent are masked before the
+// reply can become an error text.
+void mask_what_was_sent(std::string& reply_body, const std::optional<std::string>& token,
+                        const std::optional<Json>& body) {
+  std::vector<std::string> sent;
+  if (token) sent.push_back(*token);
+  if (body) collect_strings(*body, sent);
+  // Longest first, so a value that holds another is masked whole.
+  std::sort(sent.begin(), sent.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& value : sent) {
+    if (!value.empty()) reply_body = replace_all(reply_body, value, "***");
+  }
 }
 
 }  // namespace
@@ -87,28 +204,13 @@ Result<HttpReply> local_http_round_trip(std::string_view method, std::string_vie
   if (body) body_text = dump_compact(sort_keys(*body));
 
   // The head names the host as the URL wrote it; the connection goes to the address it stands for.
-  HttpSend request;
-  request.road = HttpSend::Road::LoopbackHttp;
-  request.method = std::string(method);
-  request.url = std::string(target->ipv6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(target->port) +
-                target->path;
-  request.headers = {"Host: " + target->host, "Connection: close", "Accept: application/json"};
-  if (token) request.headers.push_back("Authorization: Bearer " + *token);
-  if (body_text) {
-    request.headers.push_back("Content-Type: application/json");
-    request.headers.push_back("Content-Length: " + std::to_string(body_text->size()));
-  } else {
-    // No body, no body headers (libcurl would describe an empty POST).
-    request.headers.push_back("Content-Type:");
-    request.headers.push_back("Content-Length:");
-  }
-  request.headers.push_back("Expect:");
-  request.body = std::move(body_text);
-  request.total_timeout = std::chrono::milliseconds(0);
-  request.connect_timeout = timeouts.connect;
-  request.idle_timeout = timeouts.io;
+  LoopbackSend send;
+  send.url = std::string(target->ipv6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(target->port) + "/";
+  send.request = request_bytes(method, *target, token, body_text);
+  send.connect_timeout = timeouts.connect;
+  send.idle_timeout = timeouts.io;
 
-  HttpExchange exchange = http_exchange(request);
+  LoopbackExchange exchange = loopback_exchange(send);
   if (exchange.failure) {
     const HttpFailure& failure = *exchange.failure;
     switch (failure.stage) {
@@ -117,20 +219,15 @@ Result<HttpReply> local_http_round_trip(std::string_view method, std::string_vie
       case HttpFailure::Stage::Stalled:
         // What a socket read reports when its receive time-out expires.
         return AppError::message(describe_os_error(EAGAIN));
-      case HttpFailure::Stage::NoReply:
-        // The service answered nothing that has a status: status 0, no body.
-        return HttpReply{};
       case HttpFailure::Stage::Refused:
+      case HttpFailure::Stage::NoReply:
       case HttpFailure::Stage::Transfer:
-        // A reply that ends inside its head is all head: its status, no body.
-        if (exchange.reply && !exchange.head_complete && failure.os_error == 0) {
-          return HttpReply{exchange.reply->status, {}, {}};
-        }
         return AppError::message(failure.os_error != 0 ? describe_os_error(failure.os_error) : failure.detail);
     }
   }
-  if (!exchange.reply) return HttpReply{};
-  return std::move(*exchange.reply);
+  HttpReply reply = parse_reply(exchange.reply);
+  if (reply.status == 0) mask_what_was_sent(reply.body, token, body);
+  return reply;
 }
 
 Result<Json> read_local_reply(const HttpReply& reply, std::string_view url) {

@@ -33,9 +33,10 @@ struct LocalHttpTimeouts {
 };
 
 // One blocking exchange over the HTTP client's loopback road: one connection, one request
-// ("Connection: close"), the reply read until the service closes. The reply's status and body
-// (status 0 and no body when the service answered nothing that has a status), or the failure of
-// the connection itself.
+// ("Connection: close"), the reply read until the service closes. The reply's status (the first
+// line's second word, 0 when that is no number) and body (what follows the first empty line, a
+// chunked one joined; with status 0 the token and body texts sent are masked in it), or the
+// failure of the connection itself.
 Result<HttpReply> local_http_round_trip(std::string_view method, std::string_view url,
                                         const std::optional<std::string>& token, const std::optional<Json>& body,
                                         const LocalHttpTimeouts& timeouts);

@@ -1,10 +1,13 @@
 #include "services/books/book_records.h"
 
+#include "services/books/book_run.h"
+
 #include "core/fs.h"
 #include "core/hash.h"
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "services/books/book_run.h"
 #include "services/fingerprint/source_manifest.h"
 #include "services/knowledge/knowledge_files.h"
 #include "services/knowledge/knowledge_index.h"
@@ -36,6 +39,7 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   TRY(create_dir_all(book));
   TRY_ASSIGN(FileLock book_lock, lock_book(book));
   TRY(ensure_book_dirs(book));
+  const bool new_book = !regular_file_exists(book / kMetaFile);
   std::optional<std::string> old_source_hash = read_book_source_hash(book);
 
   std::string now = now_rfc3339();
@@ -54,11 +58,13 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   TRY(write_record(book / kOutlineFile, outline));
   TRY(write_record(book / kGlossaryFile, glossary));
   TRY(write_record(book / kStateFile, state));
-  // An update that stores a new source hash declares the book current with the tree as it is now.
+  // The tree's manifest goes with the book's source hash: recorded when the book is made from the
+  // tree and when an update stores a new source hash, never by a chapter save or an index build, so
+  // the change check reports every change since, also one made while the book was being written.
   auto source_hash = meta.find("sourceHash");
-  if (old_source_hash && source_hash != meta.end() && source_hash->is_string() && *source_hash != *old_source_hash) {
-    TRY(record_source_manifest(book, fs::path(source_path)));
-  }
+  bool hash_stored = source_hash != meta.end() && source_hash->is_string() &&
+                     (!old_source_hash || *source_hash != *old_source_hash);
+  if (new_book || hash_stored) TRY(record_source_manifest(book, fs::path(source_path)));
   return SaveOutlineResult{id, path_to_text(book)};
 }
 
@@ -108,12 +114,15 @@ std::string finished_status(const fs::path& book) {
 Status update_generation_state(std::string_view book_path, const Json& state) {
   fs::path book(book_path);
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
-  TRY(write_record(book / kStateFile, state));
   auto phase_field = state.is_object() ? state.find("phase") : state.end();
-  if (!state.is_object() || phase_field == state.end() || !phase_field->is_string()) return {};
-  std::string phase = phase_field->get<std::string>();
-
+  std::string phase = phase_field != state.end() && phase_field->is_string() ? phase_field->get<std::string>() : "";
   bool running = phase == "writing" || phase == "adjacentPolish" || phase == "bookPolish";
+  // The run holds the book's run lock from its first phase to its last, so that a run that dies
+  // is told from one that lives; a run of another process keeps this one from writing at all.
+  if (running) TRY(claim_book_run(book));
+  TRY(write_record(book / kStateFile, state));
+  if (!running) release_book_run(book);
+
   bool done = phase == "done";
   // A run that stopped records why, so no book stays "generating" after its run has ended.
   bool stopped = phase == "failed" || phase == "cancelled";

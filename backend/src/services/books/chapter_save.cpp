@@ -161,8 +161,8 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   TRY(write_record(book / kOutlineFile, outline));
 
   TRY_ASSIGN(Json meta, read_record_object(book / kMetaFile));
-  TRY_ASSIGN(std::vector<LoadedChapter> loaded, load_book_chapters(book));
-  meta["completedChapterCount"] = loaded.size();
+  TRY_ASSIGN(std::size_t chapter_count, count_book_chapters(book));
+  meta["completedChapterCount"] = chapter_count;
   meta["status"] = "generating";
   meta["updatedAt"] = now_rfc3339();
   TRY(write_record(book / kMetaFile, meta));

@@ -1,8 +1,8 @@
 #pragma once
 
 // The per-file fingerprint of the source tree as it stood when the book last matched it: recorded
-// whenever the book's knowledge index is built and when an update stores a new source hash, so
-// that the change check can name the files whose content changed since. Each file keeps its stamp
+// with the book's source hash (when the book is made and when an update stores a new one), so that
+// the change check can name the files whose content changed since. Each file keeps its stamp
 // (size, modification time, inode), so an unchanged tree is checked without reading a file.
 
 #include <cstdint>

@@ -306,12 +306,10 @@ Result<std::vector<BookLinkEntry>> load_book_links(const fs::path& book) {
   return load_knowledge_file<BookLinkEntry>(book / kKnowledgeFolder / kBookLinksFile, read_book_links);
 }
 
-Status write_fact_map(const fs::path& file, const std::vector<FactMapEntry>& facts) {
-  // The text `dump_pretty` gives the record, put together directly: the map holds the whole book.
-  std::string text = "{\n  \"facts\": [";
+void append_fact_map_entries(std::string& text, const std::vector<FactMapEntry>& facts) {
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const FactMapEntry& fact = facts[i];
-    text += i == 0 ? "\n    {\n      \"id\": " : ",\n    {\n      \"id\": ";
+    text += i == 0 ? "    {\n      \"id\": " : ",\n    {\n      \"id\": ";
     append_json_text(text, fact.id);
     text += ",\n      \"chapterId\": ";
     append_json_text(text, fact.chapter_id);
@@ -331,9 +329,35 @@ Status write_fact_map(const fs::path& file, const std::vector<FactMapEntry>& fac
     }
     text += "\n    }";
   }
-  text += facts.empty() ? "]\n}" : "\n  ]\n}";
+}
+
+std::string fact_map_text(const std::vector<std::string_view>& parts) {
+  // The text `dump_pretty` gives the record, put together directly: the map holds the whole book.
+  std::size_t size = 32;
+  for (std::string_view part : parts) size += part.size() + 2;
+  std::string text;
+  text.reserve(size);
+  text += "{\n  \"facts\": [";
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    text += first ? "\n" : ",\n";
+    text += part;
+    first = false;
+  }
+  text += first ? "]\n}" : "\n  ]\n}";
+  return text;
+}
+
+Status write_fact_map_text(const fs::path& file, std::string_view text) {
   TRY(create_dir_all(file.parent_path()));
   return write_file_atomic_unless_same(file, text);
+}
+
+Status write_fact_map(const fs::path& file, const std::vector<FactMapEntry>& facts) {
+  std::string entries;
+  append_fact_map_entries(entries, facts);
+  return write_fact_map_text(file, fact_map_text({entries}));
 }
 Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
   // The text `dump_pretty` gives the record, put together directly: the index can be large.
@@ -358,7 +382,39 @@ Status write_file_index(const fs::path& file, const std::vector<FileIndexEntry>&
   return write_knowledge_file(file, to_json(FileIndex{files}));
 }
 Status write_book_links(const fs::path& file, const std::vector<BookLinkEntry>& links) {
-  return write_knowledge_file(file, to_json(BookLinks{links}));
+  // The text `dump_pretty` gives the record, put together directly: every cited symbol has a link.
+  auto append_texts = [](std::string& text, const std::vector<std::string>& items) {
+    if (items.empty()) {
+      text += "[]";
+      return;
+    }
+    text += "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      text += i == 0 ? "\n        " : ",\n        ";
+      append_json_text(text, items[i]);
+    }
+    text += "\n      ]";
+  };
+  std::string text = "{\n  \"links\": [";
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const BookLinkEntry& link = links[i];
+    text += i == 0 ? "\n    {\n      \"filePath\": " : ",\n    {\n      \"filePath\": ";
+    append_json_text(text, link.file_path);
+    text += ",\n      \"name\": ";
+    append_json_text(text, link.name);
+    text += ",\n      \"kind\": ";
+    append_json_text(text, link.kind);
+    text += ",\n      \"startLine\": " + std::to_string(link.start_line);
+    text += ",\n      \"endLine\": " + std::to_string(link.end_line);
+    text += ",\n      \"chapterIds\": ";
+    append_texts(text, link.chapter_ids);
+    text += ",\n      \"factIds\": ";
+    append_texts(text, link.fact_ids);
+    text += "\n    }";
+  }
+  text += links.empty() ? "]\n}" : "\n  ]\n}";
+  TRY(create_dir_all(file.parent_path()));
+  return write_file_atomic_unless_same(file, text);
 }
 Status write_knowledge_meta(const fs::path& file, const KnowledgeIndexMeta& meta) {
   return write_knowledge_file(file, to_json(meta));

@@ -113,6 +113,12 @@ Result<std::vector<BookLinkEntry>> load_book_links(const std::filesystem::path& 
 
 // Writers create the file's folder and write the record in field order (atomically).
 Status write_fact_map(const std::filesystem::path& file, const std::vector<FactMapEntry>& facts);
+// The fact map's text in parts, so that a build can keep each chapter's part between builds:
+// `append_fact_map_entries` gives the entries of a run of facts as they stand in the written file,
+// `fact_map_text` the whole file from such parts in order (empty parts add nothing).
+void append_fact_map_entries(std::string& text, const std::vector<FactMapEntry>& facts);
+std::string fact_map_text(const std::vector<std::string_view>& parts);
+Status write_fact_map_text(const std::filesystem::path& file, std::string_view text);
 Status write_symbol_index(const std::filesystem::path& file, const std::vector<SymbolIndexEntry>& symbols);
 Status write_file_index(const std::filesystem::path& file, const std::vector<FileIndexEntry>& files);
 Status write_book_links(const std::filesystem::path& file, const std::vector<BookLinkEntry>& links);

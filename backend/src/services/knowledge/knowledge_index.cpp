@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
-#include "services/fingerprint/source_manifest.h"
 #include "services/facts/fact_markers.h"
 #include "services/knowledge/knowledge_files.h"
 #include "services/source/language_ids.h"
@@ -94,8 +94,7 @@ std::vector<FactMapEntry> chapter_facts(const std::string& id, const std::string
 }
 
 // The path keys of the outline's key files; an unreadable or oddly shaped outline adds nothing.
-void add_outline_key_files(const fs::path& book, std::set<std::string>& paths) {
-  Result<Json> outline = read_json_file(book / kOutlineFile);
+void add_outline_key_files(const Result<Json>& outline, std::set<std::string>& paths) {
   if (!outline || !outline->is_object()) return;
   auto chapters = outline->find("chapters");
   if (chapters == outline->end() || !chapters->is_array()) return;
@@ -116,6 +115,13 @@ struct IndexedChapter {
   std::string id;
   std::string title;
   std::vector<FactMapEntry> facts;
+  std::string text;  // its facts as the fact map's text holds them, once made
+};
+
+// A chapter as one build found it, in loader order.
+struct BuiltChapter {
+  std::string file_name;
+  IndexedChapter chapter;
 };
 
 // What the previous build read, each with the stamp taken before reading it: a chapter or source
@@ -127,19 +133,14 @@ struct IndexedFiles {
   std::unordered_map<std::string, FileIndexEntry> files;
   std::unordered_map<std::string, std::vector<SymbolIndexEntry>> symbols;
   std::unordered_map<std::string, IndexedChapter> chapters;  // by file name
+  // The links of each indexed file, when this build was kept in the process.
+  std::optional<std::unordered_map<std::string, std::vector<BookLinkEntry>>> links;
 };
 
 // What one build records for the next.
 struct BuildStamps {
   std::map<std::string, FileStamp> files;
-  struct Chapter {
-    std::string file_name;
-    std::optional<FileStamp> stamp;
-    std::string id;
-    std::string title;
-    std::size_t fact_count = 0;
-  };
-  std::vector<Chapter> chapters;  // loader order
+  std::vector<BuiltChapter> chapters;  // loader order, with their facts
 };
 
 void put_stamp(Json& entry, const FileStamp& stamp) {
@@ -167,8 +168,8 @@ Json stamps_to_json(const std::optional<std::string>& source, std::int64_t built
     files.push_back(std::move(entry));
   }
   Json chapters = Json::array();
-  for (const BuildStamps::Chapter& chapter : stamps.chapters) {
-    Json entry = {{"file", chapter.file_name}, {"id", chapter.id}, {"title", chapter.title}, {"factCount", chapter.fact_count}};
+  for (const auto& [file_name, chapter] : stamps.chapters) {
+    Json entry = {{"file", file_name}, {"id", chapter.id}, {"title", chapter.title}, {"factCount", chapter.facts.size()}};
     if (chapter.stamp) put_stamp(entry, *chapter.stamp);
     chapters.push_back(std::move(entry));
   }
@@ -197,7 +198,7 @@ std::unordered_map<std::string, IndexedChapter> load_indexed_chapters(const fs::
         count->get<std::uint64_t>() > facts->size() - next) {
       return {};
     }
-    IndexedChapter chapter{read_stamp(entry), id->get<std::string>(), title->get<std::string>(), {}};
+    IndexedChapter chapter{read_stamp(entry), id->get<std::string>(), title->get<std::string>(), {}, {}};
     auto first = facts->begin() + static_cast<std::ptrdiff_t>(next);
     next += count->get<std::size_t>();
     chapter.facts.assign(std::make_move_iterator(first),
@@ -276,59 +277,62 @@ BuildMemory& build_memory() {
 }
 
 // What a finished build leaves for the next one.
-IndexedFiles remembered_build(const std::optional<std::string>& source, std::int64_t built_at_ns,
-                              const BuildStamps& stamps, std::vector<FactMapEntry> facts,
-                              const std::vector<FileIndexEntry>& files, const std::vector<SymbolIndexEntry>& symbols) {
+IndexedFiles remembered_build(const std::optional<std::string>& source, std::int64_t built_at_ns, BuildStamps stamps,
+                              std::vector<FileIndexEntry> files, std::vector<SymbolIndexEntry> symbols,
+                              std::vector<BookLinkEntry> links) {
   IndexedFiles indexed;
   indexed.source = source;
   indexed.built_at_ns = built_at_ns;
   indexed.stamps.insert(stamps.files.begin(), stamps.files.end());
-  for (const FileIndexEntry& entry : files) {
-    if (stamps.files.contains(entry.path)) indexed.files[entry.path] = entry;
+  for (FileIndexEntry& entry : files) {
+    if (stamps.files.contains(entry.path)) indexed.files[entry.path] = std::move(entry);
   }
-  for (const SymbolIndexEntry& symbol : symbols) {
-    if (stamps.files.contains(symbol.file_path)) indexed.symbols[symbol.file_path].push_back(symbol);
+  for (SymbolIndexEntry& symbol : symbols) {
+    if (stamps.files.contains(symbol.file_path)) indexed.symbols[symbol.file_path].push_back(std::move(symbol));
   }
-  auto next = facts.begin();
-  for (const BuildStamps::Chapter& chapter : stamps.chapters) {
-    IndexedChapter kept{chapter.stamp, chapter.id, chapter.title, {}};
-    auto end = next + static_cast<std::ptrdiff_t>(chapter.fact_count);
-    kept.facts.assign(std::make_move_iterator(next), std::make_move_iterator(end));
-    next = end;
-    indexed.chapters.insert_or_assign(chapter.file_name, std::move(kept));
+  for (BuiltChapter& built : stamps.chapters) {
+    indexed.chapters.insert_or_assign(std::move(built.file_name), std::move(built.chapter));
+  }
+  indexed.links.emplace();
+  for (BookLinkEntry& link : links) {
+    std::string file = link.file_path;
+    (*indexed.links)[std::move(file)].push_back(std::move(link));
   }
   return indexed;
 }
 
-// The book's facts in loader order. A chapter file whose stamp, id and title are as the previous
-// build recorded them gives the facts recorded then; any other is read. Records what it used.
-Result<std::vector<FactMapEntry>> collect_facts(const fs::path& book, IndexedFiles& previous, BuildStamps& stamps) {
-  std::vector<FactMapEntry> facts;
-  for (const ChapterFileEntry& entry : list_book_chapter_files(book)) {
-    std::optional<FileStamp> stamp = regular_file_stamp(entry.path);
+// The book's chapters with their facts, in loader order. A chapter file whose stamp, id and title
+// are as the previous build recorded them keeps the facts recorded then; any other is read.
+Status collect_chapters(const std::vector<ChapterFileEntry>& listed, IndexedFiles& previous, BuildStamps& stamps,
+                        std::set<std::string, std::less<>>& cited_by_changed) {
+  for (const ChapterFileEntry& entry : listed) {
+    const std::optional<FileStamp> stamp = entry.stamp;
     auto recorded = previous.chapters.find(entry.file_name);
-    std::vector<FactMapEntry> found;
     if (stamp && recorded != previous.chapters.end() && recorded->second.stamp == stamp &&
         stamp_settled(*stamp, previous.built_at_ns) && recorded->second.id == entry.id &&
         recorded->second.title == entry.title) {
-      found = std::move(recorded->second.facts);
-    } else {
-      TRY_ASSIGN(std::string content, read_chapter_file(entry));
-      if (is_blank(content)) continue;
-      found = chapter_facts(entry.id, entry.title, content);
+      stamps.chapters.push_back({entry.file_name, std::move(recorded->second)});
+      previous.chapters.erase(recorded);  // what is left was changed or removed
+      continue;
     }
-    stamps.chapters.push_back({entry.file_name, stamp, entry.id, entry.title, found.size()});
-    facts.insert(facts.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    TRY_ASSIGN(std::string content, read_chapter_file(entry));
+    if (is_blank(content)) continue;
+    stamps.chapters.push_back({entry.file_name, {stamp, entry.id, entry.title, chapter_facts(entry.id, entry.title, content), {}}});
+    for (const FactMapEntry& fact : stamps.chapters.back().chapter.facts) cited_by_changed.insert(fact.file_path);
   }
-  return facts;
+  // The chapters of the previous build not taken again were changed or removed.
+  for (const auto& [file_name, chapter] : previous.chapters) {
+    for (const FactMapEntry& fact : chapter.facts) cited_by_changed.insert(fact.file_path);
+  }
+  return {};
 }
 
 // Indexes one file of the tree. Only regular files whose real location lies inside the source
 // folder are read; anything else is indexed by its path alone. `stamps` collects the stamps of the
 // files read, for the next build.
-void index_file(const std::optional<std::string>& source, const std::string& key, const IndexedFiles& previous,
+void index_file(const std::optional<std::string>& source, const std::string& key, IndexedFiles& previous,
                 std::vector<FileIndexEntry>& files, std::vector<SymbolIndexEntry>& symbols,
-                std::map<std::string, FileStamp>& stamps) {
+                std::map<std::string, FileStamp>& stamps, std::set<std::string>& read_again) {
   if (!source) {
     files.push_back({key, 0, "text"});
     return;
@@ -344,12 +348,14 @@ void index_file(const std::optional<std::string>& source, const std::string& key
         stamp_settled(*stamp, previous.built_at_ns)) {
       entry.line_count = recorded_entry->second.line_count;
       if (auto found = previous.symbols.find(key); found != previous.symbols.end()) {
-        symbols.insert(symbols.end(), found->second.begin(), found->second.end());
+        symbols.insert(symbols.end(), std::make_move_iterator(found->second.begin()),
+                       std::make_move_iterator(found->second.end()));
       }
       stamps[key] = *stamp;
       files.push_back(std::move(entry));
       return;
     }
+    read_again.insert(key);
     Result<std::string> bytes = read_file_bytes(joined);
     std::string text = bytes && is_valid_utf8(*bytes) ? std::move(bytes).value() : std::string();
     entry.line_count = static_cast<std::uint32_t>(count_lines(text));
@@ -361,17 +367,13 @@ void index_file(const std::optional<std::string>& source, const std::string& key
   files.push_back(std::move(entry));
 }
 
-std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& symbols,
-                                        const std::vector<FactMapEntry>& facts) {
-  std::map<std::string, std::vector<const FactMapEntry*>> facts_by_file;
-  for (const FactMapEntry& fact : facts) facts_by_file[fact.file_path].push_back(&fact);
-  std::vector<BookLinkEntry> links;
+// The links of one file's symbols (consecutive in `symbols`) to the facts citing the file.
+void link_file_symbols(std::span<const SymbolIndexEntry> symbols, const std::vector<const FactMapEntry*>& cited,
+                       std::vector<BookLinkEntry>& links) {
   for (const SymbolIndexEntry& symbol : symbols) {
-    auto cited = facts_by_file.find(symbol.file_path);
-    if (cited == facts_by_file.end()) continue;
     std::set<std::string> chapter_ids;
     std::vector<std::string> fact_ids;
-    for (const FactMapEntry* fact : cited->second) {
+    for (const FactMapEntry* fact : cited) {
       if (fact->start_line <= symbol.end_line && symbol.start_line <= fact->end_line) {
         chapter_ids.insert(fact->chapter_id);
         fact_ids.push_back(fact->id);
@@ -381,6 +383,37 @@ std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& sym
     std::sort(fact_ids.begin(), fact_ids.end());
     links.push_back({symbol.file_path, symbol.name, symbol.kind, symbol.start_line, symbol.end_line,
                      std::vector<std::string>(chapter_ids.begin(), chapter_ids.end()), std::move(fact_ids)});
+  }
+}
+
+// The links in symbol order. A file's links depend only on its symbols and on the facts citing it,
+// so the previous build's links of a file stand while the file was not read again and no chapter
+// citing it (before or now) changed; `changed` names the files where either happened.
+std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& symbols,
+                                        const std::vector<BuiltChapter>& chapters, IndexedFiles& previous,
+                                        const std::set<std::string, std::less<>>& changed) {
+  auto kept = [&](std::string_view file) { return previous.links && !changed.contains(file); };
+  std::unordered_map<std::string_view, std::vector<const FactMapEntry*>> facts_by_file;
+  for (const BuiltChapter& built : chapters) {
+    for (const FactMapEntry& fact : built.chapter.facts) {
+      if (!kept(fact.file_path)) facts_by_file[fact.file_path].push_back(&fact);
+    }
+  }
+  std::vector<BookLinkEntry> links;
+  for (std::size_t first = 0; first < symbols.size();) {
+    const std::string& file = symbols[first].file_path;
+    std::size_t end = first;
+    while (end < symbols.size() && symbols[end].file_path == file) ++end;
+    if (kept(file)) {
+      // A file without links last time has none now either.
+      if (auto recorded = previous.links->find(file); recorded != previous.links->end()) {
+        links.insert(links.end(), std::make_move_iterator(recorded->second.begin()),
+                     std::make_move_iterator(recorded->second.end()));
+      }
+    } else if (auto cited = facts_by_file.find(file); cited != facts_by_file.end()) {
+      link_file_symbols(std::span(symbols).subspan(first, end - first), cited->second, links);
+    }
+    first = end;
   }
   return links;
 }
@@ -396,38 +429,57 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   const std::int64_t started = wall_clock_ns();
   std::optional<IndexedFiles> remembered = build_memory().take(book);
   IndexedFiles previous = remembered ? std::move(*remembered) : load_indexed_files(folder);
+  // Read once: it names the chapter files and lists the key files.
+  const Result<Json> outline = read_json_file(book / kOutlineFile);
   BuildStamps stamps;
-  TRY_ASSIGN(std::vector<FactMapEntry> facts, collect_facts(book, previous, stamps));
+  // The files whose links may differ from the previous build's: cited by a changed chapter, or read again.
+  std::set<std::string, std::less<>> changed;
+  TRY(collect_chapters(list_book_chapter_files(book, outline ? &*outline : nullptr), previous, stamps, changed));
+  std::size_t fact_count = 0;
   std::set<std::string> paths;  // ascending byte order, each key once
-  for (const FactMapEntry& fact : facts) paths.insert(fact.file_path);
-  add_outline_key_files(book, paths);
+  for (const BuiltChapter& built : stamps.chapters) {
+    fact_count += built.chapter.facts.size();
+    for (const FactMapEntry& fact : built.chapter.facts) paths.insert(fact.file_path);
+  }
+  add_outline_key_files(outline, paths);
 
   std::vector<FileIndexEntry> files;
   std::vector<SymbolIndexEntry> symbols;
-  for (const std::string& key : paths) index_file(source_folder, key, previous, files, symbols, stamps.files);
+  std::set<std::string> read_again;
+  for (const std::string& key : paths) index_file(source_folder, key, previous, files, symbols, stamps.files, read_again);
+  changed.insert(read_again.begin(), read_again.end());
   std::stable_sort(symbols.begin(), symbols.end(), [](const SymbolIndexEntry& a, const SymbolIndexEntry& b) {
     return a.file_path != b.file_path ? a.file_path < b.file_path : a.start_line < b.start_line;
   });
-  std::vector<BookLinkEntry> links = link_symbols(symbols, facts);
+  std::vector<BookLinkEntry> links = link_symbols(symbols, stamps.chapters, previous, changed);
+
+  // The fact map from each chapter's part, kept between builds for the chapters that did not change.
+  std::vector<std::string_view> parts;
+  parts.reserve(stamps.chapters.size());
+  for (BuiltChapter& built : stamps.chapters) {
+    if (built.chapter.text.empty()) append_fact_map_entries(built.chapter.text, built.chapter.facts);
+    parts.push_back(built.chapter.text);
+  }
 
   TRY(create_dir_all(folder));
   // The stamps go first and come back last, so that a build that fails half way leaves none.
   std::error_code ignored;
   fs::remove(folder / kIndexStampsFile, ignored);
-  TRY(write_fact_map(folder / kFactMapFile, facts));
+  TRY(write_fact_map_text(folder / kFactMapFile, fact_map_text(parts)));
   TRY(write_symbol_index(folder / kSymbolIndexFile, symbols));
   TRY(write_file_index(folder / kFileIndexFile, files));
   TRY(write_book_links(folder / kBookLinksFile, links));
   KnowledgeIndexMeta meta;
   meta.source_hash = read_book_source_hash(book);
   meta.last_built_at = now_rfc3339();
-  meta.fact_count = count_of(facts.size());
+  meta.fact_count = count_of(fact_count);
   meta.symbol_count = count_of(symbols.size());
   meta.file_count = count_of(files.size());
   TRY(write_knowledge_meta(folder / kKnowledgeMetaFile, meta));
   // Written last: stamps only ever describe index files already written.
   TRY(write_json_pretty(folder / kIndexStampsFile, stamps_to_json(source_folder, started, stamps)));
-  build_memory().keep(book, remembered_build(source_folder, started, stamps, std::move(facts), files, symbols));
+  build_memory().keep(book, remembered_build(source_folder, started, std::move(stamps), std::move(files),
+                                             std::move(symbols), std::move(links)));
   return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
 }
 
@@ -436,24 +488,12 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
 Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   std::optional<std::string> source_folder = source ? source : book_source_path(book);
-  TRY_ASSIGN(KnowledgeIndexSummary summary, update_knowledge_index(book, source_folder));
-  // The tree now matches what the book says: the change check compares later trees with it.
-  if (source_folder) TRY(record_source_manifest(book, *source_folder));
-  return summary;
+  // The index follows the tree's cited files; the tree's manifest stays as the book's source hash
+  // recorded it, so the change check keeps reporting what changed since (book_records).
+  return update_knowledge_index(book, source_folder);
 }
 
-void update_index_after_save(const fs::path& book) {
-  Result<FileLock> book_lock = lock_book_for_writing(book);
-  if (!book_lock) return;
-  std::optional<std::string> source_folder = book_source_path(book);
-  if (!update_knowledge_index(book, source_folder)) return;
-  // A saved chapter changes what the book says, not the tree: the tree is walked for its manifest
-  // only when the book has none yet (its first chapter), and again when the book is done, merged
-  // or rebuilt, so a save costs what the chapter changed rather than a walk of the whole tree.
-  if (source_folder && !regular_file_exists(book / kKnowledgeFolder / kSourceManifestFile)) {
-    (void)record_source_manifest(book, *source_folder);
-  }
-}
+void update_index_after_save(const fs::path& book) { rebuild_index_quietly(book, std::nullopt); }
 
 void rebuild_index_quietly(const fs::path& book, const std::optional<std::string>& source) {
   (void)build_knowledge_index(book, source);

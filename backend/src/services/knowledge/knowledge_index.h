@@ -24,8 +24,7 @@ Json to_json(const KnowledgeIndexSummary& summary);
 Result<KnowledgeIndexSummary> build_knowledge_index(const std::filesystem::path& book,
                                                     const std::optional<std::string>& source);
 
-// The index brought up to date after a chapter save, from the chapters and cited files whose stamps
-// changed; errors dropped. The tree's manifest is left as recorded.
+// The index brought up to date after a chapter save (the quiet build with the book's own source).
 void update_index_after_save(const std::filesystem::path& book);
 
 // The build after other work has already succeeded: its errors do not concern the caller.

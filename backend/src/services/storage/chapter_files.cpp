@@ -1,14 +1,21 @@
 #include "services/storage/chapter_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
 
+#include "core/file_stamp.h"
+#include "core/file_descriptor.h"
 #include "core/fs.h"
 #include "core/json_file.h"
 #include "core/text.h"
+#include "core/time.h"
 #include "services/storage/book_folder.h"
 
 namespace lf {
@@ -104,30 +111,35 @@ OutlineNames outline_names(const Json* outline) {
 }  // namespace
 
 std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book) {
+  Result<Json> outline = read_json_file(book / kOutlineFile);
+  return list_book_chapter_files(book, outline ? &*outline : nullptr);
+}
+
+std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book, const Json* outline) {
   std::vector<ChapterFileEntry> chapters;
   fs::path folder = book / kChaptersFolder;
-  std::error_code error;
-  fs::directory_iterator listing(folder, error);
-  if (error) return chapters;
-
-  // Listed by name first so that chapters of equal order come out in a stable order.
-  std::vector<fs::directory_entry> entries;
-  for (auto it = fs::begin(listing); it != fs::end(listing); it.increment(error)) {
-    if (error) break;
-    entries.push_back(*it);
-  }
-  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-    return a.path().filename().native() < b.path().filename().native();
-  });
-
-  Result<Json> outline_file = read_json_file(book / kOutlineFile);
-  OutlineNames names = outline_names(outline_file ? &*outline_file : nullptr);
-
-  for (const fs::directory_entry& entry : entries) {
+  FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.get() < 0) return chapters;
+  DIR* listing = ::fdopendir(folder_fd.get());
+  if (!listing) return chapters;
+  folder_fd.release();  // the listing owns it now
+  // Each entry is examined relative to the open folder: one short lookup per chapter file.
+  std::vector<std::pair<std::string, FileStamp>> files;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name.size() < 3 || name.substr(name.size() - 3) != ".md") continue;
     // Links are not followed: a chapter is a regular file of the folder itself.
-    std::error_code status_error;
-    if (entry.symlink_status(status_error).type() != fs::file_type::regular || status_error) continue;
-    std::string name = path_to_text(entry.path().filename());
+    std::optional<FileStamp> stamp = regular_file_stamp_at(::dirfd(listing), entry->d_name);
+    if (stamp) files.emplace_back(std::string(name), *stamp);
+  }
+  ::closedir(listing);
+  // Listed by name first so that chapters of equal order come out in a stable order.
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  OutlineNames names = outline_names(outline);
+  for (auto& [native_name, stamp] : files) {
+    fs::path path = folder / native_name;
+    std::string name = path_to_text(path.filename());
     if (name.size() < 3 || name.compare(name.size() - 3, 3, ".md") != 0) continue;
     ChapterFileEntry chapter;
     chapter.order = order_from_name(name);
@@ -137,7 +149,8 @@ std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book) {
     auto id = names.ids.find(chapter.order);
     chapter.id = id != names.ids.end() ? id->second : stem;
     chapter.file_name = std::move(name);
-    chapter.path = entry.path();
+    chapter.path = std::move(path);
+    chapter.stamp = stamp;
     chapters.push_back(std::move(chapter));
   }
   std::stable_sort(chapters.begin(), chapters.end(),
@@ -151,6 +164,59 @@ Result<std::string> read_chapter_file(const ChapterFileEntry& entry) {
   if (!read) return AppError::io(read.error().detail + " (" + path_to_text(entry.path) + ")");
   if (!is_valid_utf8(*read)) return AppError::io("stream did not contain valid UTF-8 (" + path_to_text(entry.path) + ")");
   return read;
+}
+
+namespace {
+
+// Whether each chapter file read lately was blank, by its stamp at the time: a writing run counts
+// its book's chapters after every save, and only the files whose stamps changed are read again.
+class ChapterCensus {
+ public:
+  std::optional<bool> blank(const fs::path& file, const FileStamp& stamp) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = files_.find(file.native());
+    if (found == files_.end() || found->second.stamp != stamp || !stamp_settled(stamp, found->second.read_at_ns)) {
+      return std::nullopt;
+    }
+    return found->second.blank;
+  }
+  void record(const fs::path& file, const FileStamp& stamp, std::int64_t read_at_ns, bool blank) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (files_.size() >= kFilesKept) files_.clear();
+    files_.insert_or_assign(file.native(), Seen{stamp, read_at_ns, blank});
+  }
+
+ private:
+  struct Seen {
+    FileStamp stamp;
+    std::int64_t read_at_ns = 0;
+    bool blank = false;
+  };
+  static constexpr std::size_t kFilesKept = 20000;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Seen> files_;
+};
+
+ChapterCensus& chapter_census() {
+  static ChapterCensus census;
+  return census;
+}
+
+}  // namespace
+
+Result<std::size_t> count_book_chapters(const fs::path& book) {
+  std::size_t count = 0;
+  for (const ChapterFileEntry& entry : list_book_chapter_files(book, nullptr)) {
+    std::optional<bool> blank = chapter_census().blank(entry.path, entry.stamp);
+    if (!blank) {
+      const std::int64_t read_at = wall_clock_ns();
+      TRY_ASSIGN(std::string content, read_chapter_file(entry));
+      blank = is_blank(content);
+      chapter_census().record(entry.path, entry.stamp, read_at, *blank);
+    }
+    if (!*blank) ++count;
+  }
+  return count;
 }
 
 Result<std::vector<LoadedChapter>> load_book_chapters(const fs::path& book) {

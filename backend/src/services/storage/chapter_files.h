@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_stamp.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -36,11 +37,14 @@ struct ChapterFileEntry {
   std::string title;
   std::string file_name;
   std::filesystem::path path;
+  FileStamp stamp;  // as listed
 };
 
 // Every "*.md" regular file of the book's chapters folder in loader order, matched to the outline,
 // without reading it: blank files are still among them.
 std::vector<ChapterFileEntry> list_book_chapter_files(const std::filesystem::path& book);
+// The same with the outline already read (none: every chapter is named by its file's stem).
+std::vector<ChapterFileEntry> list_book_chapter_files(const std::filesystem::path& book, const Json* outline);
 
 // The content of a listed chapter file: an I/O error naming the file when it cannot be read or is
 // not UTF-8.
@@ -50,5 +54,9 @@ Result<std::string> read_chapter_file(const ChapterFileEntry& entry);
 // the first "-" of its name (ties by file name). A missing folder gives no chapters; a file that
 // cannot be read as UTF-8 fails the load with an I/O error naming that file.
 Result<std::vector<LoadedChapter>> load_book_chapters(const std::filesystem::path& book);
+
+// How many chapters `load_book_chapters` would load, with its failures, reading only the chapter
+// files whose stamps changed since they were last counted.
+Result<std::size_t> count_book_chapters(const std::filesystem::path& book);
 
 }  // namespace lf

@@ -285,6 +285,45 @@ TEST_F(DetectIncrementalChangesCommand, AnEditedCitedFunctionAffectsItsChapterAn
             "检测到 2 个文件发生变动，级联影响 1/4 个章节。推荐执行增量更新，将仅重新撰写受波及章节并自动重排全书。");
 }
 
+TEST_F(DetectIncrementalChangesCommand, EditsWhileTheBookIsWrittenStayReportedUntilAnUpdateStoresTheHash) {
+  Json saved = harness_.ok("save_book_outline_command", {{"sourcePath", source_.path().string()},
+                                                         {"meta", meta("scan-hash")},
+                                                         {"outline", outline()},
+                                                         {"glossary", Json::object()}});
+  fs::path book = saved["bookPath"].get<std::string>();
+  auto save = [&](const char* id, int order, const std::string& content) {
+    harness_.ok("save_chapter_command", {{"bookPath", book.string()}, {"chapterId", id}, {"order", order},
+                                         {"title", id}, {"content", content}});
+  };
+  // One edit before the first chapter, one between two chapters: no save takes either as the book's tree.
+  write_text(source_ / "src/lexer.rs", "pub fn lex() { /* edited */ }\n");
+  save("A", 1, "Parser [FACT:src/parser.rs:5-7]\n");
+  write_text(source_ / "src/parser.rs", replace_all(kParserRs, "text.len()", "text.trim().len()"));
+  save("D", 4, "Lexer [FACT:src/lexer.rs:1]\n");
+  const Json both = Json::array({"src/lexer.rs", "src/parser.rs"});
+  EXPECT_EQ(detect(book)["changedFiles"], both);
+
+  // Nor does the end of the run: the book done, merged and its index rebuilt.
+  harness_.ok("update_generation_state_command", {{"bookPath", book.string()}, {"state", {{"phase", "done"}}}});
+  harness_.ok("merge_full_book_command", {{"bookPath", book.string()},
+                                          {"prefaceMd", "Preface"},
+                                          {"prerequisitesAppendixMd", ""},
+                                          {"glossaryAppendixMd", ""},
+                                          {"aboutProjectMd", ""},
+                                          {"readingPath", Json::array()}});
+  harness_.ok("rebuild_knowledge_index_command", {{"bookPath", book.string()}});
+  Json reported = detect(book);
+  EXPECT_EQ(reported["changedFiles"], both);
+  EXPECT_EQ(reported["affectedChapterIds"], Json::array({"A", "C", "B", "D"}));
+
+  // The update that stores the new source hash makes this tree the book's.
+  harness_.ok("save_book_outline_command", {{"sourcePath", source_.path().string()},
+                                            {"meta", meta(reported["newSourceHash"].get<std::string>())},
+                                            {"outline", outline()},
+                                            {"glossary", Json::object()}});
+  EXPECT_EQ(detect(book)["changedFiles"], Json::array());
+}
+
 TEST_F(DetectIncrementalChangesCommand, FingerprintOfTheTreeAsTheChangeCheckDefinesIt) {
   TempDir tree;
   write_text(tree / "a.txt", "hi");

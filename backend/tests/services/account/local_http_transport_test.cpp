@@ -160,6 +160,53 @@ TEST_F(LocalExchangeTest, RepliesBecomeValuesOrStatusErrors) {
   EXPECT_TRUE(service.requests_to("GET /x").empty()) << "the redirect was not followed";
 }
 
+TEST_F(LocalExchangeTest, UnreadableStatusLineKeepsTheBodyInTheErrorText) {
+  // The status is the first line's second word; the protocol version and the reason are not read.
+  struct Case {
+    std::string raw;
+    std::optional<Json> value;  // else the error text's reason
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 abc OK\r\n\r\nthe service is restarting", std::nullopt, "HTTP 0 {url}：the service is restarting"},
+      {"garbage\r\n\r\n{\"error\":\" 数据库不可用 \"}", std::nullopt, "HTTP 0 {url}：数据库不可用"},
+      {"HTTP/1.1 70000 Big\r\n\r\nout of range", std::nullopt, "HTTP 0 {url}：out of range"},
+      {"HTTP/9 500 Oops\r\n\r\nbusy", std::nullopt, "HTTP 500 {url}：busy"},
+      {"HTTP/1.1 2000 Odd\r\n\r\nodd", std::nullopt, "HTTP 2000 {url}：odd"},
+      {"HTTP/1.0 +401\r\n\r\nx\r\n\r\ny", std::nullopt, "HTTP 401 {url}：x\r\n\r\ny"},
+      {"HTTP/9 200\r\n\r\n{\"a\":1}", Json{{"a", 1}}, ""},
+      // Without an empty line everything is head: no body to show.
+      {"SSH-2.0-OpenSSH_9.2\r\n", std::nullopt, "HTTP 0 {url}：空响应"},
+  };
+  for (const Case& test : cases) {
+    service.script("GET /v1/meta", {ScriptedReply::raw_bytes(test.raw)});
+    Result<Json> result = send("GET", "/v1/meta", std::nullopt, std::nullopt);
+    SCOPED_TRACE(test.raw);
+    if (test.value) {
+      ASSERT_TRUE(result.ok()) << app_error_display(result.error());
+      EXPECT_EQ(*result, *test.value);
+    } else {
+      std::string expected = test.reason;
+      expected.replace(expected.find("{url}"), 5, url("/v1/meta"));
+      EXPECT_EQ(error_text(result), expected);
+    }
+  }
+}
+
+TEST_F(LocalExchangeTest, ReplyWithoutAStatusNeverShowsWhatWasSent) {
+  // Something on the port that reflects the request, as an echo service does: the token and the
+  // body's values it sent back stay out of the error text.
+  const std::string token = "token-of-test-5c1e";
+  const Json body = Json{{"password", "pw-of-test-91d2"}, {"identifier", "a@b.c"}};
+  service.script("POST /v1/auth/login",
+                 {ScriptedReply::raw_bytes("POST /v1/auth/login HTTP/1.1\r\nAuthorization: Bearer " + token +
+                                           "\r\n\r\n{\"identifier\":\"a@b.c\",\"password\":\"pw-of-test-91d2\",\"t\":\"" +
+                                           token + "\"}")});
+  Result<Json> result = send("POST", "/v1/auth/login", token, body);
+  EXPECT_EQ(error_text(result),
+            "HTTP 0 " + url("/v1/auth/login") + "：{\"identifier\":\"***\",\"password\":\"***\",\"t\":\"***\"}");
+}
+
 TEST_F(LocalExchangeTest, RefusedPortGivesTheLocalServiceText) {
   std::string closed_url;
   {

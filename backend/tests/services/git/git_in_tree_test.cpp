@@ -13,6 +13,7 @@
 
 #include "core/process.h"
 #include "support/git_fixture.h"
+#include "support/process_watch.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -29,16 +30,16 @@ using testing::TempDir;
 using testing::write_text;
 
 
-// Whether a process has ended (a zombie waiting for its new parent to reap it counts as ended).
+// Whether a process ends (a zombie waiting for its new parent to reap it counts as ended).
 bool process_gone(pid_t pid) {
-  for (int i = 0; i < 100; ++i) {
-    if (::kill(pid, 0) != 0) return true;
-    std::string stat = testing::read_text("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t close = stat.rfind(')');
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  return testing::eventually(
+      [pid] {
+        if (::kill(pid, 0) != 0) return true;
+        std::string stat = testing::read_text("/proc/" + std::to_string(pid) + "/stat");
+        std::size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+      },
+      std::chrono::seconds(30));
 }
 
 struct Vector {

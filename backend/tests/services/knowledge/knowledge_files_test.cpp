@@ -156,6 +156,41 @@ TEST(KnowledgeFilesTest, TheSymbolIndexReadsBackAsWrittenAndIsNotRewrittenUnchan
             std::string::npos);
 }
 
+TEST(KnowledgeFilesTest, TheFactMapFromPartsAndTheBookLinksAreWhatTheGeneralWriterGives) {
+  TempDir folder;
+  FactMapEntry plain{"c1-fact-1", "c1", "One", "src/a.rs", 1, 3, std::nullopt, std::nullopt};
+  FactMapEntry full{"c1-fact-2", "c1", "One \"quoted\"", "src/中.rs", 0, 4294967295u, "c1#block-2", "tab\there\n"};
+  FactMapEntry other{"c2-fact-1", "c2", "caf\xE9", "b\\c.rs", 5, 5, "c2#block-1", std::nullopt};
+  auto part = [](const std::vector<FactMapEntry>& facts) {
+    std::string text;
+    append_fact_map_entries(text, facts);
+    return text;
+  };
+  const std::string one = part({plain, full}), two = part({other}), none = part({});
+  struct Case {
+    std::vector<std::string_view> parts;
+    std::vector<FactMapEntry> facts;
+  } cases[] = {
+      {{}, {}},
+      {{none, none}, {}},
+      {{one}, {plain, full}},
+      {{none, one, none, two}, {plain, full, other}},
+      {{two, one}, {other, plain, full}},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(fact_map_text(test.parts), dump_pretty(to_json(FactMap{test.facts}))) << test.facts.size();
+  }
+
+  BookLinkEntry single{"src/a.rs", "alpha", "function", 1, 3, {"c1"}, {"c1-fact-1"}};
+  BookLinkEntry many{"src/中.rs", "größe\"", "struct", 0, 4294967295u, {"c1", "c2"}, {"c1-fact-10", "c1-fact-2", "c2-fact-1"}};
+  BookLinkEntry odd{"caf\xE9.rs", "tab\there", "function", 7, 7, {}, {}};
+  for (const std::vector<BookLinkEntry>& links : {std::vector<BookLinkEntry>{}, std::vector<BookLinkEntry>{single},
+                                                  std::vector<BookLinkEntry>{single, many, odd}}) {
+    ASSERT_TRUE(write_book_links(folder / "book-links.json", links).ok());
+    EXPECT_EQ(read_text(folder / "book-links.json"), dump_pretty(to_json(BookLinks{links}))) << links.size();
+  }
+}
+
 TEST(KnowledgeFilesTest, ParsersNameTheRecordTheyExpected) {
   EXPECT_EQ(app_error_display(parse_book_links("{\"links\": [[]]}").error()),
             "JSON error: invalid type: sequence, expected struct BookLinkEntry at line 1 column 12");

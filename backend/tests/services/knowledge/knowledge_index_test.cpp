@@ -154,7 +154,11 @@ TEST(KnowledgeIndexTest, MissingBooksAndUnreadableChaptersFailTheBuild) {
   write_text(book / "chapters" / "01-a.md", "\xC3");
   EXPECT_EQ(commands.error("rebuild_knowledge_index_command", {{"bookPath", book.string()}}),
             "IO error: stream did not contain valid UTF-8 (" + (book / "chapters" / "01-a.md").string() + ")");
-  EXPECT_FALSE(fs::exists(book / "knowledge"));
+  // Nothing of the index is written (the folder itself holds the tree's manifest since the book was made).
+  for (const char* file : {"fact-map.json", "symbol-index.json", "file-index.json", "book-links.json", "meta.json",
+                           "index-stamps.json"}) {
+    EXPECT_FALSE(fs::exists(book / "knowledge" / file)) << file;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/process_watch.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -30,12 +31,12 @@ Json file_json(const fs::path& file) {
 
 // Waits (without a time assertion) until the file holds what the store should have written.
 bool eventually_holds(const fs::path& file, const Json& expected) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    Json value;
-    if (fs::exists(file) && parse_json(read_text(file), value) && value == expected) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return testing::eventually(
+      [&] {
+        Json value;
+        return fs::exists(file) && parse_json(read_text(file), value) && value == expected;
+      },
+      std::chrono::seconds(30));
 }
 
 TEST(KeyValueStoreTest, LoadsExistingContentAndStartsEmptyWithoutAFile) {
@@ -82,7 +83,7 @@ TEST(KeyValueStoreTest, AFileThatCannotBeReadOrParsedIsReportedAndLeftAlone) {
     EXPECT_EQ(store.error().kind, AppError::Kind::Store);
     EXPECT_EQ(app_error_display(store.error()).rfind(test.error_start, 0), 0u) << app_error_display(store.error());
     EXPECT_NE(store.error().detail.find(file.string()), std::string::npos) << "names the file";
-    std::this_thread::sleep_for(20ms);
+    // No store exists, so nothing is left that could write the file later.
     EXPECT_EQ(read_text(file), test.content) << test.name;
   }
   // A folder in the file's place cannot be read.
@@ -115,9 +116,13 @@ TEST(KeyValueStoreTest, AnExplicitSaveWritesAtOnceAndCancelsThePendingOne) {
   store->set("key", "value");
   ASSERT_TRUE(store->save().ok());
   EXPECT_EQ(file_json(file), (Json{{"key", "value"}}));
-  // Had the automatic save stayed armed, it would overwrite this hand edit after 300 ms.
+  // Had the automatic save stayed armed, it would overwrite this hand edit after 300 ms. A second
+  // store armed later with the same delay is the witness: once its own automatic save has written,
+  // the first store's would have come due before it.
   write_text(file, "{\"edited\": true}");
-  std::this_thread::sleep_for(600ms);
+  std::unique_ptr<KeyValueStore> witness = open_store(dir / "witness.json", 300ms);
+  witness->set("armed", "later");
+  ASSERT_TRUE(eventually_holds(dir / "witness.json", Json{{"armed", "later"}}));
   EXPECT_EQ(read_text(file), "{\"edited\": true}");
 }
 

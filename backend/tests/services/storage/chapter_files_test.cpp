@@ -1,5 +1,8 @@
 #include "services/storage/chapter_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -63,6 +66,9 @@ TEST(ChapterFilesTest, LoaderTakesNonBlankMarkdownFilesInOrderWithOutlineTitles)
     {"id": "10-new", "order": 10, "title": "10-new", "fileName": "10-new.md", "content": "Ten, new title"},
     {"id": "10-old", "order": 10, "title": "10-old", "fileName": "10-old.md", "content": "Ten, old title"}
   ])"));
+  Result<std::size_t> counted = count_book_chapters(book.path());
+  ASSERT_TRUE(counted.ok());
+  EXPECT_EQ(*counted, loaded->size());
 }
 
 TEST(ChapterFilesTest, OrderIsTheUnsignedNumberBeforeTheFirstDash) {
@@ -86,11 +92,60 @@ TEST(ChapterFilesTest, MissingFolderIsEmptyAndInvalidUtf8FailsTheLoad) {
   Result<std::vector<LoadedChapter>> none = load_book_chapters(book.path());
   ASSERT_TRUE(none.ok());
   EXPECT_TRUE(none->empty());
+  EXPECT_EQ(count_book_chapters(book.path()).value(), 0u);
   write_text(book.path() / "chapters" / "01-a.md", "caf\xE9");
+  const std::string invalid =
+      "IO error: stream did not contain valid UTF-8 (" + (book.path() / "chapters" / "01-a.md").string() + ")";
   Result<std::vector<LoadedChapter>> broken = load_book_chapters(book.path());
   ASSERT_FALSE(broken.ok());
-  EXPECT_EQ(app_error_display(broken.error()),
-            "IO error: stream did not contain valid UTF-8 (" + (book.path() / "chapters" / "01-a.md").string() + ")");
+  EXPECT_EQ(app_error_display(broken.error()), invalid);
+  Result<std::size_t> uncounted = count_book_chapters(book.path());
+  ASSERT_FALSE(uncounted.ok());
+  EXPECT_EQ(app_error_display(uncounted.error()), invalid);
+}
+
+// Moves a file's time back by `seconds`, or puts back the times of `before`.
+void set_time(const fs::path& file, const struct stat& before, int seconds) {
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  times[0].tv_sec -= seconds;
+  times[1].tv_sec -= seconds;
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(ChapterFilesTest, TheCountReadsAgainEveryChapterWhoseStampChanged) {
+  TempDir book;
+  fs::path a = book.path() / "chapters" / "01-a.md", b = book.path() / "chapters" / "02-b.md";
+  struct stat info {};
+  auto write_aged = [&](const fs::path& file, const char* text, int seconds) {
+    write_text(file, text);
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    set_time(file, info, seconds);
+  };
+  write_aged(a, "A", 120);
+  write_aged(b, "BBB", 120);
+  EXPECT_EQ(count_book_chapters(book.path()).value(), 2u);
+
+  // Blank now, with a new stamp: no longer counted.
+  write_aged(b, "   ", 60);
+  EXPECT_EQ(count_book_chapters(book.path()).value(), 1u);
+
+  // Written in place with the old stamp put back: taken as unchanged, as the knowledge index does ...
+  ASSERT_EQ(::lstat(b.c_str(), &info), 0);
+  {
+    std::FILE* file = std::fopen(b.c_str(), "r+");
+    ASSERT_TRUE(file);
+    std::fputs("BBB", file);
+    std::fclose(file);
+  }
+  set_time(b, info, 0);
+  EXPECT_EQ(count_book_chapters(book.path()).value(), 1u);
+  // ... while any other time makes it read again.
+  set_time(b, info, -30);
+  EXPECT_EQ(count_book_chapters(book.path()).value(), 2u);
+  EXPECT_EQ(count_book_chapters(book.path()).value(), load_book_chapters(book.path())->size());
+
+  write_text(a, "caf\xE9");
+  EXPECT_FALSE(count_book_chapters(book.path()).ok());
 }
 
 }  // namespace
