@@ -1,8 +1,8 @@
 // The project-map window in the real application: opened by its label from the main window, it
-// shows a stored map's bands, cards and tabs, draws its diagrams in both themes, refuses to generate
-// without a key, and a chapter jump opens the reader window at the chapter the step resolves to;
-// a map built from a scan lists a module's own files before a vendored copy's. One application
-// launch for the whole file.
+// shows a stored map's bands, cards, tabs and a legend whose dots stand out in both themes, draws
+// its diagrams in both themes, refuses to generate without a key, and a chapter jump opens the
+// reader window at the chapter the step resolves to; a map built from a scan lists a module's own
+// files before a vendored copy's. One application launch for the whole file.
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -62,6 +62,31 @@ describe("the project-map window", { timeout: 180_000 }, () => {
   const { call, exists, clickText, switchToLabel, shoot, useTheme, saveEngineBook } = windowHelpers(() => app.session);
   const texts = (css) => app.session.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", css);
 
+  // The contrast (WCAG ratio) of each legend dot against what lies behind it: the dot's fill and its
+  // edge, each laid over the backgrounds below, the more visible of the two.
+  const legendDotContrast = () =>
+    app.session.execute(`
+      const rgba = (text) => { const [r, g, b, a = 1] = text.match(/[\\d.]+/g).map(Number); return [r, g, b, a]; };
+      const over = (top, below) => [0, 1, 2].map((i) => top[i] * top[3] + below[i] * (1 - top[3])).concat(1);
+      const behind = (element) => {
+        const layers = [];
+        for (let node = element; node; node = node.parentElement) {
+          const colour = rgba(getComputedStyle(node).backgroundColor);
+          if (colour[3] > 0) layers.push(colour);
+          if (colour[3] === 1) break;
+        }
+        return layers.reverse().reduce((below, top) => over(top, below), [255, 255, 255, 1]);
+      };
+      const luminance = (colour) => { const [r, g, b] = colour.slice(0, 3).map((c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; }); return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+      const ratio = (a, b) => { const [x, y] = [luminance(a), luminance(b)].sort((m, n) => n - m); return (x + 0.05) / (y + 0.05); };
+      return [...document.querySelectorAll("[data-testid=pm-legend] i")].map((dot) => {
+        const style = getComputedStyle(dot);
+        const page = behind(dot.parentElement);
+        const fill = over(rgba(style.backgroundColor), page);
+        const edge = over(rgba(style.borderTopColor), fill);
+        return Number(Math.max(ratio(fill, page), ratio(edge, page)).toFixed(2));
+      });`);
+
   // Tabs switch on the pointer going down, so they get the driver's real click.
   async function selectTab(name) {
     await app.session.click(await app.session.find(`[role=tab][data-tab="${name}"]`));
@@ -116,9 +141,15 @@ describe("the project-map window", { timeout: 180_000 }, () => {
          [n.dataset.moduleId, ["is-selected", "is-upstream", "is-downstream", "is-dim"].filter((c) => n.classList.contains(c)).join()]))`,
     );
     assert.deepEqual(states, { "mod-entry": "is-upstream", "mod-engine": "is-selected", "mod-store": "is-downstream", "模块-日志": "is-downstream" });
-    await shoot("project-map-dark-zh-CN");
-    await useTheme("light");
-    await shoot("project-map-light-zh-CN");
+    // The legend's dots (upstream, current, downstream) stand out from the page as non-text
+    // marks must (3:1) in both themes.
+    for (const theme of ["dark", "light"]) {
+      await useTheme(theme);
+      const contrast = await legendDotContrast();
+      assert.equal(contrast.length, 3);
+      assert.ok(contrast.every((value) => value >= 3), `${theme}: ${contrast.join(", ")}`);
+      await shoot(`project-map-${theme}-zh-CN`);
+    }
   });
 
   test("draws the dependency and data-flow diagrams in both themes", async () => {

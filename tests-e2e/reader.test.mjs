@@ -16,6 +16,8 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { savePicture } from "./support/screens.mjs";
+import { highlightedRowsInView } from "./support/driving.mjs";
+import { makeCProject, PROTOTYPES_AND_STRUCT_HEAD, rangeText } from "./support/cProject.mjs";
 import { contentBox, readPng } from "./support/png.mjs";
 
 const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(repoRoot, "build/backend/lanternfly-invoke");
@@ -35,20 +37,9 @@ const SOURCE = [
   "",
 ].join("\n");
 
-// A tree shaped like a real C project: a 10,000-line first key file whose prototypes sit above a
-// struct, vendored sources under deps/, and a README.
-const BIG_FILE_LINES = 10_000;
-function bigServerSource() {
-  const lines = ["#include <stdio.h>", '#include "deps/lua/lua.h"', ""];
-  for (let n = 1; lines.length < 8119; n += 1) lines.push(`static int handler_${n}(int fd, const char *arg);`);
-  lines.push("static void freeClient(struct client *c);", "static void readQuery(struct client *c);", "static void writeReply(struct client *c);", "static int acceptTcp(int fd);");
-  lines.push("struct client {", "    int fd;", "    char *querybuf;", "    size_t qblen;", "    struct client *next;", "    long long ctime;", "    int flags;", "    int argc;", "    char **argv;", "};");
-  while (lines.length < BIG_FILE_LINES) lines.push(`int tick_${lines.length}(void) { return ${lines.length}; }`);
-  return `${lines.join("\n")}\n`;
-}
-// Four prototypes above the struct and the struct's head: lines 8120-8126 of the big file. No
-// declaration covers most of them, so the saved citation keeps exactly these lines.
-const DEEP_CITATION = "src/server.c:8120-8126";
+// A tree shaped like a real C project (see cProject.mjs). No declaration covers most of the four
+// prototypes above the struct and the struct's head, so the saved citation keeps exactly these lines.
+const DEEP_CITATION = rangeText(PROTOTYPES_AND_STRUCT_HEAD);
 // A chapter title a language without spaces writes as one unbroken word.
 const LONG_TITLE = `客户端连接生命周期${"与事件循环".repeat(12)}`;
 
@@ -149,13 +140,8 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     assert.ok(keyringUnlocked(), KEYRING_NEEDED);
     mkdirSync(ARTIFACTS, { recursive: true });
     home = mkdtempSync(join(tmpdir(), "lanternfly-reader-road-"));
-    project = mkdtempSync(join(tmpdir(), "lanternfly-reader-src-"));
-    mkdirSync(join(project, "src"));
+    project = makeCProject("lanternfly-reader-src-");
     writeFileSync(join(project, "src/sched.ts"), SOURCE);
-    writeFileSync(join(project, "src/server.c"), bigServerSource());
-    mkdirSync(join(project, "deps/lua"), { recursive: true });
-    writeFileSync(join(project, "deps/lua/lua.h"), "int lua_call(void *L, int n);\n");
-    writeFileSync(join(project, "README.md"), "# sched\n\nA scheduler and a server.\n");
     const env = {
       PATH: process.env.PATH,
       LANG: "C.UTF-8",
@@ -232,14 +218,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await click("article .fact-link");
     await waitText("[data-testid=source-label]", (text) => text === label, `the source pane at ${label}`);
     // Every cited row lies inside the visible part of whichever area scrolls the pane.
-    const shownRows = () =>
-      session().execute(`
-        const rows = [...document.querySelectorAll("[data-testid=source-pane] .source-line.highlighted")];
-        if (rows.length === 0) return null;
-        let scroller = rows[0].parentElement;
-        while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY))) scroller = scroller.parentElement;
-        const box = (scroller ?? document.documentElement).getBoundingClientRect();
-        return rows.filter((row) => { const r = row.getBoundingClientRect(); return r.top >= box.top - 1 && r.bottom <= box.bottom + 1; }).map((row) => Number(row.dataset.line));`);
+    const shownRows = () => highlightedRowsInView(session(), "[data-testid=source-pane]");
     const cited = Array.from({ length: Number(end) - Number(start) + 1 }, (_, index) => Number(start) + index);
     assert.ok(Number(start) > 8000, `the saved citation ${label} lies deep in the file`);
     const seen = await waitFor(async () => {
@@ -269,22 +248,30 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await waitText("[data-testid=presentation-mode]", (text) => text.includes("第一幕"), "the presentation");
     // Under Xvfb nothing can be heard: the walk-through says so and keeps running on its timeline
     // instead of racing through the scenes.
-    // The page's timers are watched: the silent scene's own timer shows how long it stays.
+    // The page's timers are watched: the silent scene's own timer shows how long it stays. What
+    // the walk-through shows is noted as each long timer is set, since on a loaded machine the
+    // scene may have moved on before the driver reads it.
     await session().execute(`
       const schedule = window.setTimeout;
-      window.__timerDelays = [];
+      window.__longTimers = [];
       window.__restoreTimers = () => { window.setTimeout = schedule; };
       window.setTimeout = function (handler, delay, ...rest) {
-        window.__timerDelays.push(delay);
+        if (delay >= 3000) {
+          const text = (css) => document.querySelector(css)?.textContent ?? "";
+          window.__longTimers.push({ scene: /第 \\d+ \\/ \\d+ 幕/.exec(text("[data-testid=presentation-mode]"))?.[0] ?? "", play: text("[data-testid=presentation-play]") });
+        }
         return schedule.call(this, handler, delay, ...rest);
       };`);
     try {
       await click("[data-testid=presentation-play]");
       await waitText("[data-testid=speech-unavailable]", (text) => text.length > 0, "the no-speech notice");
       // A scene without speech is held for at least three seconds before the next one.
-      await waitFor(() => session().execute("return window.__timerDelays.some((delay) => delay >= 3000)"), { what: "the silent scene's timer" });
-      assert.match(await textOf("[data-testid=presentation-play]"), /暂停/);
-      assert.match(await textOf("[data-testid=presentation-mode]"), /第 1 \/ 3 幕/);
+      const [first] = await waitFor(async () => {
+        const timers = await session().execute("return window.__longTimers");
+        return timers.length > 0 ? timers : undefined;
+      }, { what: "the silent scene's timer" });
+      assert.equal(first.scene, "第 1 / 3 幕");
+      assert.match(first.play, /暂停/);
       await shotBothThemes("reader-presentation");
     } finally {
       await session().execute("window.__restoreTimers?.()");

@@ -52,7 +52,10 @@ export const FIXTURE_FILES = {
   "README.md": "# Kit fixture\n",
 };
 
-/** Throwaway home, XDG folders and fixture tree; `invoke` runs one command in the real back end. */
+/**
+ * Throwaway home, XDG folders and fixture tree; `dataDirectory` is the back end's data directory there,
+ * `invoke` runs one command in the real back end.
+ */
 export function realBackend() {
   const base = mkdtempSync(join(tmpdir(), "lanternfly-kit-backend-"));
   const home = join(base, "home");
@@ -85,7 +88,8 @@ export function realBackend() {
       child.stdin?.end(JSON.stringify(args ?? {}));
     });
   };
-  return { tree, calls, invoke, cleanup: () => rmSync(base, { recursive: true, force: true }) };
+  const dataDirectory = join(env.XDG_DATA_HOME, "Lanternfly");
+  return { tree, dataDirectory, calls, invoke, cleanup: () => rmSync(base, { recursive: true, force: true }) };
 }
 
 /**

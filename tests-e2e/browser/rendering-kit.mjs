@@ -1,11 +1,12 @@
 // The shared rendering components in headless Chromium, with their data from the real back end:
 // a hostile chapter stays inert, diagrams draw in both themes and fall back when broken, an upward
 // selection reports its lines in order, a citation's lines are read once for two hovers, and the
-// tree, preview and credibility check work over a fixture source tree. Screenshots of every view, in
+// tree, preview and credibility check work over a fixture source tree, and the book workspace's
+// knowledge palette lists a place once, as text, and closes on Escape. Screenshots of every view, in
 // both themes, go to test-results/rendering-kit/. Prints a summary and exits non-zero when any check
 // fails.
 
-import { mkdirSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM, CHROMIUM_FLAGS, installShell, realBackend, root, serveKit } from "./kitSupport.mjs";
@@ -15,6 +16,28 @@ const results = [];
 function check(name, ok, detail = "") {
   results.push({ name, ok, detail });
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
+}
+
+// A book in the back end's data folder with a knowledge index: chapter 1 cites src/loop.rs:3-9 in two
+// paragraphs (two facts at one place) and its title and snippets hold Markdown.
+function writePaletteBook(dataDirectory) {
+  const book = join(dataDirectory, "books", "demo", "palette-book");
+  mkdirSync(join(book, "knowledge"), { recursive: true });
+  const chapterTitle = "The **dispatch** loop";
+  const fact = (id, startLine, endLine, contextSnippet) => ({ id, chapterId: "c1", chapterTitle, filePath: "src/loop.rs", startLine, endLine, paragraphId: `c1#block-${id}`, contextSnippet });
+  const files = {
+    "meta.json": { id: "palette-book", title: "Palette Book", projectName: "demo", chapterCount: 1, status: "completed" },
+    "outline.json": { chapters: [{ id: "c1", order: 1, title: chapterTitle, summary: "How `dispatch` hands out work", keyFiles: ["src/loop.rs"] }] },
+    "knowledge/fact-map.json": {
+      facts: [
+        fact("c1-fact-1", 3, 9, "The `dispatch` loop **runs** each handler in turn. [FACT:src/loop.rs:12-20] [FACT:src/lo"),
+        fact("c1-fact-2", 3, 9, "Each *dispatch* pass ends when the queue is empty.<br/>"),
+        fact("c1-fact-3", 12, 20, "A failed `dispatch` is retried once."),
+      ],
+    },
+  };
+  for (const [name, value] of Object.entries(files)) writeFileSync(join(book, name), JSON.stringify(value));
+  return book;
 }
 
 const backend = realBackend();
@@ -212,6 +235,31 @@ try {
     await page.locator(".markdown-render").waitFor();
     await page.waitForTimeout(1500);
   });
+
+  // 7. The knowledge palette over a book whose chapter cites one range twice, in Markdown.
+  const paletteBook = writePaletteBook(backend.dataDirectory);
+  const paletteQuery = { scene: "palette", book: paletteBook };
+  const searchPalette = async () => {
+    const input = page.getByTestId("knowledge-search-input");
+    await page.waitForFunction(() => document.activeElement?.getAttribute("data-testid") === "knowledge-search-input", null, { timeout: 10000 });
+    await input.pressSequentially("dispatch");
+    await page.locator('[data-testid=knowledge-search-item][data-category="fact"]').first().waitFor({ timeout: 20000 });
+  };
+  await page.goto(url(paletteQuery));
+  await searchPalette();
+  const listed = await page.locator("[data-testid=knowledge-search-item]").evaluateAll((items) => items.map((item) => item.textContent));
+  const twiceCited = listed.filter((item) => item.includes("src/loop.rs:L3-L9"));
+  check("the palette lists a range a chapter cites twice once", twiceCited.length === 1, JSON.stringify(listed));
+  check("the palette shows chapter Markdown as text, without citation markers", listed.length > 0 && listed.every((item) => !/\*\*|`|<br|\[FACT/.test(item)) && twiceCited[0]?.includes("The dispatch loop"), JSON.stringify(listed));
+  await shotBoth("knowledge-palette", "dark", paletteQuery, searchPalette);
+  const focused = await page.evaluate(() => document.activeElement?.getAttribute("data-testid"));
+  await page.keyboard.press("Escape");
+  await page.getByTestId("palette-closed").waitFor({ timeout: 5000 }).catch(() => undefined);
+  check(
+    "Escape closes the palette while its input has focus",
+    focused === "knowledge-search-input" && (await page.getByTestId("knowledge-search").count()) === 0 && (await events()).filter((e) => e.closed).length === 1,
+    `focus: ${focused}`,
+  );
 
   for (const view of otherTheme) {
     await setTheme(view.theme);

@@ -73,3 +73,17 @@ export async function useTheme(session, theme) {
     what: `the ${theme} theme`,
   });
 }
+
+// The line numbers of the highlighted source rows under `scope` that lie wholly inside the visible
+// part of whichever area scrolls them (the window when none does); null while none is built.
+export function highlightedRowsInView(session, scope) {
+  return session.execute(
+    `const rows = [...document.querySelectorAll(arguments[0] + " .source-line.highlighted")];
+     if (rows.length === 0) return null;
+     let scroller = rows[0].parentElement;
+     while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY))) scroller = scroller.parentElement;
+     const box = scroller ? scroller.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+     return rows.filter((row) => { const r = row.getBoundingClientRect(); return r.top >= box.top - 1 && r.bottom <= box.bottom + 1; }).map((row) => Number(row.dataset.line));`,
+    scope,
+  );
+}

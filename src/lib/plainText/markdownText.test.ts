@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { hiddenMarkdownLines, markdownLineText, markdownText } from "./index";
+import { hiddenMarkdownLines, markdownLineText, markdownText, withoutCitationMarkers } from "./index";
 
 describe("markdownLineText", () => {
   it.each([
@@ -32,5 +32,15 @@ describe("markdownText", () => {
   it("turns a chapter's opening into the text a reader sees", () => {
     const chapter = ["# 调度入口", "", "调度器从 **队首** 取任务。", "", "```mermaid", "flowchart TD", "  A[开始] --> B", "```", "", "", "<summary>依据</summary>", "- `drain` 排空队列"].join("\n");
     expect(markdownText(chapter)).toBe("调度入口\n\n调度器从 队首 取任务。\n\n依据\ndrain 排空队列");
+  });
+});
+
+describe("withoutCitationMarkers", () => {
+  it.each([
+    ["markers of any case, and inferences", "取出队首。[FACT:src/sched.ts:2-4] 然后 [fact:a.rs:1]  [INFERENCE] 排空", "取出队首。 然后 排空"],
+    ["a marker a cut left open at the end", "先读配置 [FACT:src/a.ts:1-2] 再启动 [FACT:src/ser", "先读配置 再启动"],
+    ["brackets that are no marker stay", "数组 a[i] 与 [链接] 不变", "数组 a[i] 与 [链接] 不变"],
+  ])("%s", (_name, input, expected) => {
+    expect(withoutCitationMarkers(input)).toBe(expected);
   });
 });

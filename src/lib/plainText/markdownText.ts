@@ -1,6 +1,7 @@
 // Chapter Markdown as the text a reader sees, for places that show a line or a passage of a chapter
 // outside the rendered page (search hits, previews): no emphasis marks, link syntax, HTML tags or
-// diagram source. Citation markers are left for the caller, which shows them its own way.
+// diagram source. Citation markers are left for the caller, which shows them its own way or drops
+// them with `withoutCitationMarkers`.
 
 const FENCE = /^\s*(```|~~~)\s*([\w-]*)/;
 
@@ -53,4 +54,13 @@ export function markdownText(markdown: string): string {
     .join("\n")
     .replace(/\n{3,}/g, "\n\n")
     .trim();
+}
+
+// A marker opens in any case and runs to the first "]"; an opening that a cut left without its
+// closing runs to the end of the text.
+const CITATION_MARKER = /\[(?:FACT:[^\]]*(?:\]|$)|INFERENCE\])/gi;
+
+/** A passage shown apart from its citations (a hit's or a fact's context): markers dropped, spaces closed up. */
+export function withoutCitationMarkers(text: string): string {
+  return text.replace(CITATION_MARKER, "").replace(/[ \t]{2,}/g, " ").trim();
 }

@@ -1,7 +1,7 @@
 // What the knowledge palette does with a result: its icon, where choosing it leads, and how the
 // keyboard moves through the list.
 
-import { markdownLineText } from "../../lib/plainText";
+import { markdownLineText, withoutCitationMarkers } from "../../lib/plainText";
 import type { UnifiedSearchItem } from "../../types";
 
 export type SearchCategory = "all" | "symbol" | "concept" | "chapter" | "learningStep" | "fact";
@@ -81,7 +81,7 @@ export function splitMatch(text: string, query: string): MatchParts | null {
 /**
  * The answer's items as the palette lists them: an item found again (the same kind of thing at the
  * same place, reached through another index) is listed once, and texts taken from chapters show
- * as text, not Markdown.
+ * as text, not Markdown or citation markers.
  */
 export function paletteItems(items: readonly UnifiedSearchItem[]): UnifiedSearchItem[] {
   const seen = new Set<string>();
@@ -92,7 +92,10 @@ export function paletteItems(items: readonly UnifiedSearchItem[]): UnifiedSearch
     seen.add(item.id);
     seen.add(place);
     const text = (value: string | undefined) => (value === undefined ? undefined : markdownLineText(value));
-    out.push({ ...item, title: markdownLineText(item.title), subtitle: text(item.subtitle), snippet: text(item.snippet) });
+    // A fact's context is its paragraph, where the other citations stand as markers (the back end
+    // cuts it, maybe inside one); the item names its own place already.
+    const snippet = item.snippet === undefined ? undefined : withoutCitationMarkers(markdownLineText(item.snippet));
+    out.push({ ...item, title: markdownLineText(item.title), subtitle: text(item.subtitle), snippet });
   }
   return out;
 }

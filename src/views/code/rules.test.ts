@@ -26,10 +26,13 @@ describe("where a palette result leads", () => {
       item({ id: "link:run", filePath: "a.rs", startLine: 3, endLine: 9 }),
       item({ id: "symbol:run", filePath: "b.rs", startLine: 1, endLine: 2 }),
       item({ id: "fact:1", category: "fact", title: "**run** 驱动循环", snippet: "`run` 每拍 *一次* <br/>", filePath: "a.rs", startLine: 3, endLine: 9 }),
+      // The paragraph of a fact holds the other citations; the back end cut this one inside a marker.
+      item({ id: "fact:2", category: "fact", title: "run", snippet: "**run** 先读 [FACT:a.rs:3-9] 再写 [fact:b.rs:1] [INFERENCE] 然后 [FACT:src/ser", filePath: "b.rs", startLine: 1, endLine: 1 }),
     ]);
     expect(shown.map((entry) => [entry.id, entry.title, entry.snippet])).toEqual([
       ["symbol:run", "run", undefined],
-      ["fact:1", "run 驱动循环", "run 每拍 一次 "],
+      ["fact:1", "run 驱动循环", "run 每拍 一次"],
+      ["fact:2", "run", "run 先读 再写 然后"],
     ]);
   });
 

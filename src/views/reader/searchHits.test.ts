@@ -17,6 +17,10 @@ describe("readableSearchHits", () => {
     expect(readableSearchHits([hit(9, "A[队首] --> B")], () => `\n\n${chapter}`)).toEqual([]);
   });
 
+  it("drops a citation the back end's cut left open at the end of a hit", () => {
+    expect(readableSearchHits([hit(2, "调度器从 **队首** 取任务。[FACT:src/sch")], () => chapter).map((shown) => shown.snippet)).toEqual(["调度器从 队首 取任务。"]);
+  });
+
   it("keeps a hit of a chapter the reader does not hold, as text", () => {
     expect(readableSearchHits([hit(5, "**队首**")], () => undefined).map((shown) => shown.snippet)).toEqual(["队首"]);
   });

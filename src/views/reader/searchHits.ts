@@ -1,10 +1,8 @@
 // The reader's search hits as a reader sees the chapter: a hit inside a diagram's source (never
 // shown as text) is left out, and a hit's line loses its Markdown marks, tags and citation markers.
 
-import { hiddenMarkdownLines, markdownLineText } from "../../lib/plainText";
+import { hiddenMarkdownLines, markdownLineText, withoutCitationMarkers } from "../../lib/plainText";
 import type { BookSearchHit } from "../../types";
-
-const MARKER = /\[(?:FACT:[^\]]*|INFERENCE)\]/g;
 
 // The back end cuts a hit's line to this many characters.
 const SNIPPET_CHARACTERS = 160;
@@ -33,7 +31,7 @@ export function readableSearchHits(hits: readonly BookSearchHit[], contentOf: (c
   };
   return hits.flatMap((hit) => {
     if (hiddenIn(hit.chapterId).has(snippetOf(hit.snippet))) return [];
-    const snippet = markdownLineText(hit.snippet).replace(MARKER, "").replace(/\s{2,}/g, " ").trim();
+    const snippet = withoutCitationMarkers(markdownLineText(hit.snippet));
     return snippet === "" ? [] : [{ ...hit, snippet }];
   });
 }

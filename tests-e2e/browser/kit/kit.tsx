@@ -12,6 +12,8 @@ import { prepareChapterMarkdown, type FactMarker } from "../../../src/lib/citati
 import { applyStoredTheme, ThemeProvider } from "../../../src/styles/theme";
 import { ChapterCredibility, ChapterMarkdown, ChapterPreview, FileTree, MermaidDiagram, SourceViewer } from "../../../src/components";
 import type { SelectionDetail } from "../../../src/lib/selection";
+import { QueryProvider } from "../../../src/components/query";
+import { KnowledgeSearch } from "../../../src/views/code/KnowledgeSearch";
 import hostile from "../../../src/components/fixtures/hostileChapter.md?raw";
 import safe from "../../../src/components/fixtures/safeChapter.md?raw";
 
@@ -121,7 +123,37 @@ function BenchDiagramsScene() {
   return <ChapterMarkdown content={chapter} sourcePath="" />;
 }
 
-const SCENES: Record<string, () => ReactElement> = { chapter: ChapterScene, diagrams: DiagramScene, viewer: ViewerScene, tree: TreeScene, preview: PreviewScene, "bench-diagrams": BenchDiagramsScene };
+// The book workspace's knowledge palette over the book named by the query, until it closes.
+function PaletteScene() {
+  const [open, setOpen] = useState(true);
+  const close = () => {
+    note({ closed: true });
+    setOpen(false);
+  };
+  if (!open) return <div data-testid="palette-closed" />;
+  return (
+    <QueryProvider>
+      <KnowledgeSearch
+        isOpen
+        bookPath={params.get("book") ?? ""}
+        projectName="demo"
+        onClose={close}
+        onNavigateToCode={(target) => note({ code: target })}
+        onNavigateToChapter={(chapterId) => note({ chapter: chapterId })}
+      />
+    </QueryProvider>
+  );
+}
+
+const SCENES: Record<string, () => ReactElement> = {
+  chapter: ChapterScene,
+  diagrams: DiagramScene,
+  viewer: ViewerScene,
+  tree: TreeScene,
+  preview: PreviewScene,
+  palette: PaletteScene,
+  "bench-diagrams": BenchDiagramsScene,
+};
 
 applyStoredTheme();
 void initInterfaceLanguage().then(() => {
