@@ -4,6 +4,7 @@
 
 import {
   accountGetState,
+  bookRunStatus,
   detectIncrementalChanges,
   getApiKeyStatus,
   getDataDirectoryInfo,
@@ -59,6 +60,8 @@ export const unreadableBooksRead = () => commandRead("list_unreadable_books_comm
 /** A book; the sample book is written in the interface language, so its language is part of the key. */
 export const bookRead = (bookPath: string, sampleLanguage?: string) =>
   commandRead("load_book_command", { bookPath, language: sampleLanguage }, () => loadBook(bookPath));
+/** Whether a live run holds the book (never for the built-in sample, which is not on disk). */
+export const bookRunRead = (bookPath: string) => commandRead("book_run_status_command", { bookPath }, () => bookRunStatus(bookPath));
 export const bookNotesRead = (bookPath: string) => commandRead("load_book_notes_command", { bookPath }, () => loadBookNotes(bookPath));
 /** Which chapters the source tree's changes since the book was written touch. */
 export const incrementalChangesRead = (bookPath: string, sourcePath: string) =>

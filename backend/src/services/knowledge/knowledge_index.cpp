@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -132,6 +133,8 @@ struct IndexedFiles {
   std::unordered_map<std::string, FileIndexEntry> files;
   std::unordered_map<std::string, std::vector<SymbolIndexEntry>> symbols;
   std::unordered_map<std::string, IndexedChapter> chapters;  // by file name
+  // The links of each indexed file, when this build was kept in the process.
+  std::optional<std::unordered_map<std::string, std::vector<BookLinkEntry>>> links;
 };
 
 // What one build records for the next.
@@ -275,7 +278,8 @@ BuildMemory& build_memory() {
 
 // What a finished build leaves for the next one.
 IndexedFiles remembered_build(const std::optional<std::string>& source, std::int64_t built_at_ns, BuildStamps stamps,
-                              std::vector<FileIndexEntry> files, std::vector<SymbolIndexEntry> symbols) {
+                              std::vector<FileIndexEntry> files, std::vector<SymbolIndexEntry> symbols,
+                              std::vector<BookLinkEntry> links) {
   IndexedFiles indexed;
   indexed.source = source;
   indexed.built_at_ns = built_at_ns;
@@ -289,12 +293,18 @@ IndexedFiles remembered_build(const std::optional<std::string>& source, std::int
   for (BuiltChapter& built : stamps.chapters) {
     indexed.chapters.insert_or_assign(std::move(built.file_name), std::move(built.chapter));
   }
+  indexed.links.emplace();
+  for (BookLinkEntry& link : links) {
+    std::string file = link.file_path;
+    (*indexed.links)[std::move(file)].push_back(std::move(link));
+  }
   return indexed;
 }
 
 // The book's chapters with their facts, in loader order. A chapter file whose stamp, id and title
 // are as the previous build recorded them keeps the facts recorded then; any other is read.
-Status collect_chapters(const std::vector<ChapterFileEntry>& listed, IndexedFiles& previous, BuildStamps& stamps) {
+Status collect_chapters(const std::vector<ChapterFileEntry>& listed, IndexedFiles& previous, BuildStamps& stamps,
+                        std::set<std::string, std::less<>>& cited_by_changed) {
   for (const ChapterFileEntry& entry : listed) {
     const std::optional<FileStamp> stamp = entry.stamp;
     auto recorded = previous.chapters.find(entry.file_name);
@@ -302,11 +312,17 @@ Status collect_chapters(const std::vector<ChapterFileEntry>& listed, IndexedFile
         stamp_settled(*stamp, previous.built_at_ns) && recorded->second.id == entry.id &&
         recorded->second.title == entry.title) {
       stamps.chapters.push_back({entry.file_name, std::move(recorded->second)});
+      previous.chapters.erase(recorded);  // what is left was changed or removed
       continue;
     }
     TRY_ASSIGN(std::string content, read_chapter_file(entry));
     if (is_blank(content)) continue;
     stamps.chapters.push_back({entry.file_name, {stamp, entry.id, entry.title, chapter_facts(entry.id, entry.title, content), {}}});
+    for (const FactMapEntry& fact : stamps.chapters.back().chapter.facts) cited_by_changed.insert(fact.file_path);
+  }
+  // The chapters of the previous build not taken again were changed or removed.
+  for (const auto& [file_name, chapter] : previous.chapters) {
+    for (const FactMapEntry& fact : chapter.facts) cited_by_changed.insert(fact.file_path);
   }
   return {};
 }
@@ -316,7 +332,7 @@ Status collect_chapters(const std::vector<ChapterFileEntry>& listed, IndexedFile
 // files read, for the next build.
 void index_file(const std::optional<std::string>& source, const std::string& key, IndexedFiles& previous,
                 std::vector<FileIndexEntry>& files, std::vector<SymbolIndexEntry>& symbols,
-                std::map<std::string, FileStamp>& stamps) {
+                std::map<std::string, FileStamp>& stamps, std::set<std::string>& read_again) {
   if (!source) {
     files.push_back({key, 0, "text"});
     return;
@@ -339,6 +355,7 @@ void index_file(const std::optional<std::string>& source, const std::string& key
       files.push_back(std::move(entry));
       return;
     }
+    read_again.insert(key);
     Result<std::string> bytes = read_file_bytes(joined);
     std::string text = bytes && is_valid_utf8(*bytes) ? std::move(bytes).value() : std::string();
     entry.line_count = static_cast<std::uint32_t>(count_lines(text));
@@ -350,19 +367,13 @@ void index_file(const std::optional<std::string>& source, const std::string& key
   files.push_back(std::move(entry));
 }
 
-std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& symbols,
-                                        const std::vector<BuiltChapter>& chapters) {
-  std::unordered_map<std::string_view, std::vector<const FactMapEntry*>> facts_by_file;
-  for (const BuiltChapter& built : chapters) {
-    for (const FactMapEntry& fact : built.chapter.facts) facts_by_file[fact.file_path].push_back(&fact);
-  }
-  std::vector<BookLinkEntry> links;
+// The links of one file's symbols (consecutive in `symbols`) to the facts citing the file.
+void link_file_symbols(std::span<const SymbolIndexEntry> symbols, const std::vector<const FactMapEntry*>& cited,
+                       std::vector<BookLinkEntry>& links) {
   for (const SymbolIndexEntry& symbol : symbols) {
-    auto cited = facts_by_file.find(symbol.file_path);
-    if (cited == facts_by_file.end()) continue;
     std::set<std::string> chapter_ids;
     std::vector<std::string> fact_ids;
-    for (const FactMapEntry* fact : cited->second) {
+    for (const FactMapEntry* fact : cited) {
       if (fact->start_line <= symbol.end_line && symbol.start_line <= fact->end_line) {
         chapter_ids.insert(fact->chapter_id);
         fact_ids.push_back(fact->id);
@@ -372,6 +383,37 @@ std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& sym
     std::sort(fact_ids.begin(), fact_ids.end());
     links.push_back({symbol.file_path, symbol.name, symbol.kind, symbol.start_line, symbol.end_line,
                      std::vector<std::string>(chapter_ids.begin(), chapter_ids.end()), std::move(fact_ids)});
+  }
+}
+
+// The links in symbol order. A file's links depend only on its symbols and on the facts citing it,
+// so the previous build's links of a file stand while the file was not read again and no chapter
+// citing it (before or now) changed; `changed` names the files where either happened.
+std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& symbols,
+                                        const std::vector<BuiltChapter>& chapters, IndexedFiles& previous,
+                                        const std::set<std::string, std::less<>>& changed) {
+  auto kept = [&](std::string_view file) { return previous.links && !changed.contains(file); };
+  std::unordered_map<std::string_view, std::vector<const FactMapEntry*>> facts_by_file;
+  for (const BuiltChapter& built : chapters) {
+    for (const FactMapEntry& fact : built.chapter.facts) {
+      if (!kept(fact.file_path)) facts_by_file[fact.file_path].push_back(&fact);
+    }
+  }
+  std::vector<BookLinkEntry> links;
+  for (std::size_t first = 0; first < symbols.size();) {
+    const std::string& file = symbols[first].file_path;
+    std::size_t end = first;
+    while (end < symbols.size() && symbols[end].file_path == file) ++end;
+    if (kept(file)) {
+      // A file without links last time has none now either.
+      if (auto recorded = previous.links->find(file); recorded != previous.links->end()) {
+        links.insert(links.end(), std::make_move_iterator(recorded->second.begin()),
+                     std::make_move_iterator(recorded->second.end()));
+      }
+    } else if (auto cited = facts_by_file.find(file); cited != facts_by_file.end()) {
+      link_file_symbols(std::span(symbols).subspan(first, end - first), cited->second, links);
+    }
+    first = end;
   }
   return links;
 }
@@ -390,7 +432,9 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   // Read once: it names the chapter files and lists the key files.
   const Result<Json> outline = read_json_file(book / kOutlineFile);
   BuildStamps stamps;
-  TRY(collect_chapters(list_book_chapter_files(book, outline ? &*outline : nullptr), previous, stamps));
+  // The files whose links may differ from the previous build's: cited by a changed chapter, or read again.
+  std::set<std::string, std::less<>> changed;
+  TRY(collect_chapters(list_book_chapter_files(book, outline ? &*outline : nullptr), previous, stamps, changed));
   std::size_t fact_count = 0;
   std::set<std::string> paths;  // ascending byte order, each key once
   for (const BuiltChapter& built : stamps.chapters) {
@@ -401,11 +445,13 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
 
   std::vector<FileIndexEntry> files;
   std::vector<SymbolIndexEntry> symbols;
-  for (const std::string& key : paths) index_file(source_folder, key, previous, files, symbols, stamps.files);
+  std::set<std::string> read_again;
+  for (const std::string& key : paths) index_file(source_folder, key, previous, files, symbols, stamps.files, read_again);
+  changed.insert(read_again.begin(), read_again.end());
   std::stable_sort(symbols.begin(), symbols.end(), [](const SymbolIndexEntry& a, const SymbolIndexEntry& b) {
     return a.file_path != b.file_path ? a.file_path < b.file_path : a.start_line < b.start_line;
   });
-  std::vector<BookLinkEntry> links = link_symbols(symbols, stamps.chapters);
+  std::vector<BookLinkEntry> links = link_symbols(symbols, stamps.chapters, previous, changed);
 
   // The fact map from each chapter's part, kept between builds for the chapters that did not change.
   std::vector<std::string_view> parts;
@@ -432,7 +478,8 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   TRY(write_knowledge_meta(folder / kKnowledgeMetaFile, meta));
   // Written last: stamps only ever describe index files already written.
   TRY(write_json_pretty(folder / kIndexStampsFile, stamps_to_json(source_folder, started, stamps)));
-  build_memory().keep(book, remembered_build(source_folder, started, std::move(stamps), std::move(files), std::move(symbols)));
+  build_memory().keep(book, remembered_build(source_folder, started, std::move(stamps), std::move(files),
+                                             std::move(symbols), std::move(links)));
   return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
 }
 
