@@ -237,6 +237,8 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     const chapter = await expectValue("save_chapter_command", "saveChapter", book, "c1", 1, "Start", "Prints [FACT:src/main.rs:2-2].");
     assert.deepEqual(chapter, { chapterFile: `${book}/chapters/01-start.md`, chapterId: "c1" });
     assert.equal(await expectValue("update_generation_state_command", "updateGenerationState", book, { phase: "writing" }), null);
+    // A run's phase was recorded in the application's own process, which now holds the book.
+    assert.deepEqual(await expectValue("book_run_status_command", "bookRunStatus", book), { live: true, heldHere: true });
     const loaded = await expectValue("load_book_command", "loadBook", book);
     assert.equal(loaded.meta.title, "Demo");
     assert.deepEqual(loaded.state, { phase: "writing" });
@@ -423,7 +425,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
   test("every command the back end binds was called above", () => {
     const missing = [...boundCommands()].filter((name) => !exercised.has(name)).sort();
     assert.deepEqual(missing, []);
-    assert.equal(exercised.size, 76, `only ${exercised.size} commands`);
+    assert.equal(exercised.size, 77, `only ${exercised.size} commands`);
   });
 
   test("an event raised in the main window reaches a reader window opened with openReaderWindow", async () => {

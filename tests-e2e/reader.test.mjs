@@ -83,6 +83,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
   let book;
   let mainHandle;
   let readerHandle;
+  let env;
 
   const session = () => app.session;
   const find = (css) => session().find(css);
@@ -142,7 +143,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     home = mkdtempSync(join(tmpdir(), "lanternfly-reader-road-"));
     project = makeCProject("lanternfly-reader-src-");
     writeFileSync(join(project, "src/sched.ts"), SOURCE);
-    const env = {
+    env = {
       PATH: process.env.PATH,
       LANG: "C.UTF-8",
       HOME: home,
@@ -347,5 +348,60 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     assert.equal(await shownSection(), "ch-03");
     const offset = await waitFor(() => session().execute("const top = document.querySelector('[data-testid=reading-pane]').scrollTop; return top > 0 ? top : null;"), { what: "the scroll offset" });
     assert.ok(Math.abs(offset - 400) <= 2, `scrolled to ${offset}`);
+  });
+
+  test("a book a dead run left generating is offered to be continued and is not reread for ever", async () => {
+    await openReader();
+    // Every interval the reader keeps running, by its delay: polling would keep one of 3 s alive.
+    await session().execute(`
+      const set = window.setInterval, clear = window.clearInterval;
+      window.__liveIntervals = new Map();
+      window.setInterval = function (handler, delay, ...rest) { const id = set.call(window, handler, delay, ...rest); window.__liveIntervals.set(id, delay); return id; };
+      window.clearInterval = function (id) { window.__liveIntervals.delete(id); return clear.call(window, id); };
+    `);
+    // What a run leaves when its process dies writing a chapter added to the outline: each command
+    // here runs in a process of its own that has ended by the time the window asks.
+    const chapters = CHAPTERS.map((chapter, index) => ({ id: chapter.id, order: index + 1, title: chapter.title, summary: `${chapter.title}的要点`, keyFiles: ["src/sched.ts"] }));
+    const added = { id: "ch-added", order: chapters.length + 1, title: "尚未写完的一章", summary: "运行中断时正在写的一章", keyFiles: ["src/sched.ts"] };
+    invoke(env, "save_book_outline_command", {
+      sourcePath: project,
+      meta: { id: BOOK_ID, title: "调度器之书", projectName: "sched", sourcePath: project, bookLanguage: "zh-CN", status: "draft", chapterCount: chapters.length + 1, completedChapterCount: chapters.length },
+      outline: { bookTitle: "调度器之书", summary: "一本关于调度器的小书。", chapters: [...chapters, added] },
+      glossary: { terms: [] },
+    });
+    invoke(env, "update_generation_state_command", {
+      bookPath: book.bookPath,
+      state: { bookId: BOOK_ID, phase: "writing", currentChapterId: added.id, completedChapterIds: chapters.map((chapter) => chapter.id), failedChapterIds: [] },
+    });
+    assert.equal(JSON.parse(readFileSync(join(book.bookPath, "meta.json"), "utf8")).status, "generating");
+
+    await session().execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F5' }))");
+    assert.equal(await waitText("[data-testid=reader-resume]", Boolean, "the continue offer"), "🚀 继续生成全书");
+    assert.equal(await textOf("[data-testid=reader-generating]"), null);
+    assert.doesNotMatch(await textOf("[data-testid=reader-window]"), /生成中，自动刷新|正在生成第/);
+    await waitFor(() => session().execute("return [...window.__liveIntervals.values()].every((delay) => delay !== 3000)"), {
+      what: "no rereading timer",
+    });
+    // The chapter that is gone offers the same, enabled.
+    await click(`.reader-toc [data-section-id="${added.id}"]`);
+    const offer = await waitFor(
+      () => session().execute("const b = [...document.querySelectorAll('button')].find((e) => e.textContent.includes('一键继续生成全书')); return b ? { disabled: b.disabled } : null;"),
+      { what: "the pending chapter's continue button" },
+    );
+    assert.deepEqual(offer, { disabled: false });
+    await shotBothThemes("reader-interrupted");
+
+    // A new page of the main window finds no live run behind the book: it is recorded as stopped,
+    // and its shelf card offers to continue it.
+    await session().switchTo(mainHandle);
+    await session().execute("window.__beforeReload = true; location.reload();");
+    await waitFor(() => session().execute("return window.__beforeReload === undefined && document.readyState === 'complete'"), { what: "the reloaded main page" });
+    const card = `[data-book-id="${BOOK_ID}"]`;
+    // Until the check has run, the card already shows the book as not being written.
+    await waitText(`${card} .book-continue-button`, (text) => text === "继续生成全书", "the shelf's continue offer");
+    assert.doesNotMatch(await textOf(card), /生成中/);
+    await waitText(`${card} .badge.status-draft`, (text) => text === "失败", "the book recorded as stopped");
+    assert.equal(JSON.parse(readFileSync(join(book.bookPath, "meta.json"), "utf8")).status, "failed");
+    await shotBothThemes("shelf-interrupted");
   });
 });

@@ -266,15 +266,11 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     const cards = await exec("return [...document.querySelectorAll('[data-book-id]')].map((card) => card.dataset.bookId)");
     for (const id of ["kept-book", "other-book", "torn-chapter", "locked-notes"]) assert.ok(cards.includes(id), `${id} in ${cards}`);
     assert.ok(!cards.includes("torn-meta"));
-    // Nothing is writing the killed book any more: the new start records its run as stopped.
-    const badge = await waitFor(
-      async () => {
-        const label = await exec("return document.querySelector('[data-book-id=kept-book] .badge.status-draft')?.textContent ?? ''");
-        return label || null;
-      },
-      { what: "the killed book shown as stopped" },
-    );
-    assert.equal(badge, "Failed");
+    // Nothing is writing the killed book any more: the new start records its run as stopped, and
+    // the shelf offers to continue it.
+    const badgeOfKept = "return document.querySelector('[data-book-id=kept-book] .badge:last-child')?.textContent ?? ''";
+    await waitFor(async () => (await exec(badgeOfKept)) === "Failed", { what: "the killed book recorded as stopped" });
+    assert.equal(await exec("return document.querySelector('[data-book-id=kept-book] .book-continue-button')?.textContent ?? ''"), "Continue the Whole Book");
     assert.equal(JSON.parse(readFileSync(join(bookPath, "meta.json"), "utf8")).status, "failed");
     // Light first, so that each picture follows a change the window has to paint.
     for (const theme of ["light", "dark"]) {

@@ -268,6 +268,19 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     assert.deepEqual(map.modules.map((module) => module.id), ["mod-main", "mod-lib", "mod-util"]);
     assert.deepEqual(map.layers.map((layer) => layer.name), ["Entry layer", "Core layer"]);
     await waitText(".success-banner", /项目地图已就绪/, "the map notice");
+    // The notice invites browsing the map before planning, and its button opens that map.
+    await photograph("workbench-map-notice", { check: () => waitFor(() => exists(".success-banner [data-testid=notice-open-map]"), { what: "the notice's map button" }) });
+    const before = await call("() => shell.window.list()");
+    await click("[data-testid=notice-open-map]");
+    const label = await waitFor(async () => (await call("() => shell.window.list()")).find((name) => !before.includes(name) && name.startsWith("project-map-project-")), {
+      what: "the project's map window",
+    });
+    await switchToLabel(s(), label);
+    await waitFor(() => exists("[data-testid=project-map-view]"), { what: "the map view", timeoutMs: 20_000 });
+    assert.deepEqual(await texts(".pm-band > header > span:first-child"), ["Entry layer", "Core layer"]);
+    assert.equal(await exists("[data-testid=project-map-read-book]"), false, "no book to read yet");
+    await s().command("DELETE", "/window");
+    await s().switchTo(mainHandle);
   });
 
   test("a general outline is generated, edited and confirmed", async () => {

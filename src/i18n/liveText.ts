@@ -32,6 +32,15 @@ export function joinLiveTexts(...parts: Array<LiveText | null | undefined>): Liv
   return kept.length === 1 ? (kept[0] as LiveText) : kept;
 }
 
+/** Whether the kept text shows the catalogue entry `key`, on its own, in a row or as a value. */
+export function mentionsCatalogueKey(text: LiveText | null | undefined, key: string): boolean {
+  if (text === null || text === undefined || typeof text === "string") return false;
+  if (Array.isArray(text)) return (text as readonly LiveText[]).some((part) => mentionsCatalogueKey(part, key));
+  const entry = text as CatalogueText;
+  if (entry.catalogueKey === key) return true;
+  return Object.values(entry.values ?? {}).some((value) => (isCatalogueText(value) || Array.isArray(value)) && mentionsCatalogueKey(value as LiveText, key));
+}
+
 type Translate = TFunction | ((key: string, options?: Record<string, unknown>) => string);
 
 /** The text in the language `t` speaks now; null and undefined give the empty string. */

@@ -18,13 +18,16 @@ import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { accountStateRead, bookListRead, projectMapForSourceRead, scanRead, unreadableBooksRead } from "../lib/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
-import { notifyBooksChanged, onOpenSettings, type SettingsTab } from "../lib/windows/events";
+import { notifyBooksChanged, onOpenSettings, requestRunFullBook, type SettingsTab } from "../lib/windows/events";
+import { openProjectMapWindow } from "../lib/windows/openers";
+import { projectMapWindowIdForSource } from "../lib/windows/labels";
 import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "../types";
 import { DataDirectoryReminder, HomePage, OnboardingModal, OpenProjectButton } from "../views/home";
 import { NavigationShell, StatusBanners, type MainView, type ShellRun } from "../views/main";
 import { BookShelf } from "../views/shelf";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
+import { offersMapWindow } from "./mapInvitation";
 import { projectMapAfterScan } from "./projectMapAfterScan";
 import { joinLiveTexts, liveText, type LiveText } from "../i18n/liveText";
 
@@ -274,6 +277,30 @@ export function MainApp() {
     setNotice(null);
   }, []);
 
+  // The shelf's offer to continue a stopped book: its workspace follows the run that the main
+  // window starts, as when the reader window asks; without a model key the settings open instead.
+  const continueBook = useCallback(
+    async (book: BookSummary) => {
+      const status = await fetchKeyStatus().catch(() => null);
+      if (!status?.configured) {
+        openSettings("model");
+        return;
+      }
+      openBook(book);
+      await requestRunFullBook(book);
+    },
+    [fetchKeyStatus, openBook, openSettings],
+  );
+
+  // The map the notice after a scan invites to browse: the one stored for the source.
+  const openSourceMap = useCallback(async (project: ProjectScanResult) => {
+    try {
+      await openProjectMapWindow({ bookId: projectMapWindowIdForSource(project.sourcePath), sourcePath: project.sourcePath, projectName: project.projectName });
+    } catch (cause) {
+      setError(cause instanceof Error && cause.message ? cause.message : formatInvokeError(cause));
+    }
+  }, []);
+
   const closeProject = useCallback(() => {
     projectGate.cancel();
     setScan(null);
@@ -471,7 +498,13 @@ export function MainApp() {
         <>
           <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
           <StatusBanners error={error} notice={notice} />
-          <BookShelf books={books} unreadable={unreadableQuery.data ?? []} onSelect={openBook} onDelete={(book) => void removeBook(book)} />
+          <BookShelf
+            books={books}
+            unreadable={unreadableQuery.data ?? []}
+            onSelect={openBook}
+            onDelete={(book) => void removeBook(book)}
+            onContinue={(book) => void continueBook(book)}
+          />
           <HomePage
             onOpenFolder={() => void pickAndOpenProject()}
             scanning={scanning}
@@ -486,7 +519,17 @@ export function MainApp() {
       <Suspense fallback={null}>
         {view === "project" && scan && (
           <>
-            <StatusBanners error={error} notice={notice} />
+            <StatusBanners
+              error={error}
+              notice={notice}
+              noticeAction={
+                offersMapWindow(notice, projectMap) ? (
+                  <button type="button" className="secondary-button compact" data-testid="notice-open-map" onClick={() => void openSourceMap(scan)}>
+                    {t("projectMap.openMap", "打开地图")}
+                  </button>
+                ) : null
+              }
+            />
             {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
             <UnifiedWorkbench
               key={scan.sourcePath}

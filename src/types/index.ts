@@ -189,6 +189,15 @@ export interface BookSummary {
   bookType?: string | null;
 }
 
+/**
+ * Whether a live run holds the book (a book left "generating" by a run that died is not held), and
+ * whether that run's process is the one asking.
+ */
+export interface BookRunStatus {
+  live: boolean;
+  heldHere: boolean;
+}
+
 /** A book folder the shelf cannot show: its meta.json exists but cannot be read or parsed. */
 export interface UnreadableBook {
   bookPath: string;

@@ -69,6 +69,7 @@ std::vector<CommandSpec> build_table() {
       {"load_book_command", kBookRead, {text("bookPath")}, {}},
       {"save_book_outline_command", kBooksWrite, {text("sourcePath"), value("meta"), value("outline"), value("glossary")}, {}},
       {"update_generation_state_command", kBookWrite, {text("bookPath"), value("state")}, {}},
+      {"book_run_status_command", kBookRead, {text("bookPath")}, {}},
       {"save_chapter_command", kBookWrite,
        {text("bookPath"), text("chapterId"), u32("order"), text("title"), text("content")}, {}},
       {"merge_full_book_command", kBookWrite,

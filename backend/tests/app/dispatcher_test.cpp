@@ -448,7 +448,7 @@ TEST(CommandTableTest, CommandsWithoutRequiredArgumentsRefuseAPayloadThatIsNoObj
   EXPECT_GE(checked, 12u);
 }
 
-TEST(CommandTableTest, HoldsSeventySixDistinctNamesEachWithABody) {
+TEST(CommandTableTest, HoldsSeventySevenDistinctNamesEachWithABody) {
   const auto& table = command_table();
   std::set<std::string_view> names;
   for (const auto& spec : table) {
@@ -474,8 +474,8 @@ TEST(CommandTableTest, HoldsSeventySixDistinctNamesEachWithABody) {
           << spec.name;
     }
   }
-  EXPECT_EQ(table.size(), 76u);
-  EXPECT_EQ(names.size(), 76u);
+  EXPECT_EQ(table.size(), 77u);
+  EXPECT_EQ(names.size(), 77u);
 
   // Every module binding names a table entry (the dispatcher aborts otherwise), and every entry of
   // the table has a body: the page may send any name it was generated with.

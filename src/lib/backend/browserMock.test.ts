@@ -22,6 +22,7 @@ describe("browserMock", () => {
   it.each<[string, Record<string, unknown>, unknown]>([
     ["get_api_key_status", {}, { configured: true }],
     ["load_reading_state_command", { bookPath: "b" }, null],
+    ["book_run_status_command", { bookPath: "b" }, { live: false, heldHere: false }],
     ["get_export_settings", {}, { exportDirectory: null, defaultMode: "markdown", defaultDirectoryHint: "应用默认导出目录" }],
     ["search_unified_knowledge_command", { query: "q" }, { query: "q", total: 0, items: [] }],
     ["load_book_notes_command", {}, []],

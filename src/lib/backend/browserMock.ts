@@ -86,6 +86,8 @@ function answer(command: string, args: Args): unknown {
       return [];
     case "load_book_command":
       return fixtureLoadedBook();
+    case "book_run_status_command":
+      return { live: false, heldHere: false };
 
     case "scan_project_command":
       return fixtureScan(text(args, "sourcePath"));

@@ -36,6 +36,7 @@ export const COMMAND_NAMES = [
   "load_book_command",
   "save_book_outline_command",
   "update_generation_state_command",
+  "book_run_status_command",
   "save_chapter_command",
   "merge_full_book_command",
   "search_book_command",
@@ -116,6 +117,7 @@ export interface CommandArgMap {
   load_book_command: { bookPath: string };
   save_book_outline_command: { sourcePath: string; meta: unknown; outline: unknown; glossary: unknown };
   update_generation_state_command: { bookPath: string; state: unknown };
+  book_run_status_command: { bookPath: string };
   save_chapter_command: { bookPath: string; chapterId: string; order: number; title: string; content: string };
   merge_full_book_command: { bookPath: string; prefaceMd: string; prerequisitesAppendixMd: string; glossaryAppendixMd: string; aboutProjectMd: string; readingPath: string[] };
   search_book_command: { bookPath: string; query: string };

@@ -55,6 +55,7 @@ const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["saveChapter", () => client.saveChapter("/b", "c1", 2, "T", "body"), "save_chapter_command", { bookPath: "/b", chapterId: "c1", order: 2, title: "T", content: "body" }],
   ["validateChapterFacts", () => client.validateChapterFacts("/p", "md"), "validate_chapter_facts_command", { sourcePath: "/p", chapterMarkdown: "md" }],
   ["readSourceSnippet", () => client.readSourceSnippet("/p", "a.ts", 3, 9), "read_source_snippet_command", { sourcePath: "/p", filePath: "a.ts", startLine: 3, endLine: 9 }],
+  ["bookRunStatus", () => client.bookRunStatus("/b"), "book_run_status_command", { bookPath: "/b" }],
   ["updateGenerationState", () => client.updateGenerationState("/b", { phase: "done" }), "update_generation_state_command", { bookPath: "/b", state: { phase: "done" } }],
   ["mergeFullBook", () => client.mergeFullBook("/b", "p", "r", "g", "a", ["preface"]), "merge_full_book_command", { bookPath: "/b", prefaceMd: "p", prerequisitesAppendixMd: "r", glossaryAppendixMd: "g", aboutProjectMd: "a", readingPath: ["preface"] }],
   ["searchBook", () => client.searchBook("/b", "q"), "search_book_command", { bookPath: "/b", query: "q" }],

@@ -9,6 +9,7 @@ import type {
   BookExportInput,
   BookNote,
   BookSearchHit,
+  BookRunStatus,
   BookSummary,
   CaptchaChallenge,
   CaptchaTrajectoryPoint,
@@ -221,6 +222,10 @@ export async function loadBook(bookPath: string): Promise<LoadedBook> {
 
 export async function saveChapter(bookPath: string, chapterId: string, order: number, title: string, content: string): Promise<SaveChapterResult> {
   return invokeCommand("save_chapter_command", { bookPath, chapterId, order, title, content });
+}
+
+export async function bookRunStatus(bookPath: string): Promise<BookRunStatus> {
+  return invokeCommand("book_run_status_command", { bookPath });
 }
 
 export async function updateGenerationState(bookPath: string, state: unknown): Promise<void> {

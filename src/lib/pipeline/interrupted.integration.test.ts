@@ -102,4 +102,25 @@ describeWithRealBackend("books a killed run left generating", () => {
     expect(await snapshot()).toEqual(untouched);
     expect(byId(await listBooks(), "single").status).toBe("generating");
   });
+
+  it("leaves alone a book a live run of another process holds, and records one that only an earlier page of this process held", async () => {
+    const elsewhere = await makeBook("elsewhere");
+    await killedDuring(elsewhere, "elsewhere", 1);
+    const earlierPage = await makeBook("earlier-page");
+    await killedDuring(earlierPage, "earlier-page", 1);
+    const answerOf = backend.shell.answer!;
+    // What the app's own process answers while a run holds the book: a test's commands each run in
+    // a process of their own, so no hold outlives them.
+    backend.shell.answer = async (command, args) => {
+      const path = (args as { bookPath?: string } | undefined)?.bookPath;
+      if (command !== "book_run_status_command") return answerOf(command, args);
+      return { ok: true, value: { live: true, heldHere: path === earlierPage } };
+    };
+
+    const recorded = await recordInterruptedRuns(await listBooks(), () => false);
+
+    expect(recorded).toEqual(["earlier-page"]);
+    expect((await readJson(join(elsewhere, "meta.json"))).status).toBe("generating");
+    expect((await readJson(join(earlierPage, "meta.json"))).status).toBe("failed");
+  });
 });

@@ -2,11 +2,12 @@
 // crash, a kill, a power cut), nothing records why it stopped, and the book keeps the "generating"
 // status its last step wrote; the shelf would show it as being written and the reader window would
 // hide its resume button for good. When the main window starts, such books are recorded as stopped,
-// the same way a run that fails records itself.
+// the same way a run that fails records itself. A run holds its book while it lives, so a book that
+// a live run of another process holds is left alone.
 
 import { isSampleBook } from "../backend/sample/sampleIds";
-import { loadBook, updateGenerationState } from "../backend/wrappers";
-import type { BookSummary, LoadedBook } from "../../types";
+import { bookRunStatus, loadBook, updateGenerationState } from "../backend/wrappers";
+import type { BookRunStatus, BookSummary, LoadedBook } from "../../types";
 
 const RUN_PHASES = new Set(["writing", "adjacentPolish", "bookPolish"]);
 
@@ -37,15 +38,31 @@ export function interruptedRunState(book: Pick<LoadedBook, "meta" | "state">): R
 }
 
 /**
+ * Whether a run still writes the book: one of this window (`isRunning`), or a live one of another
+ * process. A hold of this process that no run of this window stands behind was left by an earlier
+ * page of the same process (a reload ends its runs, not the process). Not knowing counts as no run.
+ */
+async function writtenElsewhere(summary: BookSummary, isRunning: (bookId: string) => boolean): Promise<boolean> {
+  if (isRunning(summary.id)) return true;
+  let run: BookRunStatus;
+  try {
+    run = await bookRunStatus(summary.bookPath);
+  } catch {
+    return false;
+  }
+  return run.live && !run.heldHere;
+}
+
+/**
  * Records every shelf book left "generating" by a run that no longer exists as stopped ("failed").
- * `isRunning` answers for the runs of this window; a book it names is left alone. A book that
- * cannot be loaded is left untouched. Answers the ids of the books recorded.
+ * A book a live run holds (this window's, per `isRunning`, or another process's) is left alone, and
+ * so is a book that cannot be loaded. Answers the ids of the books recorded.
  */
 export async function recordInterruptedRuns(books: readonly BookSummary[], isRunning: (bookId: string) => boolean): Promise<string[]> {
   const recorded: string[] = [];
   for (const summary of books) {
     if (summary.status !== "generating" || isSampleBook(summary.bookPath) || isSampleBook(summary.id)) continue;
-    if (isRunning(summary.id)) continue;
+    if (await writtenElsewhere(summary, isRunning)) continue;
     let book: LoadedBook;
     try {
       book = await loadBook(summary.bookPath);

@@ -2,7 +2,7 @@
 // also derives the book's status from the recorded phase), and the chapters still to be written.
 
 import { updateGenerationState } from "../backend/wrappers";
-import type { BookOutline, GenerationState, LoadedBook, OutlineChapter } from "../../types";
+import type { BookOutline, GenerationState, LoadedBook, LoadedChapter, OutlineChapter } from "../../types";
 import { MIN_CHAPTER_CHARS } from "./polish";
 
 export type PipelinePhase = "writing" | "adjacentPolish" | "bookPolish" | "done";
@@ -31,14 +31,18 @@ export async function writeGenerationState(bookPath: string, state: GenerationSt
   return recorded;
 }
 
-function hasText(content: string): boolean {
-  return content.trim().length >= MIN_CHAPTER_CHARS;
+/**
+ * Whether an outline chapter counts as written: a saved chapter with its id or its order holds at
+ * least 100 characters of text. The one rule for the runs (what is still to write) and for every
+ * list that marks chapters done, so the two never disagree.
+ */
+export function isChapterWritten(chapter: Pick<OutlineChapter, "id" | "order">, saved: readonly Pick<LoadedChapter, "id" | "order" | "content">[]): boolean {
+  return saved.some((candidate) => (candidate.id === chapter.id || candidate.order === chapter.order) && candidate.content.trim().length >= MIN_CHAPTER_CHARS);
 }
 
-/** Outline chapters without a saved text of at least 100 characters (matched by id or by order). */
+/** Outline chapters not yet written (`isChapterWritten`), in outline order. */
 export function pendingChapters(outline: BookOutline, book: Pick<LoadedBook, "chapters">): OutlineChapter[] {
-  const written = book.chapters.filter((chapter) => hasText(chapter.content));
-  return outline.chapters.filter((chapter) => !written.some((saved) => saved.id === chapter.id || saved.order === chapter.order));
+  return outline.chapters.filter((chapter) => !isChapterWritten(chapter, book.chapters));
 }
 
 export function hasPendingChapters(outline: BookOutline, book: Pick<LoadedBook, "chapters">): boolean {

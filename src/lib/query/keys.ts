@@ -9,7 +9,7 @@ export function commandKey(command: string, args: Record<string, unknown> = {}):
 
 /**
  * Commands whose answers change when books change (a run, a saved chapter, a deletion, a new
- * outline, another data directory): the lists, the books, and the knowledge built from chapters.
+ * outline, another data directory): the lists, the books, whether a run holds them, and the knowledge built from chapters.
  */
 export const BOOK_LIST_COMMANDS = [
   "list_books_command",
@@ -17,6 +17,7 @@ export const BOOK_LIST_COMMANDS = [
   "load_book_command",
   "query_file_knowledge_command",
   "search_unified_knowledge_command",
+  "book_run_status_command",
 ] as const;
 
 /** Commands whose answers change with the account (sign-in, sign-out, a bound identifier). */

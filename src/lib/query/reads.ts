@@ -4,6 +4,7 @@
 
 import {
   accountGetState,
+  bookRunStatus,
   detectIncrementalChanges,
   getApiKeyStatus,
   getDataDirectoryInfo,
@@ -21,6 +22,7 @@ import {
   queryFileKnowledge,
   queryGitDiffImpact,
   readSourceFile,
+  readSourceSnippet,
   resolveCloneDestination,
   scanProject,
   searchUnifiedKnowledge,
@@ -51,11 +53,15 @@ export const projectFilesRead = (sourcePath: string, excludedPaths: readonly str
   commandRead("list_project_files_command", { sourcePath, excludedPaths }, () => listProjectFiles(sourcePath, [...excludedPaths]));
 export const sourceFileRead = (sourcePath: string, filePath: string) =>
   commandRead("read_source_file_command", { sourcePath, filePath }, () => readSourceFile(sourcePath, filePath));
+export const sourceSnippetRead = (sourcePath: string, filePath: string, startLine: number, endLine: number) =>
+  commandRead("read_source_snippet_command", { sourcePath, filePath, startLine, endLine }, () => readSourceSnippet(sourcePath, filePath, startLine, endLine));
 export const bookListRead = () => commandRead("list_books_command", {}, () => listBooks());
 export const unreadableBooksRead = () => commandRead("list_unreadable_books_command", {}, listUnreadableBooks);
 /** A book; the sample book is written in the interface language, so its language is part of the key. */
 export const bookRead = (bookPath: string, sampleLanguage?: string) =>
   commandRead("load_book_command", { bookPath, language: sampleLanguage }, () => loadBook(bookPath));
+/** Whether a live run holds the book (never for the built-in sample, which is not on disk). */
+export const bookRunRead = (bookPath: string) => commandRead("book_run_status_command", { bookPath }, () => bookRunStatus(bookPath));
 export const bookNotesRead = (bookPath: string) => commandRead("load_book_notes_command", { bookPath }, () => loadBookNotes(bookPath));
 /** Which chapters the source tree's changes since the book was written touch. */
 export const incrementalChangesRead = (bookPath: string, sourcePath: string) =>

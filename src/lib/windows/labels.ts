@@ -34,6 +34,14 @@ export function codeWindowLabel(bookId: string): string {
   return `code-${windowLabelId(bookId)}`;
 }
 
+/**
+ * The id a project-map window of a project without a book goes by (its label and the `bookId`
+ * parameter): one window per source tree.
+ */
+export function projectMapWindowIdForSource(sourcePath: string): string {
+  return `project-${shortHash(sourcePath)}`;
+}
+
 export function projectMapWindowLabel(bookId: string): string {
   return `project-map-${windowLabelId(bookId)}`;
 }

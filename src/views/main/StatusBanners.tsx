@@ -1,8 +1,12 @@
+import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { showText, type LiveText } from "../../i18n/liveText";
 
-/** The view's error and success banners; each shows only when its text is set. */
-export function StatusBanners({ error, notice }: { error?: LiveText | null; notice?: LiveText | null }) {
+/**
+ * The view's error and success banners; each shows only when its text is set. `noticeAction` is a
+ * control the notice's text invites the user to use, shown after it.
+ */
+export function StatusBanners({ error, notice, noticeAction }: { error?: LiveText | null; notice?: LiveText | null; noticeAction?: ReactNode }) {
   // Translated here rather than when raised, so a banner follows a change of language.
   const { t } = useTranslation();
   const errorText = showText(t, error);
@@ -17,6 +21,7 @@ export function StatusBanners({ error, notice }: { error?: LiveText | null; noti
       {noticeText && (
         <div className="success-banner" role="status">
           {noticeText}
+          {noticeAction ? <> {noticeAction}</> : null}
         </div>
       )}
     </>

@@ -3,7 +3,8 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { FactMarker, LoadedBook } from "../../types";
 import { formatInvokeError, isSampleBook } from "../../lib/backend";
-import { bookRead, commandKey } from "../../lib/query";
+import { isBeingWritten, LIVE_REFRESH_MS } from "../../lib/pipeline/runLiveness";
+import { bookRead, bookRunRead, commandKey } from "../../lib/query";
 import { bookSummaryFromLoaded } from "../../lib/sections";
 import { onReaderNavigate, openCodeWindow, openProjectMapWindow, requestRunFullBook } from "../../lib/windows";
 import { ThemeSwitch } from "../../styles/theme";
@@ -21,10 +22,6 @@ function normalized(book: LoadedBook): LoadedBook {
   return { ...book, fullBookContent: book.fullBookContent ?? null, chapters: Array.isArray(book.chapters) ? book.chapters : [] };
 }
 
-/** A book being written is read again every few seconds, until it is done. */
-function pollWhileGenerating(query: { state: { data?: LoadedBook } }): number | false {
-  return query.state.data?.meta?.status === "generating" ? 3000 : false;
-}
 
 export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindowProps) {
   const { t, i18n } = useTranslation();
@@ -32,22 +29,33 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   const [jumpTarget, setJumpTarget] = useState<string | undefined>(initialSectionId);
   const [resuming, setResuming] = useState(false);
 
-  // Reread while generating, whenever the window comes to the front, and when the books change
+  // A book left "generating" is asked whether a live run still holds it; one that a dead run left
+  // is not being written, is not reread for ever and is offered to be continued.
+  const [statusOfBook, setStatusOfBook] = useState<string | undefined>();
+  const runQuery = useQuery({
+    ...bookRunRead(bookPath),
+    enabled: statusOfBook === "generating" && !isSampleBook(bookPath),
+    refetchInterval: (query) => (query.state.data?.live ? LIVE_REFRESH_MS : false),
+    refetchOnWindowFocus: "always",
+  });
+  const run = statusOfBook !== "generating" ? undefined : runQuery.isError ? null : runQuery.data;
+  const generating = isBeingWritten(statusOfBook, run);
+
+  // Reread while being written, whenever the window comes to the front, and when the books change
   // (the cache's invalidation); a language switch rereads the sample book through its key.
   const bookQuery = useQuery({
     ...bookRead(bookPath, isSampleBook(bookPath) ? i18n.language : undefined),
     select: normalized,
     placeholderData: keepPreviousData,
-    refetchInterval: pollWhileGenerating,
+    refetchInterval: generating ? LIVE_REFRESH_MS : false,
     refetchOnWindowFocus: "always",
   });
   const book = bookQuery.data ?? null;
+  if (book?.meta?.status !== statusOfBook) setStatusOfBook(book?.meta?.status);
   const loadError = bookQuery.error ? formatInvokeError(bookQuery.error) : "";
   const summary = useMemo(() => (book ? bookSummaryFromLoaded(book, bookId) : null), [book, bookId]);
   const { refetch } = bookQuery;
   const reload = useCallback(() => void refetch(), [refetch]);
-
-  const generating = book?.meta?.status === "generating";
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -130,7 +138,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
         </div>
         <div className={styles.actions}>
           {generating && (
-            <span className={styles.badge}>
+            <span className={styles.badge} data-testid="reader-generating">
               {generatingChapter
                 ? t("readerWindow.generatingChapter", { defaultValue: "⚡ 正在生成第 {{order}} 章", order: generatingChapter.order })
                 : t("readerWindow.generatingChapter", { defaultValue: "⚡ 正在生成第 {{order}} 章", order: "..." })}
@@ -147,7 +155,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
             </>
           )}
           {canResume && (
-            <button type="button" className={styles.primary} disabled={resuming} title={t("readerWindow.resumeGenTitle", "请主窗口继续生成这本书")} onClick={() => void resume()}>
+            <button type="button" className={styles.primary} data-testid="reader-resume" disabled={resuming} title={t("readerWindow.resumeGenTitle", "请主窗口继续生成这本书")} onClick={() => void resume()}>
               {resuming ? t("readerWindow.resumingBtn", "正在启动...") : t("readerWindow.resumeGenBtn", "🚀 继续生成全书")}
             </button>
           )}

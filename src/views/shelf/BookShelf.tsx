@@ -1,8 +1,11 @@
 import type { MouseEvent } from "react";
+import { useQueries } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { isSampleBook, loadSampleBookSummary } from "../../lib/backendClient";
+import { LIVE_REFRESH_MS, offersToContinue, shownBookStatus } from "../../lib/pipeline/runLiveness";
+import { bookRunRead } from "../../lib/query";
 import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
-import type { BookSummary, UnreadableBook } from "../../types";
+import type { BookRunStatus, BookSummary, UnreadableBook } from "../../types";
 import { Icon } from "../../styles/icons";
 import styles from "./BookShelf.module.css";
 
@@ -12,6 +15,8 @@ export interface BookShelfProps {
   unreadable?: UnreadableBook[];
   onSelect: (book: BookSummary) => void;
   onDelete?: (book: BookSummary) => void;
+  /** Continues a book whose last run stopped before its chapters were written. */
+  onContinue?: (book: BookSummary) => void;
 }
 
 function statusClass(status: string): string {
@@ -20,7 +25,13 @@ function statusClass(status: string): string {
   return "status-draft";
 }
 
-function BookCard({ book, onSelect, onDelete }: { book: BookSummary } & Omit<BookShelfProps, "books">) {
+interface BookCardProps extends Omit<BookShelfProps, "books"> {
+  book: BookSummary;
+  /** The run behind a "generating" book: undefined until asked, null when asking failed. */
+  run: BookRunStatus | null | undefined;
+}
+
+function BookCard({ book, run, onSelect, onDelete, onContinue }: BookCardProps) {
   const { t } = useTranslation();
   const sample = isSampleBook(book.id) || isSampleBook(book.bookPath);
   const topic = typeof book.topic === "string" && book.topic.trim() !== "" ? book.topic : undefined;
@@ -33,6 +44,8 @@ function BookCard({ book, onSelect, onDelete }: { book: BookSummary } & Omit<Boo
   const kindClass = sample ? "sample-card" : topic ? "topic-card" : "";
   const spine = sample ? "spine-sample" : topic ? "spine-topic" : "spine-standard";
   const chapterCount = book.chapterCount > 0 ? book.chapterCount : undefined;
+  const status = shownBookStatus(book.status, run);
+  const canContinue = !sample && onContinue !== undefined && offersToContinue(book, run);
   return (
     <article
       className={`book-card ${kindClass} ${styles.card}`}
@@ -56,7 +69,7 @@ function BookCard({ book, onSelect, onDelete }: { book: BookSummary } & Omit<Boo
           ) : (
             <span className="badge">{t("bookShelf.fullBookBadge", "全景解读书")}</span>
           )}
-          <span className={`badge ${statusClass(book.status)} ${styles[statusClass(book.status)] ?? ""}`}>{bookStatusLabel(t, book.status)}</span>
+          <span className={`badge ${statusClass(status)} ${styles[statusClass(status)] ?? ""}`}>{bookStatusLabel(t, status)}</span>
         </div>
         <strong className={`book-card-title ${styles.title}`}>{sample ? t("onboarding.sampleTitle", book.title) : book.title}</strong>
         {sample && (
@@ -95,6 +108,11 @@ function BookCard({ book, onSelect, onDelete }: { book: BookSummary } & Omit<Boo
               <Icon name="trash" size={15} />
             </button>
           )}
+          {canContinue && (
+            <button type="button" className="secondary-button compact book-continue-button" onClick={stop(() => onContinue(book))}>
+              {t("bookWorkspace.continueFull", "继续生成全书")}
+            </button>
+          )}
           <button type="button" className="primary-button compact book-read-button" onClick={stop(open)}>
             {sample ? t("bookShelf.readSample", "试读样书") : t("bookShelf.readBook", "阅读专著")}
           </button>
@@ -121,8 +139,22 @@ function UnreadableBooks({ books }: { books: UnreadableBook[] }) {
   );
 }
 
-export function BookShelf({ books, unreadable = [], onSelect, onDelete }: BookShelfProps) {
+export function BookShelf({ books, unreadable = [], onSelect, onDelete, onContinue }: BookShelfProps) {
   const { t } = useTranslation();
+  // Only a book that says it is being written is asked whether a live run still holds it.
+  const asked = books.filter((book) => book.status === "generating" && !isSampleBook(book.id) && !isSampleBook(book.bookPath));
+  const runs = useQueries({
+    queries: asked.map((book) => ({
+      ...bookRunRead(book.bookPath),
+      refetchInterval: (query: { state: { data?: BookRunStatus } }) => (query.state.data?.live ? LIVE_REFRESH_MS : false),
+    })),
+  });
+  const runOf = (book: BookSummary): BookRunStatus | null | undefined => {
+    const index = asked.indexOf(book);
+    if (index < 0) return undefined;
+    const answer = runs[index];
+    return answer?.isError ? null : answer?.data;
+  };
   return (
     <section className={`book-shelf-panel ${styles.panel}`} aria-labelledby="book-shelf-title">
       <header className={styles.header}>
@@ -139,7 +171,7 @@ export function BookShelf({ books, unreadable = [], onSelect, onDelete }: BookSh
       ) : (
         <div className={`book-list ${styles.grid}`} data-testid="book-list">
           {books.map((book) => (
-            <BookCard key={book.id} book={book} onSelect={onSelect} onDelete={onDelete} />
+            <BookCard key={book.id} book={book} run={runOf(book)} onSelect={onSelect} onDelete={onDelete} onContinue={onContinue} />
           ))}
         </div>
       )}

@@ -7,7 +7,7 @@ import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider"
 import { formatInvokeError, isSampleBook, saveChapter } from "../../lib/backendClient";
 import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
 import { targetWordCount } from "../../lib/generation/settings";
-import { isAbortError, normalizeGenerationState, pendingChapters, summarizeFactValidation, writeChapter, type WrittenChapter } from "../../lib/pipeline";
+import { isAbortError, isChapterWritten, normalizeGenerationState, pendingChapters, summarizeFactValidation, writeChapter, type WrittenChapter } from "../../lib/pipeline";
 import { bookProjectMapRead, bookRead, incrementalChangesRead } from "../../lib/query";
 import { trackEvent } from "../../lib/reporting";
 import { openCodeWindow, openProjectMapWindow, openReaderWindow } from "../../lib/windows/openers";
@@ -41,19 +41,20 @@ export interface BookWorkspaceProps {
   renderSearchPalette?: (context: WorkspaceSlotContext & { open: boolean; onClose: () => void }) => ReactNode;
 }
 
-const TEXT_MIN = 100;
-
-/** The status label of an outline chapter in the workspace's chapter list. */
+/**
+ * The status label of an outline chapter in the workspace's chapter list. `written` is the runs'
+ * own rule (`isChapterWritten`): the outline says "completed" once any text was saved, but a text
+ * too short to count stays pending for the run, so it reads as pending here too.
+ */
 export function chapterStatusLabel(t: (key: string, fallback: string) => string, status: string | undefined, flags: { current: boolean; written: boolean }): string {
   if (flags.current) return t("common.status.generating", "生成中");
   if (flags.written) return t("common.status.completed", "已完成");
   switch (status) {
-    case "completed":
-      return t("common.status.completed", "已完成");
     case "generating":
       return t("common.status.generating", "生成中");
     case "failed":
       return t("common.status.failed", "失败");
+    case "completed":
     case "pending":
     case undefined:
     case "":
@@ -143,7 +144,6 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const outline = book?.outline;
   const pending = useMemo(() => (book && outline ? pendingChapters(outline, book) : []), [book, outline]);
   const nextChapter: OutlineChapter | undefined = pending[0];
-  const writtenIds = useMemo(() => new Set((book?.chapters ?? []).filter((chapter) => chapter.content.trim().length >= TEXT_MIN).map((chapter) => chapter.id)), [book]);
   const complete = book?.meta.status === "completed" && !nextChapter;
   const hasContent = Boolean(book && (book.chapters.length > 0 || book.fullBookContent));
   const depth = book?.meta.depthMode || "standard";
@@ -437,7 +437,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
             <ol className={styles.chapterRows}>
               {outline.chapters.map((chapter) => {
                 const current = running && progress?.currentChapterOrder === chapter.order;
-                const written = writtenIds.has(chapter.id);
+                const written = isChapterWritten(chapter, book.chapters);
                 return (
                   <li key={chapter.id} className={`${styles.chapterRow} ${current ? "chapter-current" : ""}`} data-chapter-id={chapter.id} data-written={written ? "true" : "false"}>
                     <span>{t("bookWorkspace.chapterOrder", { defaultValue: "第 {{order}} 章 · {{title}}", order: chapter.order, title: chapter.title })}{t("bookWorkspace.chapterOrder").includes("{{title}}") ? "" : ` · ${chapter.title}`}</span>

@@ -2,6 +2,7 @@
 #include "commands/command_api.h"
 #include "services/books/book_merge.h"
 #include "services/books/book_records.h"
+#include "services/books/book_run.h"
 #include "services/books/chapter_save.h"
 #include "services/knowledge/knowledge_index.h"
 
@@ -28,6 +29,9 @@ void bind_book_commands(CommandBindings& bindings) {
   bindings.bind("update_generation_state_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
     TRY(update_generation_state(args.get<std::string>("bookPath"), args.get<Json>("state")));
     return no_result();
+  });
+  bindings.bind("book_run_status_command", [](CommandContext&, const CommandArgs& args) {
+    return answer(book_run_status(args.get<std::string>("bookPath")));
   });
   bindings.bind("save_chapter_command", [](CommandContext& context, const CommandArgs& args) {
     ChapterToSave chapter{args.get<std::string>("chapterId"), args.get<std::uint32_t>("order"),

@@ -1,10 +1,13 @@
 #include "services/books/book_records.h"
 
+#include "services/books/book_run.h"
+
 #include "core/fs.h"
 #include "core/hash.h"
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "services/books/book_run.h"
 #include "services/fingerprint/source_manifest.h"
 #include "services/knowledge/knowledge_files.h"
 #include "services/knowledge/knowledge_index.h"
@@ -111,12 +114,15 @@ std::string finished_status(const fs::path& book) {
 Status update_generation_state(std::string_view book_path, const Json& state) {
   fs::path book(book_path);
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
-  TRY(write_record(book / kStateFile, state));
   auto phase_field = state.is_object() ? state.find("phase") : state.end();
-  if (!state.is_object() || phase_field == state.end() || !phase_field->is_string()) return {};
-  std::string phase = phase_field->get<std::string>();
-
+  std::string phase = phase_field != state.end() && phase_field->is_string() ? phase_field->get<std::string>() : "";
   bool running = phase == "writing" || phase == "adjacentPolish" || phase == "bookPolish";
+  // The run holds the book's run lock from its first phase to its last, so that a run that dies
+  // is told from one that lives; a run of another process keeps this one from writing at all.
+  if (running) TRY(claim_book_run(book));
+  TRY(write_record(book / kStateFile, state));
+  if (!running) release_book_run(book);
+
   bool done = phase == "done";
   // A run that stopped records why, so no book stays "generating" after its run has ended.
   bool stopped = phase == "failed" || phase == "cancelled";

@@ -31,7 +31,9 @@ Result<Json> load_book(std::string_view book_path);
 
 // Writes `state` as state.json and follows its phase: "writing", "adjacentPolish" and "bookPolish"
 // mark the book "generating"; "done" marks it "completed" (or "draft" while the outline lists more
-// chapters than there are chapter files) and rebuilds the knowledge index quietly.
+// chapters than there are chapter files) and rebuilds the knowledge index quietly. The three run
+// phases also take the book's run lock for this process (`claim_book_run`; refused, with nothing
+// written, while a run of another process holds it); any other phase drops it.
 Status update_generation_state(std::string_view book_path, const Json& state);
 
 }  // namespace lf
