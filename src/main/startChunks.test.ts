@@ -43,7 +43,9 @@ describe("what a window loads before its first screen", () => {
         /^src\/views\/(reader|code|map|project|settings|account|workspace)\//.test(id) ||
         /^src\/lib\/(mermaid|highlight|export|explanations|presentation|projectMap)\//.test(id) ||
         /^src\/lib\/backend\/sample\/(sampleContent|texts)/.test(id) ||
-        (/^src\/lib\/pipeline\//.test(id) && !/\/(pipelineStore|abort)\.ts$/.test(id)) ||
+        // The run store and the rules telling a live run from a dead one are the shelf's; the rest of
+        // the pipeline writes books.
+        (/^src\/lib\/pipeline\//.test(id) && !/\/(pipelineStore|abort|runLiveness)\.ts$/.test(id)) ||
         /^src\/i18n\/locales\//.test(id),
     );
     expect(late).toEqual([]);
@@ -55,8 +57,9 @@ describe("what a window loads before its first screen", () => {
       (id) =>
         /^node_modules\/(ai|@ai-sdk|zod)\//.test(id) ||
         /^src\/views\/(home|shelf|workspace|project|settings|account|map)\//.test(id) ||
-        // The book's own front matter is read there; the rest of the pipeline writes books.
-        (/^src\/lib\/pipeline\//.test(id) && !/\/(pipelineStore|abort|frontMatterTexts|localFrontMatter)\.ts$/.test(id)),
+        // The book's own front matter and whether a live run still writes it are read there; the rest
+        // of the pipeline writes books.
+        (/^src\/lib\/pipeline\//.test(id) && !/\/(pipelineStore|abort|runLiveness|frontMatterTexts|localFrontMatter)\.ts$/.test(id)),
     );
     expect(late).toEqual([]);
   });
