@@ -230,9 +230,20 @@ describe("book runs in the main window", { timeout: 360_000 }, () => {
         CHAPTERS,
       );
       bookPath = saved.bookPath;
-      // The shelf, in Chinese and without the first-start guide, once the page starts again.
-      await exec("localStorage.setItem('lnf_ui_language', 'zh-CN'); localStorage.setItem('lnf_onboarding_completed_v1', 'true'); location.reload();");
-      await waitFor(() => exists(`[data-book-id="${BOOK_ID}"] .book-read-button`), { what: "the book on the shelf", timeoutMs: 30_000 });
+      // The shelf, in Chinese and without the first-start guide: the page reads both choices when it starts. The old page carries a mark until the new one
+      // replaces it (its own shelf may list the book too); a start that missed the stored choices
+      // (the first-start guide shows) is started again.
+      const started = async () => {
+        await exec("localStorage.setItem('lnf_ui_language', 'zh-CN'); localStorage.setItem('lnf_onboarding_completed_v1', 'true');");
+        await waitFor(() => exec("return localStorage.getItem('lnf_onboarding_completed_v1') === 'true'"), { what: "the stored choices" });
+        await exec("window.__restarting = true; location.reload();");
+        await waitFor(
+          () => exec("return window.__restarting === undefined && document.readyState === 'complete' && document.querySelector(arguments[0]) !== null", `[data-book-id="${BOOK_ID}"] .book-read-button`),
+          { what: "the book on the shelf of the page started again", timeoutMs: 30_000 },
+        );
+        return !(await exists(".onboarding-modal")) && (await exec("return localStorage.getItem('lnf_ui_language')")) === "zh-CN";
+      };
+      await waitFor(started, { what: "the page started in Chinese without the first-start guide", timeoutMs: 120_000 });
       await recordConsole(s());
     });
 
@@ -250,6 +261,7 @@ describe("book runs in the main window", { timeout: 360_000 }, () => {
       });
       await click(`[data-book-id="${BOOK_ID}"] .book-read-button`);
       await waitText("[data-testid=workspace-title]", /tinyserver 源码导读/, "the book's workspace");
+      await waitFor(() => exec("return document.querySelector('[data-testid=run-full]')?.disabled === false"), { what: "the run button", timeoutMs: 30_000 });
       await click("[data-testid=run-full]");
       await waitFor(() => JSON.parse(readFileSync(join(bookPath, "meta.json"), "utf8")).status === "completed", { what: "the finished book", timeoutMs: 120_000 });
       await waitText("[data-testid=chapter-progress-count]", /2 \/ 2/, "both chapters in the workspace");

@@ -57,18 +57,20 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
     // Time the commands and the model calls from here on.
     const commands: BenchFigures["commands"] = {};
     const saveEnds: number[] = [];
-    const invoke = backend.shell.invoke;
-    backend.shell.invoke = async (command, args) => {
+    // Commands reach the back end through the bridge's `answer` when the shell has it, else `invoke`.
+    const timed = <T,>(command: string, run: () => Promise<T>): Promise<T> => {
       const start = performance.now();
-      try {
-        return await invoke(command, args);
-      } finally {
+      return run().finally(() => {
         const entry = (commands[command] ??= { count: 0, ms: 0 });
         entry.count += 1;
         entry.ms += performance.now() - start;
         if (command === "save_chapter_command") saveEnds.push(performance.now());
-      }
+      });
     };
+    const invoke = backend.shell.invoke;
+    backend.shell.invoke = (command, args) => timed(command, () => invoke(command, args));
+    const answer = backend.shell.answer;
+    if (answer) backend.shell.answer = (command, args) => timed(command, async () => answer(command, args));
     let modelMs = 0;
     const httpFetch = backend.shell.http.fetch;
     backend.shell.http.fetch = async (input, init) => {

@@ -2,7 +2,7 @@
 // this module: it loads one language at a time (see loadCatalogue).
 
 import type { InterfaceLanguage } from "./languages";
-import type { MessageTable } from "./nestMessages";
+import type { MessageTable } from "./loadCatalogue";
 import { zhCN } from "./locales/zh-CN";
 import { enUS } from "./locales/en-US";
 import { jaJP } from "./locales/ja-JP";
@@ -14,7 +14,7 @@ import { frFR } from "./locales/fr-FR";
 import { ptBR } from "./locales/pt-BR";
 import { ruRU } from "./locales/ru-RU";
 
-export { nestMessages, type MessageTable } from "./nestMessages";
+export type { MessageTable } from "./loadCatalogue";
 
 export const MESSAGE_TABLES: Record<InterfaceLanguage, MessageTable> = {
   "zh-CN": zhCN,

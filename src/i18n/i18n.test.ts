@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import i18next from "i18next";
-import { MESSAGE_TABLES, nestMessages } from "./catalogue";
+import { MESSAGE_TABLES } from "./catalogue";
 import { INTERFACE_LANGUAGES, interfaceLanguageForSystem } from "./languages";
 import { pluralVariantOf } from "./plurals";
 import { changeInterfaceLanguage, detectInterfaceLanguage, initInterfaceLanguage } from "./index";
@@ -78,14 +78,6 @@ describe("message catalogue", () => {
   it("Traditional Chinese differs from Simplified where the scripts differ", () => {
     expect(MESSAGE_TABLES["zh-TW"]["common.appTagline"]).not.toBe(reference["common.appTagline"]);
   });
-
-  it("nests dotted keys into one tree per language without losing a leaf", () => {
-    const tree = nestMessages({ "a.b": "1", "a.c.d": "2", "tags.核心基石": "3" });
-    expect(tree).toEqual({ a: { b: "1", c: { d: "2" } }, tags: { 核心基石: "3" } });
-    const count = (node: unknown): number =>
-      typeof node === "string" ? 1 : Object.values(node as object).reduce((sum: number, child) => sum + count(child), 0);
-    expect(count(nestMessages(reference))).toBe(referenceKeys.length);
-  });
 });
 
 describe("language detection", () => {
@@ -143,6 +135,16 @@ describe("lookup", () => {
       await changeInterfaceLanguage(code);
       expect(i18next.t("probe.absentFromCatalogue", { defaultValue: "大纲已保存：《书》" })).toBe("大纲已保存：《书》");
     }
+  });
+
+  it("every text of a loaded language reads back by its whole dotted key", async () => {
+    await changeInterfaceLanguage("zh-CN");
+    const lost = referenceKeys.filter((key) => i18next.getResource("zh-CN", "translation", key) !== reference[key]);
+    expect(lost).toEqual([]);
+    // A key may also be the first part of a longer one: both keep their own text.
+    i18next.addResource("zh-CN", "translation", "probe.pair", "短");
+    i18next.addResource("zh-CN", "translation", "probe.pair.long", "长");
+    expect([i18next.t("probe.pair"), i18next.t("probe.pair.long")]).toEqual(["短", "长"]);
   });
 
   it("a text missing in the current language falls back to Simplified Chinese, then the default, then the key", async () => {

@@ -9,7 +9,6 @@ import { UI_LANGUAGE_KEY } from "../lib/storage/keys";
 import { readLocalText, writeLocalTextQuietly } from "../lib/storage/safeStorage";
 import { FALLBACK_LANGUAGE, interfaceLanguageForSystem, isInterfaceLanguage, type InterfaceLanguage } from "./languages";
 import { loadMessageTable } from "./loadCatalogue";
-import { nestMessages } from "./nestMessages";
 import { whenIdle } from "../lib/idle";
 
 export { INTERFACE_LANGUAGES, isInterfaceLanguage, type InterfaceLanguage } from "./languages";
@@ -30,7 +29,7 @@ const lazyCatalogue: BackendModule = {
   init: () => undefined,
   read: (language, _namespace, callback) => {
     loadMessageTable(language).then(
-      (table) => callback(null, nestMessages(table)),
+      (table) => callback(null, table),
       (error: unknown) => callback(error instanceof Error ? error : new Error(String(error)), false),
     );
   },
@@ -48,16 +47,20 @@ export function initInterfaceLanguage(): Promise<unknown> {
       // Only a fallback already loaded is consulted, so no language waits for a second table.
       fallbackLng: () => (i18next.hasResourceBundle(FALLBACK_LANGUAGE, "translation") ? [FALLBACK_LANGUAGE] : []),
       load: "currentOnly",
+      // The tables are flat ("namespace.name" keys) and read as they are: building a tree of a
+      // few thousand texts at start cost more than the lookups it would save.
+      keySeparator: false,
       supportedLngs: false,
       interpolation: { escapeValue: false },
       returnNull: false,
       react: { useSuspense: false },
-    })
-    .then((value) => {
-      whenIdle(() => void i18next.loadLanguages(FALLBACK_LANGUAGE));
-      return value;
     });
   return initialised;
+}
+
+/** Loads the fallback language once the first screen has painted and the page is idle. */
+export function loadFallbackLanguageWhenIdle(): void {
+  whenIdle(() => void i18next.loadLanguages(FALLBACK_LANGUAGE));
 }
 
 /** Switches every mounted view to the language and remembers it for the next start. */

@@ -2,7 +2,9 @@
 // its own, so a window parses only the language it shows.
 
 import type { InterfaceLanguage } from "./languages";
-import type { MessageTable } from "./nestMessages";
+
+/** One language's texts by their dotted keys ("namespace.name"), read by i18next as they are. */
+export type MessageTable = Record<string, string>;
 
 const LOADERS: Record<InterfaceLanguage, () => Promise<MessageTable>> = {
   "zh-CN": () => import("./locales/zh-CN").then((module) => module.zhCN),

@@ -2,8 +2,9 @@
 // This is the only module besides MainApp that imports several view areas; each area adds its own
 // lazily loaded line below.
 
-import { lazy, Suspense, type ComponentType } from "react";
+import { lazy, Suspense, useEffect, type ComponentType } from "react";
 import { QueryProvider } from "../components/query";
+import { loadFallbackLanguageWhenIdle } from "../i18n";
 import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
@@ -54,6 +55,7 @@ export function WindowContent({ view }: { view: WindowView }) {
 export function AppRoot({ search }: { search?: string } = {}) {
   // Crash and usage reporting start once per window, whatever the view.
   installReporting();
+  useEffect(loadFallbackLanguageWhenIdle, []);
   const view = pickWindowView(search);
   return (
     <ThemeProvider>

@@ -3,7 +3,9 @@
 
 export type MermaidTheme = "dark" | "light";
 
-export const MERMAID_FONT_FAMILY = '"Segoe UI", "PingFang SC", "Microsoft YaHei", sans-serif';
+// The page's own generic family: diagrams measure their labels in it, and a named family the
+// system lacks costs a font lookup per label size.
+export const MERMAID_FONT_FAMILY = "sans-serif";
 
 const shared = { dividerMargin: "10px", fontSize: "15px" };
 

@@ -22,6 +22,7 @@ import {
   queryFileKnowledge,
   queryGitDiffImpact,
   readSourceFile,
+  readSourceSnippet,
   resolveCloneDestination,
   scanProject,
   searchUnifiedKnowledge,
@@ -52,6 +53,8 @@ export const projectFilesRead = (sourcePath: string, excludedPaths: readonly str
   commandRead("list_project_files_command", { sourcePath, excludedPaths }, () => listProjectFiles(sourcePath, [...excludedPaths]));
 export const sourceFileRead = (sourcePath: string, filePath: string) =>
   commandRead("read_source_file_command", { sourcePath, filePath }, () => readSourceFile(sourcePath, filePath));
+export const sourceSnippetRead = (sourcePath: string, filePath: string, startLine: number, endLine: number) =>
+  commandRead("read_source_snippet_command", { sourcePath, filePath, startLine, endLine }, () => readSourceSnippet(sourcePath, filePath, startLine, endLine));
 export const bookListRead = () => commandRead("list_books_command", {}, () => listBooks());
 export const unreadableBooksRead = () => commandRead("list_unreadable_books_command", {}, listUnreadableBooks);
 /** A book; the sample book is written in the interface language, so its language is part of the key. */

@@ -5,7 +5,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { ShellBridge } from "../../lib/shell/shellBridge";
-import { nextTurn } from "../../testing/deferred";
+import { deferred, nextTurn } from "../../testing/deferred";
 import { writeKnowledgeBook } from "../../testing/knowledgeBook";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { QueryProvider } from "../../components/query";
@@ -98,12 +98,14 @@ describeWithRealBackend("knowledge palette through the real back end", () => {
     // Hold back the answer to the first query until the second one has been shown.
     const shell = window.__LANTERNFLY__ as ShellBridge;
     const realAnswer = shell.answer!;
-    let releaseSlow: () => void = () => undefined;
+    // Released by the test whether or not the back end has answered yet.
+    const slow = deferred<void>();
+    const releaseSlow = () => slow.resolve();
     const slowArrived = new Promise<void>((resolve) => {
       shell.answer = async (command, args) => {
         const answer = await realAnswer(command, args);
         if ((args as { query?: string } | undefined)?.query === "dispatch_handler") {
-          await new Promise<void>((release) => (releaseSlow = release));
+          await slow.promise;
           resolve();
         }
         return answer;

@@ -1,4 +1,4 @@
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { BookOutline, BookSearchHit, BookSummary, FactMarker, LoadedBook } from "../../types";
@@ -13,14 +13,12 @@ import {
   exportBookPdf,
   formatInvokeError,
   openInFileManager,
-  readSourceFile,
-  readSourceSnippet,
   searchBook,
 } from "../../lib/backend";
 import { formatSnippetLines, prepareChapterMarkdown } from "../../lib/citations";
 import { findCachedSelectionExplanation, saveSelectionExplanation } from "../../lib/explanations/cache";
 import type { LineRange, SelectionExplanation } from "../../lib/explanations/types";
-import { bookNotesRead, incrementalChangesRead } from "../../lib/query";
+import { bookNotesRead, incrementalChangesRead, sourceFileRead, sourceSnippetRead } from "../../lib/query";
 import { trackEvent } from "../../lib/reporting";
 import { buildReaderSections, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
 import { localFrontMatter } from "../../lib/sections/frontMatter";
@@ -94,6 +92,7 @@ export function BookReader({
 }: BookReaderProps) {
   const { t } = useTranslation();
   const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
+  const queryClient = useQueryClient();
   const bookId = bookSummary.id;
   const bookPath = book.bookPath;
   const sourcePath = book.meta?.sourcePath ?? bookSummary.sourcePath;
@@ -212,7 +211,7 @@ export function BookReader({
     setSource({ label, snippet: "", highlight: { startLine: marker.startLine, endLine: marker.endLine }, filePath: marker.path, fileContent: null, totalLines: 0, language: "", loadingFile: true });
     if (!sourcePath) return;
     try {
-      const snippet = await readSourceSnippet(sourcePath, marker.path, marker.startLine, marker.endLine);
+      const snippet = await queryClient.fetchQuery({ ...sourceSnippetRead(sourcePath, marker.path, marker.startLine, marker.endLine), staleTime: 0 });
       if (!stillCurrent()) return;
       setSource((state) => state && { ...state, label: `${snippet.path}:${snippet.startLine}-${snippet.endLine}`, snippet: formatSnippetLines(snippet), language: snippet.language });
     } catch (error) {
@@ -220,7 +219,7 @@ export function BookReader({
       setSource((state) => state && { ...state, snippet: `${t("chapterPreview.loadSnippetFailed", "无法加载源码片段。")}\n${formatInvokeError(error)}` });
     }
     try {
-      const file = await readSourceFile(sourcePath, marker.path);
+      const file = await queryClient.fetchQuery({ ...sourceFileRead(sourcePath, marker.path), staleTime: 0 });
       if (!stillCurrent()) return;
       setSource((state) => state && { ...state, filePath: file.path, fileContent: file.content, totalLines: file.totalLines, language: file.language, loadingFile: false });
     } catch (error) {

@@ -6,6 +6,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { buildPresentationCues } from "../../lib/presentation";
+import { QueryProvider } from "../../components/query";
 import { PresentationMode } from "./PresentationMode";
 
 const TITLE = "调度入口";
@@ -24,7 +25,7 @@ afterEach(() => {
 });
 
 function renderStage() {
-  render(<PresentationMode isOpen chapterTitle={TITLE} chapterContent={CONTENT} sourcePath={null} onClose={() => {}} />);
+  render(<PresentationMode isOpen chapterTitle={TITLE} chapterContent={CONTENT} sourcePath={null} onClose={() => {}} />, { wrapper: QueryProvider });
 }
 const scene = () => screen.getByTestId("cue-narration").textContent;
 const playLabel = () => screen.getByTestId("presentation-play").textContent;

@@ -1,7 +1,8 @@
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { FactMarker } from "../../types";
-import { readSourceSnippet } from "../../lib/backend";
+import { useQueryClient } from "@tanstack/react-query";
+import { sourceSnippetRead } from "../../lib/query";
 import { offerTextDownload } from "../../lib/export";
 import { highlightSourceLines } from "../../lib/highlight";
 import { buildPresentationCues, buildPresentationScript, presentationScriptFileName } from "../../lib/presentation";
@@ -67,6 +68,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
 
   // The spotlight of a cue that is no longer shown never lands.
   const spotlightGate = useLatestAnswer();
+  const queryClient = useQueryClient();
   useEffect(() => {
     const marker = cue?.factMarker;
     setSpotlight(null);
@@ -76,7 +78,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     }
     void spotlightGate.run(
       async (): Promise<Spotlight> => {
-        const snippet = await readSourceSnippet(sourcePath, marker.path, marker.startLine, marker.endLine);
+        const snippet = await queryClient.fetchQuery({ ...sourceSnippetRead(sourcePath, marker.path, marker.startLine, marker.endLine), staleTime: 0 });
         const html = await highlightSourceLines(snippet.content, snippet.language || "typescript", snippet.path, theme === "light" ? "light" : "dark");
         const texts = snippet.content.split("\n");
         return { cueId: cue.id, lines: texts.map((text, offset) => ({ number: snippet.startLine + offset, html: html?.[offset] ?? null, text })) };
@@ -87,7 +89,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
         setSpotlight(null);
       },
     );
-  }, [isOpen, cue, sourcePath, theme, spotlightGate]);
+  }, [isOpen, cue, sourcePath, theme, spotlightGate, queryClient]);
 
   if (!isOpen) return null;
 
