@@ -1,6 +1,7 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
+import { useTranslation } from "react-i18next";
 import { formatInvokeError } from "../../lib/backendClient";
 import { changeImpactRead } from "../../lib/query";
 import type { ChangeImpactReport } from "../../types";
@@ -27,6 +28,7 @@ export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClo
   const setSelected = (index: number) => setSelection({ report, index });
 
   const fact = report?.touchedFacts[selected];
+  const { t } = useTranslation();
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
@@ -34,9 +36,11 @@ export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClo
         <Dialog.Content className={`change-radar-modal-content modal-card ${styles.card}`} aria-describedby={undefined} data-testid="change-radar">
           <header className={styles.header}>
             <div>
-              <Dialog.Title className={styles.title}>⚡ 变更影响透视（AI 代码审查雷达）</Dialog.Title>
+              <Dialog.Title className={styles.title}>{t("changeRadar.title")}</Dialog.Title>
               <p className="muted">
-                针对主题「<strong>{topic}</strong>」扫描近期 Git 变动对原有逻辑与 FACT 事实锚点的影响
+                {t("changeRadar.subtitleBefore")}
+                <strong>{topic}</strong>
+                {t("changeRadar.subtitleAfter")}
               </p>
             </div>
             <button type="button" className={styles.close} aria-label="✕" onClick={onClose}>
@@ -45,39 +49,39 @@ export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClo
           </header>
           {loading && (
             <div className={styles.loading} role="status">
-              <span className="loading-spinner" /> 正在透视 Git 历史、提取 AST 符号并比对 FACT 锚点...
+              <span className="loading-spinner" /> {t("changeRadar.loading")}
             </div>
           )}
-          {!loading && error && <div className="error-banner">获取变更影响报告失败：{error}</div>}
+          {!loading && error && <div className="error-banner">{t("changeRadar.loadFailed", { message: error })}</div>}
           {!loading && !error && report && (
             <>
               <div className={styles.summary}>
                 <div>
-                  <span className="muted">主题变更文件</span>
-                  <strong data-testid="radar-files">{report.topicChangedFiles.length} 个</strong>
+                  <span className="muted">{t("changeRadar.changedFiles")}</span>
+                  <strong data-testid="radar-files">{t("changeRadar.fileCount", { count: report.topicChangedFiles.length })}</strong>
                 </div>
                 <div>
-                  <span className="muted">核心符号逻辑改动</span>
-                  <strong data-testid="radar-symbols">{report.modifiedSymbols.length} 处</strong>
+                  <span className="muted">{t("changeRadar.modifiedSymbols")}</span>
+                  <strong data-testid="radar-symbols">{t("changeRadar.placeCount", { count: report.modifiedSymbols.length })}</strong>
                 </div>
                 <div className={report.touchedFacts.length > 0 ? styles.warning : ""}>
-                  <span className="muted">触及 FACT 事实锚点</span>
-                  <strong data-testid="radar-facts">{report.touchedFacts.length} 处</strong>
+                  <span className="muted">{t("changeRadar.touchedFacts")}</span>
+                  <strong data-testid="radar-facts">{t("changeRadar.placeCount", { count: report.touchedFacts.length })}</strong>
                 </div>
               </div>
               <div className={styles.overview}>
                 <div className={styles.overviewHead}>
                   <span>💡</span>
-                  <strong>影响分析概览</strong>
-                  <span className="badge">潜在影响 · 需人工复核</span>
+                  <strong>{t("changeRadar.overview")}</strong>
+                  <span className="badge">{t("changeRadar.overviewBadge")}</span>
                 </div>
                 <p>{report.summary}</p>
               </div>
               {report.touchedFacts.length > 0 ? (
                 <div className={styles.block}>
                   <div className={styles.overviewHead}>
-                    <strong>⚡ 触及的物理 FACT 锚点代码区</strong>
-                    <span className="badge">事实变动 · 高置信 (100% 确定)</span>
+                    <strong>{t("changeRadar.touchedHeading")}</strong>
+                    <span className="badge">{t("changeRadar.touchedBadge")}</span>
                   </div>
                   <ul className={styles.facts}>
                     {report.touchedFacts.map((entry, index) => (
@@ -91,7 +95,7 @@ export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClo
                   </ul>
                   {fact?.diffHunk && (
                     <>
-                      <strong>📌 选中锚点 Git Diff 变更对照：</strong>
+                      <strong>{t("changeRadar.selectedHunk")}</strong>
                       <pre className={styles.pre} data-testid="radar-hunk">
                         {fact.diffHunk}
                       </pre>
@@ -99,11 +103,11 @@ export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClo
                   )}
                 </div>
               ) : (
-                <p className="success-banner">✅ 极好！近期代码修改未触及本书已标注的 FACT 核心事实锚点，现有专题理解依旧稳固。</p>
+                <p className="success-banner">{t("changeRadar.untouched")}</p>
               )}
               {report.diffSnippet && (
                 <div className={styles.block}>
-                  <strong>📄 Git 差异详情预览</strong>
+                  <strong>{t("changeRadar.diffPreview")}</strong>
                   <pre className={`radar-diff-box ${styles.pre}`} data-testid="radar-diff">
                     {report.diffSnippet}
                   </pre>
@@ -113,7 +117,7 @@ export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClo
           )}
           <footer className={styles.footer}>
             <button type="button" className="primary-button" onClick={onClose}>
-              完成查看
+              {t("changeRadar.done")}
             </button>
           </footer>
         </Dialog.Content>
