@@ -359,19 +359,28 @@ Status write_fact_map(const fs::path& file, const std::vector<FactMapEntry>& fac
   append_fact_map_entries(entries, facts);
   return write_fact_map_text(file, fact_map_text({entries}));
 }
+namespace {
+// Opens a list item of the symbol index or the book links and writes the members both share, as
+// `dump_pretty` would.
+void append_symbol_members(std::string& text, bool first, const std::string& file_path, const std::string& name,
+                           const std::string& kind, std::uint32_t start_line, std::uint32_t end_line) {
+  text += first ? "\n    {\n      \"filePath\": " : ",\n    {\n      \"filePath\": ";
+  append_json_text(text, file_path);
+  text += ",\n      \"name\": ";
+  append_json_text(text, name);
+  text += ",\n      \"kind\": ";
+  append_json_text(text, kind);
+  text += ",\n      \"startLine\": " + std::to_string(start_line);
+  text += ",\n      \"endLine\": " + std::to_string(end_line);
+}
+}  // namespace
+
 Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
   // The text `dump_pretty` gives the record, put together directly: the index can be large.
   std::string text = "{\n  \"symbols\": [";
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     const SymbolIndexEntry& symbol = symbols[i];
-    text += i == 0 ? "\n    {\n      \"filePath\": " : ",\n    {\n      \"filePath\": ";
-    append_json_text(text, symbol.file_path);
-    text += ",\n      \"name\": ";
-    append_json_text(text, symbol.name);
-    text += ",\n      \"kind\": ";
-    append_json_text(text, symbol.kind);
-    text += ",\n      \"startLine\": " + std::to_string(symbol.start_line);
-    text += ",\n      \"endLine\": " + std::to_string(symbol.end_line);
+    append_symbol_members(text, i == 0, symbol.file_path, symbol.name, symbol.kind, symbol.start_line, symbol.end_line);
     text += "\n    }";
   }
   text += symbols.empty() ? "]\n}" : "\n  ]\n}";
@@ -398,14 +407,7 @@ Status write_book_links(const fs::path& file, const std::vector<BookLinkEntry>& 
   std::string text = "{\n  \"links\": [";
   for (std::size_t i = 0; i < links.size(); ++i) {
     const BookLinkEntry& link = links[i];
-    text += i == 0 ? "\n    {\n      \"filePath\": " : ",\n    {\n      \"filePath\": ";
-    append_json_text(text, link.file_path);
-    text += ",\n      \"name\": ";
-    append_json_text(text, link.name);
-    text += ",\n      \"kind\": ";
-    append_json_text(text, link.kind);
-    text += ",\n      \"startLine\": " + std::to_string(link.start_line);
-    text += ",\n      \"endLine\": " + std::to_string(link.end_line);
+    append_symbol_members(text, i == 0, link.file_path, link.name, link.kind, link.start_line, link.end_line);
     text += ",\n      \"chapterIds\": ";
     append_texts(text, link.chapter_ids);
     text += ",\n      \"factIds\": ";
