@@ -1,15 +1,30 @@
 #include "support/process_watch.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace lf::testing {
 
 namespace fs = std::filesystem;
+
+std::string read_process_file(const fs::path& path) {
+  // Plain reads: a process may end between listing and reading, and the stream library throws on
+  // the read error that gives.
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
 
 std::vector<pid_t> processes_about(const std::string& text) {
   std::vector<pid_t> found;
@@ -21,8 +36,7 @@ std::vector<pid_t> processes_about(const std::string& text) {
     if (pid == ::getpid()) continue;
     std::error_code unreadable;
     fs::path cwd = fs::read_symlink(entry.path() / "cwd", unreadable);
-    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string command = read_process_file(entry.path() / "cmdline");
     if ((!unreadable && cwd.string().starts_with(text)) || command.find(text) != std::string::npos) found.push_back(pid);
   }
   return found;

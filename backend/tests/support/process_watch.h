@@ -6,11 +6,16 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace lf::testing {
+
+// The text of a file under /proc, or what was read of it before its process ended (empty if it
+// had already gone).
+std::string read_process_file(const std::filesystem::path& path);
 
 // Processes that work in a folder below `text` or name `text` on their command line (this process
 // aside): a git started for a folder, or a copy of the app that names it in its arguments.

@@ -295,7 +295,7 @@ TEST_F(GitCloneTest, NoGitOutlivesTheKilledApp) {
   // git clone names the destination on its command line.
   auto git_running = [&] {
     for (pid_t process : testing::processes_about(target.string())) {
-      if (testing::read_text("/proc/" + std::to_string(process) + "/comm").starts_with("git")) return true;
+      if (testing::read_process_file("/proc/" + std::to_string(process) + "/comm").starts_with("git")) return true;
     }
     return false;
   };

@@ -35,7 +35,7 @@ bool process_gone(pid_t pid) {
   return testing::eventually(
       [pid] {
         if (::kill(pid, 0) != 0) return true;
-        std::string stat = testing::read_text("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat = testing::read_process_file("/proc/" + std::to_string(pid) + "/stat");
         std::size_t close = stat.rfind(')');
         return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
       },

@@ -32,7 +32,6 @@ using testing::git;
 using testing::git_ok;
 using testing::IsolatedHome;
 using testing::make_repo;
-using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
 
@@ -185,7 +184,7 @@ TEST_F(HostileTreeTest, NoGitOutlivesTheKilledApp) {
   ASSERT_GT(pid, 0);
   auto git_waiting = [&] {
     for (pid_t process : processes_about(folder.string())) {
-      if (read_text("/proc/" + std::to_string(process) + "/comm").starts_with("git")) return true;
+      if (testing::read_process_file("/proc/" + std::to_string(process) + "/comm").starts_with("git")) return true;
     }
     return false;
   };
