@@ -2,7 +2,7 @@
 //   search: a warm search over books of 1,000 / 10,000 / 100,000 facts (first, cold query shown too);
 //   save:   saving the last chapter of a 25-chapter book vs of a 300-chapter book, the record
 //           writes and the index follow-up together, the two books in alternation.
-// Usage: lanternfly-knowledge-bench WORK-FOLDER [runs]
+// Usage: lanternfly-knowledge-bench WORK-FOLDER [runs] [search|save]  (both parts when not named)
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,11 +180,13 @@ void save_figures(const fs::path& work, int runs) {
     for (int b = 0; b < 2; ++b) {
       const int last = sizes[b];
       Clock::time_point start = Clock::now();
+      lf::SavedBookView seen;
       (void)lf::save_chapter_records(books[b], {"c" + std::to_string(last), static_cast<std::uint32_t>(last),
-                                                "Chapter " + std::to_string(last), chapter_text(last + run % 2)});
+                                                "Chapter " + std::to_string(last), chapter_text(last + run % 2)},
+                                     &seen);
       records[b].push_back(ms_since(start));
       Clock::time_point follow_up = Clock::now();
-      lf::update_index_after_save(books[b]);
+      lf::update_index_after_save(books[b], std::move(seen));
       index[b].push_back(ms_since(follow_up));
       times[b].push_back(ms_since(start));
     }
@@ -201,12 +203,13 @@ void save_figures(const fs::path& work, int runs) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: lanternfly-knowledge-bench WORK-FOLDER [runs]\n");
+    std::fprintf(stderr, "usage: lanternfly-knowledge-bench WORK-FOLDER [runs] [search|save]\n");
     return 2;
   }
   fs::path work = argv[1];
   int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  search_figures(work, runs);
-  save_figures(work, runs);
+  std::string part = argc > 3 ? argv[3] : "";
+  if (part != "save") search_figures(work, runs);
+  if (part != "search") save_figures(work, runs);
   return 0;
 }

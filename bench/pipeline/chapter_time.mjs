@@ -58,12 +58,20 @@ try {
     const net = entry.ms - entry.count * figures.spawnBaselineMs;
     console.log(`  ${name.padEnd(36)} ${perChapter(entry.ms).padStart(8)} ms  (${perChapter(net)} ms)  ${entry.count} calls`);
   }
-  // Whether a chapter costs the same at the end of the book as at its start (the model included).
+  // Whether a chapter costs the same at the end of the book as at its start (the model included):
+  // the first and the last 25 chapters (a third of a shorter book), each as median and mean.
   const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)] ?? 0;
-  const span = Math.max(1, Math.min(10, Math.floor(figures.chapterMs.length / 3)));
-  const first = median(figures.chapterMs.slice(1, span + 1));
-  const last = median(figures.chapterMs.slice(-span));
-  console.log(`time per chapter, median of ${span}: chapters 2-${span + 1} ${first.toFixed(0)} ms, last ${span} ${last.toFixed(0)} ms (end/start ${(last / Math.max(first, 0.1)).toFixed(2)}x)`);
+  const mean = (times) => times.reduce((sum, time) => sum + time, 0) / Math.max(1, times.length);
+  const span = Math.max(1, Math.min(25, Math.floor(figures.chapterMs.length / 3)));
+  const first = figures.chapterMs.slice(0, span);
+  const last = figures.chapterMs.slice(-span);
+  const count = figures.chapterMs.length;
+  console.log(`time per chapter, chapters 1-${span} vs ${count - span + 1}-${count}:`);
+  console.log(`  median  ${median(first).toFixed(1)} ms vs ${median(last).toFixed(1)} ms   (end/start ${(median(last) / Math.max(median(first), 0.1)).toFixed(2)}x)`);
+  console.log(`  mean    ${mean(first).toFixed(1)} ms vs ${mean(last).toFixed(1)} ms   (end/start ${(mean(last) / Math.max(mean(first), 0.1)).toFixed(2)}x)`);
+  // The whole line in tenths of the book, so that a slope between the ends shows as well.
+  const tenths = Array.from({ length: 10 }, (_, t) => median(figures.chapterMs.slice(Math.floor((t * count) / 10), Math.floor(((t + 1) * count) / 10))));
+  console.log(`  median per tenth of the book: ${tenths.map((ms) => ms.toFixed(0)).join(" ")} ms`);
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

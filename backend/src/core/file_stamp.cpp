@@ -7,14 +7,24 @@ namespace lf {
 
 namespace {
 
-std::optional<FileStamp> stamp_of_regular(const struct stat& info) {
-  if (!S_ISREG(info.st_mode)) return std::nullopt;
+FileStamp stamp_of(const struct stat& info) {
   return FileStamp{static_cast<std::uint64_t>(info.st_size),
                    static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
                    static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::optional<FileStamp> stamp_of_regular(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  return stamp_of(info);
+}
+
 }  // namespace
+
+std::optional<FileStamp> folder_stamp(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return stamp_of(info);
+}
 
 std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& file) {
   struct stat info {};

@@ -24,6 +24,10 @@ std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& file);
 // The same for the entry `name` of an open folder.
 std::optional<FileStamp> regular_file_stamp_at(int folder_fd, const char* name);
 
+// The same for a folder (links not followed): its time changes whenever an entry is added,
+// removed or renamed.
+std::optional<FileStamp> folder_stamp(const std::filesystem::path& folder);
+
 // Whether content read at `read_at_ns` still stands for a file whose stamp is unchanged.
 inline bool stamp_settled(const FileStamp& stamp, std::int64_t read_at_ns) {
   return stamp.mtime_ns < read_at_ns - kStampFreshWindowNs;

@@ -37,6 +37,21 @@ Json sort_keys(const Json& value) {
   return out;
 }
 
+Json sort_keys(Json&& value) {
+  if (value.is_array()) {
+    for (Json& item : value) item = sort_keys(std::move(item));
+    return std::move(value);
+  }
+  if (!value.is_object()) return std::move(value);
+  std::vector<std::pair<std::string, Json>> members;
+  members.reserve(value.size());
+  for (auto& [key, member] : value.items()) members.emplace_back(key, sort_keys(std::move(member)));
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Json out = Json::object();
+  for (auto& [key, member] : members) out.emplace(std::move(key), std::move(member));
+  return out;
+}
+
 Json sort_members(Json object) {
   if (!object.is_object()) return object;
   std::vector<std::pair<std::string, Json>> members;

@@ -22,6 +22,8 @@ bool json_too_deep(const Json& value);
 
 // A copy of `value` with every object's members in ascending byte order of their keys, at every depth.
 Json sort_keys(const Json& value);
+// The same, taking the values over instead of copying them.
+Json sort_keys(Json&& value);
 
 // `object` with its own members in ascending byte order of their keys (their values as they are).
 Json sort_members(Json object);

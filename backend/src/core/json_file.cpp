@@ -27,7 +27,7 @@ Result<Json> read_json_file(const std::filesystem::path& path) {
   Json value;
   JsonParseFailure failure;
   if (!parse_json(text, value, &failure)) return json_file_parse_error(path, failure);
-  return sort_keys(value);
+  return sort_keys(std::move(value));
 }
 
 Status write_json_pretty(const std::filesystem::path& path, const Json& value) {

@@ -40,8 +40,12 @@ void bind_book_commands(CommandBindings& bindings) {
     if (!context.after_answer) return answer(save_chapter(book, chapter));
     // The writer waits for the chapter, not for the derived index: it is brought up to date right
     // after the answer, before any later command on this book starts.
-    Result<SaveChapterResult> saved = save_chapter_records(book, chapter);
-    if (saved) context.after_answer->push_back([book] { update_index_after_save(book); });
+    SavedBookView seen;
+    Result<SaveChapterResult> saved = save_chapter_records(book, chapter, &seen);
+    if (saved) {
+      context.after_answer->push_back(
+          [book, seen = std::move(seen)]() mutable { update_index_after_save(book, std::move(seen)); });
+    }
     return answer(std::move(saved));
   });
   bindings.bind("merge_full_book_command", [](CommandContext&, const CommandArgs& args) {

@@ -123,12 +123,14 @@ Result<Json> read_state_or_empty(const fs::path& file) {
 }  // namespace
 
 Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave& chapter) {
-  TRY_ASSIGN(SaveChapterResult saved, save_chapter_records(book, chapter));
-  update_index_after_save(book);
+  SavedBookView seen;
+  TRY_ASSIGN(SaveChapterResult saved, save_chapter_records(book, chapter, &seen));
+  update_index_after_save(book, std::move(seen));
   return saved;
 }
 
-Result<SaveChapterResult> save_chapter_records(const fs::path& book, const ChapterToSave& chapter) {
+Result<SaveChapterResult> save_chapter_records(const fs::path& book, const ChapterToSave& chapter,
+                                               SavedBookView* seen) {
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   if (is_blank(chapter.content)) return AppError::message("章节正文内容不能为空，拒绝保存空内容。");
   // Read before anything is written, so an unreadable state refuses the whole save.
@@ -147,10 +149,15 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
                               [&](const OutlineChapter& listed) { return listed.id == chapter.chapter_id; });
     if (entry != outline.chapters->end()) entry->status = "completed";
   }
-  TRY(write_record(book / kOutlineFile, to_json(outline)));
+  Json written_outline = sort_keys(to_json(outline));
+  TRY(write_json_pretty(book / kOutlineFile, written_outline));
+  const std::optional<FileStamp> outline_stamp = regular_file_stamp(book / kOutlineFile);
 
   TRY_ASSIGN(BookMeta meta, read_book_meta_for_update(book));
-  TRY_ASSIGN(std::size_t chapter_count, count_book_chapters(book));
+  // Listed once with the outline's names: the count here, the knowledge index right after.
+  const std::optional<FileStamp> folder = folder_stamp(book / kChaptersFolder);
+  std::vector<ChapterFileEntry> listed = list_book_chapter_files(book, outline);
+  TRY_ASSIGN(std::size_t chapter_count, count_listed_chapters(listed));
   meta.completed_chapter_count = chapter_count;
   meta.status = "generating";
   meta.updated_at = now_rfc3339();
@@ -166,6 +173,7 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   state["updatedAt"] = *meta.updated_at;
   TRY(write_record(book / kStateFile, state));
 
+  if (seen) *seen = {std::move(listed), std::move(written_outline), folder, outline_stamp};
   return SaveChapterResult{path_to_text(file), chapter.chapter_id};
 }
 

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/result.h"
 #include "services/books/book_records.records.h"
+#include "services/knowledge/knowledge_index.h"
 
 namespace lf {
 
@@ -25,8 +26,10 @@ struct ChapterToSave {
 Result<SaveChapterResult> save_chapter(const std::filesystem::path& book, const ChapterToSave& chapter);
 
 // The first half of save_chapter: the chapter and the book's records; the knowledge index follows
-// with `update_index_after_save`, whose failure does not fail the save.
-Result<SaveChapterResult> save_chapter_records(const std::filesystem::path& book, const ChapterToSave& chapter);
+// with `update_index_after_save`, whose failure does not fail the save. `seen` receives what the
+// follow-up would otherwise list and read again.
+Result<SaveChapterResult> save_chapter_records(const std::filesystem::path& book, const ChapterToSave& chapter,
+                                               SavedBookView* seen = nullptr);
 
 // Each fact citation of `content` moved onto the range of a declaration within ten lines of the
 // cited range, in the file it names inside `source` (written with the file's resolved

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <map>
 #include <mutex>
 #include <set>
@@ -15,6 +16,7 @@
 #include "core/text.h"
 #include "core/time.h"
 #include "services/facts/fact_markers.h"
+#include "services/knowledge/index_stamps.h"
 #include "services/knowledge/knowledge_files.h"
 #include "services/source/language_ids.h"
 #include "services/source/source_resolution.h"
@@ -143,70 +145,37 @@ struct BuildStamps {
   std::vector<BuiltChapter> chapters;  // loader order, with their facts
 };
 
-void put_stamp(Json& entry, const FileStamp& stamp) {
-  entry["size"] = stamp.size;
-  entry["mtimeNs"] = stamp.mtime_ns;
-  entry["inode"] = stamp.inode;
-}
-
-std::optional<FileStamp> read_stamp(const Json& entry) {
-  auto size = entry.find("size");
-  auto mtime = entry.find("mtimeNs");
-  auto inode = entry.find("inode");
-  if (size == entry.end() || !size->is_number_unsigned() || mtime == entry.end() || !mtime->is_number_integer() ||
-      inode == entry.end() || !inode->is_number_unsigned()) {
-    return std::nullopt;
-  }
-  return FileStamp{size->get<std::uint64_t>(), mtime->get<std::int64_t>(), inode->get<std::uint64_t>()};
-}
-
-Json stamps_to_json(const std::optional<std::string>& source, std::int64_t built_at_ns, const BuildStamps& stamps) {
-  Json files = Json::array();
-  for (const auto& [path, stamp] : stamps.files) {
-    Json entry = {{"path", path}};
-    put_stamp(entry, stamp);
-    files.push_back(std::move(entry));
-  }
-  Json chapters = Json::array();
+IndexStamps stamps_record(const std::optional<std::string>& source, std::int64_t built_at_ns, const BuildStamps& stamps) {
+  IndexStamps record{source, built_at_ns, {}, {}};
+  record.files.reserve(stamps.files.size());
+  for (const auto& [path, stamp] : stamps.files) record.files.push_back({path, stamp});
+  record.chapters.reserve(stamps.chapters.size());
   for (const auto& [file_name, chapter] : stamps.chapters) {
-    Json entry = {{"file", file_name}, {"id", chapter.id}, {"title", chapter.title}, {"factCount", chapter.facts.size()}};
-    if (chapter.stamp) put_stamp(entry, *chapter.stamp);
-    chapters.push_back(std::move(entry));
+    record.chapters.push_back({file_name, chapter.id, chapter.title, chapter.facts.size(), chapter.stamp});
   }
-  return {{"version", 2},
-          {"source", source ? Json(*source) : Json(nullptr)},
-          {"builtAtNs", built_at_ns},
-          {"files", std::move(files)},
-          {"chapters", std::move(chapters)}};
+  return record;
 }
 
 // The chapters the previous build recorded, each with its share of the stored fact map (recorded
 // in loader order); none when the records and the fact map do not agree.
-std::unordered_map<std::string, IndexedChapter> load_indexed_chapters(const fs::path& folder, const Json& recorded) {
+std::unordered_map<std::string, IndexedChapter> load_indexed_chapters(const fs::path& folder,
+                                                                      std::vector<StampedChapter>& recorded) {
   std::unordered_map<std::string, IndexedChapter> chapters;
-  if (!recorded.is_array()) return chapters;
+  if (recorded.empty()) return chapters;
   Result<std::vector<FactMapEntry>> facts = load_fact_map(folder / kFactMapFile);
   if (!facts) return chapters;
   std::size_t next = 0;
-  for (const Json& entry : recorded) {
-    auto file = entry.is_object() ? entry.find("file") : entry.end();
-    auto id = entry.is_object() ? entry.find("id") : entry.end();
-    auto title = entry.is_object() ? entry.find("title") : entry.end();
-    auto count = entry.is_object() ? entry.find("factCount") : entry.end();
-    if (!entry.is_object() || file == entry.end() || !file->is_string() || id == entry.end() || !id->is_string() ||
-        title == entry.end() || !title->is_string() || count == entry.end() || !count->is_number_unsigned() ||
-        count->get<std::uint64_t>() > facts->size() - next) {
-      return {};
-    }
-    IndexedChapter chapter{read_stamp(entry), id->get<std::string>(), title->get<std::string>(), {}, {}};
+  for (StampedChapter& entry : recorded) {
+    if (entry.fact_count > facts->size() - next) return {};
+    IndexedChapter chapter{entry.stamp, std::move(entry.id), std::move(entry.title), {}, {}};
     auto first = facts->begin() + static_cast<std::ptrdiff_t>(next);
-    next += count->get<std::size_t>();
+    next += static_cast<std::size_t>(entry.fact_count);
     chapter.facts.assign(std::make_move_iterator(first),
                          std::make_move_iterator(facts->begin() + static_cast<std::ptrdiff_t>(next)));
     for (const FactMapEntry& fact : chapter.facts) {
       if (fact.chapter_id != chapter.id || fact.chapter_title != chapter.title) return {};
     }
-    chapters.insert_or_assign(file->get<std::string>(), std::move(chapter));
+    chapters.insert_or_assign(std::move(entry.file), std::move(chapter));
   }
   if (next != facts->size()) return {};
   return chapters;
@@ -215,31 +184,17 @@ std::unordered_map<std::string, IndexedChapter> load_indexed_chapters(const fs::
 // The previous build's reads; nothing of a part whose files are missing, unreadable or disagree.
 IndexedFiles load_indexed_files(const fs::path& folder) {
   IndexedFiles indexed;
-  Result<Json> stamps = read_json_file(folder / kIndexStampsFile);
-  if (!stamps || !stamps->is_object()) return indexed;
-  auto source = stamps->find("source");
-  auto built = stamps->find("builtAtNs");
-  auto files = stamps->find("files");
-  if (source == stamps->end() || !(source->is_string() || source->is_null()) || built == stamps->end() ||
-      !built->is_number_integer() || files == stamps->end() || !files->is_array()) {
-    return indexed;
-  }
-  indexed.built_at_ns = built->get<std::int64_t>();
-  if (source->is_string()) indexed.source = source->get<std::string>();
-  if (auto chapters = stamps->find("chapters"); chapters != stamps->end()) {
-    indexed.chapters = load_indexed_chapters(folder, *chapters);
-  }
+  Result<std::string> text = read_file_bytes(folder / kIndexStampsFile);
+  std::optional<IndexStamps> stamps = text ? parse_index_stamps(*text) : std::nullopt;
+  if (!stamps) return indexed;
+  indexed.built_at_ns = stamps->built_at_ns;
+  indexed.source = std::move(stamps->source);
+  indexed.chapters = load_indexed_chapters(folder, stamps->chapters);
+  if (stamps->files.empty()) return indexed;
   Result<std::vector<FileIndexEntry>> file_index = load_file_index(folder / kFileIndexFile);
   Result<std::vector<SymbolIndexEntry>> symbol_index = load_symbol_index(folder / kSymbolIndexFile);
   if (!file_index || !symbol_index) return indexed;
-  std::unordered_map<std::string, FileStamp> file_stamps;
-  for (const Json& entry : *files) {
-    auto path = entry.is_object() ? entry.find("path") : entry.end();
-    std::optional<FileStamp> stamp = entry.is_object() ? read_stamp(entry) : std::nullopt;
-    if (!entry.is_object() || path == entry.end() || !path->is_string() || !stamp) return indexed;
-    file_stamps[path->get<std::string>()] = *stamp;
-  }
-  indexed.stamps = std::move(file_stamps);
+  for (StampedFile& file : stamps->files) indexed.stamps[std::move(file.path)] = file.stamp;
   for (FileIndexEntry& entry : *file_index) indexed.files[entry.path] = std::move(entry);
   for (SymbolIndexEntry& symbol : *symbol_index) indexed.symbols[symbol.file_path].push_back(std::move(symbol));
   return indexed;
@@ -423,24 +378,47 @@ std::uint32_t count_of(std::size_t size) { return static_cast<std::uint32_t>(siz
 // Brings the five knowledge files up to date with the chapters, the outline and the cited sources,
 // reading only the chapter and source files whose stamps changed since the previous build; the
 // result is byte for byte what a build from nothing gives.
-Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const std::optional<std::string>& source_folder) {
+// The chapters folder's listing and the outline, from the save that just wrote them when neither
+// changed since.
+struct BookView {
+  std::vector<ChapterFileEntry> chapters;
+  Result<Json> outline = Json();
+};
+
+BookView current_view(const fs::path& book, SavedBookView* seen) {
+  if (seen && seen->chapters_folder && seen->outline_file &&
+      folder_stamp(book / kChaptersFolder) == seen->chapters_folder &&
+      regular_file_stamp(book / kOutlineFile) == seen->outline_file) {
+    return {std::move(seen->chapters), std::move(seen->outline)};
+  }
+  BookView view;
+  // Read once: it names the chapter files and lists the key files.
+  view.outline = read_json_file(book / kOutlineFile);
+  view.chapters = list_book_chapter_files(book, view.outline ? &*view.outline : nullptr);
+  return view;
+}
+
+Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const std::optional<std::string>& source_folder,
+                                                     SavedBookView* seen) {
   fs::path folder = book / kKnowledgeFolder;
   // Taken before any stamp: a file changed after this moment is not trusted by the next build.
   const std::int64_t started = wall_clock_ns();
   std::optional<IndexedFiles> remembered = build_memory().take(book);
   IndexedFiles previous = remembered ? std::move(*remembered) : load_indexed_files(folder);
-  // Read once: it names the chapter files and lists the key files.
-  const Result<Json> outline = read_json_file(book / kOutlineFile);
+  BookView view = current_view(book, seen);
+  const Result<Json>& outline = view.outline;
   BuildStamps stamps;
   // The files whose links may differ from the previous build's: cited by a changed chapter, or read again.
   std::set<std::string, std::less<>> changed;
-  TRY(collect_chapters(list_book_chapter_files(book, outline ? &*outline : nullptr), previous, stamps, changed));
+  TRY(collect_chapters(view.chapters, previous, stamps, changed));
   std::size_t fact_count = 0;
-  std::set<std::string> paths;  // ascending byte order, each key once
+  // The book's facts cite far fewer files than they are: they are told apart by hashing first.
+  std::unordered_set<std::string_view> cited;
   for (const BuiltChapter& built : stamps.chapters) {
     fact_count += built.chapter.facts.size();
-    for (const FactMapEntry& fact : built.chapter.facts) paths.insert(fact.file_path);
+    for (const FactMapEntry& fact : built.chapter.facts) cited.insert(fact.file_path);
   }
+  std::set<std::string> paths(cited.begin(), cited.end());  // ascending byte order, each key once
   add_outline_key_files(outline, paths);
 
   std::vector<FileIndexEntry> files;
@@ -477,23 +455,28 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   meta.file_count = count_of(files.size());
   TRY(write_knowledge_meta(folder / kKnowledgeMetaFile, meta));
   // Written last: stamps only ever describe index files already written.
-  TRY(write_json_pretty(folder / kIndexStampsFile, stamps_to_json(source_folder, started, stamps)));
+  TRY(write_file_atomic(folder / kIndexStampsFile, index_stamps_text(stamps_record(source_folder, started, stamps))));
   build_memory().keep(book, remembered_build(source_folder, started, std::move(stamps), std::move(files),
                                              std::move(symbols), std::move(links)));
   return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
 }
 
-}  // namespace
-
-Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
+Result<KnowledgeIndexSummary> build_with_view(const fs::path& book, const std::optional<std::string>& source,
+                                              SavedBookView* seen) {
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   std::optional<std::string> source_folder = source ? source : book_source_path(book);
   // The index follows the tree's cited files; the tree's manifest stays as the book's source hash
   // recorded it, so the change check keeps reporting what changed since (book_records).
-  return update_knowledge_index(book, source_folder);
+  return update_knowledge_index(book, source_folder, seen);
 }
 
-void update_index_after_save(const fs::path& book) { rebuild_index_quietly(book, std::nullopt); }
+}  // namespace
+
+Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
+  return build_with_view(book, source, nullptr);
+}
+
+void update_index_after_save(const fs::path& book, SavedBookView seen) { (void)build_with_view(book, std::nullopt, &seen); }
 
 void rebuild_index_quietly(const fs::path& book, const std::optional<std::string>& source) {
   (void)build_knowledge_index(book, source);

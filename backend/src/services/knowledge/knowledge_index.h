@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/file_stamp.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "services/storage/chapter_files.h"
 
 namespace lf {
 
@@ -24,8 +27,18 @@ Json to_json(const KnowledgeIndexSummary& summary);
 Result<KnowledgeIndexSummary> build_knowledge_index(const std::filesystem::path& book,
                                                     const std::optional<std::string>& source);
 
+// What a chapter save has just listed and written of the book. The index follow-up takes it
+// instead of listing the chapters folder and reading the outline again, as long as neither changed
+// in between (another process may write the book once the save has let go of it).
+struct SavedBookView {
+  std::vector<ChapterFileEntry> chapters;      // listed after the save, named by the outline
+  Json outline;                                // the outline as written
+  std::optional<FileStamp> chapters_folder;    // taken before the listing
+  std::optional<FileStamp> outline_file;       // taken after the write
+};
+
 // The index brought up to date after a chapter save (the quiet build with the book's own source).
-void update_index_after_save(const std::filesystem::path& book);
+void update_index_after_save(const std::filesystem::path& book, SavedBookView seen = {});
 
 // The build after other work has already succeeded: its errors do not concern the caller.
 void rebuild_index_quietly(const std::filesystem::path& book, const std::optional<std::string>& source);

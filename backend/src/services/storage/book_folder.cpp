@@ -120,7 +120,7 @@ Result<Json> read_record_object(const fs::path& path) {
   return record;
 }
 
-Status write_record(const fs::path& path, const Json& record) { return write_json_pretty(path, sort_keys(record)); }
+Status write_record(const fs::path& path, Json record) { return write_json_pretty(path, sort_keys(std::move(record))); }
 
 namespace {
 

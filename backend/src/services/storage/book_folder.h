@@ -68,7 +68,7 @@ Status check_book_id(std::string_view id);
 Result<Json> read_record_object(const std::filesystem::path& path);
 
 // Writes a free-form record with every object's keys in ascending byte order.
-Status write_record(const std::filesystem::path& path, const Json& record);
+Status write_record(const std::filesystem::path& path, Json record);
 
 // The book's records through their typed views (book_folder.records.json): `read_json_file`'s
 // failures are returned; any value reads (one that is no object keeps every member empty).

@@ -96,6 +96,10 @@ std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book) {
 }
 
 std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book, const Json* outline) {
+  return list_book_chapter_files(book, outline ? read_book_outline(*outline) : BookOutline{});
+}
+
+std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book, const BookOutline& outline) {
   std::vector<ChapterFileEntry> chapters;
   fs::path folder = book / kChaptersFolder;
   FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -116,7 +120,7 @@ std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book, cons
   // Listed by name first so that chapters of equal order come out in a stable order.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  OutlineNames names = outline_names(outline ? read_book_outline(*outline) : BookOutline{});
+  OutlineNames names = outline_names(outline);
   for (auto& [native_name, stamp] : files) {
     fs::path path = folder / native_name;
     std::string name = path_to_text(path.filename());
@@ -185,8 +189,12 @@ ChapterCensus& chapter_census() {
 }  // namespace
 
 Result<std::size_t> count_book_chapters(const fs::path& book) {
+  return count_listed_chapters(list_book_chapter_files(book, nullptr));
+}
+
+Result<std::size_t> count_listed_chapters(const std::vector<ChapterFileEntry>& listed) {
   std::size_t count = 0;
-  for (const ChapterFileEntry& entry : list_book_chapter_files(book, nullptr)) {
+  for (const ChapterFileEntry& entry : listed) {
     std::optional<bool> blank = chapter_census().blank(entry.path, entry.stamp);
     if (!blank) {
       const std::int64_t read_at = wall_clock_ns();

@@ -9,6 +9,7 @@
 #include "core/file_stamp.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "services/storage/book_folder.h"
 #include "services/storage/chapter_files.records.h"
 
 namespace lf {
@@ -38,6 +39,7 @@ struct ChapterFileEntry {
 std::vector<ChapterFileEntry> list_book_chapter_files(const std::filesystem::path& book);
 // The same with the outline already read (none: every chapter is named by its file's stem).
 std::vector<ChapterFileEntry> list_book_chapter_files(const std::filesystem::path& book, const Json* outline);
+std::vector<ChapterFileEntry> list_book_chapter_files(const std::filesystem::path& book, const BookOutline& outline);
 
 // The content of a listed chapter file: an I/O error naming the file when it cannot be read or is
 // not UTF-8.
@@ -51,5 +53,7 @@ Result<std::vector<LoadedChapter>> load_book_chapters(const std::filesystem::pat
 // How many chapters `load_book_chapters` would load, with its failures, reading only the chapter
 // files whose stamps changed since they were last counted.
 Result<std::size_t> count_book_chapters(const std::filesystem::path& book);
+// The same over a listing already taken.
+Result<std::size_t> count_listed_chapters(const std::vector<ChapterFileEntry>& listed);
 
 }  // namespace lf

@@ -367,6 +367,54 @@ TEST(KnowledgeIndexTest, EachEditThenASaveGivesTheIndexOfAFullRebuild) {
   }
 }
 
+TEST(KnowledgeIndexTest, TheFollowUpTakesWhatTheSaveListedOnlyWhileTheBookIsAsSaved) {
+  // What changes between the save's records and its index follow-up, as another process could
+  // once the save has let go of the book.
+  struct Between {
+    const char* name;
+    std::function<void(const fs::path& book)> apply;
+  };
+  const std::vector<Between> cases = {
+      {"nothing", [](const fs::path&) {}},
+      {"a chapter file added", [](const fs::path& book) {
+         write_text(book / "chapters" / chapter_file_name(5, "Five"), "Five [FACT:tools/c.py:1-2].");
+       }},
+      {"a chapter file deleted", [](const fs::path& book) {
+         fs::remove(book / "chapters" / chapter_file_name(2, "Two"));
+       }},
+      {"the outline retitles a chapter and names a key file", [](const fs::path& book) {
+         Json outline = Json::parse(read_text(book / "outline.json"));
+         outline["chapters"][0]["title"] = "One, retitled";
+         outline["chapters"][0]["keyFiles"].push_back("tools/c.py");
+         write_text(book / "outline.json", outline.dump(2));
+       }},
+  };
+  for (const Between& between : cases) {
+    SCOPED_TRACE(between.name);
+    IsolatedHome home;
+    CommandHarness commands;
+    TempDir source;
+    write_text(source / "src/a.rs", kRustFile);
+    write_text(source / "tools/c.py", "def delta():\n    return 1\n");
+    for (const char* name : {"src/a.rs", "tools/c.py"}) age(source / name, 120);
+    fs::path book = make_book(commands, source.path().string(), {"src/a.rs"});
+    ASSERT_TRUE(save_chapter(book, {"c1", 1, "One", "Alpha [FACT:src/a.rs:1-3]."}));
+    ASSERT_TRUE(save_chapter(book, {"c2", 2, "Two", "Beta [FACT:src/a.rs:5-7]."}));
+    settle_chapters(book);
+
+    SavedBookView seen;
+    ASSERT_TRUE(save_chapter_records(book, {"c3", 3, "Three", "Delta [FACT:tools/c.py:1-2]."}, &seen));
+    EXPECT_EQ(seen.chapters.size(), 3u);
+    between.apply(book);
+    update_index_after_save(book, std::move(seen));
+    std::map<std::string, std::string> after_save = index_files(book);
+
+    fs::remove(book / "knowledge/index-stamps.json");
+    ASSERT_TRUE(build_knowledge_index(moved_book(book), std::nullopt));
+    EXPECT_EQ(after_save, index_files(book.string() + "-moved"));
+  }
+}
+
 TEST(KnowledgeIndexTest, AChapterWithAnUnchangedStampIsTakenFromTheStoredIndex) {
   IsolatedHome home;
   CommandHarness commands;
