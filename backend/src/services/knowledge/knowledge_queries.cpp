@@ -12,34 +12,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const ChapterFileReference& reference) {
-  Json out = Json::object();
-  out["chapterId"] = reference.chapter_id;
-  out["chapterTitle"] = reference.chapter_title;
-  out["chapterOrder"] = reference.chapter_order;
-  out["referenceKind"] = reference.reference_kind;
-  return out;
-}
-
-Json to_json(const FileKnowledge& knowledge) {
-  Json facts = Json::array();
-  for (const FactMapEntry& fact : knowledge.facts) facts.push_back(to_json(fact));
-  Json links = Json::array();
-  for (const BookLinkEntry& link : knowledge.links) links.push_back(to_json(link));
-  Json ranges = Json::array();
-  for (const LineRange& range : knowledge.referenced_ranges) {
-    Json item = Json::object();
-    item["startLine"] = range.start_line;
-    item["endLine"] = range.end_line;
-    ranges.push_back(std::move(item));
-  }
-  Json out = Json::object();
-  out["facts"] = std::move(facts);
-  out["links"] = std::move(links);
-  out["referencedRanges"] = std::move(ranges);
-  return out;
-}
-
 namespace {
 
 fs::path fact_map_file(const fs::path& book) { return book / kKnowledgeFolder / kFactMapFile; }

@@ -23,34 +23,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const UnifiedSearchItem& item) {
-  Json out = Json::object();
-  out["id"] = item.id;
-  out["category"] = item.category;
-  out["title"] = item.title;
-  if (item.subtitle) out["subtitle"] = *item.subtitle;
-  if (item.badge) out["badge"] = *item.badge;
-  if (item.file_path) out["filePath"] = *item.file_path;
-  if (item.start_line) out["startLine"] = *item.start_line;
-  if (item.end_line) out["endLine"] = *item.end_line;
-  if (item.chapter_id) out["chapterId"] = *item.chapter_id;
-  if (item.chapter_title) out["chapterTitle"] = *item.chapter_title;
-  if (item.snippet) out["snippet"] = *item.snippet;
-  if (!item.concepts.empty()) out["concepts"] = item.concepts;
-  if (item.step_id) out["stepId"] = *item.step_id;
-  return out;
-}
-
-Json to_json(const UnifiedSearchResult& result) {
-  Json items = Json::array();
-  for (const UnifiedSearchItem& item : result.items) items.push_back(to_json(item));
-  Json out = Json::object();
-  out["query"] = result.query;
-  out["total"] = result.total;
-  out["items"] = std::move(items);
-  return out;
-}
-
 namespace {
 
 constexpr std::size_t kConceptSubtitleCharacters = 120;
@@ -218,7 +190,7 @@ SourceIndex index_concepts(const fs::path& book) {
     item.badge = "核心概念";
     item.chapter_id = json_text(term, "firstChapterId");
     item.snippet = definition;
-    item.concepts = std::move(aliases);
+    if (!aliases.empty()) item.concepts = std::move(aliases);
     items.push_back(std::move(item));
   }
   index.item = prepared_items(std::move(items));
@@ -304,7 +276,7 @@ SourceIndex index_learning_steps(const fs::path& book) {
     item.file_path = step.file_path;
     item.start_line = step.start_line;
     item.end_line = step.end_line;
-    item.concepts = std::move(step.key_concepts);
+    if (!step.key_concepts.empty()) item.concepts = std::move(step.key_concepts);
     item.step_id = step.id;
     items.push_back(std::move(item));
   }
