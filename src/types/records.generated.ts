@@ -31,7 +31,7 @@ export interface ReadingState {
   scrollOffset: number;
   readSectionIds: string[];
   /** absent is written as null */
-  updatedAt: string | null;
+  updatedAt?: string | null;
 }
 
 export interface BookSearchHit {
