@@ -290,11 +290,8 @@ Status write_knowledge_meta(const fs::path& file, const KnowledgeIndexMeta& meta
 }
 
 std::optional<std::string> read_book_source_hash(const fs::path& book) {
-  Result<Json> meta = read_json_file(book / kMetaFile);
-  if (!meta || !meta->is_object()) return std::nullopt;
-  auto hash = meta->find("sourceHash");
-  if (hash == meta->end() || !hash->is_string()) return std::nullopt;
-  return hash->get<std::string>();
+  Result<BookMeta> meta = read_book_meta_file(book);
+  return meta ? meta->source_hash : std::nullopt;
 }
 
 }  // namespace lf
