@@ -3,6 +3,79 @@
 
 import type { GenerationState } from "./index";
 
+/** A reply of the service: the keys the app reads; any other key is handed on as sent. */
+export interface AccountServiceReply {
+  ok?: boolean;
+  message?: string;
+  /** a development service's verification code */
+  dev_code?: string;
+  access_token?: string;
+  refresh_token?: string;
+}
+
+/** The reply of GET /v1/auth/captcha/challenge. */
+export interface CaptchaChallenge {
+  challenge_id: string;
+  target_x: number;
+  notch_y: number;
+  bg_theme: number;
+}
+
+/** The reply of POST /v1/auth/captcha/verify; a refusal may leave out `ok`. */
+export interface CaptchaVerifyResult {
+  ok?: boolean;
+  captcha_token?: string;
+}
+
+/** The reply of GET /v1/me as the service sent it (snake_case keys; a newer service may add more). */
+export interface AccountUser {
+  phone_masked?: string | null;
+  email_masked?: string | null;
+  has_phone?: boolean;
+  has_email?: boolean;
+  has_password?: boolean;
+  nickname?: string | null;
+}
+
+/** The reply of GET /v1/meta: only `dev_mode` is read. */
+export interface AccountServiceMeta {
+  dev_mode?: boolean;
+}
+
+/** Where the service is, whether it answers, whether it runs in development mode, and who is signed in. */
+export interface AccountState {
+  loggedIn: boolean;
+  apiBase: string;
+  /** the reply of GET /v1/me as the service sent it, or null */
+  user: AccountUser | null;
+  officialBuild: boolean;
+  devMode: boolean;
+  reachable: boolean;
+  connectError: string | null;
+}
+
+export interface CrashReport {
+  error_type: string;
+  error_message: string;
+  stack_trace?: string;
+  created_at: string;
+}
+
+export interface UsageEvent {
+  event_name: string;
+  properties: Record<string, unknown>;
+  timestamp: string;
+}
+
+/** The feedback form's entry, sent as the arguments of feedback_submit. */
+export interface FeedbackInput {
+  category: string;
+  title: string;
+  body: string;
+  contact?: string;
+  attachLogs?: boolean;
+}
+
 export interface ExportResult {
   exportPath: string;
   /** "epub" */
@@ -326,6 +399,26 @@ export interface ExportSettings {
   defaultDirectoryHint: string;
 }
 
+/** One provider's settings, as the front end configures it. */
+export interface LlmProviderConfig {
+  providerId: string;
+  /** the empty text when none */
+  apiKey: string;
+  baseUrl: string;
+  model: string;
+  customModels?: string[];
+}
+
+export interface LlmConfig {
+  activeProviderId: string;
+  /** by provider identifier */
+  providers: Record<string, LlmProviderConfig>;
+}
+
+export interface ApiKeyStatus {
+  configured: boolean;
+}
+
 export interface FileLineCount {
   path: string;
   lineCount: number;
@@ -482,6 +575,12 @@ export interface DataDirectoryInfo {
   projectsDir: string;
   existingBooksCountInDefault: number;
   currentBooksCount: number;
+}
+
+/** The answer of get_app_paths. */
+export interface AppPaths {
+  /** the current data directory */
+  appDataDir: string;
 }
 
 export interface SourceSymbol {
