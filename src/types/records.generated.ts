@@ -6,6 +6,8 @@ import type { GenerationState } from "./index";
 /** A reply of the service: the keys the app reads; any other key is handed on as sent. */
 export interface AccountServiceReply {
   ok?: boolean;
+  /** why a request failed; a body that is no JSON is given here */
+  error?: string;
   message?: string;
   /** a development service's verification code */
   dev_code?: string;

@@ -12,6 +12,7 @@ export type FieldShape = string;
 export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {
   AccountServiceReply: {
     ok: "bool?",
+    error: "text?",
     message: "text?",
     dev_code: "text?",
     access_token: "!text?",
