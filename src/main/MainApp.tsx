@@ -4,7 +4,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { deleteBook, formatInvokeError, loadSampleBookContent, loadSampleBookSummary, saveBookOutline } from "../lib/backendClient";
+import { deleteBook, formatInvokeError, loadSampleBookContent, saveBookOutline } from "../lib/backendClient";
 import { useApiKeyStatus } from "../components/hooks/useApiKeyStatus";
 import { useLatestAnswer } from "../components/hooks/useLatestAnswer";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
@@ -15,7 +15,7 @@ import type { DraftBook } from "../lib/pipeline";
 import { whenIdle } from "../lib/idle";
 import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
-import { accountStateRead, bookListRead, projectMapForSourceRead, scanRead, unreadableBooksRead } from "../lib/query";
+import { accountStateRead, bookListRead, projectMapForSourceRead, sampleBookSummaryRead, scanRead, unreadableBooksRead } from "../lib/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
 import { notifyBooksChanged, onOpenSettings, requestRunFullBook, type SettingsTab } from "../lib/windows/events";
@@ -261,14 +261,14 @@ export function MainApp() {
     writeOnboardingCompleted();
     // A project opened meanwhile wins over the sample still loading.
     const ticket = projectGate.begin();
-    void Promise.all([loadSampleBookContent(i18n.language), loadSampleBookSummary()]).then(([content, summary]) => {
+    void Promise.all([loadSampleBookContent(i18n.language), queryClient.fetchQuery(sampleBookSummaryRead(i18n.language))]).then(([content, summary]) => {
       if (!projectGate.isCurrent(ticket)) return;
       setScan(content.scanResult);
       setProjectMap(content.projectMap);
       setActiveBook(summary);
       setView("project");
     });
-  }, [i18n.language, projectGate]);
+  }, [i18n.language, projectGate, queryClient]);
 
   const openBook = useCallback((book: BookSummary) => {
     setActiveBook(book);
