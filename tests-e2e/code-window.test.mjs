@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp } from "./support/app.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
 import { waitFor } from "./support/webdriver.mjs";
+import { pause } from "./support/driving.mjs";
 import { makeEngineProject, windowHelpers } from "./support/windows.mjs";
 
 const BOOK_ID = "engine-book";
@@ -114,7 +115,9 @@ describe("the code window", { timeout: 240_000 }, () => {
         { bookId, sourcePath: project, filePath, startLine, endLine },
       );
     await navigate(OTHER_BOOK_ID, "src/store.rs", 1, 2);
-    await app.session.execute("return new Promise((done) => setTimeout(done, 1500))");
+    // Proving a request is ignored needs a window of time: a request for this book sent next would
+    // end in the same state whether or not the other one was followed first.
+    await pause(1500);
     assert.match(await breadcrumb(), /src\/engine\.rs/);
     assert.deepEqual(await highlightedLines(), [2, 3, 4]);
     // The same request for this book is followed: another file opens at its lines.

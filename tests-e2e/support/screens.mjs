@@ -38,18 +38,30 @@ const visibleText = (session) =>
 
 const storedLanguage = (session) => session.execute("return localStorage.getItem('lnf_ui_language')");
 
-// Lets transitions (150 ms) and fonts settle before a picture. The window can hand out a frame
-// painted before the last change, so two animation frames pass first.
-export const settle = (session, ms = 350) =>
+// A picture waits for the page to be still: its fonts loaded, every transition and finite animation
+// finished (spinners run for ever and are not waited for), then two animation frames painted, as the
+// window can hand out a frame painted before the last change; a change those frames started is
+// waited for in turn.
+export const settle = (session) =>
   session.execute(
-    "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, arguments[0]))))",
-    ms,
+    `const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+     const moving = () =>
+       (document.getAnimations?.() ?? []).filter(
+         (animation) => animation.playState === "running" && Number.isFinite(animation.effect?.getComputedTiming().endTime ?? Infinity),
+       );
+     return (async () => {
+       await document.fonts.ready;
+       do {
+         await Promise.all(moving().map((animation) => animation.finished.catch(() => undefined)));
+         await frames();
+       } while (moving().length > 0);
+     })();`,
   );
 
 /** Writes a picture of the session's current window to `file`, once the page has settled. */
-export async function savePicture(session, file, ms = 350) {
+export async function savePicture(session, file) {
   mkdirSync(dirname(file), { recursive: true });
-  await settle(session, ms);
+  await settle(session);
   writeFileSync(file, await session.screenshot());
 }
 
