@@ -54,7 +54,6 @@ export interface SelectionExplainDeps {
 export interface SelectionExplainStore {
   getSnapshot(): SelectionExplainSnapshot;
   subscribe(listener: () => void): () => void;
-  /** A selection made in the reading pane replaces any source selection. */
   selectReading(text: string): void;
   selectSource(detail: SelectionDetail | null): void;
   /** Drops the selections, the explanation shown and its errors. */
@@ -105,7 +104,7 @@ export function createSelectionExplainStore(
       listeners.add(listener);
       return () => void listeners.delete(listener);
     },
-    selectReading: (text) => update({ readingSelection: text, sourceSelection: null }),
+    selectReading: (text) => update({ readingSelection: text }),
     selectSource: (detail) => update({ sourceSelection: detail }),
     clear: () => update({ readingSelection: "", sourceSelection: null, explanation: null, error: "", deepError: "" }),
 

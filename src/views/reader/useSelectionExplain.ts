@@ -17,13 +17,14 @@ export function useSelectionExplain(paneRef: RefObject<HTMLElement | null>): Sel
   const [store] = useState(() => createSelectionExplainStore({ keyConfigured: async () => (await fetchStatus()).configured }));
   const snapshot = useSyncExternalStore(store.subscribe, store.getSnapshot, store.getSnapshot);
 
-  // A selection inside the reading pane becomes the reading selection.
+  // A selection inside the reading pane becomes the reading selection and drops the source one.
   useEffect(() => {
     const onSelection = () => {
       const selection = document.getSelection();
       if (!selection || selection.isCollapsed || !paneRef.current) return;
       if (!selection.anchorNode || !paneRef.current.contains(selection.anchorNode)) return;
       store.selectReading(selection.toString().trim());
+      store.selectSource(null);
     };
     document.addEventListener("selectionchange", onSelection);
     return () => document.removeEventListener("selectionchange", onSelection);
