@@ -13,7 +13,7 @@ import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/
 import { makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
 import { driving, useTheme } from "./support/driving.mjs";
 import { inPage } from "./support/page.mjs";
-import { photographer, savePicture } from "./support/screens.mjs";
+import { photographer, savePicture, settle } from "./support/screens.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf } from "../src/testing/bookAnswers.mjs";
@@ -311,6 +311,8 @@ describe("main window road", { timeout: 600_000 }, () => {
     app = await launchApp({ home, keepHome: true });
     await waitFor(() => exists(".app-shell"), { what: "the main window after the restart" });
     assert.ok(await exists(".app-shell.sidebar-collapsed"), "the sidebar came back expanded");
+    // The first-start guide would open once the page has painted.
+    await settle(app.session, 50);
     assert.equal(await exists(".onboarding-modal"), false);
   });
 });

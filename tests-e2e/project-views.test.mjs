@@ -18,7 +18,6 @@ import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf, userPromptOf } from "../src/testing/bookAnswers.mjs";
 import { savePicture, settle } from "./support/screens.mjs";
-import { pause } from "./support/driving.mjs";
 
 const SHOTS = join(repoRoot, "test-results", "project-views");
 const REPRESENTATION_STEPS = ["brief", "paragraphs", "topics"];
@@ -206,8 +205,7 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     });
     // The viewer scrolls its rows into view 60 and 240 ms after drawing them; the page must not have
     // moved once those have run, and nothing marks that they ran.
-    await settle(s());
-    await pause(400);
+    await settle(s(), 400);
     assert.deepEqual(await outerScrolls(), scrollsBefore, "the page stays where it was");
     const lineTwo = FILES[path].split("\n")[1];
     assert.ok((await text("[data-testid=source-pane]")).includes(lineTwo.trim()), `the pane shows ${lineTwo}`);

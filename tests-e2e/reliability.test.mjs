@@ -26,7 +26,7 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf, userPromptOf } from "../src/testing/bookAnswers.mjs";
-import { savePicture } from "./support/screens.mjs";
+import { savePicture, settle } from "./support/screens.mjs";
 import { useTheme } from "./support/driving.mjs";
 
 const SHOTS = join(repoRoot, "test-results", "reliability");
@@ -123,7 +123,9 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     );
   };
   const enterHome = async () => {
-    await waitFor(() => exec("return document.querySelector('.onboarding-modal, .book-shelf-panel') !== null"), { what: "the home page" });
+    await waitFor(() => exists(".book-shelf-panel"), { what: "the home page" });
+    // The first-start guide opens once the home page has painted.
+    await settle(app.session, 50);
     if (await exists(".onboarding-modal")) {
       await click("[data-testid=onboarding-enter-home]");
       await waitFor(async () => !(await exists(".onboarding-modal")), { what: "the guide to close" });

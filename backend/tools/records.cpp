@@ -30,6 +30,10 @@
 //   "note": "…"          a comment for both languages.
 // A record only ever written says "pageBuilt": true when the page builds it too, leaving out the keys
 // written as null (the front end's type then has them optional).
+// A record with "positioned": true is read from the positioned strict reader's nodes (a file whose
+// faults are reported with their line and column): its reader is `Record read_…(const JsonNode&,
+// JsonParseFailure&, bool& failed)`, reading through RecordFields, and its nested records are
+// positioned too.
 // A record with "open": true is one the page owns and the back end keeps whole (a book's metadata,
 // outline, glossary): its reader never fails and keeps every key it does not take, and every value
 // of the wrong type, in `extra`, so writing the record back gives what was read, with the members'
@@ -77,6 +81,7 @@ struct Record {
   std::string reader;  // empty for a record only ever written (a command's answer)
   std::string about;
   bool open = false;   // owned by the page: every member optional, other keys kept in `extra`
+  bool positioned = false;  // read from the positioned reader's nodes
   bool page_built = false;  // the page also builds it, leaving out null-written keys
   std::vector<Field> fields;
 };
@@ -183,6 +188,10 @@ Description read_description(const fs::path& root, const fs::path& file) {
         if (!open->is_boolean()) throw Failure(record.name + ": `open` is true or false");
         record.open = open->get<bool>();
       }
+      if (auto positioned = item.find("positioned"); positioned != item.end()) {
+        if (!positioned->is_boolean()) throw Failure(record.name + ": `positioned` is true or false");
+        record.positioned = positioned->get<bool>();
+      }
       if (auto built = item.find("pageBuilt"); built != item.end()) {
         if (!built->is_boolean()) throw Failure(record.name + ": `pageBuilt` is true or false");
         record.page_built = built->get<bool>();
@@ -202,6 +211,9 @@ Description read_description(const fs::path& root, const fs::path& file) {
         }
       }
       if (record.open && record.reader.empty()) throw Failure(record.name + ": an open record always has a reader");
+      if (record.positioned && (record.open || record.reader.empty())) {
+        throw Failure(record.name + ": a positioned record is closed and has a reader");
+      }
       description.records.push_back(std::move(record));
     }
     const ordered_json answers = document.value("answers", ordered_json::object());
@@ -269,6 +281,7 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
     if (found == records.end()) throw Failure(owner + "." + field.key + ": unknown record " + field.base);
     if (found->second->reader.empty()) throw Failure(owner + "." + field.key + ": " + field.base + " has no reader");
     if (found->second->open) throw Failure(owner + "." + field.key + ": only an open record reads " + field.base);
+    if (found->second->positioned) throw Failure(owner + "." + field.key + ": only a positioned record reads " + field.base);
     std::string read = "&" + found->second->reader;
     if (field.list && field.optional == Optional::No) return "fields.list(" + key + ", " + target + ", " + read + ")";
     if (field.list && field.optional == Optional::Omit) return "fields.optional_list(" + key + ", " + target + ", " + read + ")";
@@ -297,6 +310,38 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
   return unsupported();
 }
 
+// The reading expression of one field of a positioned record, as RecordFields offers it.
+std::string positioned_reader_call(const Field& field, const std::map<std::string, const Record*>& records,
+                                   const std::string& owner) {
+  const std::string key = "\"" + field.key + "\"";
+  const bool optional = field.optional == Optional::Omit || field.optional == Optional::Null;
+  auto unsupported = [&]() -> std::string {
+    throw Failure(owner + "." + field.key + ": this combination of type and optional is not supported");
+  };
+  if (field.record) {
+    auto found = records.find(field.base);
+    if (found == records.end()) throw Failure(owner + "." + field.key + ": unknown record " + field.base);
+    if (!found->second->positioned) throw Failure(owner + "." + field.key + ": " + field.base + " is not positioned");
+    std::string read = "&" + found->second->reader;
+    if (field.list && field.optional == Optional::No) return "fields.list(" + key + ", " + read + ")";
+    if (field.list && optional) return "fields.optional_list(" + key + ", " + read + ")";
+    if (!field.list && field.optional == Optional::No) return "fields.record(" + key + ", " + read + ")";
+    return unsupported();
+  }
+  if (field.list) {
+    if (field.base != "text") return unsupported();
+    if (field.optional == Optional::No) return "fields.text_list(" + key + ")";
+    if (optional) return "fields.optional_text_list(" + key + ")";
+    return unsupported();
+  }
+  if (field.base == "text" && field.optional == Optional::No) return "fields.text(" + key + ")";
+  if (field.base == "text" && optional) return "fields.optional_text(" + key + ")";
+  if (field.base == "u32" && field.optional == Optional::No) return "fields.u32(" + key + ")";
+  if (field.base == "u32" && optional) return "fields.optional_u32(" + key + ")";
+  if (field.base == "number" && field.optional == Optional::No) return "fields.number(" + key + ")";
+  return unsupported();
+}
+
 // The taking call of one member of an open record, as OpenFields offers it.
 std::string open_reader_call(const Field& field, const std::map<std::string, const Record*>& records,
                              const std::string& owner) {
@@ -317,7 +362,8 @@ std::string open_reader_call(const Field& field, const std::map<std::string, con
   if (field.base == "u32") return "fields.u32(" + key + ", " + target + ")";
   if (field.base == "u64") return "fields.u64(" + key + ", " + target + ")";
   if (field.base == "bool") return "fields.boolean(" + key + ", " + target + ")";
-  throw Failure(owner + "." + field.key + ": an open record's members are texts, bools, u32, u64, records or lists");
+  if (field.base == "json") return "fields.json(" + key + ", " + target + ")";
+  throw Failure(owner + "." + field.key + ": an open record's members are texts, bools, u32, u64, json, records or lists");
 }
 
 std::string writer_value(const Field& field, const std::string& value) {
@@ -337,6 +383,10 @@ void write_cpp_header(std::ostream& out, const Description& description,
   }
   out << "\n#include <cstdint>\n#include <optional>\n#include <string>\n#include <vector>\n\n";
   out << "#include \"core/json.h\"\n#include \"core/result.h\"\n";
+  if (std::any_of(description.records.begin(), description.records.end(),
+                  [](const Record& record) { return record.positioned; })) {
+    out << "#include \"core/strict_json.h\"\n";
+  }
   std::set<std::string> includes;
   for (const Record& record : description.records) {
     for (const Field& field : record.fields) {
@@ -370,7 +420,9 @@ void write_cpp_header(std::ostream& out, const Description& description,
   for (const Record& record : description.records) {
     out << "Json to_json(const " << record.name << "& record);\n";
     if (record.open) out << record.name << " " << record.reader << "(const Json& value);\n";
-    else if (!record.reader.empty()) out << "Result<" << record.name << "> " << record.reader << "(const Json& value);\n";
+    else if (record.positioned) {
+      out << record.name << " " << record.reader << "(const JsonNode& node, JsonParseFailure& failure, bool& failed);\n";
+    } else if (!record.reader.empty()) out << "Result<" << record.name << "> " << record.reader << "(const Json& value);\n";
   }
   out << "\n}  // namespace lf\n";
 }
@@ -439,6 +491,17 @@ void write_cpp_source(std::ostream& out, const Description& description,
     }
     out << "  return json;\n}\n";
     if (record.reader.empty()) continue;
+    if (record.positioned) {
+      out << "\n" << record.name << " " << record.reader
+          << "(const JsonNode& node, JsonParseFailure& failure, bool& failed) {\n";
+      out << "  RecordFields fields(node, \"" << record.name << "\", failure, failed);\n";
+      out << "  " << record.name << " out;\n";
+      for (const Field& field : record.fields) {
+        out << "  out." << field.member << " = " << positioned_reader_call(field, records, record.name) << ";\n";
+      }
+      out << "  return out;\n}\n";
+      continue;
+    }
     out << "\nResult<" << record.name << "> " << record.reader << "(const Json& value) {\n";
     out << "  TRY_ASSIGN(JsonFields fields, JsonFields::of(value, \"" << record.name << "\"));\n";
     out << "  " << record.name << " out;\n";

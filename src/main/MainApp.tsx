@@ -13,7 +13,7 @@ import { useOutlineDraft } from "./useOutlineDraft";
 import { planProjectBook, planTopicBook, saveDraftBook, type PlanSettings } from "./outlinePlans";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
 import type { DraftBook } from "../lib/pipeline";
-import { whenIdle } from "../lib/idle";
+import { afterPaint, whenIdle } from "../lib/idle";
 import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { accountStateRead, bookListRead, projectMapForSourceRead, sampleBookSummaryRead, scanRead, unreadableBooksRead } from "../lib/query";
@@ -121,6 +121,10 @@ export function MainApp() {
   // The update check waits for idle too (its dialog shows only when an update is forced).
   const [idle, setIdle] = useState(false);
   useEffect(() => whenIdle(() => setIdle(true)), []);
+  // The first-start welcome opens over the home page once the page has painted: its dialog (portal,
+  // focus trap, scroll lock) would otherwise hold back the home page's first frame.
+  const [painted, setPainted] = useState(false);
+  useEffect(() => afterPaint(() => setPainted(true)), []);
   // The open-project dialog is mounted on first use and then kept, so it keeps its inputs.
   const [dialogUsed, setDialogUsed] = useState(false);
   if (dialogOpen && !dialogUsed) setDialogUsed(true);
@@ -538,7 +542,7 @@ export function MainApp() {
         </Suspense>
       )}
       <OnboardingModal
-        open={onboardingOpen}
+        open={onboardingOpen && painted}
         onClose={() => setOnboardingOpen(false)}
         onOpenSettings={() => openSettings("model")}
         onOpenProjectDialog={() => void pickAndOpenProject()}

@@ -51,8 +51,10 @@ export type {
   BookNote,
   BookOutline,
   BookSearchHit,
+  BookRunStatus,
   BookSummary,
   FullBookMergeResult,
+  GenerationState,
   GlossaryTerm,
   LoadedBook,
   LoadedChapter,
@@ -63,104 +65,19 @@ export type {
   UnreadableBook,
 } from "./records.generated";
 
-export interface GenerationState {
-  bookId: string;
-  phase: string;
-  currentChapterId: string | null;
-  completedChapterIds: string[];
-  failedChapterIds: unknown[];
-  updatedAt?: string;
-  cancelled?: boolean;
-}
-
-/**
- * Whether a live run holds the book (a book left "generating" by a run that died is not held), and
- * whether that run's process is the one asking.
- */
-export interface BookRunStatus {
-  live: boolean;
-  heldHere: boolean;
-}
-
 // ---- Knowledge index --------------------------------------------------------------------------
 
-export interface FactMapEntry {
-  id: string;
-  chapterId: string;
-  chapterTitle: string;
-  filePath: string;
-  startLine: number;
-  endLine: number;
-  paragraphId: string | null;
-  contextSnippet: string | null;
-}
-
-export interface BookLinkEntry {
-  filePath: string;
-  name: string;
-  kind: string;
-  startLine: number;
-  endLine: number;
-  chapterIds: string[];
-  factIds: string[];
-}
-
-export interface FileKnowledge {
-  facts: FactMapEntry[];
-  links: BookLinkEntry[];
-  referencedRanges: { startLine: number; endLine: number }[];
-}
-
-export interface KnowledgeIndexSummary {
-  factCount: number;
-  symbolCount: number;
-  fileCount: number;
-  rebuilt: boolean;
-}
-
-export interface UnifiedSearchItem {
-  id: string;
-  category: string;
-  title: string;
-  subtitle?: string;
-  badge?: string;
-  filePath?: string;
-  startLine?: number;
-  endLine?: number;
-  chapterId?: string;
-  chapterTitle?: string;
-  snippet?: string;
-  concepts?: string[];
-  stepId?: string;
-}
-
-export interface UnifiedSearchResult {
-  query: string;
-  total: number;
-  items: UnifiedSearchItem[];
-}
-
-export interface CodeLineExplanationRecord {
-  lineNumber: number;
-  sourceLine: string;
-  explanation: string;
-}
-
-export interface FourLayerExplainRecord {
-  id: string;
-  projectId: string;
-  symbolName: string;
-  filePath: string;
-  architectureContext: string;
-  responsibility: string;
-  codeDeepDive: string;
-  designRationale: string;
-  summary?: string;
-  lineByLine?: CodeLineExplanationRecord[];
-  snippetStartLine?: number;
-  snippetEndLine?: number;
-  updatedAt: string;
-}
+export type {
+  BookLinkEntry,
+  ChapterFileReference,
+  CodeLineExplanationRecord,
+  FactMapEntry,
+  FileKnowledge,
+  FourLayerExplainRecord,
+  KnowledgeIndexSummary,
+  UnifiedSearchItem,
+  UnifiedSearchResult,
+} from "./records.generated";
 
 // ---- Project map ------------------------------------------------------------------------------
 

@@ -38,11 +38,12 @@ const visibleText = (session) =>
 
 const storedLanguage = (session) => session.execute("return localStorage.getItem('lnf_ui_language')");
 
-// A picture waits for the page to be still: its fonts loaded, every transition and finite animation
-// finished (spinners run for ever and are not waited for), then two animation frames painted, as the
+// The page is still once its fonts have loaded, every transition and finite animation has finished
+// (spinners run for ever and are not waited for) and two animation frames have painted, as the
 // window can hand out a frame painted before the last change; a change those frames started is
-// waited for in turn.
-export const settle = (session) =>
+// waited for in turn. A caller proving that something did not happen after the paint may ask for a
+// further `ms` of quiet, since nothing marks it.
+export const settle = (session, ms = 0) =>
   session.execute(
     `const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
      const moving = () =>
@@ -55,7 +56,9 @@ export const settle = (session) =>
          await Promise.all(moving().map((animation) => animation.finished.catch(() => undefined)));
          await frames();
        } while (moving().length > 0);
+       if (arguments[0] > 0) await new Promise((done) => setTimeout(done, arguments[0]));
      })();`,
+    ms,
   );
 
 /** Writes a picture of the session's current window to `file`, once the page has settled. */

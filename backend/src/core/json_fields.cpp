@@ -78,6 +78,13 @@ void OpenFields::boolean(std::string_view key, std::optional<bool>& out) {
   erase(key);
 }
 
+void OpenFields::json(std::string_view key, std::optional<Json>& out) {
+  const Json* value = find(key);
+  if (!value || value->is_null()) return;
+  out = *value;
+  erase(key);
+}
+
 void OpenFields::text_list(std::string_view key, std::optional<std::vector<std::string>>& out) {
   const Json* value = find(key);
   if (!value || !value->is_array()) return;

@@ -43,6 +43,8 @@ class OpenFields {
   void u64(std::string_view key, std::optional<std::uint64_t>& out);
   void boolean(std::string_view key, std::optional<bool>& out);
   void text_list(std::string_view key, std::optional<std::vector<std::string>>& out);
+  // Any value but null (which stays in `extra`, as absent).
+  void json(std::string_view key, std::optional<Json>& out);
 
   // A nested open record: an object.
   template <typename T>

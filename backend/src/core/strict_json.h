@@ -69,6 +69,38 @@ class RecordFields {
   // The items of an array that may be missing (empty then); null is refused.
   const std::vector<JsonNode>& optional_array(std::string_view key);
 
+  // A reader of one nested record (the generated positioned readers have this form).
+  template <typename T>
+  using NodeReader = T (*)(const JsonNode&, JsonParseFailure&, bool&);
+
+  // A required nested record.
+  template <typename T>
+  T record(std::string_view key, NodeReader<T> read) {
+    const JsonNode* value = required(key);
+    if (!value) return {};
+    return read(*value, failure_, failed_);
+  }
+  // The records of a required array, read up to the first failure (none then).
+  template <typename T>
+  std::vector<T> list(std::string_view key, NodeReader<T> read) {
+    std::vector<T> items;
+    for (const JsonNode& item : array(key)) {
+      items.push_back(read(item, failure_, failed_));
+      if (failed_) return {};
+    }
+    return items;
+  }
+  // Missing and null both give nothing.
+  template <typename T>
+  std::optional<std::vector<T>> optional_list(std::string_view key, NodeReader<T> read) {
+    if (failed_) return std::nullopt;
+    const JsonNode* value = node_.find(key);
+    if (!value || value->type == JsonNode::Type::Null) return std::nullopt;
+    std::vector<T> items = list(key, read);
+    if (failed_) return std::nullopt;
+    return items;
+  }
+
   bool ok() const { return !failed_; }
 
  private:

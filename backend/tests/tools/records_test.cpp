@@ -95,6 +95,40 @@ TEST(Records, WritesTheStructsReadersWritersAndTheFrontEndsTypesOfADescription) 
   }
 }
 
+TEST(Records, WritesPositionedReadersAndOpenJsonMembers) {
+  TempDir dir;
+  write_text(dir / "src/services/demo/stored.records.json", R"({
+    "records": [
+      {"name": "Line", "positioned": true, "fields": [{"key": "text", "type": "text"}]},
+      {"name": "Stored", "positioned": true, "fields": [
+        {"key": "count", "type": "u32"},
+        {"key": "note", "type": "text", "optional": true},
+        {"key": "lines", "type": "Line[]", "optional": true},
+        {"key": "first", "type": "Line"}
+      ]},
+      {"name": "Kept", "open": true, "fields": [{"key": "any", "type": "json", "ts": "unknown[]"}]}
+    ]
+  })");
+  Generated result = generate(dir);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  std::string header = read_text(dir / "out/services/demo/stored.records.h");
+  for (const char* line : {"#include \"core/strict_json.h\"\n",
+                           "Stored read_stored(const JsonNode& node, JsonParseFailure& failure, bool& failed);\n",
+                           "  std::optional<Json> any;\n"}) {
+    EXPECT_NE(header.find(line), std::string::npos) << line;
+  }
+  std::string source = read_text(dir / "out/services/demo/stored.records.cpp");
+  for (const char* line : {"  RecordFields fields(node, \"Stored\", failure, failed);\n",
+                           "  out.count = fields.u32(\"count\");\n",
+                           "  out.note = fields.optional_text(\"note\");\n",
+                           "  out.lines = fields.optional_list(\"lines\", &read_line);\n",
+                           "  out.first = fields.record(\"first\", &read_line);\n",
+                           "  fields.json(\"any\", out.any);\n"}) {
+    EXPECT_NE(source.find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(read_text(dir / "types.ts").find("export interface Kept {\n  any: unknown[];\n}\n"), std::string::npos);
+}
+
 TEST(Records, CheckReportsAFrontEndFileThatTheDescriptionsNoLongerGive) {
   TempDir dir;
   write_text(dir / "src/services/demo/point.records.json", kPoint);
@@ -156,6 +190,17 @@ TEST(Records, RefusesADescriptionItCannotGenerate) {
       {"a default in an open record",
        R"({"records": [{"name": "A", "open": true, "fields": [{"key": "b", "type": "u32", "default": 1}]}]})",
        "A.b: a member of an open record has no default"},
+      {"a positioned record holding one read from values",
+       R"({"records": [{"name": "A", "positioned": true, "fields": [{"key": "b", "type": "B[]"}]}, {"name": "B", "fields": []}]})",
+       "A.b: B is not positioned"},
+      {"a record read from values holding a positioned one",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "positioned": true, "fields": []}]})",
+       "A.b: only a positioned record reads B"},
+      {"an open positioned record", R"({"records": [{"name": "A", "open": true, "positioned": true, "fields": []}]})",
+       "A: a positioned record is closed and has a reader"},
+      {"a positioned combination RecordFields does not offer",
+       R"({"records": [{"name": "A", "positioned": true, "fields": [{"key": "b", "type": "bool"}]}]})",
+       "A.b: this combination of type and optional is not supported"},
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.name);

@@ -118,7 +118,8 @@ export function FourLayerPanel({ result, loading, error, fromCache, onRegenerate
           {open.lineByLine && (
             <ol className={styles.lines}>
               {result.lineByLine.map((item) => {
-                const line = resolveExplainedLine(item.lineNumber, start, end);
+                // A line stored without its number stands for the snippet's first, as for the model's answer.
+                const line = resolveExplainedLine(item.lineNumber ?? start, start, end);
                 return (
                   <li key={`${item.lineNumber}-${item.explanation.slice(0, 8)}`}>
                     <button type="button" className={styles.line} onClick={() => onSelectLine?.(line)}>

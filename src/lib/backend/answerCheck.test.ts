@@ -57,6 +57,39 @@ describe("checkedAnswer", () => {
     );
   });
 
+  const fact = { id: "c-fact-1", chapterId: "c", chapterTitle: "C", filePath: "a.rs", startLine: 1, endLine: 2 };
+  const explain = { id: "e", projectId: "p", symbolName: "f", filePath: "a.rs", architectureContext: "a", responsibility: "r", codeDeepDive: "d", designRationale: "w", updatedAt: "t" };
+  const loaded = { bookPath: "/b", meta: {}, outline: {}, glossary: {}, chapters: [], fullBookContent: null };
+  it.each<[string, unknown, string]>([
+    ["book_run_status_command", { heldHere: false, live: "no" }, 'live is "no", expected bool'],
+    ["rebuild_knowledge_index_command", { factCount: 1, symbolCount: 1, fileCount: 1 }, "rebuilt is missing, expected bool"],
+    ["query_facts_by_file_command", [{ ...fact, startLine: -1 }], "the answer[0].startLine is -1, expected u32"],
+    ["query_facts_by_file_command", [{ ...fact, paragraphId: 3 }], "the answer[0].paragraphId is 3, expected text"],
+    ["query_facts_by_symbol_command", [{ ...fact, name: "f", kind: "fn", chapterIds: ["c"] }], "the answer[0].factIds is missing, expected a list of text"],
+    ["query_chapters_by_file_command", [{ chapterId: "c", chapterTitle: "C", chapterOrder: "1", referenceKind: "fact" }], 'the answer[0].chapterOrder is "1", expected u32'],
+    ["query_file_knowledge_command", { facts: [fact], links: [], referencedRanges: [{ startLine: 1 }] }, "referencedRanges[0].endLine is missing, expected u32"],
+    ["load_four_layer_explains_command", [{ ...explain, lineByLine: [{ lineNumber: 1, sourceLine: "x" }] }], "the answer[0].lineByLine[0].explanation is missing, expected text"],
+    ["search_unified_knowledge_command", { query: "q", total: 1, items: [{ id: "a", category: "symbol", title: "t", concepts: "x" }] }, 'items[0].concepts is "x", expected a list of text'],
+    ["load_book_command", { ...loaded, state: ["writing"] }, "state is a list, expected GenerationState"],
+    ["load_book_command", { ...loaded, state: { phase: "writing", completedChapterIds: "c1" } }, 'state.completedChapterIds is "c1", expected a list of text'],
+    ["save_project_map_command", {}, "the answer is an object, expected null"],
+  ])("refuses a wrong-shaped answer of %s", (command, answer, field) => {
+    expect(() => checkedAnswer(command, answer)).toThrow(`${command} answered a wrong shape: ${field}`);
+  });
+
+  it("passes the well-shaped answers of the book run and the knowledge commands", () => {
+    const answers: [string, unknown][] = [
+      ["book_run_status_command", { heldHere: false, live: true }],
+      ["query_facts_by_file_command", [fact, { ...fact, paragraphId: "c#block-1", contextSnippet: "s" }]],
+      ["load_four_layer_explains_command", [explain, { ...explain, lineByLine: [{ sourceLine: "x", explanation: "y" }], snippetStartLine: 3 }]],
+      ["load_book_command", { ...loaded, state: null }],
+      ["load_book_command", { ...loaded, state: { bookId: "b", phase: "done", currentChapterId: null, completedChapterIds: ["c1"], failedChapterIds: [], resumeHint: 1 } }],
+      ["search_unified_knowledge_command", { query: "q", total: 61, items: [{ id: "a", category: "symbol", title: "t", startLine: 4 }] }],
+      ["save_project_map_command", undefined],
+    ];
+    for (const [command, answer] of answers) expect(checkedAnswer(command, answer)).toBe(answer);
+  });
+
   it("checks list, text and null answers", () => {
     expect(checkedAnswer("list_unreadable_books_command", [{ bookPath: "/b", message: "m" }])).toEqual([{ bookPath: "/b", message: "m" }]);
     expect(() => checkedAnswer("list_unreadable_books_command", [{ bookPath: "/b" }])).toThrow(

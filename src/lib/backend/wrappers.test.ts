@@ -18,7 +18,13 @@ function wellShaped(command: string): unknown {
   if (command === "save_book_note_command") return note;
   if (command === "delete_book_note_command") return true;
   if (command === "export_book_notes_markdown_command") return "";
-  if (["save_reading_state_command", "load_reading_state_command", "delete_book_command", "update_generation_state_command"].includes(command)) return null;
+  if (["save_reading_state_command", "load_reading_state_command", "delete_book_command", "update_generation_state_command", "save_four_layer_explain_command", "save_project_map_command"].includes(command)) return null;
+  if (command === "book_run_status_command") return { heldHere: false, live: false };
+  if (command === "rebuild_knowledge_index_command" || command === "ensure_knowledge_index_command") return { factCount: 0, symbolCount: 0, fileCount: 0, rebuilt: true };
+  if (command.startsWith("query_") && command.endsWith("_by_file_command")) return [];
+  if (command === "query_facts_by_symbol_command" || command === "load_four_layer_explains_command") return [];
+  if (command === "query_file_knowledge_command") return { facts: [], links: [], referencedRanges: [] };
+  if (command === "search_unified_knowledge_command") return { query: "q", total: 0, items: [] };
   if (command === "save_book_outline_command") return { bookId: "b", bookPath: "/b" };
   if (command === "save_chapter_command") return { chapterFile: "/b/chapters/02-t.md", chapterId: "c1" };
   if (command === "merge_full_book_command") return { fullBookPath: "/b/full-book.md", chapterCount: 0 };

@@ -184,19 +184,18 @@ describe("input checks and file context", () => {
     expect(checkReadingSelection("  12345678  ")).toBe("12345678");
   });
 
-  const fact = (startLine: number, endLine: number, chapterTitle: string, contextSnippet: string | null): FactMapEntry => ({
+  const fact = (startLine: number, endLine: number, chapterTitle: string, contextSnippet?: string): FactMapEntry => ({
     id: `f${startLine}`,
     chapterId: "ch-02",
     chapterTitle,
     filePath: "src/a.ts",
     startLine,
     endLine,
-    paragraphId: null,
-    contextSnippet,
+    ...(contextSnippet === undefined ? {} : { contextSnippet }),
   });
 
   it("lists the overlapping citations, else the first two", () => {
-    const facts = [fact(1, 5, "启动", "启动流程"), fact(10, 20, "", null), fact(30, 40, "调度", "选择任务")];
+    const facts = [fact(1, 5, "启动", "启动流程"), fact(10, 20, ""), fact(30, 40, "调度", "选择任务")];
     expect(buildFourLayerFileContext("src/a.ts", 120, 7, facts, { startLine: 35, endLine: 50 })).toBe(
       "当前文件: src/a.ts (总行数: 120, 检测符号数: 7)\n【配套解读书籍中的相关论述与章节背景（请保持解读口径与此一致）】:\n- 《调度》 (关联代码行 L30-L40)：选择任务",
     );

@@ -33,7 +33,7 @@ export function normalizeLineExplanations(
   const snippetLines = snippet.split("\n");
   const hi = Math.max(end, start + snippetLines.length - 1);
   const seen = new Set<number>();
-  const out: CodeLineExplanationRecord[] = [];
+  const out: (CodeLineExplanationRecord & { lineNumber: number })[] = [];
   for (const item of items ?? []) {
     const explanation = typeof item.explanation === "string" ? item.explanation.trim() : "";
     if (explanation === "") continue;

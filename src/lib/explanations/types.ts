@@ -1,17 +1,7 @@
-import type { CodeLineExplanationRecord } from "../../types";
+import type { FourLayerExplainRecord } from "../../types";
 
-export interface FourLayerExplainResult {
-  symbolName: string;
-  filePath: string;
-  architectureContext: string;
-  responsibility: string;
-  codeDeepDive: string;
-  designRationale: string;
-  summary?: string;
-  snippetStartLine?: number;
-  snippetEndLine?: number;
-  lineByLine?: CodeLineExplanationRecord[];
-}
+/** An explanation as the model gives it: the stored record without what the store adds. */
+export type FourLayerExplainResult = Omit<FourLayerExplainRecord, "id" | "projectId" | "updatedAt">;
 
 export interface CodeSelectionExplanation {
   quote: string;

@@ -27,7 +27,7 @@ void bind_book_commands(CommandBindings& bindings) {
   bindings.bind("load_book_command",
                 [](CommandContext&, const CommandArgs& args) { return load_book(args.get<std::string>("bookPath")); });
   bindings.bind("update_generation_state_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-    TRY(update_generation_state(args.get<std::string>("bookPath"), args.get<Json>("state")));
+    TRY(update_generation_state(args.get<std::string>("bookPath"), read_generation_state(args.get<Json>("state"))));
     return no_result();
   });
   bindings.bind("book_run_status_command", [](CommandContext&, const CommandArgs& args) {

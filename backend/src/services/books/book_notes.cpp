@@ -21,20 +21,6 @@ namespace {
 const fs::path kNotesFile = fs::path("notes") / "notes.json";
 
 
-BookNote read_note_node(const JsonNode& node, JsonParseFailure& failure, bool& failed) {
-  RecordFields fields(node, "BookNote", failure, failed);
-  BookNote note;
-  note.id = fields.text("id");
-  note.chapter_id = fields.text("chapterId");
-  note.chapter_title = fields.text("chapterTitle");
-  note.quote = fields.text("quote");
-  note.comment = fields.text("comment");
-  note.color = fields.text("color");
-  note.created_at = fields.text("createdAt");
-  note.updated_at = fields.text("updatedAt");
-  return note;
-}
-
 // The notes file as stored: its notes, or why its content is not a note list.
 struct StoredNotes {
   std::vector<BookNote> notes;
@@ -53,7 +39,7 @@ Result<StoredNotes> read_stored_notes(const fs::path& book) {
   bool failed = !parse_json_strict(*text, root, &failure);
   if (!failed && expect_array(root, "a sequence of BookNote", failure, failed)) {
     for (const JsonNode& item : root.items) {
-      stored.notes.push_back(read_note_node(item, failure, failed));
+      stored.notes.push_back(read_book_note_node(item, failure, failed));
       if (failed) break;
     }
   }
@@ -77,7 +63,7 @@ Status write_notes_file(const fs::path& book, const std::vector<BookNote>& notes
 
 }  // namespace
 
-Result<BookNote> read_book_note(const Json& value) { return read_record_value<BookNote>(value, read_note_node); }
+Result<BookNote> read_book_note(const Json& value) { return read_record_value<BookNote>(value, read_book_note_node); }
 
 fs::path book_notes_file(const fs::path& book) { return book / kNotesFile; }
 

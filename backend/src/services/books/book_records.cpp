@@ -1,7 +1,5 @@
 #include "services/books/book_records.h"
 
-#include "services/books/book_run.h"
-
 #include "core/fs.h"
 #include "core/hash.h"
 #include "core/json_file.h"
@@ -40,17 +38,19 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   Json stored_meta = to_json(meta);
 
   // Every outline save starts the writing run afresh.
-  Json state = Json::object();
-  state["bookId"] = id;
-  state["phase"] = "architecture";
-  state["completedChapterIds"] = Json::array();
-  state["failedChapterIds"] = Json::array();
-  state["updatedAt"] = stored_meta["updatedAt"];
+  GenerationState state;
+  state.book_id = id;
+  state.phase = "architecture";
+  state.completed_chapter_ids.emplace();
+  state.failed_chapter_ids = Json::array();
+  state.updated_at = meta.updated_at;
+  // The metadata's updatedAt is copied also when the page set one of another type.
+  if (!meta.updated_at) state.extra["updatedAt"] = meta.extra["updatedAt"];
 
   TRY(write_record(book / kMetaFile, stored_meta));
   TRY(write_record(book / kOutlineFile, outline));
   TRY(write_record(book / kGlossaryFile, glossary));
-  TRY(write_record(book / kStateFile, state));
+  TRY(write_record(book / kStateFile, to_json(state)));
   // The tree's manifest goes with the book's source hash: recorded when the book is made from the
   // tree and when an update stores a new source hash, never by a chapter save or an index build, so
   // the change check reports every change since, also one made while the book was being written.
@@ -73,8 +73,10 @@ Result<Json> load_book(std::string_view book_path) {
   TRY_ASSIGN(loaded.meta, read_book_meta_file(book));
   TRY_ASSIGN(loaded.outline, read_book_outline_file(book));
   TRY_ASSIGN(loaded.glossary, read_book_glossary_file(book));
+  // state.json as stored; null stays null, and one that cannot be read or holds no object is {}.
   Result<Json> state = read_json_file(book / kStateFile);
-  loaded.state = state ? std::move(state).value() : Json::object();
+  if (state && state->is_object()) loaded.state = read_generation_state(*state);
+  else if (!state || !state->is_null()) loaded.state = GenerationState{};
   TRY_ASSIGN(loaded.chapters, load_book_chapters(book));
   Result<std::string> full_book = read_file_bytes(book / kFullBookFile);
   if (full_book && is_valid_utf8(*full_book)) loaded.full_book_content = std::move(full_book).value();
@@ -94,16 +96,15 @@ std::string finished_status(const fs::path& book) {
 
 }  // namespace
 
-Status update_generation_state(std::string_view book_path, const Json& state) {
+Status update_generation_state(std::string_view book_path, const GenerationState& state) {
   fs::path book(book_path);
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
-  auto phase_field = state.is_object() ? state.find("phase") : state.end();
-  std::string phase = phase_field != state.end() && phase_field->is_string() ? phase_field->get<std::string>() : "";
+  const std::string phase = state.phase.value_or("");
   bool running = phase == "writing" || phase == "adjacentPolish" || phase == "bookPolish";
   // The run holds the book's run lock from its first phase to its last, so that a run that dies
   // is told from one that lives; a run of another process keeps this one from writing at all.
   if (running) TRY(claim_book_run(book));
-  TRY(write_record(book / kStateFile, state));
+  TRY(write_record(book / kStateFile, to_json(state)));
   if (!running) release_book_run(book);
 
   bool done = phase == "done";

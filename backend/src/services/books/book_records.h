@@ -24,11 +24,12 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
 // fullBookContent (null when missing), keys in that order.
 Result<Json> load_book(std::string_view book_path);
 
-// Writes `state` as state.json and follows its phase: "writing", "adjacentPolish" and "bookPolish"
-// mark the book "generating"; "done" marks it "completed" (or "draft" while the outline lists more
-// chapters than there are chapter files) and rebuilds the knowledge index quietly. The three run
+// Writes `state` as state.json (as the page sent it, any value kept whole) and follows its phase:
+// "writing", "adjacentPolish" and "bookPolish" mark the book "generating"; "done" marks it
+// "completed" (or "draft" while the outline lists more chapters than there are chapter files) and
+// rebuilds the knowledge index quietly. The three run
 // phases also take the book's run lock for this process (`claim_book_run`; refused, with nothing
 // written, while a run of another process holds it); any other phase drops it.
-Status update_generation_state(std::string_view book_path, const Json& state);
+Status update_generation_state(std::string_view book_path, const GenerationState& state);
 
 }  // namespace lf

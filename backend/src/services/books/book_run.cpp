@@ -72,13 +72,11 @@ void release_book_run(const fs::path& book) {
   held_runs.erase(it);
 }
 
-Json to_json(const BookRunStatus& status) { return Json{{"heldHere", status.held_here}, {"live", status.live}}; }
-
 Result<BookRunStatus> book_run_status(const fs::path& book) {
   TRY(require_data_book_folder(book));
   {
     std::lock_guard guard(held_mutex);
-    if (held_runs.contains(run_key(book))) return BookRunStatus{true, true};
+    if (held_runs.contains(run_key(book))) return BookRunStatus{.held_here = true, .live = true};
   }
   int fd = ::open((book / kRunLockFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
@@ -90,7 +88,7 @@ Result<BookRunStatus> book_run_status(const fs::path& book) {
   int error = errno;
   ::close(fd);
   if (result != 0) return AppError::io_errno(error);
-  return BookRunStatus{lock.l_type != F_UNLCK, false};
+  return BookRunStatus{.held_here = false, .live = lock.l_type != F_UNLCK};
 }
 
 }  // namespace lf

@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/books/book_run.records.h"
 
 namespace lf {
 
@@ -26,11 +27,6 @@ void release_book_run(const std::filesystem::path& book);
 // Whether a live process holds the book's run lock (none without the lock file), and whether that
 // process is this one: the page that runs may have been reloaded, which ends its runs but not the
 // process. Only book folders of the data directory are asked about, as for a claim.
-struct BookRunStatus {
-  bool live = false;
-  bool held_here = false;
-};
-Json to_json(const BookRunStatus& status);
 Result<BookRunStatus> book_run_status(const std::filesystem::path& book);
 
 }  // namespace lf

@@ -111,13 +111,10 @@ namespace {
 
 // state.json as an object: missing or null gives {}. A file that cannot be read or parsed, or
 // holds another value, is refused: rewriting it from {} would lose the generation state.
-Result<Json> read_state_or_empty(const fs::path& file) {
-  if (!status_readable(file)) return Json::object();
-  Result<Json> state = read_json_file(file);
-  if (!state) return std::move(state).error();
-  if (state->is_null()) return Json::object();
-  if (!state->is_object()) return AppError::message("Expected a JSON object in " + path_to_text(file));
-  return std::move(state).value();
+Result<GenerationState> read_state_or_empty(const fs::path& file) {
+  if (!status_readable(file)) return GenerationState{};
+  TRY_ASSIGN(Json state, read_record_object(file));
+  return read_generation_state(state);
 }
 
 }  // namespace
@@ -132,7 +129,7 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   if (is_blank(chapter.content)) return AppError::message("章节正文内容不能为空，拒绝保存空内容。");
   // Read before anything is written, so an unreadable state refuses the whole save.
-  TRY_ASSIGN(Json state, read_state_or_empty(book / kStateFile));
+  TRY_ASSIGN(GenerationState state, read_state_or_empty(book / kStateFile));
   TRY(ensure_book_dirs(book));
   const fs::path relative = fs::path(kChaptersFolder) / chapter_file_name(chapter.order, chapter.title);
   const fs::path file = book / relative;
@@ -156,15 +153,14 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   meta.updated_at = now_rfc3339();
   TRY(write_record(book / kMetaFile, to_json(meta)));
 
-  Json completed = Json::array();
-  if (auto ids = state.find("completedChapterIds"); ids != state.end() && ids->is_array()) completed = *ids;
-  if (std::find(completed.begin(), completed.end(), Json(chapter.chapter_id)) == completed.end()) {
+  if (!state.completed_chapter_ids) state.completed_chapter_ids.emplace();
+  std::vector<std::string>& completed = *state.completed_chapter_ids;
+  if (std::find(completed.begin(), completed.end(), chapter.chapter_id) == completed.end()) {
     completed.push_back(chapter.chapter_id);
   }
-  state["completedChapterIds"] = std::move(completed);
-  state["phase"] = "writing";
-  state["updatedAt"] = *meta.updated_at;
-  TRY(write_record(book / kStateFile, state));
+  state.phase = "writing";
+  state.updated_at = meta.updated_at;
+  TRY(write_record(book / kStateFile, to_json(state)));
 
   return SaveChapterResult{path_to_text(file), chapter.chapter_id};
 }

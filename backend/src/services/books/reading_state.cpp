@@ -14,20 +14,10 @@ namespace {
 
 constexpr const char* kReadingStateFile = "reading-state.json";
 
-ReadingState read_state_node(const JsonNode& node, JsonParseFailure& failure, bool& failed) {
-  RecordFields fields(node, "ReadingState", failure, failed);
-  ReadingState state;
-  state.current_section_id = fields.text("currentSectionId");
-  state.scroll_offset = fields.number("scrollOffset");
-  state.read_section_ids = fields.text_list("readSectionIds");
-  state.updated_at = fields.optional_text("updatedAt");
-  return state;
-}
-
 }  // namespace
 
 Result<ReadingState> read_reading_state(const Json& value) {
-  return read_record_value<ReadingState>(value, read_state_node);
+  return read_record_value<ReadingState>(value, read_reading_state_node);
 }
 
 Status save_reading_state(const fs::path& book, const ReadingState& state) {
@@ -43,7 +33,7 @@ Result<std::optional<ReadingState>> load_reading_state(const fs::path& book) {
   JsonParseFailure failure;
   bool failed = !parse_json_strict(text, root, &failure);
   ReadingState state;
-  if (!failed) state = read_state_node(root, failure, failed);
+  if (!failed) state = read_reading_state_node(root, failure, failed);
   if (failed) {
     return AppError::message("Failed to parse reading-state.json at " + path_to_text(file) + ": " +
                              json_read_error(failure).detail);

@@ -8,15 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "services/facts/fact_snapping.records.h"
 #include "services/symbols/symbol_extractor.h"
 
 namespace lf {
-
-struct LineRange {
-  std::uint32_t start_line = 0;
-  std::uint32_t end_line = 0;
-  bool operator==(const LineRange&) const = default;
-};
 
 // How far (in lines) a cited end may overshoot the file, and a declaration's start and end may
 // lie from the cited ones, and still be taken.

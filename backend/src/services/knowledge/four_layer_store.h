@@ -9,37 +9,13 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/knowledge/four_layer_store.records.h"
 
 namespace lf {
 
-// Four-layer explanations of code that the front end saves with a book, in
-// <book>/knowledge/four-layer-explains.json ({"explains": [...]}, in the order first saved). The
-// back end keeps the texts exactly as they arrive.
+// Four-layer explanations of code that the page saves with a book, in the book's knowledge folder
+// (the records: four_layer_store.records.json).
 inline constexpr const char* kFourLayerExplainsFile = "four-layer-explains.json";
-
-struct CodeLineExplanation {
-  std::optional<std::uint32_t> line_number;  // the code workspace shows it and jumps to it
-  std::string source_line;
-  std::string explanation;
-};
-
-struct FourLayerExplainRecord {
-  std::string id;
-  std::string project_id;
-  std::string symbol_name;
-  std::string file_path;
-  std::string architecture_context;
-  std::string responsibility;
-  std::string code_deep_dive;
-  std::string design_rationale;
-  std::optional<std::string> summary;
-  std::optional<std::vector<CodeLineExplanation>> line_by_line;
-  std::optional<std::uint32_t> snippet_start_line;
-  std::optional<std::uint32_t> snippet_end_line;
-  std::string updated_at;
-};
-Json to_json(const CodeLineExplanation& line);
-Json to_json(const FourLayerExplainRecord& record);  // absent optional keys left out
 
 // The `record` argument, by the same rules as the store file's records.
 Result<FourLayerExplainRecord> read_four_layer_record(const Json& value);

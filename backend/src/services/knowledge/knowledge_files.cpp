@@ -11,78 +11,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const FactMapEntry& entry) {
-  Json out = Json::object();
-  out["id"] = entry.id;
-  out["chapterId"] = entry.chapter_id;
-  out["chapterTitle"] = entry.chapter_title;
-  out["filePath"] = entry.file_path;
-  out["startLine"] = entry.start_line;
-  out["endLine"] = entry.end_line;
-  if (entry.paragraph_id) out["paragraphId"] = *entry.paragraph_id;
-  if (entry.context_snippet) out["contextSnippet"] = *entry.context_snippet;
-  return out;
-}
-
-Json to_json(const SymbolIndexEntry& entry) {
-  Json out = Json::object();
-  out["filePath"] = entry.file_path;
-  out["name"] = entry.name;
-  out["kind"] = entry.kind;
-  out["startLine"] = entry.start_line;
-  out["endLine"] = entry.end_line;
-  return out;
-}
-
-Json to_json(const FileIndexEntry& entry) {
-  Json out = Json::object();
-  out["path"] = entry.path;
-  out["lineCount"] = entry.line_count;
-  out["language"] = entry.language;
-  return out;
-}
-
-Json to_json(const BookLinkEntry& entry) {
-  Json out = Json::object();
-  out["filePath"] = entry.file_path;
-  out["name"] = entry.name;
-  out["kind"] = entry.kind;
-  out["startLine"] = entry.start_line;
-  out["endLine"] = entry.end_line;
-  out["chapterIds"] = entry.chapter_ids;
-  out["factIds"] = entry.fact_ids;
-  return out;
-}
-
-namespace {
-
-template <typename Entry>
-Json list_record(const char* key, const std::vector<Entry>& entries) {
-  Json items = Json::array();
-  for (const Entry& entry : entries) items.push_back(to_json(entry));
-  Json out = Json::object();
-  out[key] = std::move(items);
-  return out;
-}
-
-}  // namespace
-
-Json to_json(const FactMap& map) { return list_record("facts", map.facts); }
-Json to_json(const SymbolIndex& index) { return list_record("symbols", index.symbols); }
-Json to_json(const FileIndex& index) { return list_record("files", index.files); }
-Json to_json(const BookLinks& links) { return list_record("links", links.links); }
-
-Json to_json(const KnowledgeIndexMeta& meta) {
-  Json out = Json::object();
-  out["version"] = meta.version;
-  out["sourceHash"] = meta.source_hash ? Json(*meta.source_hash) : Json(nullptr);
-  out["lastBuiltAt"] = meta.last_built_at;
-  out["factCount"] = meta.fact_count;
-  out["symbolCount"] = meta.symbol_count;
-  out["fileCount"] = meta.file_count;
-  return out;
-}
-
 std::string normalize_fact_path(std::string_view path) {
   std::string key(trim(path));
   for (char& c : key) {
@@ -96,81 +24,20 @@ std::string normalize_fact_path(std::string_view path) {
 
 namespace {
 
-// Each record reader reads into `failure`/`failed`; the first problem wins.
-struct ReadState {
-  JsonParseFailure failure;
+// Reads a root record { key: [entries] } and gives its entries, or the failure with its position.
+template <typename Root, typename Entry>
+std::optional<std::vector<Entry>> read_root(std::string_view text, RecordFields::NodeReader<Root> read,
+                                            std::vector<Entry> Root::*entries, JsonParseFailure& failure) {
+  JsonNode node;
+  if (!parse_json_strict(text, node, &failure)) return std::nullopt;
   bool failed = false;
-};
-
-FactMapEntry read_fact(const JsonNode& node, ReadState& state) {
-  RecordFields fields(node, "FactMapEntry", state.failure, state.failed);
-  FactMapEntry entry;
-  entry.id = fields.text("id");
-  entry.chapter_id = fields.text("chapterId");
-  entry.chapter_title = fields.text("chapterTitle");
-  entry.file_path = fields.text("filePath");
-  entry.start_line = fields.u32("startLine");
-  entry.end_line = fields.u32("endLine");
-  entry.paragraph_id = fields.optional_text("paragraphId");
-  entry.context_snippet = fields.optional_text("contextSnippet");
-  return entry;
+  Root root = read(node, failure, failed);
+  if (failed) return std::nullopt;
+  return std::move(root.*entries);
 }
 
-SymbolIndexEntry read_symbol(const JsonNode& node, ReadState& state) {
-  RecordFields fields(node, "SymbolIndexEntry", state.failure, state.failed);
-  SymbolIndexEntry entry;
-  entry.file_path = fields.text("filePath");
-  entry.name = fields.text("name");
-  entry.kind = fields.text("kind");
-  entry.start_line = fields.u32("startLine");
-  entry.end_line = fields.u32("endLine");
-  return entry;
-}
-
-FileIndexEntry read_file(const JsonNode& node, ReadState& state) {
-  RecordFields fields(node, "FileIndexEntry", state.failure, state.failed);
-  FileIndexEntry entry;
-  entry.path = fields.text("path");
-  entry.line_count = fields.u32("lineCount");
-  entry.language = fields.text("language");
-  return entry;
-}
-
-BookLinkEntry read_link(const JsonNode& node, ReadState& state) {
-  RecordFields fields(node, "BookLinkEntry", state.failure, state.failed);
-  BookLinkEntry entry;
-  entry.file_path = fields.text("filePath");
-  entry.name = fields.text("name");
-  entry.kind = fields.text("kind");
-  entry.start_line = fields.u32("startLine");
-  entry.end_line = fields.u32("endLine");
-  entry.chapter_ids = fields.text_list("chapterIds");
-  entry.fact_ids = fields.text_list("factIds");
-  return entry;
-}
-
-// Reads a root record { key: [entries] } or gives the failure with its position.
-template <typename Entry, typename ReadEntry>
-std::optional<std::vector<Entry>> read_root(std::string_view text, const char* record, const char* key,
-                                            ReadEntry read_entry, JsonParseFailure& failure) {
-  JsonNode root;
-  if (!parse_json_strict(text, root, &failure)) return std::nullopt;
-  ReadState state;
-  RecordFields fields(root, record, state.failure, state.failed);
-  std::vector<Entry> entries;
-  for (const JsonNode& item : fields.array(key)) {
-    entries.push_back(read_entry(item, state));
-    if (state.failed) break;
-  }
-  if (state.failed) {
-    failure = state.failure;
-    return std::nullopt;
-  }
-  return entries;
-}
-
-std::optional<std::vector<FactMapEntry>> read_fact_map(std::string_view text, JsonParseFailure& failure) {
-  return read_root<FactMapEntry>(text, "FactMap", "facts", read_fact, failure);
+std::optional<std::vector<FactMapEntry>> fact_map_entries(std::string_view text, JsonParseFailure& failure) {
+  return read_root(text, &read_fact_map, &FactMap::facts, failure);
 }
 // The symbol index as this program writes it, read without building a document: a book over a large
 // tree lists tens of thousands of symbols, and every save reads them. Nothing for any other text.
@@ -225,15 +92,15 @@ std::optional<std::vector<FactMapEntry>> read_written_fact_map(std::string_view 
   }
 }
 
-std::optional<std::vector<SymbolIndexEntry>> read_symbol_index(std::string_view text, JsonParseFailure& failure) {
+std::optional<std::vector<SymbolIndexEntry>> symbol_index_entries(std::string_view text, JsonParseFailure& failure) {
   if (auto written = read_written_symbol_index(text)) return written;
-  return read_root<SymbolIndexEntry>(text, "SymbolIndex", "symbols", read_symbol, failure);
+  return read_root(text, &read_symbol_index, &SymbolIndex::symbols, failure);
 }
-std::optional<std::vector<FileIndexEntry>> read_file_index(std::string_view text, JsonParseFailure& failure) {
-  return read_root<FileIndexEntry>(text, "FileIndex", "files", read_file, failure);
+std::optional<std::vector<FileIndexEntry>> file_index_entries(std::string_view text, JsonParseFailure& failure) {
+  return read_root(text, &read_file_index, &FileIndex::files, failure);
 }
-std::optional<std::vector<BookLinkEntry>> read_book_links(std::string_view text, JsonParseFailure& failure) {
-  return read_root<BookLinkEntry>(text, "BookLinks", "links", read_link, failure);
+std::optional<std::vector<BookLinkEntry>> book_link_entries(std::string_view text, JsonParseFailure& failure) {
+  return read_root(text, &read_book_links, &BookLinks::links, failure);
 }
 
 template <typename Entry>
@@ -281,29 +148,29 @@ Status write_knowledge_file(const fs::path& file, const Json& record) {
 }  // namespace
 
 Result<FactMap> parse_fact_map(std::string_view text) {
-  return parse_knowledge_text<FactMap, FactMapEntry>(text, read_fact_map);
+  return parse_knowledge_text<FactMap, FactMapEntry>(text, fact_map_entries);
 }
 Result<SymbolIndex> parse_symbol_index(std::string_view text) {
-  return parse_knowledge_text<SymbolIndex, SymbolIndexEntry>(text, read_symbol_index);
+  return parse_knowledge_text<SymbolIndex, SymbolIndexEntry>(text, symbol_index_entries);
 }
 Result<FileIndex> parse_file_index(std::string_view text) {
-  return parse_knowledge_text<FileIndex, FileIndexEntry>(text, read_file_index);
+  return parse_knowledge_text<FileIndex, FileIndexEntry>(text, file_index_entries);
 }
 Result<BookLinks> parse_book_links(std::string_view text) {
-  return parse_knowledge_text<BookLinks, BookLinkEntry>(text, read_book_links);
+  return parse_knowledge_text<BookLinks, BookLinkEntry>(text, book_link_entries);
 }
 
 Result<std::vector<FactMapEntry>> load_fact_map(const fs::path& file) {
-  return load_knowledge_file<FactMapEntry>(file, read_fact_map, read_written_fact_map);
+  return load_knowledge_file<FactMapEntry>(file, fact_map_entries, read_written_fact_map);
 }
 Result<std::vector<SymbolIndexEntry>> load_symbol_index(const fs::path& file) {
-  return load_knowledge_file<SymbolIndexEntry>(file, read_symbol_index, read_written_symbol_index);
+  return load_knowledge_file<SymbolIndexEntry>(file, symbol_index_entries, read_written_symbol_index);
 }
 Result<std::vector<FileIndexEntry>> load_file_index(const fs::path& file) {
-  return load_knowledge_file<FileIndexEntry>(file, read_file_index);
+  return load_knowledge_file<FileIndexEntry>(file, file_index_entries);
 }
 Result<std::vector<BookLinkEntry>> load_book_links(const fs::path& book) {
-  return load_knowledge_file<BookLinkEntry>(book / kKnowledgeFolder / kBookLinksFile, read_book_links);
+  return load_knowledge_file<BookLinkEntry>(book / kKnowledgeFolder / kBookLinksFile, book_link_entries);
 }
 
 void append_fact_map_entries(std::string& text, const std::vector<FactMapEntry>& facts) {
@@ -423,11 +290,8 @@ Status write_knowledge_meta(const fs::path& file, const KnowledgeIndexMeta& meta
 }
 
 std::optional<std::string> read_book_source_hash(const fs::path& book) {
-  Result<Json> meta = read_json_file(book / kMetaFile);
-  if (!meta || !meta->is_object()) return std::nullopt;
-  auto hash = meta->find("sourceHash");
-  if (hash == meta->end() || !hash->is_string()) return std::nullopt;
-  return hash->get<std::string>();
+  Result<BookMeta> meta = read_book_meta_file(book);
+  return meta ? meta->source_hash : std::nullopt;
 }
 
 }  // namespace lf

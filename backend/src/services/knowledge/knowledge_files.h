@@ -9,13 +9,15 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/knowledge/knowledge_files.records.h"
 #include "services/storage/book_folder.h"
 
 namespace lf {
 
 // The knowledge folder of a book (kKnowledgeFolder): derived data rebuilt whole from the chapters'
 // citations, the outline's key files and the cited sources. Every file is written in one piece;
-// nothing is edited in place. Source paths are stored as path keys (`normalize_fact_path`).
+// nothing is edited in place. Source paths are stored as path keys (`normalize_fact_path`). The
+// records: knowledge_files.records.json.
 inline constexpr const char* kFactMapFile = "fact-map.json";
 inline constexpr const char* kSymbolIndexFile = "symbol-index.json";
 inline constexpr const char* kFileIndexFile = "file-index.json";
@@ -24,73 +26,6 @@ inline constexpr const char* kKnowledgeMetaFile = "meta.json";
 // The stamps (size, modification time, inode) of the source files the last build read, so that the
 // next build reads only files that changed.
 inline constexpr const char* kIndexStampsFile = "index-stamps.json";
-
-struct FactMapEntry {
-  std::string id;  // "{chapterId}-fact-{k}"
-  std::string chapter_id;
-  std::string chapter_title;
-  std::string file_path;
-  std::uint32_t start_line = 0;
-  std::uint32_t end_line = 0;
-  std::optional<std::string> paragraph_id;     // "{chapterId}#block-{b}"
-  std::optional<std::string> context_snippet;  // the block without the citation, at most 200 characters
-};
-
-struct SymbolIndexEntry {
-  std::string file_path;
-  std::string name;
-  std::string kind;
-  std::uint32_t start_line = 0;
-  std::uint32_t end_line = 0;
-};
-
-struct FileIndexEntry {
-  std::string path;
-  std::uint32_t line_count = 0;
-  std::string language;
-};
-
-struct BookLinkEntry {
-  std::string file_path;
-  std::string name;
-  std::string kind;
-  std::uint32_t start_line = 0;
-  std::uint32_t end_line = 0;
-  std::vector<std::string> chapter_ids;
-  std::vector<std::string> fact_ids;
-};
-
-struct FactMap {
-  std::vector<FactMapEntry> facts;
-};
-struct SymbolIndex {
-  std::vector<SymbolIndexEntry> symbols;
-};
-struct FileIndex {
-  std::vector<FileIndexEntry> files;
-};
-struct BookLinks {
-  std::vector<BookLinkEntry> links;
-};
-
-struct KnowledgeIndexMeta {
-  std::uint32_t version = 1;
-  std::optional<std::string> source_hash;
-  std::string last_built_at;
-  std::uint32_t fact_count = 0;
-  std::uint32_t symbol_count = 0;
-  std::uint32_t file_count = 0;
-};
-
-Json to_json(const FactMapEntry& entry);
-Json to_json(const SymbolIndexEntry& entry);
-Json to_json(const FileIndexEntry& entry);
-Json to_json(const BookLinkEntry& entry);
-Json to_json(const FactMap& map);
-Json to_json(const SymbolIndex& index);
-Json to_json(const FileIndex& index);
-Json to_json(const BookLinks& links);
-Json to_json(const KnowledgeIndexMeta& meta);
 
 // The key under which the index stores and compares a source path: trimmed, "\" turned into "/",
 // leading "./" removed as often as it repeats. Case, "../" and absolute paths stay.

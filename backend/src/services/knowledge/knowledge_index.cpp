@@ -26,15 +26,6 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const KnowledgeIndexSummary& summary) {
-  Json out = Json::object();
-  out["factCount"] = summary.fact_count;
-  out["symbolCount"] = summary.symbol_count;
-  out["fileCount"] = summary.file_count;
-  out["rebuilt"] = summary.rebuilt;
-  return out;
-}
-
 namespace {
 
 // The paragraph blocks of a chapter: pieces between "\n\n" (scanned left to right without

@@ -7,16 +7,9 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/knowledge/knowledge_index.records.h"
 
 namespace lf {
-
-struct KnowledgeIndexSummary {
-  std::uint32_t fact_count = 0;
-  std::uint32_t symbol_count = 0;
-  std::uint32_t file_count = 0;
-  bool rebuilt = false;  // true when this call built the index, false when it only counted
-};
-Json to_json(const KnowledgeIndexSummary& summary);
 
 // Recomputes the book's five knowledge files from its chapters' fact citations, the outline's key
 // files and the cited sources. Without a source folder the book's own `sourcePath` is used; with

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <map>
 
-#include "core/json_fields.h"
-#include "core/json_file.h"
 #include "core/text.h"
 #include "services/storage/book_folder.h"
 
@@ -12,52 +10,18 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-Json to_json(const ChapterFileReference& reference) {
-  Json out = Json::object();
-  out["chapterId"] = reference.chapter_id;
-  out["chapterTitle"] = reference.chapter_title;
-  out["chapterOrder"] = reference.chapter_order;
-  out["referenceKind"] = reference.reference_kind;
-  return out;
-}
-
-Json to_json(const FileKnowledge& knowledge) {
-  Json facts = Json::array();
-  for (const FactMapEntry& fact : knowledge.facts) facts.push_back(to_json(fact));
-  Json links = Json::array();
-  for (const BookLinkEntry& link : knowledge.links) links.push_back(to_json(link));
-  Json ranges = Json::array();
-  for (const LineRange& range : knowledge.referenced_ranges) {
-    Json item = Json::object();
-    item["startLine"] = range.start_line;
-    item["endLine"] = range.end_line;
-    ranges.push_back(std::move(item));
-  }
-  Json out = Json::object();
-  out["facts"] = std::move(facts);
-  out["links"] = std::move(links);
-  out["referencedRanges"] = std::move(ranges);
-  return out;
-}
-
 namespace {
 
 fs::path fact_map_file(const fs::path& book) { return book / kKnowledgeFolder / kFactMapFile; }
 
 // A chapter's `order` when it is a non-negative whole number (low 32 bits), else 0.
-std::uint32_t chapter_order(const Json& chapter) {
-  return static_cast<std::uint32_t>(json_whole_number(chapter, "order").value_or(0));
-}
+std::uint32_t chapter_order(const OutlineChapter& chapter) { return static_cast<std::uint32_t>(chapter.order.value_or(0)); }
 
-// The outline's chapter objects; none when the outline cannot be read or has no chapter array.
-std::vector<Json> outline_chapters(const fs::path& book) {
-  Result<Json> outline = read_json_file(book / kOutlineFile);
-  if (!outline) return {};
-  std::vector<Json> objects;
-  for (const Json& chapter : json_array_member(*outline, "chapters")) {
-    if (chapter.is_object()) objects.push_back(chapter);
-  }
-  return objects;
+// The outline's chapters; none when the outline cannot be read or has no chapter list.
+std::vector<OutlineChapter> outline_chapters(const fs::path& book) {
+  Result<BookOutline> outline = read_book_outline_file(book);
+  if (!outline || !outline->chapters) return {};
+  return std::move(*outline->chapters);
 }
 
 }  // namespace
@@ -94,10 +58,10 @@ std::vector<ChapterFileReference> query_chapters_by_file(const fs::path& book, s
                        [&](const ChapterFileReference& reference) { return reference.chapter_id == chapter_id; });
   };
 
-  std::vector<Json> chapters = outline_chapters(book);
+  std::vector<OutlineChapter> chapters = outline_chapters(book);
   auto order_of = [&](const std::string& chapter_id) -> std::uint32_t {
-    for (const Json& chapter : chapters) {
-      if (json_text(chapter, "id") == chapter_id) return chapter_order(chapter);
+    for (const OutlineChapter& chapter : chapters) {
+      if (chapter.id == chapter_id) return chapter_order(chapter);
     }
     return 0;
   };
@@ -111,13 +75,13 @@ std::vector<ChapterFileReference> query_chapters_by_file(const fs::path& book, s
     }
   }
 
-  for (const Json& chapter : chapters) {
-    std::vector<std::string> key_files = json_text_items(chapter, "keyFiles");
+  for (const OutlineChapter& chapter : chapters) {
+    const std::vector<std::string>& key_files = chapter.key_files ? *chapter.key_files : std::vector<std::string>{};
     bool names_file = std::any_of(key_files.begin(), key_files.end(),
                                   [&](const std::string& file) { return normalize_fact_path(file) == key; });
-    std::string id = json_text(chapter, "id").value_or("");
+    std::string id = chapter.id.value_or("");
     if (!names_file || known(id)) continue;
-    references.push_back({id, json_text(chapter, "title").value_or("章节"), chapter_order(chapter), "keyFile"});
+    references.push_back({id, chapter.title.value_or("章节"), chapter_order(chapter), "keyFile"});
   }
 
   std::stable_sort(references.begin(), references.end(),

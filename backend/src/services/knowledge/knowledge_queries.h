@@ -10,33 +10,13 @@
 #include "core/json.h"
 #include "core/result.h"
 #include "services/knowledge/knowledge_files.h"
+#include "services/knowledge/knowledge_queries.records.h"
 
 namespace lf {
 
 // What a book's knowledge index says about one source file or symbol. Queries only read: every
 // call loads the knowledge files afresh and compares path keys (`normalize_fact_path` of the
 // argument against the stored key) exactly.
-
-struct ChapterFileReference {
-  std::string chapter_id;
-  std::string chapter_title;
-  std::uint32_t chapter_order = 0;
-  std::string reference_kind;  // "fact" or "keyFile"
-};
-Json to_json(const ChapterFileReference& reference);
-
-struct LineRange {
-  std::uint32_t start_line = 0;
-  std::uint32_t end_line = 0;
-  bool operator==(const LineRange&) const = default;
-};
-
-struct FileKnowledge {
-  std::vector<FactMapEntry> facts;
-  std::vector<BookLinkEntry> links;
-  std::vector<LineRange> referenced_ranges;  // each distinct range once, by start line
-};
-Json to_json(const FileKnowledge& knowledge);
 
 // The fact citations of a file, in fact-map order; with a line, only those whose range holds it.
 // A missing or invalid fact map is the loader's error.

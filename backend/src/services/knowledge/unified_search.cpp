@@ -10,8 +10,6 @@
 #include <mutex>
 
 #include "core/file_stamp.h"
-#include "core/json_fields.h"
-#include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "services/knowledge/four_layer_store.h"
@@ -22,34 +20,6 @@
 namespace lf {
 
 namespace fs = std::filesystem;
-
-Json to_json(const UnifiedSearchItem& item) {
-  Json out = Json::object();
-  out["id"] = item.id;
-  out["category"] = item.category;
-  out["title"] = item.title;
-  if (item.subtitle) out["subtitle"] = *item.subtitle;
-  if (item.badge) out["badge"] = *item.badge;
-  if (item.file_path) out["filePath"] = *item.file_path;
-  if (item.start_line) out["startLine"] = *item.start_line;
-  if (item.end_line) out["endLine"] = *item.end_line;
-  if (item.chapter_id) out["chapterId"] = *item.chapter_id;
-  if (item.chapter_title) out["chapterTitle"] = *item.chapter_title;
-  if (item.snippet) out["snippet"] = *item.snippet;
-  if (!item.concepts.empty()) out["concepts"] = item.concepts;
-  if (item.step_id) out["stepId"] = *item.step_id;
-  return out;
-}
-
-Json to_json(const UnifiedSearchResult& result) {
-  Json items = Json::array();
-  for (const UnifiedSearchItem& item : result.items) items.push_back(to_json(item));
-  Json out = Json::object();
-  out["query"] = result.query;
-  out["total"] = result.total;
-  out["items"] = std::move(items);
-  return out;
-}
 
 namespace {
 
@@ -198,14 +168,14 @@ SourceIndex index_symbols(const fs::path& book) {
 
 SourceIndex index_concepts(const fs::path& book) {
   SourceIndex index;
-  Result<Json> glossary = read_json_file(book / kGlossaryFile);
-  if (!glossary) return index;
+  Result<BookGlossary> glossary = read_book_glossary_file(book);
+  if (!glossary || !glossary->terms) return index;
   std::vector<UnifiedSearchItem> items;
-  for (const Json& term : json_array_member(*glossary, "terms")) {
-    std::string name = json_text(term, "term").value_or("");
-    std::string definition = json_text(term, "definition").value_or("");
-    std::string plain = json_text(term, "plainExplanation").value_or(definition);
-    std::vector<std::string> aliases = json_text_items(term, "aliases");
+  for (GlossaryTerm& term : *glossary->terms) {
+    std::string name = term.term.value_or("");
+    std::string definition = term.definition.value_or("");
+    std::string plain = term.plain_explanation.value_or(definition);
+    std::vector<std::string> aliases = std::move(term.aliases).value_or(std::vector<std::string>{});
     index.add_candidate(name);
     index.add_text(name);
     index.add_text(definition);
@@ -216,9 +186,9 @@ SourceIndex index_concepts(const fs::path& book) {
     item.title = name;
     item.subtitle = std::string(first_code_points(plain, kConceptSubtitleCharacters));
     item.badge = "核心概念";
-    item.chapter_id = json_text(term, "firstChapterId");
+    item.chapter_id = term.first_chapter_id;
     item.snippet = definition;
-    item.concepts = std::move(aliases);
+    if (!aliases.empty()) item.concepts = std::move(aliases);
     items.push_back(std::move(item));
   }
   index.item = prepared_items(std::move(items));
@@ -227,15 +197,15 @@ SourceIndex index_concepts(const fs::path& book) {
 
 SourceIndex index_chapters(const fs::path& book) {
   SourceIndex index;
-  Result<Json> outline = read_json_file(book / kOutlineFile);
-  if (!outline) return index;
+  Result<BookOutline> outline = read_book_outline_file(book);
+  if (!outline || !outline->chapters) return index;
   std::vector<UnifiedSearchItem> items;
-  for (const Json& chapter : json_array_member(*outline, "chapters")) {
-    std::string id = json_text(chapter, "id").value_or("");
-    std::string title = json_text(chapter, "title").value_or("");
-    std::string summary = json_text(chapter, "summary").value_or("");
-    std::uint32_t order = static_cast<std::uint32_t>(json_whole_number(chapter, "order").value_or(0));
-    std::vector<std::string> key_files = json_text_items(chapter, "keyFiles");
+  for (OutlineChapter& chapter : *outline->chapters) {
+    std::string id = chapter.id.value_or("");
+    std::string title = chapter.title.value_or("");
+    std::string summary = chapter.summary.value_or("");
+    std::uint32_t order = static_cast<std::uint32_t>(chapter.order.value_or(0));
+    std::vector<std::string> key_files = std::move(chapter.key_files).value_or(std::vector<std::string>{});
     UnifiedSearchItem item;
     item.id = "chapter-" + id;
     item.category = "chapter";
@@ -304,7 +274,7 @@ SourceIndex index_learning_steps(const fs::path& book) {
     item.file_path = step.file_path;
     item.start_line = step.start_line;
     item.end_line = step.end_line;
-    item.concepts = std::move(step.key_concepts);
+    if (!step.key_concepts.empty()) item.concepts = std::move(step.key_concepts);
     item.step_id = step.id;
     items.push_back(std::move(item));
   }

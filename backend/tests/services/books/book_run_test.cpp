@@ -50,7 +50,7 @@ pid_t child_running(const fs::path& book) {
   pid_t child = ::fork();
   if (child == 0) {
     ::close(ready[0]);
-    char answer = update_generation_state(book.string(), writing("c1")) ? '1' : '0';
+    char answer = update_generation_state(book.string(), read_generation_state(writing("c1"))) ? '1' : '0';
     if (::write(ready[1], &answer, 1) != 1) ::_exit(2);
     for (;;) ::pause();
   }

@@ -118,7 +118,7 @@ void search_concepts(const fs::path& book, const Matcher& matcher, std::vector<U
     item.badge = "核心概念";
     item.chapter_id = json_text(term, "firstChapterId");
     item.snippet = definition;
-    item.concepts = std::move(aliases);
+    if (!aliases.empty()) item.concepts = std::move(aliases);
     hits.push_back(std::move(item));
   }
 }
@@ -185,7 +185,7 @@ void search_learning_steps(const fs::path& book, const Matcher& matcher, std::ve
     item.file_path = step.file_path;
     item.start_line = step.start_line;
     item.end_line = step.end_line;
-    item.concepts = std::move(step.key_concepts);
+    if (!step.key_concepts.empty()) item.concepts = std::move(step.key_concepts);
     item.step_id = step.id;
     hits.push_back(std::move(item));
   }

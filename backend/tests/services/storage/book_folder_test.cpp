@@ -104,6 +104,45 @@ TEST(BookRecordViews, ValuesOfAnotherTypeStayAsTheyWere) {
   EXPECT_EQ(written(to_json(view)), written(outline));
 }
 
+TEST(BookRecordViews, GenerationStatesKeepWhatThePageWrote) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::optional<std::string> phase;
+    std::optional<std::vector<std::string>> completed;
+  } cases[] = {
+      {"as the page writes it, with a key of a newer page",
+       R"({"bookId": "b", "cancelled": false, "completedChapterIds": ["c1"], "currentChapterId": null,
+           "failedChapterIds": [{"id": "c2", "cause": "timeout"}], "phase": "writing", "resumeHint": {"at": 3},
+           "updatedAt": "2026-01-02T03:04:05.000Z"})",
+       "writing", std::vector<std::string>{"c1"}},
+      {"optional keys missing", R"({"bookId": "b", "phase": "architecture", "completedChapterIds": []})", "architecture",
+       std::vector<std::string>{}},
+      {"members of other types", R"({"bookId": 7, "phase": ["done"], "completedChapterIds": ["c1", 2], "updatedAt": null})",
+       std::nullopt, std::vector<std::string>{"c1"}},
+      {"a list", R"(["writing"])", std::nullopt, std::nullopt},
+      {"null", "null", std::nullopt, std::nullopt},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    Json value = Json::parse(item.text);
+    GenerationState state = read_generation_state(value);
+    EXPECT_EQ(state.phase, item.phase);
+    EXPECT_EQ(state.completed_chapter_ids, item.completed);
+    EXPECT_EQ(written(to_json(state)), written(value));
+  }
+  // The page's own keys stay aside, and setting members changes only their keys.
+  GenerationState state = read_generation_state(Json::parse(cases[0].text));
+  EXPECT_EQ(state.failed_chapter_ids, Json::parse(R"([{"id": "c2", "cause": "timeout"}])"));
+  EXPECT_EQ(state.extra, Json::parse(R"({"cancelled": false, "currentChapterId": null, "resumeHint": {"at": 3}})"));
+  state.phase = "done";
+  state.completed_chapter_ids->push_back("c2");
+  Json expected = Json::parse(cases[0].text);
+  expected["phase"] = "done";
+  expected["completedChapterIds"] = Json::array({"c1", "c2"});
+  EXPECT_EQ(written(to_json(state)), written(expected));
+}
+
 TEST(BookFolderTest, SourcePathIsTakenOnlyFromATextMember) {
   TempDir book;
   EXPECT_FALSE(book_source_path(book.path()));
