@@ -292,7 +292,9 @@ describe("main window road", { timeout: 600_000 }, () => {
     await click("[data-testid=project-delete-book]");
     assert.match(await waitFor(() => s().alertText(), { what: "the confirmation" }), /Widget Engine 精读/);
     await s().dismissAlert();
-    await new Promise((done) => setTimeout(done, 300));
+    // The back end keeps send order per book: a read of the book sent now answers after any deletion
+    // the dismissed question would have sent.
+    assert.ok("value" in (await inPage(s(), "(path) => shell.invoke('load_book_command', { bookPath: path })", bookPath)));
     assert.ok(existsSync(bookPath));
     await click("[data-testid=project-delete-book]");
     await waitFor(() => s().alertText(), { what: "the confirmation" });
