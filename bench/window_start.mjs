@@ -1,7 +1,8 @@
 // Prints, in the real window (WebKitWebDriver under Xvfb, CPU painting, as the window tests run it),
 // how quickly the application's main window starts and how much memory it holds, beside a bare
 // WebKitGTK window on a static page started the same way, pair by pair: window mapped, first paint,
-// home page text shown (ms after the driver was asked for the session), and the proportional set
+// home page text shown (ms after the driver was asked for the session; and of that, the time from
+// the page's navigation start, without the processes' start), and the proportional set
 // size (PSS) of the program with its WebKit web and network processes after 5 s idle. Then, in the
 // application alone: opening the reader on a book of 30 chapters and switching chapters.
 // Targets: home text and PSS within 1.3x the bare window's, reader open < 1 s, switch < 150 ms.
@@ -133,6 +134,8 @@ async function startOnce({ binary, args, browserName, selector, mapWatch }) {
       map: mapped ? mapped.at - asked : NaN,
       paint: paint ? probe.origin + paint[1] - asked : NaN,
       text: probe.origin + shown - asked,
+      // The page's own share: from its navigation start to the text, without the processes' start.
+      page: shown,
       pss: Object.values(parts).reduce((sum, value) => sum + value, 0),
       parts,
     };
@@ -241,7 +244,7 @@ try {
   }
   console.log(`window start, medians of ${runs} runs (ms after the driver was asked for a session; PSS in MiB after ${IDLE_MS / 1000} s idle)`);
   console.log(`${"".padEnd(22)}${"bare".padStart(7)}${"app".padStart(9)}   ratio (median of pair ratios)`);
-  for (const [key, label] of [["map", "window mapped"], ["paint", "first paint"], ["text", "home text shown"], ["pss", "PSS (MiB)"]]) {
+  for (const [key, label] of [["map", "window mapped"], ["paint", "first paint"], ["text", "home text shown"], ["page", "  of it in the page"], ["pss", "PSS (MiB)"]]) {
     const ratios = results.app.map((app, i) => app[key] / results.bare[i][key]);
     console.log(`${label.padEnd(22)}${format(results.bare.map((r) => r[key]))}  ${format(results.app.map((r) => r[key]))}   ${median(ratios).toFixed(2)}x`);
   }

@@ -113,11 +113,22 @@ describe("the code window", { timeout: 240_000 }, () => {
         "(payload) => window.__LANTERNFLY__.event.emit('lanternfly:code-navigate', payload)",
         { bookId, sourcePath: project, filePath, startLine, endLine },
       );
-    await navigate(OTHER_BOOK_ID, "src/store.rs", 1, 2);
-    await app.session.execute("return new Promise((done) => setTimeout(done, 1500))");
+    // Every line the window marks from now on is noted as it is drawn.
+    await app.session.execute(
+      `window.__marked = new Set();
+       window.__markWatch = new MutationObserver(() =>
+         document.querySelectorAll(".source-line.highlighted").forEach((row) => window.__marked.add(Number(row.getAttribute("data-line")))));
+       window.__markWatch.observe(document.querySelector("[data-testid=code-window]"), { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });`,
+    );
+    await navigate(OTHER_BOOK_ID, "src/engine.rs", 6, 7);
+    // Requests are handled in the order they are sent: once this book's next one shows its line, the
+    // other book's came and went, and lines 6-7 would have been drawn had it been followed.
+    await navigate(BOOK_ID, "src/engine.rs", 8, 8);
+    await waitFor(async () => JSON.stringify(await highlightedLines()) === "[8]", { what: "line 8 highlighted" });
+    const marked = await app.session.execute("window.__markWatch.disconnect(); return [...window.__marked]");
+    assert.ok(marked.includes(8) && !marked.includes(6) && !marked.includes(7), `lines drawn as marked: ${marked}`);
     assert.match(await breadcrumb(), /src\/engine\.rs/);
-    assert.deepEqual(await highlightedLines(), [2, 3, 4]);
-    // The same request for this book is followed: another file opens at its lines.
+    // A request for this book to another file opens it at its lines.
     await navigate(BOOK_ID, "src/store.rs", 2, 3);
     await waitFor(async () => /src\/store\.rs/.test(await breadcrumb()), { what: "store.rs to open", timeoutMs: 20_000 });
     await waitFor(async () => JSON.stringify(await highlightedLines()) === "[2,3]", { what: "lines 2-3 highlighted" });

@@ -13,7 +13,7 @@ import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/
 import { makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
 import { driving, useTheme } from "./support/driving.mjs";
 import { inPage } from "./support/page.mjs";
-import { photographer, savePicture } from "./support/screens.mjs";
+import { photographer, savePicture, settle } from "./support/screens.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf } from "../src/testing/bookAnswers.mjs";
@@ -292,7 +292,9 @@ describe("main window road", { timeout: 600_000 }, () => {
     await click("[data-testid=project-delete-book]");
     assert.match(await waitFor(() => s().alertText(), { what: "the confirmation" }), /Widget Engine 精读/);
     await s().dismissAlert();
-    await new Promise((done) => setTimeout(done, 300));
+    // The back end keeps send order per book: a read of the book sent now answers after any deletion
+    // the dismissed question would have sent.
+    assert.ok("value" in (await inPage(s(), "(path) => shell.invoke('load_book_command', { bookPath: path })", bookPath)));
     assert.ok(existsSync(bookPath));
     await click("[data-testid=project-delete-book]");
     await waitFor(() => s().alertText(), { what: "the confirmation" });
@@ -309,6 +311,8 @@ describe("main window road", { timeout: 600_000 }, () => {
     app = await launchApp({ home, keepHome: true });
     await waitFor(() => exists(".app-shell"), { what: "the main window after the restart" });
     assert.ok(await exists(".app-shell.sidebar-collapsed"), "the sidebar came back expanded");
+    // The first-start guide would open once the page has painted.
+    await settle(app.session, 50);
     assert.equal(await exists(".onboarding-modal"), false);
   });
 });

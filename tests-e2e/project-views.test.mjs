@@ -90,7 +90,7 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     await exec(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click()`, theme === "dark" ? 0 : 1);
     await waitFor(async () => (await exec("return document.documentElement.dataset.theme")) === theme, { what: `the ${theme} theme` });
   };
-  const shot = (name) => savePicture(s(), join(SHOTS, `${name}.png`), 300);
+  const shot = (name) => savePicture(s(), join(SHOTS, `${name}.png`));
   // The interface language, chosen with the sidebar's own control (the window starts in the
   // system's language).
   const chooseLanguage = async (label) => {
@@ -203,7 +203,9 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     await waitFor(() => exec("return document.querySelector('[data-testid=source-pane] .source-viewer')?.dataset.engine === 'shiki'"), {
       what: "the pane's highlighted rows", timeoutMs: 20_000,
     });
-    await settle(s(), 600);
+    // The viewer scrolls its rows into view 60 and 240 ms after drawing them; the page must not have
+    // moved once those have run, and nothing marks that they ran.
+    await settle(s(), 400);
     assert.deepEqual(await outerScrolls(), scrollsBefore, "the page stays where it was");
     const lineTwo = FILES[path].split("\n")[1];
     assert.ok((await text("[data-testid=source-pane]")).includes(lineTwo.trim()), `the pane shows ${lineTwo}`);
@@ -315,7 +317,9 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
 
     await s().switchTo(mainHandle);
     await click("[data-testid=open-standalone]");
-    await new Promise((done) => setTimeout(done, 1000));
+    // The same opening again, after the click's: the shell handles window requests in the order they
+    // come, so once this one is answered a window the click would have made exists.
+    assert.equal(await exec("return window.__windows.openRepresentationWindow('paragraphs', arguments[0], 'tally').then(() => true)", project), true);
     assert.equal((await s().windowHandles()).length, 2);
     assert.ok((await s().windowHandles()).includes(handle));
   });
@@ -331,8 +335,9 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     await waitText("[data-testid=brief-title]", /^tally · 模型概览$/, "the cached brief");
     assert.match(await text("[data-testid=ai-badge]"), /✨/);
     // The map written after a scan still asks; it is the only thing that does.
+    // The map is asked for after the tiers are shown, so its notice comes after any request the
+    // opening made.
     await waitText(".success-banner", /地图/, "the project map notice", 30_000);
-    await new Promise((done) => setTimeout(done, 500));
     const steps = stepsAsked();
     assert.ok(steps.length >= 1, "the map was asked for");
     assert.deepEqual([...new Set(steps)], ["projectMap"]);

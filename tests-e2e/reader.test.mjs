@@ -96,7 +96,7 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     }, { timeoutMs: 60_000, what });
   const shownSection = () => session().execute("return document.querySelector('article[data-section-id]')?.getAttribute('data-section-id') ?? null");
   const shot = async (view, theme) => {
-    await savePicture(session(), screenshotName(view, theme), 400);
+    await savePicture(session(), screenshotName(view, theme));
   };
   const shotBothThemes = async (view) => {
     await shot(view, "dark");

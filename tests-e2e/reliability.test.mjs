@@ -26,7 +26,8 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf, userPromptOf } from "../src/testing/bookAnswers.mjs";
-import { savePicture } from "./support/screens.mjs";
+import { savePicture, settle } from "./support/screens.mjs";
+import { useTheme } from "./support/driving.mjs";
 
 const SHOTS = join(repoRoot, "test-results", "reliability");
 const CHAPTERS = ["Entry", "Values", "Helpers", "Errors", "Wrap-up"];
@@ -104,12 +105,7 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
       await s().click(await s().find(css));
       return true;
     }, { what: css });
-  const shot = (name) => savePicture(s(), join(SHOTS, `${name}.png`), 0);
-  const setTheme = async (theme) => {
-    await exec(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click()`, theme === "dark" ? 0 : 1);
-    await waitFor(async () => (await exec("return document.documentElement.dataset.theme")) === theme, { what: theme });
-    await new Promise((done) => setTimeout(done, 250));
-  };
+  const shot = (name) => savePicture(s(), join(SHOTS, `${name}.png`));
   // The interface language follows the system's unless chosen; the road chooses one with the
   // sidebar's own control, so its texts do not depend on the machine.
   const chooseLanguage = async (label) => {
@@ -127,7 +123,9 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     );
   };
   const enterHome = async () => {
-    await waitFor(() => exec("return document.querySelector('.onboarding-modal, .book-shelf-panel') !== null"), { what: "the home page" });
+    await waitFor(() => exists(".book-shelf-panel"), { what: "the home page" });
+    // The first-start guide opens once the home page has painted.
+    await settle(app.session, 50);
     if (await exists(".onboarding-modal")) {
       await click("[data-testid=onboarding-enter-home]");
       await waitFor(async () => !(await exists(".onboarding-modal")), { what: "the guide to close" });
@@ -274,7 +272,7 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     assert.equal(JSON.parse(readFileSync(join(bookPath, "meta.json"), "utf8")).status, "failed");
     // Light first, so that each picture follows a change the window has to paint.
     for (const theme of ["light", "dark"]) {
-      await setTheme(theme);
+      await useTheme(s(), theme);
       await shot(`shelf-unreadable-${theme}-en-US`);
     }
     await chooseLanguage("简体中文");

@@ -100,6 +100,8 @@ describe("rendering kit in the application window", { timeout: 240_000 }, () => 
   test("the hostile chapter renders inert: no script runs and no command or store write happens", async () => {
     await inPage(app.session, "async () => { window.__kit.hostile(); }");
     await waitInPage(`document.querySelector("#kit-host .mermaid-wrapper svg, #kit-host .mermaid-fallback")`);
+    // What the hostile text could start (a diagram's script, an image's error handler, a click's
+    // navigation) must not have run: only a window of time shows that, here and after the clicks.
     await new Promise((done) => setTimeout(done, 1500));
     const state = await inPage(
       app.session,

@@ -38,7 +38,7 @@ describe("settings and account in the application window", { timeout: 300_000 },
   const textOf = (id) => js(`return document.querySelector('[data-testid="${id}"]')?.textContent ?? null`);
   const setTheme = (theme) => js(`document.documentElement.setAttribute("data-theme", arguments[0])`, theme);
   const snap = async (name) => {
-    await savePicture(app.session, join(shots, `${name}-zh-CN.png`), 300);
+    await savePicture(app.session, join(shots, `${name}-zh-CN.png`));
   };
   const bothThemes = async (name) => {
     for (const theme of ["dark", "light"]) {

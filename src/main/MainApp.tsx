@@ -4,18 +4,19 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { deleteBook, formatInvokeError, loadSampleBookContent, loadSampleBookSummary, saveBookOutline } from "../lib/backendClient";
+import { deleteBook, formatInvokeError, loadSampleBookContent } from "../lib/backendClient";
 import { useApiKeyStatus } from "../components/hooks/useApiKeyStatus";
 import { useLatestAnswer } from "../components/hooks/useLatestAnswer";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
 import { useOutlineDraft } from "./useOutlineDraft";
+import { planProjectBook, planTopicBook, saveDraftBook, type PlanSettings } from "./outlinePlans";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
 import type { DraftBook } from "../lib/pipeline";
-import { whenIdle } from "../lib/idle";
+import { afterPaint, whenIdle } from "../lib/idle";
 import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
-import { accountStateRead, bookListRead, projectMapForSourceRead, scanRead, unreadableBooksRead } from "../lib/query";
+import { accountStateRead, bookListRead, projectMapForSourceRead, sampleBookSummaryRead, scanRead, unreadableBooksRead } from "../lib/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
 import { notifyBooksChanged, onOpenSettings, requestRunFullBook, type SettingsTab } from "../lib/windows/events";
@@ -40,37 +41,11 @@ const OpenProjectDialog = lazy(() => import("../views/home/OpenProjectDialog").t
 const UnifiedWorkbench = lazy(() => import("../views/project").then((module) => ({ default: module.UnifiedWorkbench })));
 const BookWorkspace = lazy(() => import("../views/workspace").then((module) => ({ default: module.BookWorkspace })));
 const CompleteBookTab = lazy(() => import("../views/workspace").then((module) => ({ default: module.CompleteBookTab<DraftBook> })));
-const loadPipeline = () => import("../lib/pipeline");
 const loadMapForScan = () => import("./mapForScan");
 
 const DEPTHS: readonly string[] = ["quick", "standard", "deep"];
 const PROFILES: readonly string[] = ["beginner", "experienced", "maintainer"];
 
-
-type Draft = DraftBook;
-
-function newBookId(): string {
-  return crypto.randomUUID();
-}
-
-/** The summary of a book whose outline was just saved. */
-function summaryOfSaved(draft: Draft, scan: ProjectScanResult, saved: { bookId: string; bookPath: string }): BookSummary {
-  return {
-    id: saved.bookId,
-    bookPath: saved.bookPath,
-    title: draft.outline.bookTitle,
-    projectName: scan.projectName,
-    sourcePath: scan.sourcePath,
-    sourceHash: scan.sourceHash,
-    version: 1,
-    status: "draft",
-    chapterCount: draft.outline.chapters.length,
-    completedChapterCount: 0,
-    updatedAt: new Date().toISOString(),
-    ...(draft.meta.topic ? { topic: draft.meta.topic } : {}),
-    bookType: draft.meta.bookType ?? null,
-  };
-}
 
 /** The main window's controller; it runs inside the window's book pipeline (see AppRoot). */
 export function MainApp() {
@@ -146,6 +121,10 @@ export function MainApp() {
   // The update check waits for idle too (its dialog shows only when an update is forced).
   const [idle, setIdle] = useState(false);
   useEffect(() => whenIdle(() => setIdle(true)), []);
+  // The first-start welcome opens over the home page once the page has painted: its dialog (portal,
+  // focus trap, scroll lock) would otherwise hold back the home page's first frame.
+  const [painted, setPainted] = useState(false);
+  useEffect(() => afterPaint(() => setPainted(true)), []);
   // The open-project dialog is mounted on first use and then kept, so it keeps its inputs.
   const [dialogUsed, setDialogUsed] = useState(false);
   if (dialogOpen && !dialogUsed) setDialogUsed(true);
@@ -261,14 +240,14 @@ export function MainApp() {
     writeOnboardingCompleted();
     // A project opened meanwhile wins over the sample still loading.
     const ticket = projectGate.begin();
-    void Promise.all([loadSampleBookContent(i18n.language), loadSampleBookSummary()]).then(([content, summary]) => {
+    void Promise.all([loadSampleBookContent(i18n.language), queryClient.fetchQuery(sampleBookSummaryRead(i18n.language))]).then(([content, summary]) => {
       if (!projectGate.isCurrent(ticket)) return;
       setScan(content.scanResult);
       setProjectMap(content.projectMap);
       setActiveBook(summary);
       setView("project");
     });
-  }, [i18n.language, projectGate]);
+  }, [i18n.language, projectGate, queryClient]);
 
   const openBook = useCallback((book: BookSummary) => {
     setActiveBook(book);
@@ -336,27 +315,19 @@ export function MainApp() {
     if (!status.configured) throw new Error(t("app.apiKeyRequired", "请先在设置页配置 DeepSeek API Key。"));
   };
 
+  /** Saves a plan as a book and reads the book list again. */
+  const saveDraft = async (next: DraftBook, project: ProjectScanResult): Promise<BookSummary> => {
+    const summary = await saveDraftBook(next, project);
+    await reloadBooks();
+    return summary;
+  };
+
   const generateGeneralOutline = () => {
     if (!scan) return;
     const settings = { depthMode, readerProfile, bookLanguage };
     void outline.plan({
       requireApiKey,
-      plan: async (signal) => {
-        const { buildDraftBook, generateOutline } = await loadPipeline();
-        const result = await generateOutline({ scan, depthMode, readerProfile, tokenStrategy, bookLanguage, signal });
-        return buildDraftBook({
-          bookId: newBookId(),
-          scan,
-          outline: result.outline,
-          glossary: result.glossary,
-          depthMode,
-          readerProfile,
-          tokenStrategy,
-          modelId: result.modelId,
-          promptVersion: result.promptVersion,
-          bookLanguage,
-        });
-      },
+      plan: (signal) => planProjectBook(scan, { ...settings, tokenStrategy }, signal),
       ready: liveText("app.outlineReadyConfirm", "大纲已生成，请预览并在确认后保存。"),
       onStart: () => trackEvent("outline_generate_start", { projectName: scan.projectName, ...settings }),
       onSuccess: (next) =>
@@ -365,42 +336,14 @@ export function MainApp() {
     });
   };
 
-  const planTopicOutline = async (topic: string, depth: string, profile: string, language: string, signal?: AbortSignal, suggestedChapters?: number) => {
-    const { buildDraftBook, generateTopicOutline } = await loadPipeline();
-    const result = await generateTopicOutline({
-      topic,
-      scan: scan!,
-      projectMap,
-      existingBooks: projectBooks,
-      depthMode: depth,
-      readerProfile: profile,
-      tokenStrategy,
-      bookLanguage: language,
-      suggestedChapters,
-      signal,
-    });
-    return buildDraftBook({
-      bookId: newBookId(),
-      scan: scan!,
-      outline: result.outline,
-      glossary: result.glossary,
-      depthMode: depth,
-      readerProfile: profile,
-      tokenStrategy,
-      modelId: result.modelId,
-      promptVersion: result.promptVersion,
-      bookLanguage: language,
-      topic,
-      bookType: "topic",
-    });
-  };
+  const topicSettings = (depth: string, profile: string, language: string): PlanSettings => ({ depthMode: depth, readerProfile: profile, tokenStrategy, bookLanguage: language });
 
   const generateTopic = (topic: string, depth: string, profile: string, language: string, suggestedChapters?: number) => {
     if (!scan) return;
     void outline.plan({
       startPhase: "architecture",
       requireApiKey,
-      plan: (signal) => planTopicOutline(topic, depth, profile, language, signal, suggestedChapters),
+      plan: (signal) => planTopicBook(scan, { topic, projectMap, existingBooks: projectBooks, suggestedChapters }, topicSettings(depth, profile, language), signal),
       ready: liveText("app.topicOutlineReadyConfirm", "专题大纲已规划完毕，请预览并在大纲编辑器中微调确认。"),
       onStart: () =>
         trackEvent("topic_outline_generate_start", { projectName: scan.projectName, topic, depthMode: depth, readerProfile: profile, bookLanguage: language }),
@@ -416,10 +359,8 @@ export function MainApp() {
     try {
       await requireApiKey();
       setNotice(liveText("app.planningTopicPipeline", { defaultValue: "正在为专题「{{topic}}」规划并撰写…", topic }));
-      const next = await planTopicOutline(topic, depth, profile, language, undefined, suggestedChapters);
-      const saved = await saveBookOutline(scan.sourcePath, next.meta, next.outline, next.glossary);
-      await reloadBooks();
-      const summary = summaryOfSaved(next, scan, saved);
+      const next = await planTopicBook(scan, { topic, projectMap, existingBooks: projectBooks, suggestedChapters }, topicSettings(depth, profile, language));
+      const summary = await saveDraft(next, scan);
       setNotice(liveText("app.topicPipelineStarted", { defaultValue: "专题全书生成已开始：《{{title}}》", title: summary.title }));
       pipeline.runFullBook(summary).catch((cause: unknown) => console.warn("Pipeline run failed:", cause));
       setActiveBook(summary);
@@ -431,9 +372,7 @@ export function MainApp() {
   const confirmDraft = async (): Promise<boolean> => {
     if (!scan) return false;
     return outline.confirm(async (confirmed) => {
-      const saved = await saveBookOutline(scan.sourcePath, confirmed.meta, confirmed.outline, confirmed.glossary);
-      await reloadBooks();
-      const summary = summaryOfSaved(confirmed, scan, saved);
+      const summary = await saveDraft(confirmed, scan);
       trackEvent(
         "outline_save",
         { projectName: scan.projectName, bookId: summary.id, title: summary.title, chaptersCount: summary.chapterCount, topic: confirmed.meta.topic ?? "" },
@@ -603,7 +542,7 @@ export function MainApp() {
         </Suspense>
       )}
       <OnboardingModal
-        open={onboardingOpen}
+        open={onboardingOpen && painted}
         onClose={() => setOnboardingOpen(false)}
         onOpenSettings={() => openSettings("model")}
         onOpenProjectDialog={() => void pickAndOpenProject()}

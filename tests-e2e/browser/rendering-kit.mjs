@@ -61,6 +61,11 @@ try {
   const shot = (name, theme) => page.screenshot({ path: join(artifacts, `${name}-${theme}-en-US.png`), fullPage: false });
   const setTheme = (theme) => page.evaluate((value) => localStorage.setItem("lanternfly-theme", value), theme);
   const events = () => page.evaluate(() => window.__kitEvents);
+  // A citation's popover is settled once it is shown and no longer reading: a read its hover
+  // started has been answered, and so recorded.
+  const popoverSettled = () =>
+    page.waitForFunction(() => document.querySelector(".fact-hover-popover") !== null && document.querySelector(".fact-hover-popover .fact-hover-loading") === null, null, { timeout: 15000 });
+  const popoverClosed = () => page.locator(".fact-hover-popover").waitFor({ state: "detached", timeout: 15000 });
   // Views pictured in one theme are pictured again in the other at the end, each reloaded in that
   // theme and brought back to the state of its first picture.
   const otherTheme = [];
@@ -73,12 +78,15 @@ try {
   await page.goto(url({ scene: "chapter", file: "hostile", source: backend.tree }));
   await page.locator(".markdown-render").waitFor();
   await page.locator(".mermaid-wrapper svg, .mermaid-fallback").first().waitFor({ timeout: 30000 });
+  // Whatever the hostile text could start (a diagram's script, an image's error handler) must not
+  // have run: only a window of time shows that.
   await page.waitForTimeout(800);
   for (const selector of ["#user-content-raw-link", ".markdown-render details", ".markdown-render div", ".mermaid-wrapper"]) {
     const target = page.locator(selector).first();
     if (await target.count()) await target.click({ force: true, timeout: 2000 }).catch(() => {});
   }
   await page.locator(".markdown-render").hover();
+  // As above: a hover handler or a navigation that must not happen.
   await page.waitForTimeout(400);
   const hostile = await page.evaluate(() => ({
     ran: window.__hostileRan ?? null,
@@ -100,9 +108,13 @@ try {
   });
   // Hovering every citation reads only the confined one.
   for (const link of await page.locator("button.fact-link").all()) {
+    await page.mouse.move(5, 5);
+    await popoverClosed();
     await link.hover();
-    await page.waitForTimeout(450);
+    await popoverSettled();
   }
+  await page.mouse.move(5, 5);
+  await popoverClosed();
   const readPaths = [...new Set(backend.calls.map((c) => c.args?.filePath))];
   check("hostile chapter: hovering citations reads only paths inside the tree", readPaths.every((p) => p === "src/lib.rs"), JSON.stringify(readPaths));
 
@@ -119,10 +131,9 @@ try {
     await page.locator(".fact-hover-popover .fact-hover-code-html, .fact-hover-popover .fact-hover-pre").first().waitFor({ timeout: 15000 });
   });
   await page.mouse.move(5, 5);
-  await page.waitForTimeout(100);
+  await popoverClosed();
   await citation.hover();
-  await page.locator(".fact-hover-popover").waitFor();
-  await page.waitForTimeout(500);
+  await popoverSettled();
   const snippetReads = backend.calls.filter((c) => c.command === "read_source_snippet_command").length;
   check("hover shows the cited lines from the real back end", popover.includes("pub fn greet") && popover.includes("src/lib.rs:1-3"), popover.slice(0, 120));
   check("two hovers read the snippet once", snippetReads === 1, `reads: ${snippetReads}`);
@@ -166,7 +177,7 @@ try {
   const before = await zoom.textContent();
   await page.locator(".mermaid-lightbox-body").hover();
   await page.mouse.wheel(0, -200);
-  await page.waitForTimeout(200);
+  await page.waitForFunction((shown) => document.querySelector('[data-testid="mermaid-zoom"]')?.textContent !== shown, before, { timeout: 5000 }).catch(() => undefined);
   const after = await zoom.textContent();
   check("the lightbox opens on a double click and zooms with the wheel", before !== after && /^\d+%$/.test(after), `${before} → ${after}`);
   await shotBoth("mermaid-lightbox", "light", { scene: "diagrams" }, async () => {
@@ -189,7 +200,9 @@ try {
   await page.mouse.down();
   await page.mouse.move(to.x + 2, to.y + to.height / 2, { steps: 8 });
   await page.mouse.up();
-  await page.waitForTimeout(200);
+  await page
+    .waitForFunction(() => { const last = window.__kitEvents.filter((e) => e.selection).pop()?.selection; return last?.startLine === 9 && last?.endLine === 12; }, null, { timeout: 5000 })
+    .catch(() => undefined);
   const selections = (await events()).filter((e) => e.selection).map((e) => e.selection);
   const last = selections[selections.length - 1];
   check("an upward selection from line 12 to 9 reports 9-12", last?.startLine === 9 && last?.endLine === 12, JSON.stringify(last));
@@ -228,12 +241,13 @@ try {
   // 6. The built-in sample book renders with its citations and diagrams.
   await page.goto(url({ scene: "chapter", file: "sample" }));
   await page.locator(".markdown-render").waitFor();
-  await page.waitForTimeout(1500);
+  await page
+    .waitForFunction(() => document.querySelectorAll("button.fact-link").length > 0 && document.querySelector(".markdown-render").textContent.length > 200, null, { timeout: 15000 })
+    .catch(() => undefined);
   const sample = await page.evaluate(() => ({ facts: document.querySelectorAll("button.fact-link").length, text: document.querySelector(".markdown-render").textContent.length }));
   check("the sample book's chapter renders with citations", sample.facts > 0 && sample.text > 200, JSON.stringify(sample));
   await shotBoth("sample-chapter", "light", { scene: "chapter", file: "sample" }, async () => {
-    await page.locator(".markdown-render").waitFor();
-    await page.waitForTimeout(1500);
+    await page.locator(".mermaid-wrapper svg, .mermaid-fallback").first().waitFor({ timeout: 30000 });
   });
 
   // 7. The knowledge palette over a book whose chapter cites one range twice, in Markdown.

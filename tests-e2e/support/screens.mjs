@@ -38,18 +38,33 @@ const visibleText = (session) =>
 
 const storedLanguage = (session) => session.execute("return localStorage.getItem('lnf_ui_language')");
 
-// Lets transitions (150 ms) and fonts settle before a picture. The window can hand out a frame
-// painted before the last change, so two animation frames pass first.
-export const settle = (session, ms = 350) =>
+// The page is still once its fonts have loaded, every transition and finite animation has finished
+// (spinners run for ever and are not waited for) and two animation frames have painted, as the
+// window can hand out a frame painted before the last change; a change those frames started is
+// waited for in turn. A caller proving that something did not happen after the paint may ask for a
+// further `ms` of quiet, since nothing marks it.
+export const settle = (session, ms = 0) =>
   session.execute(
-    "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, arguments[0]))))",
+    `const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+     const moving = () =>
+       (document.getAnimations?.() ?? []).filter(
+         (animation) => animation.playState === "running" && Number.isFinite(animation.effect?.getComputedTiming().endTime ?? Infinity),
+       );
+     return (async () => {
+       await document.fonts.ready;
+       do {
+         await Promise.all(moving().map((animation) => animation.finished.catch(() => undefined)));
+         await frames();
+       } while (moving().length > 0);
+       if (arguments[0] > 0) await new Promise((done) => setTimeout(done, arguments[0]));
+     })();`,
     ms,
   );
 
 /** Writes a picture of the session's current window to `file`, once the page has settled. */
-export async function savePicture(session, file, ms = 350) {
+export async function savePicture(session, file) {
   mkdirSync(dirname(file), { recursive: true });
-  await settle(session, ms);
+  await settle(session);
   writeFileSync(file, await session.screenshot());
 }
 

@@ -59,7 +59,7 @@ export function windowHelpers(session) {
 
   /** A screenshot under test-results/, once transitions and fonts have settled. */
   async function shoot(name) {
-    await savePicture(session(), join(artifacts, `${name}.png`), 400);
+    await savePicture(session(), join(artifacts, `${name}.png`));
   }
 
   /** Picks the theme with the window's own toggle and waits for it to apply. */

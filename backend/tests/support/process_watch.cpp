@@ -42,6 +42,13 @@ std::vector<pid_t> processes_about(const std::string& text) {
   return found;
 }
 
+bool thread_sleeps(pid_t tid) {
+  // The state follows the command name, which is in parentheses and may hold any character.
+  const std::string stat = read_process_file(fs::path("/proc/self/task") / std::to_string(tid) / "stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {

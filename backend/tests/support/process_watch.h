@@ -21,6 +21,10 @@ std::string read_process_file(const std::filesystem::path& path);
 // aside): a git started for a folder, or a copy of the app that names it in its arguments.
 std::vector<pid_t> processes_about(const std::string& text);
 
+// Whether thread `tid` of this process is asleep (state S in /proc): blocked on a lock, a condition
+// or a join rather than running or ready to run.
+bool thread_sleeps(pid_t tid);
+
 // Waits until `done` holds, looking every 50 ms; false when `limit` passes first.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit);
 

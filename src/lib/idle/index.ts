@@ -8,13 +8,10 @@ type IdleWindow = Window & {
   requestIdleCallback?: (callback: () => void, options?: { timeout: number }) => number;
 };
 
-/**
- * Runs `task` after the next frame has painted, when the page is idle, and at the latest after a
- * few seconds (a hidden window paints no frames); never throws into the caller.
- */
-export function whenIdle(task: () => void): void {
+/** Runs `task` once, keeping a failure to itself; later calls of the returned function do nothing. */
+function once(task: () => void): () => void {
   let ran = false;
-  const run = () => {
+  return () => {
     if (ran) return;
     ran = true;
     try {
@@ -23,15 +20,37 @@ export function whenIdle(task: () => void): void {
       console.warn("Deferred work failed:", error);
     }
   };
-  const host = typeof window === "undefined" ? undefined : (window as IdleWindow);
+}
+
+const windowHost = (): IdleWindow | undefined => (typeof window === "undefined" ? undefined : (window as IdleWindow));
+
+/**
+ * Calls `then` right after the next frame has painted: a frame's callbacks run before it paints, a
+ * task queued from one runs after the paint. A hidden window paints no frames, so callers also set
+ * a latest time.
+ */
+function onNextPaintedFrame(then: () => void): void {
+  windowHost()?.requestAnimationFrame?.(() => setTimeout(then, 0));
+}
+
+/** Runs `task` once the next frame has painted, so what the first screen shows comes first. */
+export function afterPaint(task: () => void): void {
+  const run = once(task);
   setTimeout(run, LATEST_MS);
-  if (!host?.requestAnimationFrame) return;
-  // A frame's callbacks run before it paints; a task queued from one runs after the paint. The web
-  // view has no idle callbacks, so there a short quiet spell stands in for them.
-  host.requestAnimationFrame(() =>
-    setTimeout(() => {
-      if (host.requestIdleCallback) host.requestIdleCallback(run, { timeout: LATEST_MS });
-      else setTimeout(run, QUIET_MS);
-    }, 0),
-  );
+  onNextPaintedFrame(run);
+}
+
+/**
+ * Runs `task` after the next frame has painted, when the page is idle, and at the latest after a
+ * few seconds; never throws into the caller. The web view has no idle callbacks, so there a short
+ * quiet spell stands in for them.
+ */
+export function whenIdle(task: () => void): void {
+  const run = once(task);
+  setTimeout(run, LATEST_MS);
+  onNextPaintedFrame(() => {
+    const host = windowHost();
+    if (host?.requestIdleCallback) host.requestIdleCallback(run, { timeout: LATEST_MS });
+    else setTimeout(run, QUIET_MS);
+  });
 }

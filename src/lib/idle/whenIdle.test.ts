@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { whenIdle } from "./index";
+import { afterPaint, whenIdle } from "./index";
 
 describe("whenIdle", () => {
   let frames: FrameRequestCallback[];
@@ -44,5 +44,25 @@ describe("whenIdle", () => {
     });
     expect(() => vi.advanceTimersByTime(3000)).not.toThrow();
     expect(warn).toHaveBeenCalledWith("Deferred work failed:", expect.any(Error));
+  });
+
+  it("afterPaint runs right after the next painted frame, once, and in a window without frames after a few seconds", () => {
+    const painted = vi.fn();
+    afterPaint(painted);
+    vi.advanceTimersByTime(1000);
+    expect(painted).not.toHaveBeenCalled();
+    paintFrame();
+    vi.advanceTimersByTime(0);
+    expect(painted).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(5000);
+    expect(painted).toHaveBeenCalledTimes(1);
+
+    const hidden = vi.fn();
+    afterPaint(hidden);
+    frames.splice(0);
+    vi.advanceTimersByTime(2999);
+    expect(hidden).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(hidden).toHaveBeenCalledTimes(1);
   });
 });

@@ -19,6 +19,7 @@ import {
   loadFourLayerExplains,
   loadProjectMap,
   loadProjectMapForSource,
+  loadSampleBookSummary,
   queryFileKnowledge,
   queryGitDiffImpact,
   readSourceFile,
@@ -60,6 +61,8 @@ export const unreadableBooksRead = () => commandRead("list_unreadable_books_comm
 /** A book; the sample book is written in the interface language, so its language is part of the key. */
 export const bookRead = (bookPath: string, sampleLanguage?: string) =>
   commandRead("load_book_command", { bookPath, language: sampleLanguage }, () => loadBook(bookPath));
+/** The built-in sample's shelf entry, answered in the page; written in the interface language, which is its key. */
+export const sampleBookSummaryRead = (language: string) => commandRead("sample_book_summary", { language }, loadSampleBookSummary);
 /** Whether a live run holds the book (never for the built-in sample, which is not on disk). */
 export const bookRunRead = (bookPath: string) => commandRead("book_run_status_command", { bookPath }, () => bookRunStatus(bookPath));
 export const bookNotesRead = (bookPath: string) => commandRead("load_book_notes_command", { bookPath }, () => loadBookNotes(bookPath));

@@ -3,10 +3,11 @@
 
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
-import { deferred } from "../../testing/deferred";
+import { deferred, nextTurn } from "../../testing/deferred";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { QueryProvider } from "../../components/query";
+import { createAppQueryClient } from "../../lib/query";
 import { ThemeProvider } from "../../styles/theme";
 import { ReaderWindow } from "./ReaderWindow";
 
@@ -60,9 +61,10 @@ describeWithRealBackend("reader source pane with the real back end", () => {
       heldReads.push(answer.catch(() => undefined));
       return answer;
     };
+    const client = createAppQueryClient();
     render(
       <ThemeProvider>
-        <QueryProvider>
+        <QueryProvider client={client}>
           <ReaderWindow bookId="pair-book" bookPath={bookPath} initialSectionId="ch-01" />
         </QueryProvider>
       </ThemeProvider>,
@@ -76,11 +78,13 @@ describeWithRealBackend("reader source pane with the real back end", () => {
     fireEvent.click(links[1]!);
     await waitFor(() => expect(screen.getByTestId("source-pane").textContent).toContain("secondAgain"));
     release.resolve();
-    // Until the first citation's reads, and any read they lead to, have answered and been handled.
+    // Until the first citation's reads, and any read they lead to, have answered and been handled:
+    // a read an answer leads to starts before the next turn of the event loop.
     for (let seen = -1; seen !== heldReads.length; ) {
       seen = heldReads.length;
       await Promise.all(heldReads);
-      await new Promise((done) => setTimeout(done, 400));
+      await waitFor(() => expect(client.isFetching()).toBe(0));
+      await nextTurn();
     }
     expect(heldReads.length).toBeGreaterThan(0);
     // The back end moved each citation onto its symbol's lines when it saved the chapter.

@@ -1,5 +1,5 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { lazy, Suspense, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { lazy, Suspense, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { BookOutline, BookSearchHit, BookSummary, FactMarker, LoadedBook } from "../../types";
 import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
@@ -16,8 +16,7 @@ import {
   searchBook,
 } from "../../lib/backend";
 import { formatSnippetLines, prepareChapterMarkdown } from "../../lib/citations";
-import { findCachedSelectionExplanation, saveSelectionExplanation } from "../../lib/explanations/cache";
-import type { LineRange, SelectionExplanation } from "../../lib/explanations/types";
+import type { LineRange } from "../../lib/explanations/types";
 import { bookNotesRead, incrementalChangesRead, sourceFileRead, sourceSnippetRead } from "../../lib/query";
 import { trackEvent } from "../../lib/reporting";
 import { buildReaderSections, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
@@ -31,6 +30,7 @@ import { ExportDialog, type ExportFormat } from "./ExportDialog";
 import { NotesPanel } from "./NotesPanel";
 import { focusMainWindow } from "./focusMainWindow";
 import { restoreScrollOffset, storedScrollFor, useReadingPosition } from "./useReadingPosition";
+import { useSelectionExplain } from "./useSelectionExplain";
 import styles from "./BookReader.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
@@ -61,15 +61,9 @@ interface SourcePane {
   loadingFile: boolean;
 }
 
-interface ShownExplanation {
-  fields: Omit<SelectionExplanation, "id" | "bookId" | "sectionId" | "sectionTitle" | "updatedAt"> & { id?: string };
-  fromCache: boolean;
-}
-
 // Loaded on first use: the model client, the diagram export and the presentation stay out of the
 // code that opening a book waits for.
 const PresentationMode = lazy(() => import("./PresentationMode").then((module) => ({ default: module.PresentationMode })));
-const explanationCalls = () => import("../../lib/explanations/explain");
 const exportPreparation = async () => {
   const [input, rasterizer] = await Promise.all([import("../../lib/export/exportInput"), import("../../lib/export/mermaidRasterizer")]);
   return { prepareExportInput: input.prepareExportInput, rasterize: rasterizer.mermaidExportRasterizer };
@@ -109,13 +103,6 @@ export function BookReader({
   const [search, setSearch] = useState({ open: false, query: "", running: false, hits: [] as BookSearchHit[] });
   const [side, setSide] = useState<{ open: boolean; width: number; tab: SideTab }>({ open: false, width: 420, tab: "source" });
   const [source, setSource] = useState<SourcePane | null>(null);
-  const [readingSelection, setReadingSelection] = useState("");
-  const [sourceSelection, setSourceSelection] = useState<SelectionDetail | null>(null);
-  const [explanation, setExplanation] = useState<ShownExplanation | null>(null);
-  const [explainLoading, setExplainLoading] = useState(false);
-  const [explainError, setExplainError] = useState<LiveText>("");
-  const [deepLoading, setDeepLoading] = useState(false);
-  const [deepError, setDeepError] = useState<LiveText>("");
   const [notesQuote, setNotesQuote] = useState("");
   // The notes as the notes panel last read or changed them; nothing is read for the count alone.
   const notesCount = useQuery({ ...bookNotesRead(bookPath), enabled: false }).data?.length ?? 0;
@@ -135,6 +122,8 @@ export function BookReader({
   const sideRef = useRef<HTMLElement>(null);
   const toolbarRef = useRef<HTMLDivElement>(null);
   const searchInput = useRef<HTMLInputElement>(null);
+  const selected = useSelectionExplain(paneRef);
+  const { readingSelection, sourceSelection, explanation } = selected;
   // The source pane shows the citation clicked last, whatever order the reads answer in.
   const citationGate = useLatestAnswer();
 
@@ -160,34 +149,11 @@ export function BookReader({
     // The text is a dependency of its own: a reload replaces it under the same section.
   }, [bookId, shownId, shownContent]);
 
-  const clearSelection = useCallback(() => {
-    setReadingSelection("");
-    setSourceSelection(null);
-    selectionPin.clear();
-    setExplanation(null);
-    setExplainError("");
-    setDeepError("");
-    window.getSelection()?.removeAllRanges();
-  }, []);
-
   const chooseSection = (sectionId: string) => {
     select(sectionId);
     setSide((state) => ({ ...state, open: false }));
-    clearSelection();
+    selected.clear();
   };
-
-  // Selection tracking inside the reading pane.
-  useEffect(() => {
-    const onSelection = () => {
-      const selection = document.getSelection();
-      if (!selection || selection.isCollapsed || !paneRef.current) return;
-      if (!selection.anchorNode || !paneRef.current.contains(selection.anchorNode)) return;
-      setReadingSelection(selection.toString().trim());
-      setSourceSelection(null);
-    };
-    document.addEventListener("selectionchange", onSelection);
-    return () => document.removeEventListener("selectionchange", onSelection);
-  }, []);
 
   const onPointerDownAnywhere = (event: ReactPointerEvent<HTMLDivElement>) => {
     const target = event.target as Node;
@@ -195,7 +161,7 @@ export function BookReader({
     if ((target as HTMLElement).closest?.("[role=dialog]")) return;
     selectionPin.clear();
     setTimeout(() => {
-      if (document.getSelection()?.isCollapsed ?? true) setReadingSelection("");
+      if (document.getSelection()?.isCollapsed ?? true) selected.store.selectReading("");
     }, 50);
   };
 
@@ -231,74 +197,25 @@ export function BookReader({
 
   const openSideFor = (tab: SideTab, width?: number) => setSide((state) => ({ ...state, open: true, tab, width: width ?? state.width }));
 
-  const explain = async (regenerate = false, detail: SelectionDetail | null = sourceSelection) => {
-    // A selection in the source pane is explained as source when that pane is shown or when the
-    // reading selection is that same text.
-    const fromSource = Boolean(detail && detail.text.trim() !== "" && (side.tab === "source" || readingSelection === detail.text.trim()));
-    const text = fromSource && detail ? detail.text.trim() : readingSelection.trim();
-    if (!text || !current) return;
-    const range = fromSource && detail ? { startLine: detail.startLine, endLine: detail.endLine } : undefined;
-    const filePath = fromSource ? source?.filePath || source?.label.split(":")[0] : undefined;
+  const explainedSection = (section: ReaderSection) => ({
+    bookId,
+    bookTitle,
+    sectionId: section.id,
+    sectionTitle: section.title,
+    sectionLabel: sectionLabel(section),
+  });
+
+  const explain = (regenerate = false, detail: SelectionDetail | null = sourceSelection) => {
+    const target = selected.store.target(detail, side.tab === "source", source?.filePath || source?.label.split(":")[0]);
+    if (!target || !current) return;
     selectionPin.pinCurrentSelection();
     const splitWidth = splitRef.current?.clientWidth ?? 960;
     openSideFor("ai", Math.min(480, Math.max(MIN_SIDE, Math.floor(splitWidth / 2))));
-    setExplainError("");
-    if (!regenerate) {
-      const cached = findCachedSelectionExplanation(bookId, current.id, text);
-      if (cached) {
-        setExplanation({ fields: cached, fromCache: true });
-        return;
-      }
-    }
-    setExplainLoading(true);
-    try {
-      const status = await fetchKeyStatus();
-      if (!status.configured) {
-        setExplainError(liveText("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
-        return;
-      }
-      const { explainSelection } = await explanationCalls();
-      const answer = await explainSelection({ bookTitle, sectionLabel: sectionLabel(current), sectionTitle: current.title, selectedText: text });
-      const stored = saveSelectionExplanation({ bookId, sectionId: current.id, sectionTitle: current.title, ...answer, filePath, selectionRange: range });
-      setExplanation({ fields: stored, fromCache: false });
-      trackEvent("ai_explain_success", { bookId, isFromSource: fromSource });
-    } catch (error) {
-      const message = error instanceof Error ? error.message : String(error);
-      setExplainError(message);
-      trackEvent("ai_explain_fail", { bookId, error: message });
-    } finally {
-      setExplainLoading(false);
-    }
+    void selected.store.explain(target, explainedSection(current), regenerate);
   };
 
-  const explainDeeper = async () => {
-    if (!explanation || !current) return;
-    setDeepLoading(true);
-    setDeepError("");
-    try {
-      const status = await fetchKeyStatus();
-      if (!status.configured) {
-        setDeepError(liveText("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
-        return;
-      }
-      const { fields } = explanation;
-      const { explainSelectionDeeper } = await explanationCalls();
-      const deepDive = await explainSelectionDeeper({
-        bookTitle,
-        sectionLabel: sectionLabel(current),
-        sectionTitle: current.title,
-        selectedText: fields.quote,
-        professional: fields.professional,
-        plainExplanation: fields.plainExplanation,
-        metaphor: fields.metaphor,
-      });
-      const stored = saveSelectionExplanation({ ...fields, bookId, sectionId: current.id, sectionTitle: current.title, deepDive });
-      setExplanation({ fields: stored, fromCache: explanation.fromCache });
-    } catch (error) {
-      setDeepError(error instanceof Error ? error.message : String(error));
-    } finally {
-      setDeepLoading(false);
-    }
+  const explainDeeper = () => {
+    if (current) void selected.store.explainDeeper(explainedSection(current));
   };
 
   const runSearch = async () => {
@@ -418,9 +335,9 @@ export function BookReader({
   };
 
   const isWritten = (section: ReaderSection) => section.kind !== "chapter" || book.chapters.some((chapter) => chapter.id === section.id || chapter.order === section.order);
-  const aiEnabled = (Boolean(sourceSelection?.text.trim()) || readingSelection.length >= 8) && !explainLoading;
+  const aiEnabled = (Boolean(sourceSelection?.text.trim()) || readingSelection.length >= 8) && !selected.loading;
   const exporting = exportState.running !== null;
-  const hasSideContent = search.hits.length > 0 || source !== null || explanation !== null || explainLoading || explainError !== "" || notesCount > 0;
+  const hasSideContent = search.hits.length > 0 || source !== null || explanation !== null || selected.loading || selected.error !== "" || notesCount > 0;
   const affected = changeReport && current && changeReport.affectedChapterIds.includes(current.id);
   const generatingBusy = runRequested || liveRefreshing || generatingChapterOrder !== undefined;
 
@@ -453,10 +370,10 @@ export function BookReader({
             disabled={!aiEnabled}
             onPointerDown={() => selectionPin.pinCurrentSelection()}
             title={readingSelection || sourceSelection ? t("bookReader.aiExplainTooltip", "AI 解释选中内容") : t("bookReader.aiExplainDisabledTooltip", "先选中一段文字")}
-            onClick={() => void explain()}
+            onClick={() => explain()}
             data-testid="ai-explain"
           >
-            {explainLoading ? "…" : "AI"}
+            {selected.loading ? "…" : "AI"}
           </button>
           <button
             type="button"
@@ -633,7 +550,7 @@ export function BookReader({
                   aria-label={t("common.close", "关闭")}
                   onClick={() => {
                     setSide((state) => ({ ...state, open: false }));
-                    clearSelection();
+                    selected.clear();
                   }}
                 >
                   ✕
@@ -683,12 +600,12 @@ export function BookReader({
                           loading={source.loadingFile}
                           selectionHighlightRange={explanation?.fields.selectionRange ?? null}
                           pinnedSelectionDetail={sourceSelection}
-                          onSelectionChange={setSourceSelection}
+                          onSelectionChange={selected.store.selectSource}
                           onAiExplainSelection={(detail) => {
-                            setSourceSelection(detail);
-                            void explain(false, detail);
+                            selected.store.selectSource(detail);
+                            explain(false, detail);
                           }}
-                          selectionExplaining={explainLoading}
+                          selectionExplaining={selected.loading}
                         />
                       ) : (
                         <pre className={styles.snippet}>{source.snippet}</pre>
@@ -698,20 +615,20 @@ export function BookReader({
                     <div className={styles.hint}>{t("bookReader.clickFactHint", "点击正文中的 📎 引用查看源码")}</div>
                   ))}
                 {side.tab === "ai" &&
-                  (explanation || explainLoading || explainError ? (
+                  (explanation || selected.loading || selected.error ? (
                     <SelectionExplainPanel
                       quote={explanation?.fields.quote ?? readingSelection}
                       professional={explanation?.fields.professional}
                       plainExplanation={explanation?.fields.plainExplanation}
                       metaphor={explanation?.fields.metaphor}
                       deepDive={explanation?.fields.deepDive}
-                      loading={explainLoading}
-                      deepExplaining={deepLoading}
-                      error={showText(t, explainError) || undefined}
-                      deepExplainError={showText(t, deepError) || undefined}
+                      loading={selected.loading}
+                      deepExplaining={selected.deepLoading}
+                      error={showText(t, selected.error) || undefined}
+                      deepExplainError={showText(t, selected.deepError) || undefined}
                       fromCache={explanation?.fromCache}
-                      onDeepExplain={() => void explainDeeper()}
-                      onRegenerate={() => void explain(true)}
+                      onDeepExplain={explainDeeper}
+                      onRegenerate={() => explain(true)}
                       selectionRange={explanation?.fields.selectionRange}
                       onViewSource={source ? () => setSide((state) => ({ ...state, tab: "source" })) : undefined}
                     />

@@ -6,7 +6,10 @@ import { afterEach, beforeEach, expect, it } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { QueryProvider } from "../../components/query";
-import { listBooks } from "../../lib/backend";
+import { i18next } from "../../i18n";
+import { listBooks, SAMPLE_BOOK_ID } from "../../lib/backend";
+import { getSampleBookContent } from "../../lib/backend/sample/sampleContent";
+import { createAppQueryClient, sampleBookSummaryRead } from "../../lib/query";
 import type { BookSummary } from "../../types";
 import { BookShelf } from "./BookShelf";
 
@@ -79,5 +82,26 @@ describeWithRealBackend("shelf cards of books whose run stopped", () => {
     }
     expect(continued.map((book) => book.id)).toEqual(["dead-run", "failed-run"]);
     expect(screen.getAllByText("继续生成全书")).toHaveLength(2);
+  });
+
+  it("opens the sample in the language shown now, through the query cache", async () => {
+    const books = await listBooks();
+    const client = createAppQueryClient();
+    const opened: BookSummary[] = [];
+    render(
+      <QueryProvider client={client}>
+        <BookShelf books={books} onSelect={(book) => opened.push(book)} />
+      </QueryProvider>,
+    );
+    await i18next.changeLanguage("en-US");
+    try {
+      const sample = document.querySelector(`[data-book-id="${SAMPLE_BOOK_ID}"] .book-read-button`) as HTMLElement;
+      fireEvent.click(sample);
+      await waitFor(() => expect(opened).toHaveLength(1));
+      expect(opened[0]).toMatchObject({ id: SAMPLE_BOOK_ID, title: getSampleBookContent("en-US").bookTitle });
+      expect(client.getQueryData(sampleBookSummaryRead("en-US").queryKey)).toEqual(opened[0]);
+    } finally {
+      await i18next.changeLanguage("zh-CN");
+    }
   });
 });

@@ -1,9 +1,9 @@
 import type { MouseEvent } from "react";
-import { useQueries } from "@tanstack/react-query";
+import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
-import { isSampleBook, loadSampleBookSummary } from "../../lib/backendClient";
+import { isSampleBook } from "../../lib/backendClient";
 import { LIVE_REFRESH_MS, offersToContinue, shownBookStatus } from "../../lib/pipeline/runLiveness";
-import { bookRunRead } from "../../lib/query";
+import { bookRunRead, sampleBookSummaryRead } from "../../lib/query";
 import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
 import type { BookRunStatus, BookSummary, UnreadableBook } from "../../types";
 import { Icon } from "../../styles/icons";
@@ -32,11 +32,15 @@ interface BookCardProps extends Omit<BookShelfProps, "books"> {
 }
 
 function BookCard({ book, run, onSelect, onDelete, onContinue }: BookCardProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  const queryClient = useQueryClient();
   const sample = isSampleBook(book.id) || isSampleBook(book.bookPath);
   const topic = typeof book.topic === "string" && book.topic.trim() !== "" ? book.topic : undefined;
-  // The sample opens in the language shown now, which may differ from when the shelf was listed.
-  const open = () => (sample ? void loadSampleBookSummary().then(onSelect) : onSelect(book));
+  // The sample opens in the language shown now, which may differ from when the shelf was listed;
+  // its entry is read ahead so that opening it takes the cached answer.
+  const sampleSummary = sampleBookSummaryRead(i18n.language);
+  useQuery({ ...sampleSummary, enabled: sample });
+  const open = () => (sample ? void queryClient.fetchQuery(sampleSummary).then(onSelect) : onSelect(book));
   const stop = (action: () => void) => (event: MouseEvent) => {
     event.stopPropagation();
     action();
