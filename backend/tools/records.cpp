@@ -19,17 +19,21 @@
 //                    "fields": [ { "key": "moduleIds", "type": "text[]", … } ] } ],
 //     "answers": { "command_name": "Record" } }
 // Field types: text, bool, u32, u64, number (a floating-point number), json (any value), a record's
-// name, each with [] for a list (text[], Leaf[]).
+// name, each with [] for a list (text[], Leaf[]); a record's name with {} is an object from key to
+// that record (Provider{}).
 // A field may say
 //   "optional": true     absent or null reads as none; none is left out when written;
 //   "optional": "null"   the same, but none is written as null;
-//   "default": V         absent reads as V (the member starts as V); always written;
+//   "default": V         absent reads as V (the member starts as V); always written; [] for a list;
 //   "init": V            the member starts as V (the key is still required);
 //   "ts": "Type"         the front end's type of a json field (names a type of src/types/index.ts);
 //   "page": true         in an open record: a key only the page reads, kept in `extra` (no member);
+//   "secret": true       a text that must never be echoed: a refusal names its type, never its value;
 //   "note": "…"          a comment for both languages.
 // A record only ever written says "pageBuilt": true when the page builds it too, leaving out the keys
 // written as null (the front end's type then has them optional).
+// A record with "pageOnly": true is one the back end never builds or reads as a record (a service's
+// reply it hands on, an argument it passes on unchanged): only the front end's type and shape.
 // A record with "positioned": true is read from the positioned strict reader's nodes (a file whose
 // faults are reported with their line and column): its reader is `Record read_…(const JsonNode&,
 // JsonParseFailure&, bool& failed)`, reading through RecordFields, and its nested records are
@@ -40,7 +44,8 @@
 // keys replaced and every key in ascending byte order. Every member is optional there, whatever the
 // description says: `optional` then tells only the front end's type whether the page always writes
 // the key, and the page's check of an open record takes every key as optional.
-// An answer is a field type with a trailing "?" when the command may answer null, or "null".
+// An answer is a field type with a trailing "?" when the command may answer null, or "null"; a
+// leading "!" marks a secret answer (a key), which the page's check never echoes.
 
 #include <nlohmann/json.hpp>
 
@@ -68,7 +73,9 @@ struct Field {
   std::string member;     // snake_case of the key
   std::string base;       // text, bool, u32, u64 or a record's name
   bool list = false;
+  bool map = false;       // an object from key to the record `base`
   bool record = false;    // base names a record
+  bool secret = false;    // never echoed in a refusal
   Optional optional = Optional::No;
   std::string init;       // C++ initialiser, empty for none
   std::string ts;         // the front end's type of a json field, empty for the default
@@ -83,6 +90,7 @@ struct Record {
   bool open = false;   // owned by the page: every member optional, other keys kept in `extra`
   bool positioned = false;  // read from the positioned reader's nodes
   bool page_built = false;  // the page also builds it, leaving out null-written keys
+  bool page_only = false;   // no C++: the back end hands it on without reading it
   std::vector<Field> fields;
 };
 
@@ -138,12 +146,21 @@ Field read_field(const ordered_json& value, const std::string& record) {
     if (!found->is_boolean()) throw Failure(record + "." + field.key + ": `page` is true or false");
     field.page = found->get<bool>();
   }
+  if (auto found = value.find("secret"); found != value.end()) {
+    if (!found->is_boolean()) throw Failure(record + "." + field.key + ": `secret` is true or false");
+    field.secret = found->get<bool>();
+  }
   if (type.size() > 2 && type.ends_with("[]")) {
     field.list = true;
+    type.resize(type.size() - 2);
+  } else if (type.size() > 2 && type.ends_with("{}")) {
+    field.map = true;
     type.resize(type.size() - 2);
   }
   field.base = type;
   field.record = kScalars.count(type) == 0;
+  if (field.map && !field.record) throw Failure(record + "." + field.key + ": a {} type maps to a record");
+  if (field.secret && (field.base != "text" || field.list)) throw Failure(record + "." + field.key + ": only a text is secret");
   if (auto found = value.find("optional"); found != value.end()) {
     if (*found == true) field.optional = Optional::Omit;
     else if (*found == "null") field.optional = Optional::Null;
@@ -152,7 +169,13 @@ Field read_field(const ordered_json& value, const std::string& record) {
   if (auto found = value.find("default"); found != value.end()) {
     if (field.optional != Optional::No) throw Failure(record + "." + field.key + " is both optional and defaulted");
     field.optional = Optional::Default;
-    field.init = cpp_literal(*found);
+    // A list starts empty; its only default is the empty list.
+    if (field.list && *found == ordered_json::array()) {
+    } else if (field.list || field.map) {
+      throw Failure(record + "." + field.key + ": the default of a list is []");
+    } else {
+      field.init = cpp_literal(*found);
+    }
   }
   if (auto found = value.find("init"); found != value.end()) {
     if (!field.init.empty()) throw Failure(record + "." + field.key + " has both `init` and `default`");
@@ -160,7 +183,7 @@ Field read_field(const ordered_json& value, const std::string& record) {
   }
   if (!field.ts.empty() && field.base != "json") throw Failure(record + "." + field.key + ": `ts` is for json fields");
   for (const auto& [key, _] : value.items()) {
-    static const std::set<std::string> known{"key", "type", "optional", "default", "init", "ts", "page", "note"};
+    static const std::set<std::string> known{"key", "type", "optional", "default", "init", "ts", "page", "secret", "note"};
     if (known.count(key) == 0) throw Failure(record + "." + field.key + ": unknown setting `" + key + "`");
   }
   return field;
@@ -196,7 +219,13 @@ Description read_description(const fs::path& root, const fs::path& file) {
         if (!built->is_boolean()) throw Failure(record.name + ": `pageBuilt` is true or false");
         record.page_built = built->get<bool>();
       }
-      if (auto reader = item.find("reader"); reader != item.end() && *reader == false) {
+      if (auto only = item.find("pageOnly"); only != item.end()) {
+        if (!only->is_boolean()) throw Failure(record.name + ": `pageOnly` is true or false");
+        record.page_only = only->get<bool>();
+      }
+      if (record.page_only) {
+        if (item.contains("reader")) throw Failure(record.name + ": a page-only record has no reader");
+      } else if (auto reader = item.find("reader"); reader != item.end() && *reader == false) {
         record.reader.clear();
       } else {
         record.reader = text_of(item, "reader");
@@ -210,7 +239,9 @@ Description read_description(const fs::path& root, const fs::path& file) {
           throw Failure(record.name + "." + added.key + ": a member of an open record has no default");
         }
       }
-      if (record.open && record.reader.empty()) throw Failure(record.name + ": an open record always has a reader");
+      if (record.open && record.reader.empty() && !record.page_only) {
+        throw Failure(record.name + ": an open record always has a reader");
+      }
       if (record.positioned && (record.open || record.reader.empty())) {
         throw Failure(record.name + ": a positioned record is closed and has a reader");
       }
@@ -240,13 +271,14 @@ std::string cpp_type(const Field& field, bool open) {
                      : field.base == "json"   ? "Json"
                                               : field.base;
   if (field.list) base = "std::vector<" + base + ">";
+  if (field.map) base = "std::map<std::string, " + base + ">";
   if (open || field.optional == Optional::Omit || field.optional == Optional::Null) base = "std::optional<" + base + ">";
   return base;
 }
 
 std::string cpp_initialiser(const Field& field, bool open) {
   if (!field.init.empty()) return " = " + field.init;
-  if (open || field.list || field.optional == Optional::Omit || field.optional == Optional::Null) return "";
+  if (open || field.list || field.map || field.optional == Optional::Omit || field.optional == Optional::Null) return "";
   if (field.base == "bool") return " = false";
   if (field.base == "u32" || field.base == "u64") return " = 0";
   if (field.base == "number") return " = 0.0";
@@ -283,6 +315,7 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
     if (found->second->open) throw Failure(owner + "." + field.key + ": only an open record reads " + field.base);
     if (found->second->positioned) throw Failure(owner + "." + field.key + ": only a positioned record reads " + field.base);
     std::string read = "&" + found->second->reader;
+    if (field.map && field.optional == Optional::No) return "fields.map(" + key + ", " + target + ", " + read + ")";
     if (field.list && field.optional == Optional::No) return "fields.list(" + key + ", " + target + ", " + read + ")";
     if (field.list && field.optional == Optional::Omit) return "fields.optional_list(" + key + ", " + target + ", " + read + ")";
     if (!field.list && field.optional == Optional::No) return "fields.record(" + key + ", " + target + ", " + read + ")";
@@ -292,6 +325,11 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
     if (field.base != "text") return unsupported();
     if (field.optional == Optional::No) return "fields.text_list(" + key + ", " + target + ")";
     if (field.optional == Optional::Omit || field.optional == Optional::Null) return "fields.optional_text_list(" + key + ", " + target + ")";
+    if (field.optional == Optional::Default) return "fields.optional_text_list(" + key + ", " + target + ")";
+    return unsupported();
+  }
+  if (field.base == "text" && field.secret) {
+    if (field.optional == Optional::No) return "fields.secret_text(" + key + ", " + target + ")";
     return unsupported();
   }
   if (field.base == "text") {
@@ -318,6 +356,7 @@ std::string positioned_reader_call(const Field& field, const std::map<std::strin
   auto unsupported = [&]() -> std::string {
     throw Failure(owner + "." + field.key + ": this combination of type and optional is not supported");
   };
+  if (field.map || field.secret) return unsupported();
   if (field.record) {
     auto found = records.find(field.base);
     if (found == records.end()) throw Failure(owner + "." + field.key + ": unknown record " + field.base);
@@ -351,6 +390,7 @@ std::string open_reader_call(const Field& field, const std::map<std::string, con
     auto found = records.find(field.base);
     if (found == records.end()) throw Failure(owner + "." + field.key + ": unknown record " + field.base);
     if (!found->second->open) throw Failure(owner + "." + field.key + ": an open record holds only open records");
+    if (field.map) throw Failure(owner + "." + field.key + ": an open record holds no {} members");
     std::string read = "&" + found->second->reader;
     return std::string(field.list ? "fields.list(" : "fields.record(") + key + ", " + target + ", " + read + ")";
   }
@@ -368,6 +408,7 @@ std::string open_reader_call(const Field& field, const std::map<std::string, con
 
 std::string writer_value(const Field& field, const std::string& value) {
   if (field.record && field.list) return "array_of(" + value + ")";
+  if (field.map) return "object_of(" + value + ")";
   if (field.record) return "to_json(" + value + ")";
   return value;
 }
@@ -381,7 +422,7 @@ void write_cpp_header(std::ostream& out, const Description& description,
     out << "//\n";
     comment(out, description.about, "");
   }
-  out << "\n#include <cstdint>\n#include <optional>\n#include <string>\n#include <vector>\n\n";
+  out << "\n#include <cstdint>\n#include <map>\n#include <optional>\n#include <string>\n#include <vector>\n\n";
   out << "#include \"core/json.h\"\n#include \"core/result.h\"\n";
   if (std::any_of(description.records.begin(), description.records.end(),
                   [](const Record& record) { return record.positioned; })) {
@@ -389,6 +430,7 @@ void write_cpp_header(std::ostream& out, const Description& description,
   }
   std::set<std::string> includes;
   for (const Record& record : description.records) {
+    if (record.page_only) continue;
     for (const Field& field : record.fields) {
       if (!field.record) continue;
       auto owner = owners.find(field.base);
@@ -402,6 +444,7 @@ void write_cpp_header(std::ostream& out, const Description& description,
   for (const std::string& include : includes) out << "#include \"" << include << "\"\n";
   out << "\nnamespace lf {\n";
   for (const Record& record : description.records) {
+    if (record.page_only) continue;
     out << "\n";
     if (!record.about.empty()) comment(out, record.about, "");
     out << "struct " << record.name << " {\n";
@@ -416,8 +459,12 @@ void write_cpp_header(std::ostream& out, const Description& description,
     }
     out << "  bool operator==(const " << record.name << "&) const = default;\n};\n";
   }
-  if (!description.records.empty()) out << "\n";
+  if (std::any_of(description.records.begin(), description.records.end(),
+                  [](const Record& record) { return !record.page_only; })) {
+    out << "\n";
+  }
   for (const Record& record : description.records) {
+    if (record.page_only) continue;
     out << "Json to_json(const " << record.name << "& record);\n";
     if (record.open) out << record.name << " " << record.reader << "(const Json& value);\n";
     else if (record.positioned) {
@@ -467,8 +514,15 @@ void write_cpp_source(std::ostream& out, const Description& description,
          "  for (const Record& record : records) array.push_back(to_json(record));\n"
          "  return array;\n"
          "}\n\n"
+         "template <typename Record>\n"
+         "[[maybe_unused]] Json object_of(const std::map<std::string, Record>& records) {\n"
+         "  Json object = Json::object();\n"
+         "  for (const auto& [key, record] : records) object[key] = to_json(record);\n"
+         "  return object;\n"
+         "}\n\n"
          "}  // namespace\n";
   for (const Record& record : description.records) {
+    if (record.page_only) continue;
     if (record.open) {
       write_open_record(out, record, records);
       continue;
@@ -523,14 +577,15 @@ std::string ts_base(const std::string& base) {
 std::string ts_type(const Field& field) {
   std::string base = field.ts.empty() ? ts_base(field.base) : field.ts;
   if (field.list) base = (field.ts.empty() ? base : "(" + base + ")") + "[]";
+  if (field.map) base = "Record<string, " + base + ">";
   if (field.optional == Optional::Null) base += " | null";
   return base;
 }
 
-// The shape of one field for the page's check: its type, "?" when it may be absent or null (every
-// field of an open record, which holds whatever the page once wrote).
+// The shape of one field for the page's check: "!" for a secret, its type, "?" when it may be absent
+// or null (every field of an open record, which holds whatever the page once wrote).
 std::string ts_shape(const Field& field, bool open) {
-  std::string shape = field.base + (field.list ? "[]" : "");
+  std::string shape = (field.secret ? "!" : "") + field.base + (field.list ? "[]" : field.map ? "{}" : "");
   if (open || field.optional != Optional::No) shape += "?";
   return shape;
 }
@@ -544,6 +599,7 @@ struct Answer {
 
 Answer parse_answer(std::string text) {
   Answer answer;
+  if (text.starts_with("!")) text.erase(0, 1);
   if (text.ends_with("?")) {
     answer.nullable = true;
     text.pop_back();
@@ -571,7 +627,13 @@ std::string render_types(const std::vector<Description>& descriptions) {
   std::ostringstream out;
   out << "// Generated by lanternfly-records from the back end's *.records.json descriptions (every\n"
          "// build writes it). Do not edit: change the description and rebuild the back end.\n";
-  // The front end's own types that json fields name come from its index of records.
+  // The front end's own types that json fields name come from its index of records; described
+  // records are declared here, and the language's own generics need no import.
+  static const std::set<std::string> kTsBuiltins{"Record", "Array", "Partial", "Readonly"};
+  std::set<std::string> described;
+  for (const Description& description : descriptions) {
+    for (const Record& record : description.records) described.insert(record.name);
+  }
   std::set<std::string> named;
   for (const Description& description : descriptions) {
     for (const Record& record : description.records) {
@@ -584,7 +646,9 @@ std::string render_types(const std::vector<Description>& descriptions) {
             continue;
           }
           std::string word = field.ts.substr(at, end - at);
-          if (std::isupper(static_cast<unsigned char>(word[0]))) named.insert(word);
+          if (std::isupper(static_cast<unsigned char>(word[0])) && !described.count(word) && !kTsBuiltins.count(word)) {
+            named.insert(word);
+          }
           at = end;
         }
       }
@@ -609,7 +673,8 @@ std::string render_types(const std::vector<Description>& descriptions) {
         // A record only ever written always carries a null-written key, except the few the page
         // also builds itself (a book's summary), which say so.
         bool absent = field.optional == Optional::Omit || field.optional == Optional::Default ||
-                      (field.optional == Optional::Null && (!record.reader.empty() || record.page_built));
+                      (field.optional == Optional::Null &&
+                       (!record.reader.empty() || record.page_built || record.page_only));
         out << "  " << field.key << (absent ? "?" : "") << ": " << ts_type(field) << ";\n";
       }
       out << "}\n";
@@ -640,7 +705,8 @@ std::string render_shapes(const std::vector<Description>& descriptions) {
     out << " } from \"../../types/records.generated\";\n";
   }
   out << "import type { CommandArgMap } from \"./commandTable.generated\";\n\n";
-  out << "/** A field's type (text, bool, u32, u64, a record's name), \"[]\" for a list, \"?\" when it may be absent or null. */\n"
+  out << "/** A field's type (text, bool, u32, u64, a record's name), \"[]\" for a list, \"{}\" for an object of records,\n"
+         " * \"?\" when it may be absent or null; a leading \"!\" marks a secret, whose value a refusal never shows. */\n"
          "export type FieldShape = string;\n\n";
   out << "/** The fields of every described record, in the order the back end writes them (json: any value). */\n";
   out << "export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {\n";
@@ -726,6 +792,9 @@ int main(int argc, char** argv) {
       for (const Field& field : record->fields) {
         if (field.record && records.count(field.base) == 0) {
           throw Failure(name + "." + field.key + ": unknown record " + field.base);
+        }
+        if (field.record && !record->page_only && records.at(field.base)->page_only) {
+          throw Failure(name + "." + field.key + ": " + field.base + " is the page's only");
         }
       }
     }

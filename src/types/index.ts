@@ -6,9 +6,7 @@ export type { ApiKeyStatus, LlmConfig, LlmProviderConfig } from "./llm";
 
 // ---- Application core -------------------------------------------------------------------------
 
-export interface AppPaths {
-  [key: string]: string;
-}
+export type { AppPaths } from "./records.generated";
 
 // ---- Source analysis --------------------------------------------------------------------------
 
@@ -114,72 +112,21 @@ export interface BookExportInput {
 
 // ---- Account client ---------------------------------------------------------------------------
 
-export interface AccountUser {
-  phone_masked?: string | null;
-  email_masked?: string | null;
-  has_phone?: boolean;
-  has_email?: boolean;
-  has_password?: boolean;
-  nickname?: string | null;
-  [key: string]: unknown;
-}
-
-export interface AccountState {
-  loggedIn: boolean;
-  apiBase: string;
-  user: AccountUser | null;
-  officialBuild: boolean;
-  devMode: boolean;
-  reachable: boolean;
-  connectError: string | null;
-}
-
-export interface CaptchaChallenge {
-  challenge_id: string;
-  target_x: number;
-  notch_y: number;
-  bg_theme: number;
-}
-
-export interface CaptchaVerifyResult {
-  ok: boolean;
-  captcha_token?: string;
-}
+export type {
+  AccountServiceReply,
+  AccountState,
+  AccountUser,
+  CaptchaChallenge,
+  CaptchaVerifyResult,
+  CrashReport,
+  FeedbackInput,
+  UsageEvent,
+} from "./records.generated";
 
 export interface CaptchaTrajectoryPoint {
   x: number;
   y: number;
   t: number;
-}
-
-export interface AccountServiceReply {
-  ok?: boolean;
-  message?: string;
-  dev_code?: string;
-  access_token?: string;
-  refresh_token?: string;
-  [key: string]: unknown;
-}
-
-export interface CrashReport {
-  error_type: string;
-  error_message: string;
-  stack_trace?: string;
-  created_at: string;
-}
-
-export interface UsageEvent {
-  event_name: string;
-  properties: Record<string, unknown>;
-  timestamp: string;
-}
-
-export interface FeedbackInput {
-  category: string;
-  title: string;
-  body: string;
-  contact?: string;
-  attachLogs?: boolean;
 }
 
 // ---- Front-end records kept in browser storage ------------------------------------------------

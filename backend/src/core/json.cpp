@@ -149,6 +149,20 @@ std::string describe_json_value(const Json& value) {
   }
 }
 
+std::string describe_json_kind(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer";
+    case Json::value_t::number_float: return "floating point";
+    case Json::value_t::string: return "string";
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
 namespace {
 
 // The JSON library writes exponents with a sign and two digits at least ("1e+21", "1e-07"); the

@@ -37,6 +37,8 @@ bool parse_json(std::string_view text, Json& out, JsonParseFailure* failure = nu
 
 // How a value is named in complaints about its type, e.g. "integer `-1`", "string \"3\"", "map".
 std::string describe_json_value(const Json& value);
+// The same without the value ("integer", "string"), for a value that must not be echoed.
+std::string describe_json_kind(const Json& value);
 
 // Compact text of a value; invalid UTF-8 inside strings is replaced rather than thrown on.
 std::string dump_compact(const Json& value);

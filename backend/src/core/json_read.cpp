@@ -56,6 +56,13 @@ Status JsonFields::text(std::string_view key, std::string& out) const {
   return {};
 }
 
+Status JsonFields::secret_text(std::string_view key, std::string& out) const {
+  TRY_ASSIGN(const Json* value, required(key));
+  if (!value->is_string()) return AppError::json("invalid type: " + describe_json_kind(*value) + ", expected a string");
+  out = value->get<std::string>();
+  return {};
+}
+
 Status JsonFields::u32(std::string_view key, std::uint32_t& out) const {
   TRY_ASSIGN(const Json* value, required(key));
   TRY_ASSIGN(std::uint64_t number, read_json_unsigned(*value, "u32", std::numeric_limits<std::uint32_t>::max()));
@@ -95,6 +102,11 @@ Status JsonFields::optional_u32(std::string_view key, std::uint32_t& out) const 
 Status JsonFields::optional_boolean(std::string_view key, bool& out) const {
   if (object_->find(std::string(key)) == object_->end()) return {};
   return boolean(key, out);
+}
+
+Status JsonFields::optional_text_list(std::string_view key, std::vector<std::string>& out) const {
+  if (object_->find(std::string(key)) == object_->end()) return {};
+  return text_list(key, out);
 }
 
 Status JsonFields::optional_text(std::string_view key, std::optional<std::string>& out) const {

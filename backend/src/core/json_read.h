@@ -4,6 +4,7 @@
 // arguments use ("missing field `fileCount`", "invalid type: string \"3\", expected u32").
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +32,13 @@ class JsonFields {
   Status boolean(std::string_view key, bool& out) const;
   Status text_list(std::string_view key, std::vector<std::string>& out) const;
 
+  // A text that must never be echoed (a key, a token): a refusal names the value's type only.
+  Status secret_text(std::string_view key, std::string& out) const;
+
   // Absent keys leave `out` as it is; a null leaves an optional empty.
   Status optional_u32(std::string_view key, std::uint32_t& out) const;
   Status optional_boolean(std::string_view key, bool& out) const;
+  Status optional_text_list(std::string_view key, std::vector<std::string>& out) const;
   Status optional_text(std::string_view key, std::optional<std::string>& out) const;
 
   // Absent or null: none; otherwise the value must have the type.
@@ -56,6 +61,19 @@ class JsonFields {
     std::vector<T> items;
     TRY(list(key, items, read));
     out = std::move(items);
+    return {};
+  }
+
+  // An object from key to record, each value read by `read`.
+  template <typename T>
+  Status map(std::string_view key, std::map<std::string, T>& out, Result<T> (*read)(const Json&)) const {
+    TRY_ASSIGN(const Json* value, required(key));
+    if (!value->is_object()) return AppError::json(invalid_type(*value, "a map"));
+    out.clear();
+    for (const auto& [name, item] : value->items()) {
+      TRY_ASSIGN(T record, read(item));
+      out.insert_or_assign(name, std::move(record));
+    }
     return {};
   }
 

@@ -95,6 +95,45 @@ TEST(Records, WritesTheStructsReadersWritersAndTheFrontEndsTypesOfADescription) 
   }
 }
 
+constexpr const char* kSettings = R"({
+  "records": [
+    {"name": "Provider", "fields": [
+      {"key": "apiKey", "type": "text", "secret": true},
+      {"key": "models", "type": "text[]", "default": []}
+    ]},
+    {"name": "Settings", "fields": [{"key": "providers", "type": "Provider{}"}]},
+    {"name": "Reply", "pageOnly": true, "fields": [{"key": "token", "type": "text", "optional": true, "secret": true}]}
+  ],
+  "answers": {"get_settings": "Settings", "get_key": "!text", "get_reply": "Reply"}
+})";
+
+TEST(Records, WritesKeyedRecordsSecretsEmptyListDefaultsAndPageOnlyRecords) {
+  TempDir dir;
+  write_text(dir / "src/services/demo/settings.records.json", kSettings);
+  ASSERT_EQ(generate(dir).status, 0);
+
+  std::string types = read_text(dir / "types.ts");
+  for (const char* part : {"  models?: string[];\n", "  providers: Record<string, Provider>;\n",
+                           "export interface Reply {\n  token?: string;\n}\n"}) {
+    EXPECT_NE(types.find(part), std::string::npos) << part << types;
+  }
+  std::string shapes = read_text(dir / "shapes.ts");
+  for (const char* part : {"    apiKey: \"!text\",\n    models: \"text[]?\",\n", "    providers: \"Provider{}\",\n",
+                           "    token: \"!text?\",\n", "  get_key: \"!text\",\n", "  get_key: string;\n"}) {
+    EXPECT_NE(shapes.find(part), std::string::npos) << part << shapes;
+  }
+  std::string header = read_text(dir / "out/services/demo/settings.records.h");
+  EXPECT_NE(header.find("  std::map<std::string, Provider> providers;\n"), std::string::npos) << header;
+  EXPECT_EQ(header.find("Reply"), std::string::npos) << "a page-only record has no C++";
+  std::string source = read_text(dir / "out/services/demo/settings.records.cpp");
+  for (const char* line : {"  TRY(fields.secret_text(\"apiKey\", out.api_key));\n",
+                           "  TRY(fields.optional_text_list(\"models\", out.models));\n",
+                           "  TRY(fields.map(\"providers\", out.providers, &read_provider));\n",
+                           "  json[\"providers\"] = object_of(record.providers);\n"}) {
+    EXPECT_NE(source.find(line), std::string::npos) << line << source;
+  }
+}
+
 TEST(Records, WritesPositionedReadersAndOpenJsonMembers) {
   TempDir dir;
   write_text(dir / "src/services/demo/stored.records.json", R"({
@@ -187,6 +226,18 @@ TEST(Records, RefusesADescriptionItCannotGenerate) {
       {"a closed record reading an open one",
        R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "open": true, "fields": []}]})",
        "A.b: only an open record reads B"},
+      {"a list defaulting to items",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "text[]", "default": ["x"]}]}]})",
+       "A.b: the default of a list is []"},
+      {"a secret that is no text",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "u32", "secret": true}]}]})",
+       "A.b: only a text is secret"},
+      {"a keyed list of texts",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "text{}"}]}]})",
+       "A.b: a {} type maps to a record"},
+      {"a back-end record holding a page-only one",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "pageOnly": true, "fields": []}]})",
+       "A.b: B is the page's only"},
       {"a default in an open record",
        R"({"records": [{"name": "A", "open": true, "fields": [{"key": "b", "type": "u32", "default": 1}]}]})",
        "A.b: a member of an open record has no default"},

@@ -45,7 +45,7 @@ describe("recordMismatch", () => {
 
 describe("checkedAnswer", () => {
   it("passes answers of commands that describe none unchanged", () => {
-    expect(checkedAnswer("get_api_key_status", "anything")).toBe("anything");
+    expect(checkedAnswer("a_command_without_description", "anything")).toBe("anything");
   });
 
   it("refuses a described command's wrong-shaped answer, naming the command and the field", () => {
@@ -55,6 +55,54 @@ describe("checkedAnswer", () => {
     expect(() => checkedAnswer("load_project_map_command", null)).toThrow(
       "load_project_map_command answered a wrong shape: the answer is null, expected ProjectMap",
     );
+  });
+
+  it.each<[string, string, unknown, string]>([
+    ["get_api_key_status", "a status without its flag", {}, "configured is missing, expected bool"],
+    ["get_llm_config", "providers as a list", { activeProviderId: "deepseek", providers: [] }, "providers is a list, expected an object of LlmProviderConfig"],
+    [
+      "get_llm_config",
+      "a provider's model of the wrong type",
+      { activeProviderId: "x", providers: { x: { providerId: "x", apiKey: "", baseUrl: "", model: 3, customModels: [] } } },
+      'providers["x"].model is 3, expected text',
+    ],
+    ["set_llm_config", "an answer where none is due", { ok: true }, "the answer is an object, expected null"],
+    ["get_app_paths", "the data folder under another key", { dataDir: "/d" }, "appDataDir is missing, expected text"],
+    ["set_data_directory_command", "a count sent as text", { currentDataDir: "/d", isCustom: true, defaultDataDir: "/d", booksDir: "/d/books", exportsDir: "/d/exports", projectsDir: "/d/projects", existingBooksCountInDefault: 0, currentBooksCount: "2" }, 'currentBooksCount is "2", expected u64'],
+    ["account_get_state", "a flag sent as text", { loggedIn: true, apiBase: "https://a", user: null, officialBuild: true, devMode: "false", reachable: true, connectError: null }, 'devMode is "false", expected bool'],
+    ["account_captcha_challenge", "a position sent as text", { challenge_id: "c", target_x: "150", notch_y: 60, bg_theme: 7 }, 'target_x is "150", expected number'],
+    ["account_send_code", "a reply that is no object", "sent", 'the answer is "sent", expected AccountServiceReply'],
+    ["account_verify_code", "a flag sent as text", { ok: "yes" }, 'ok is "yes", expected bool'],
+  ])("refuses a wrong-shaped answer of %s: %s", (command, _name, answer, expected) => {
+    expect(() => checkedAnswer(command, answer)).toThrow(`${command} answered a wrong shape: ${expected}`);
+  });
+
+  it("accepts a service's reply with keys it does not describe, and a refusal without `ok`", () => {
+    const reply = { ok: true, dev_code: "135790", session_id: "s-1" };
+    expect(checkedAnswer("account_send_code", reply)).toBe(reply);
+    expect(checkedAnswer("account_captcha_verify", {})).toEqual({});
+    expect(checkedAnswer("account_get_state", { loggedIn: true, apiBase: "https://a", user: { nickname: "n", level: 3 }, officialBuild: true, devMode: false, reachable: true, connectError: null })).toBeTruthy();
+  });
+
+  it.each<[string, string, unknown, string]>([
+    ["get_api_key", "a key sent as a number", 12345678, "the answer is a number, expected text"],
+    [
+      "get_llm_config",
+      "a provider's key sent as a number",
+      { activeProviderId: "x", providers: { x: { providerId: "x", apiKey: 12345678, baseUrl: "", model: "m", customModels: [] } } },
+      'providers["x"].apiKey is a number, expected text',
+    ],
+    ["account_login_password", "a token sent as a number", { ok: true, access_token: 12345678 }, "access_token is a number, expected text"],
+    ["account_captcha_verify", "a captcha token sent as a number", { ok: true, captcha_token: 12345678 }, "captcha_token is a number, expected text"],
+  ])("never shows a secret in the refusal of %s: %s", (command, _name, answer, expected) => {
+    let message = "";
+    try {
+      checkedAnswer(command, answer);
+    } catch (error) {
+      message = (error as Error).message;
+    }
+    expect(message).toBe(`${command} answered a wrong shape: ${expected}`);
+    expect(message).not.toContain("12345678");
   });
 
   const fact = { id: "c-fact-1", chapterId: "c", chapterTitle: "C", filePath: "a.rs", startLine: 1, endLine: 2 };

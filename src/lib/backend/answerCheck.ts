@@ -6,16 +6,18 @@ import { COMMAND_ANSWERS, RECORD_SHAPES, type FieldShape } from "./records.gener
 
 const U32_MAX = 4_294_967_295;
 
-function describe(value: unknown): string {
+// A secret (a key, a token) is named by its type only, so that a refusal never carries it.
+function describe(value: unknown, secret = false): string {
   if (value === undefined) return "missing";
   if (Array.isArray(value)) return "a list";
   if (value !== null && typeof value === "object") return "an object";
+  if (secret && value !== null) return `a ${typeof value}`;
   const text = JSON.stringify(value);
   return text.length > 40 ? `${text.slice(0, 40)}…` : text;
 }
 
-function valueMismatch(type: string, value: unknown, path: string): string | null {
-  const wrong = () => `${path || "the answer"} is ${describe(value)}, expected ${type}`;
+function valueMismatch(type: string, value: unknown, path: string, secret = false): string | null {
+  const wrong = () => `${path || "the answer"} is ${describe(value, secret)}, expected ${type}`;
   switch (type) {
     case "text":
       return typeof value === "string" ? null : wrong();
@@ -38,12 +40,24 @@ function valueMismatch(type: string, value: unknown, path: string): string | nul
 }
 
 function fieldMismatch(shape: FieldShape, value: unknown, path: string): string | null {
-  let type = shape;
+  const secret = shape.startsWith("!");
+  let type = secret ? shape.slice(1) : shape;
   if (type.endsWith("?")) {
     if (value === undefined || value === null) return null;
     type = type.slice(0, -1);
   }
-  if (!type.endsWith("[]")) return valueMismatch(type, value, path);
+  if (type.endsWith("{}")) {
+    const item = type.slice(0, -2);
+    if (value === null || typeof value !== "object" || Array.isArray(value)) {
+      return `${path || "the answer"} is ${describe(value)}, expected an object of ${item}`;
+    }
+    for (const [key, member] of Object.entries(value as Record<string, unknown>)) {
+      const mismatch = valueMismatch(item, member, `${path || "the answer"}[${JSON.stringify(key)}]`);
+      if (mismatch !== null) return mismatch;
+    }
+    return null;
+  }
+  if (!type.endsWith("[]")) return valueMismatch(type, value, path, secret);
   const item = type.slice(0, -2);
   if (!Array.isArray(value)) return `${path || "the answer"} is ${describe(value)}, expected a list of ${item}`;
   for (let index = 0; index < value.length; index += 1) {

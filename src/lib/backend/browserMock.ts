@@ -107,7 +107,7 @@ function answer(command: string, args: Args): unknown {
     case "get_api_key_status":
       return { configured: true };
     case "get_app_paths":
-      return { dataDir: FIXTURE_DATA_DIR, appDir: "/tmp/lanternfly-dev" };
+      return { appDataDir: FIXTURE_DATA_DIR };
     case "get_export_settings":
       return { exportDirectory: null, defaultMode: "markdown", defaultDirectoryHint: "应用默认导出目录" };
     case "get_data_directory_info":

@@ -27,7 +27,7 @@ void refusedByTheCompiler;
 
 describe("the typed command client", () => {
   it.each<[string, () => Promise<unknown>, unknown]>([
-    ["no arguments", () => invokeCommand("get_app_paths"), { dataDir: expect.any(String), appDir: expect.any(String) }],
+    ["no arguments", () => invokeCommand("get_app_paths"), { appDataDir: expect.any(String) }],
     ["optional arguments left out", () => invokeCommand("resolve_clone_destination_command", { url: "u" }), expect.objectContaining({ repoName: expect.any(String) })],
     ["optional arguments as null", () => invokeCommand("clone_git_repository_command", { url: "u", targetDir: "/t", branch: null, depth: null }), expect.objectContaining({ sourcePath: "/t" })],
   ])("accepts %s", async (_name, call, expected) => {

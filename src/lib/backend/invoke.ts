@@ -14,8 +14,15 @@ export type CommandName = keyof CommandArgMap;
 
 /** The argument object of one command; commands without arguments may be sent without one. */
 export type ArgsOf<C extends CommandName> = CommandArgMap[C];
-/** The checked answer type of a described command; `T`, unchecked, for the others. */
-export type AnswerOf<C extends CommandName, T> = [C] extends [keyof CommandAnswerMap] ? CommandAnswerMap[C] : T;
+/**
+ * The checked answer type of a described command; `T`, unchecked, for the others, and for a call
+ * that names `T` itself (the command is then not inferred and stands for every command).
+ */
+export type AnswerOf<C extends CommandName, T> = [CommandName] extends [C]
+  ? T
+  : [C] extends [keyof CommandAnswerMap]
+    ? CommandAnswerMap[C]
+    : T;
 type ArgsParameter<C extends CommandName> = Record<string, never> extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
 
 /** The kind of a command's failure, as the back end classified it beside the text. */

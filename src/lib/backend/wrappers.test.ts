@@ -50,7 +50,15 @@ function wellShaped(command: string): unknown {
   if (command === "query_git_diff_impact_command") {
     return { topic: "t", totalChangedFiles: 0, topicChangedFiles: [], modifiedSymbols: [], touchedFacts: [], diffSnippet: "", summary: "", hasGit: true };
   }
-  if (command === "get_data_directory_info") {
+  const settingsWithoutAnswer = ["set_llm_config", "set_api_key", "clear_api_key", "set_export_directory", "clear_export_directory", "open_in_file_manager"];
+  if ([...settingsWithoutAnswer, "account_set_api_base", "account_apply_session_tokens", "account_logout"].includes(command)) return null;
+  if (command === "get_llm_config") return { activeProviderId: "deepseek", providers: {} };
+  if (command === "get_api_key_status") return { configured: false };
+  if (command === "get_api_key") return "";
+  if (command === "get_app_paths") return { appDataDir: "/d" };
+  if (command === "account_get_state") return { loggedIn: false, apiBase: "https://a", user: null, officialBuild: true, devMode: false, reachable: true, connectError: null };
+  if (command === "account_captcha_challenge") return { challenge_id: "c", target_x: 150, notch_y: 60, bg_theme: 7 };
+  if (["get_data_directory_info", "set_data_directory_command", "reset_data_directory_command"].includes(command)) {
     return { currentDataDir: "/d", isCustom: false, defaultDataDir: "/d", booksDir: "/d/books", exportsDir: "/d/exports", projectsDir: "/d/projects", existingBooksCountInDefault: 0, currentBooksCount: 0 };
   }
   return {};

@@ -152,7 +152,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       setStored(plan.config);
       setApiKey(plan.entry.apiKey);
       setBaseUrl(plan.entry.baseUrl);
-      setOptions(plan.entry.customModels);
+      setOptions(plan.entry.customModels ?? []);
       setModel(plan.entry.model);
       setTypedModel("");
       onConfigChange?.(plan.configured);

@@ -24,9 +24,7 @@ void bind_data_directory_commands(CommandBindings& bindings) {
                 [](CommandContext&, const CommandArgs&) { return info_json(reset_data_directory()); });
   bindings.bind("get_app_paths", [](CommandContext&, const CommandArgs&) -> Result<Json> {
     TRY_ASSIGN(auto directory, resolve_data_dir());
-    Json out = Json::object();
-    out["appDataDir"] = path_to_text(directory);
-    return out;
+    return to_json(AppPaths{.app_data_dir = path_to_text(directory)});
   });
   bindings.bind("open_in_file_manager", [](CommandContext& context, const CommandArgs& args) -> Result<Json> {
     if (!context.file_manager) return AppError::message("打开访达失败: no file manager");

@@ -39,9 +39,7 @@ void bind_settings_commands(CommandBindings& bindings) {
       {{"config", record_reader(&read_llm_config)}});
   bindings.bind("get_api_key_status", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
     TRY_ASSIGN(SettingsStore* store, open_settings(context));
-    Json status = Json::object();
-    status["configured"] = api_key_configured(*store);
-    return status;
+    return to_json(ApiKeyStatus{.configured = api_key_configured(*store)});
   });
   bindings.bind("get_api_key", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
     TRY_ASSIGN(SettingsStore* store, open_settings(context));

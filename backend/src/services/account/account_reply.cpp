@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "services/account/account_reply.records.h"
 
 namespace lf {
 
@@ -246,10 +247,7 @@ Result<Json> api_error_message(std::uint16_t status, std::string_view url, std::
   if (status >= 200 && status <= 299) return sort_keys(value);
 
   std::string reason;
-  if (value.is_object()) {
-    auto error = value.find("error");
-    if (error != value.end() && error->is_string()) reason = std::string(trim(error->get_ref<const std::string&>()));
-  }
+  if (std::optional<std::string> error = read_account_service_reply(value).error) reason = std::string(trim(*error));
   if (reason.empty()) reason = std::string(trim(body_text));
   if (reason.empty()) reason = "空响应";
   return AppError::message("HTTP " + std::to_string(status) + " " + std::string(url) + "：" + reason);

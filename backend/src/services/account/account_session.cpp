@@ -1,15 +1,13 @@
 #include "services/account/account_session.h"
 
+#include "services/account/account_reply.records.h"
+
 namespace lf {
 
 Status store_session_tokens(SharedSettingsStore& settings, const Json& reply) {
-  if (!reply.is_object()) return {};
-  if (auto access = reply.find("access_token"); access != reply.end() && access->is_string()) {
-    TRY(store_set_and_save(settings, kAccountAccessTokenKey, access->get<std::string>()));
-  }
-  if (auto refresh = reply.find("refresh_token"); refresh != reply.end() && refresh->is_string()) {
-    TRY(store_set_and_save(settings, kAccountRefreshTokenKey, refresh->get<std::string>()));
-  }
+  AccountServiceReply read = read_account_service_reply(reply);
+  if (read.access_token) TRY(store_set_and_save(settings, kAccountAccessTokenKey, *read.access_token));
+  if (read.refresh_token) TRY(store_set_and_save(settings, kAccountRefreshTokenKey, *read.refresh_token));
   return {};
 }
 

@@ -3,16 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "core/json_read.h"
+
 namespace lf {
 
 namespace {
 
-AppError invalid_type(const Json& value, std::string_view expected) {
-  return AppError::message("invalid type: " + describe_json_value(value) + ", expected " + std::string(expected));
-}
-
 Result<double> read_coordinate(const Json& value) {
-  if (!value.is_number()) return invalid_type(value, "f64");
+  if (!value.is_number()) return AppError::message(invalid_type(value, "f64"));
   return value.get<double>();
 }
 
@@ -24,7 +22,7 @@ Result<std::int64_t> read_time(const Json& value) {
     return static_cast<std::int64_t>(value.get<std::uint64_t>());
   }
   if (value.is_number_integer()) return value.get<std::int64_t>();
-  return invalid_type(value, "i64");
+  return AppError::message(invalid_type(value, "i64"));
 }
 
 Json float_value(double value) {
@@ -45,7 +43,7 @@ Result<CaptchaTrajectoryPoint> read_captcha_trajectory_point(const Json& value) 
     TRY_ASSIGN(point.t, read_time(value[2]));
     return point;
   }
-  if (!value.is_object()) return invalid_type(value, "struct CaptchaTrajectoryPoint");
+  if (!value.is_object()) return AppError::message(invalid_type(value, "struct CaptchaTrajectoryPoint"));
   for (const char* field : {"x", "y", "t"}) {
     if (!value.contains(field)) return AppError::message(std::string("missing field `") + field + "`");
   }
@@ -56,7 +54,7 @@ Result<CaptchaTrajectoryPoint> read_captcha_trajectory_point(const Json& value) 
 }
 
 Result<std::vector<CaptchaTrajectoryPoint>> read_captcha_trajectory(const Json& value) {
-  if (!value.is_array()) return invalid_type(value, "a sequence");
+  if (!value.is_array()) return AppError::message(invalid_type(value, "a sequence"));
   std::vector<CaptchaTrajectoryPoint> points;
   points.reserve(value.size());
   for (const Json& item : value) {

@@ -2,6 +2,7 @@
 
 #include "core/fs.h"
 #include "core/json_file.h"
+#include "core/json_read.h"
 #include "core/text.h"
 #include "services/storage/book_folder.h"
 #include "services/storage/chapter_files.h"
@@ -12,10 +13,6 @@ namespace {
 constexpr std::string_view kChapterBreak = "<!-- chapter-break -->";
 
 AppError complaint(std::string text) { return AppError::message(std::move(text)); }
-
-AppError invalid_type(const Json& value, std::string_view expected) {
-  return complaint("invalid type: " + describe_json_value(value) + ", expected " + std::string(expected));
-}
 
 // A record given as an object with named members, or as an array of exactly its member values.
 class RecordMembers {
@@ -29,7 +26,7 @@ class RecordMembers {
       return complaint("invalid length " + std::to_string(value_.size()) + ", expected struct " +
                        std::string(record_name) + " with " + std::to_string(names_.size()) + " elements");
     }
-    return invalid_type(value_, "struct " + std::string(record_name));
+    return AppError::message(invalid_type(value_, "struct " + std::string(record_name)));
   }
 
   Result<const Json*> member(std::size_t index) const {
@@ -46,13 +43,13 @@ class RecordMembers {
 
 Result<std::string> read_text(const RecordMembers& record, std::size_t index) {
   TRY_ASSIGN(const Json* value, record.member(index));
-  if (!value->is_string()) return invalid_type(*value, "a string");
+  if (!value->is_string()) return AppError::message(invalid_type(*value, "a string"));
   return value->get<std::string>();
 }
 
 Result<const Json*> read_sequence(const RecordMembers& record, std::size_t index) {
   TRY_ASSIGN(const Json* value, record.member(index));
-  if (!value->is_array()) return invalid_type(*value, "a sequence");
+  if (!value->is_array()) return AppError::message(invalid_type(*value, "a sequence"));
   return value;
 }
 
