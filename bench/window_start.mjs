@@ -3,7 +3,11 @@
 // WebKitGTK window on a static page started the same way, pair by pair: window mapped, first paint,
 // home page text shown (ms after the driver was asked for the session; and of that, the time from
 // the page's navigation start, without the processes' start), and the proportional set
-// size (PSS) of the program with its WebKit web and network processes after 5 s idle. Then, in the
+// size (PSS) of the program with its WebKit web and network processes after 5 s idle. A third
+// column starts the bare window on the same text put in by a script after the page has loaded: under
+// Xvfb with CPU painting the window draws its first frame early but few frames in the second after,
+// so text that a script puts in after the load waits for one of those, as the application's does.
+// Then, in the
 // application alone: opening the reader on a book of 30 chapters and switching chapters.
 // Targets: home text and PSS within 1.3x the bare window's, reader open < 1 s, switch < 150 ms.
 // Usage: bench/window_start.sh [runs]   (starts Xvfb, a session bus and a keyring when needed)
@@ -33,19 +37,26 @@ function buildHelpers() {
   return { bare, watch };
 }
 
-// A static page of about the home page's size of text, on the same dark gradient.
-function barePage() {
-  const file = join(work, "bare.html");
+// A static page of about the home page's size of text, on the same dark gradient; and the same
+// text put in by a script a little after the page has loaded, as a page drawn by its script is.
+function barePages() {
   const paragraphs = Array.from({ length: 12 }, (_, i) => `<p>第 ${i + 1} 段：打开本地项目，扫描源码，生成项目地图，再写成一本书，每个论断都引用到确切的源码行。</p>`).join("\n");
-  writeFileSync(
-    file,
-    `<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>
+  const text = `<h1 style="padding:48px 48px 0">AI 帮你写代码，Lanternfly 帮你读懂代码。</h1>\n${paragraphs}`;
+  const page = (name, body) => {
+    const file = join(work, name);
+    writeFileSync(
+      file,
+      `<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>
 <body style="margin:0;min-height:100vh;background:linear-gradient(135deg,#0b1020,#1b2340);color:#e8ecf6;font-family:sans-serif">
-<h1 style="padding:48px 48px 0">AI 帮你写代码，Lanternfly 帮你读懂代码。</h1>
-${paragraphs}
+${body}
 </body></html>`,
-  );
-  return `file://${file}`;
+    );
+    return `file://${file}`;
+  };
+  return {
+    static: page("bare.html", text),
+    scripted: page("scripted.html", `<div id="root"></div><script>setTimeout(() => { document.getElementById("root").innerHTML = ${JSON.stringify(text)}; }, 200);</script>`),
+  };
 }
 
 // Map events of top-level windows: "<epoch ms> <pid>" lines from the watcher.
@@ -218,35 +229,38 @@ async function readerOnce({ home, bookPath }) {
 const format = (values, digits = 0) => `${median(values).toFixed(digits).padStart(7)}`;
 
 const helpers = buildHelpers();
-const bareUrl = barePage();
+const bareUrls = barePages();
 const mapWatch = startMapWatch(helpers.watch);
 try {
   await mapWatch.ready;
   const loads = [loadLine()];
-  const results = { app: [], bare: [] };
-  const bare = () => startOnce({ binary: helpers.bare, args: ["--automation", bareUrl], browserName: "bare-window", selector: "h1", mapWatch });
+  const results = { app: [], bare: [], scripted: [] };
+  const bare = () => startOnce({ binary: helpers.bare, args: ["--automation", bareUrls.static], browserName: "bare-window", selector: "h1", mapWatch });
+  const scripted = () => startOnce({ binary: helpers.bare, args: ["--automation", bareUrls.scripted], browserName: "bare-window", selector: "h1", mapWatch });
   // A fresh home per start, as at a first start. The session's first window also starts the
   // accessibility bus and fills the file cache: one untimed start of each goes first.
   const app = () => startOnce({ selector: ".home-page h1", mapWatch });
   await bare();
   await app();
+  await scripted();
   for (let run = 0; run < runs; run += 1) {
-    // The order alternates, so neither side always runs on the machine the other just warmed.
-    if (run % 2 === 0) {
-      results.bare.push(await bare());
-      results.app.push(await app());
-    } else {
-      results.app.push(await app());
-      results.bare.push(await bare());
+    // The order rotates, so no side always runs on the machine another just warmed.
+    const order = [["bare", bare], ["app", app], ["scripted", scripted]];
+    for (let turn = 0; turn < order.length; turn += 1) {
+      const [side, start] = order[(turn + run) % order.length];
+      results[side].push(await start());
     }
     loads.push(loadLine());
-    if (process.env.BENCH_VERBOSE) console.log(JSON.stringify({ run, bare: results.bare.at(-1), app: results.app.at(-1) }));
+    if (process.env.BENCH_VERBOSE) console.log(JSON.stringify({ run, bare: results.bare.at(-1), app: results.app.at(-1), scripted: results.scripted.at(-1) }));
   }
   console.log(`window start, medians of ${runs} runs (ms after the driver was asked for a session; PSS in MiB after ${IDLE_MS / 1000} s idle)`);
-  console.log(`${"".padEnd(22)}${"bare".padStart(7)}${"app".padStart(9)}   ratio (median of pair ratios)`);
+  console.log(`bare: the static page; scripted: the bare window with the same text put in by a script 200 ms after the page loaded`);
+  console.log(`${"".padEnd(22)}${"bare".padStart(7)}${"app".padStart(9)}${"scripted".padStart(10)}   app/bare   app/scripted (medians of pair ratios)`);
   for (const [key, label] of [["map", "window mapped"], ["paint", "first paint"], ["text", "home text shown"], ["page", "  of it in the page"], ["pss", "PSS (MiB)"]]) {
-    const ratios = results.app.map((app, i) => app[key] / results.bare[i][key]);
-    console.log(`${label.padEnd(22)}${format(results.bare.map((r) => r[key]))}  ${format(results.app.map((r) => r[key]))}   ${median(ratios).toFixed(2)}x`);
+    const ratio = (other) => median(results.app.map((app, i) => app[key] / other[i][key])).toFixed(2);
+    console.log(
+      `${label.padEnd(22)}${format(results.bare.map((r) => r[key]))}  ${format(results.app.map((r) => r[key]))}   ${format(results.scripted.map((r) => r[key]))}   ${ratio(results.bare).padStart(7)}x   ${ratio(results.scripted).padStart(7)}x`,
+    );
   }
   const partMedians = (list) => Object.keys(list[0].parts).map((name) => `${name} ${median(list.map((r) => r.parts[name] ?? 0)).toFixed(0)}`).join(", ");
   console.log(`PSS by process (MiB, medians): app: ${partMedians(results.app)}; bare: ${partMedians(results.bare)}`);

@@ -34,6 +34,8 @@
 // written as null (the front end's type then has them optional).
 // A record with "pageOnly": true is one the back end never builds or reads as a record (a service's
 // reply it hands on, an argument it passes on unchanged): only the front end's type and shape.
+// A record with "backEndOnly": true is one the page never sees (a stored file only the back end
+// reads, another service's reply): no front-end type or shape.
 // A record with "positioned": true is read from the positioned strict reader's nodes (a file whose
 // faults are reported with their line and column): its reader is `Record read_…(const JsonNode&,
 // JsonParseFailure&, bool& failed)`, reading through RecordFields, and its nested records are
@@ -91,6 +93,7 @@ struct Record {
   bool positioned = false;  // read from the positioned reader's nodes
   bool page_built = false;  // the page also builds it, leaving out null-written keys
   bool page_only = false;   // no C++: the back end hands it on without reading it
+  bool back_end_only = false;  // no front-end type or shape
   std::vector<Field> fields;
 };
 
@@ -223,6 +226,11 @@ Description read_description(const fs::path& root, const fs::path& file) {
         if (!only->is_boolean()) throw Failure(record.name + ": `pageOnly` is true or false");
         record.page_only = only->get<bool>();
       }
+      if (auto only = item.find("backEndOnly"); only != item.end()) {
+        if (!only->is_boolean()) throw Failure(record.name + ": `backEndOnly` is true or false");
+        record.back_end_only = only->get<bool>();
+      }
+      if (record.page_only && record.back_end_only) throw Failure(record.name + ": a record is the page's or the back end's only");
       if (record.page_only) {
         if (item.contains("reader")) throw Failure(record.name + ": a page-only record has no reader");
       } else if (auto reader = item.find("reader"); reader != item.end() && *reader == false) {
@@ -637,6 +645,7 @@ std::string render_types(const std::vector<Description>& descriptions) {
   std::set<std::string> named;
   for (const Description& description : descriptions) {
     for (const Record& record : description.records) {
+      if (record.back_end_only) continue;
       for (const Field& field : record.fields) {
         for (std::size_t at = 0; at < field.ts.size();) {
           std::size_t end = at;
@@ -665,6 +674,7 @@ std::string render_types(const std::vector<Description>& descriptions) {
   }
   for (const Description& description : descriptions) {
     for (const Record& record : description.records) {
+      if (record.back_end_only) continue;
       out << "\n";
       ts_doc(out, record.about, "");
       out << "export interface " << record.name << " {\n";
@@ -712,6 +722,7 @@ std::string render_shapes(const std::vector<Description>& descriptions) {
   out << "export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {\n";
   for (const Description& description : descriptions) {
     for (const Record& record : description.records) {
+      if (record.back_end_only) continue;
       out << "  " << record.name << ": {\n";
       for (const Field& field : record.fields) {
         out << "    " << field.key << ": \"" << ts_shape(field, record.open) << "\",\n";
@@ -796,6 +807,9 @@ int main(int argc, char** argv) {
         if (field.record && !record->page_only && records.at(field.base)->page_only) {
           throw Failure(name + "." + field.key + ": " + field.base + " is the page's only");
         }
+        if (field.record && !record->back_end_only && records.at(field.base)->back_end_only) {
+          throw Failure(name + "." + field.key + ": " + field.base + " is the back end's only");
+        }
       }
     }
     for (const Description& description : descriptions) {
@@ -803,6 +817,9 @@ int main(int argc, char** argv) {
         std::string name = parse_answer(answer).base;
         if (records.count(name) == 0 && kScalars.count(name) == 0 && name != "null") {
           throw Failure(command + " answers unknown record " + name);
+        }
+        if (records.count(name) && records.at(name)->back_end_only) {
+          throw Failure(command + " answers " + name + ", which is the back end's only");
         }
       }
     }

@@ -37,11 +37,6 @@ export interface AccountUser {
   nickname?: string | null;
 }
 
-/** The reply of GET /v1/meta: only `dev_mode` is read. */
-export interface AccountServiceMeta {
-  dev_mode?: boolean;
-}
-
 /** Where the service is, whether it answers, whether it runs in development mode, and who is signed in. */
 export interface AccountState {
   loggedIn: boolean;

@@ -4,18 +4,16 @@
 
 namespace lf {
 
+namespace {
+
+// The member of an object; nothing when `object` is no object or lacks the key.
 const Json* json_member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   auto found = object.find(std::string(key));
   return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<std::string> json_text(const Json& object, std::string_view key) {
-  const Json* value = json_member(object, key);
-  if (value && value->is_string()) return value->get<std::string>();
-  return std::nullopt;
-}
-
+// A non-negative whole number (an integer literal, not a fraction).
 std::optional<std::uint64_t> json_whole_number(const Json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
@@ -24,25 +22,18 @@ std::optional<std::uint64_t> json_whole_number(const Json& value) {
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> json_whole_number(const Json& object, std::string_view key) {
-  const Json* value = json_member(object, key);
-  return value ? json_whole_number(*value) : std::nullopt;
-}
-
+// The string elements of a member that is an array (other elements skipped); none otherwise.
 std::vector<std::string> json_text_items(const Json& object, std::string_view key) {
   std::vector<std::string> items;
-  const Json& array = json_array_member(object, key);
-  for (const Json& item : array) {
+  const Json* array = json_member(object, key);
+  if (!array || !array->is_array()) return items;
+  for (const Json& item : *array) {
     if (item.is_string()) items.push_back(item.get<std::string>());
   }
   return items;
 }
 
-const Json& json_array_member(const Json& object, std::string_view key) {
-  static const Json kEmpty = Json::array();
-  const Json* value = json_member(object, key);
-  return value && value->is_array() ? *value : kEmpty;
-}
+}  // namespace
 
 const Json* OpenFields::find(std::string_view key) const { return json_member(extra_, key); }
 

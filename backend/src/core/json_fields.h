@@ -10,25 +10,6 @@
 
 namespace lf {
 
-// Lenient reading of free-form records (the front end's metadata, outline, glossary, project map):
-// a field that is missing or of another kind counts as absent, and the caller picks the default.
-
-// The member of an object; nothing when `object` is no object or lacks the key.
-const Json* json_member(const Json& object, std::string_view key);
-
-// A member that is a JSON string.
-std::optional<std::string> json_text(const Json& object, std::string_view key);
-
-// A non-negative whole number (an integer literal, not a fraction).
-std::optional<std::uint64_t> json_whole_number(const Json& value);
-std::optional<std::uint64_t> json_whole_number(const Json& object, std::string_view key);
-
-// The string elements of a member that is an array (other elements skipped); none otherwise.
-std::vector<std::string> json_text_items(const Json& object, std::string_view key);
-
-// The elements of a member that is an array; none otherwise.
-const Json& json_array_member(const Json& object, std::string_view key);
-
 // The typed view of a record the page owns (generated readers of open records use it): each call
 // takes one key out of `extra` into its member when the value has the member's type, and leaves
 // anything else (absent, null, another type) in `extra` as it was, so that writing the member and

@@ -102,7 +102,8 @@ constexpr const char* kSettings = R"({
       {"key": "models", "type": "text[]", "default": []}
     ]},
     {"name": "Settings", "fields": [{"key": "providers", "type": "Provider{}"}]},
-    {"name": "Reply", "pageOnly": true, "fields": [{"key": "token", "type": "text", "optional": true, "secret": true}]}
+    {"name": "Reply", "pageOnly": true, "fields": [{"key": "token", "type": "text", "optional": true, "secret": true}]},
+    {"name": "Stored", "open": true, "backEndOnly": true, "fields": [{"key": "note", "type": "text"}]}
   ],
   "answers": {"get_settings": "Settings", "get_key": "!text", "get_reply": "Reply"}
 })";
@@ -125,6 +126,9 @@ TEST(Records, WritesKeyedRecordsSecretsEmptyListDefaultsAndPageOnlyRecords) {
   std::string header = read_text(dir / "out/services/demo/settings.records.h");
   EXPECT_NE(header.find("  std::map<std::string, Provider> providers;\n"), std::string::npos) << header;
   EXPECT_EQ(header.find("Reply"), std::string::npos) << "a page-only record has no C++";
+  EXPECT_NE(header.find("Stored read_stored(const Json& value);\n"), std::string::npos) << header;
+  EXPECT_EQ(types.find("Stored"), std::string::npos) << "a back-end-only record has no front-end type";
+  EXPECT_EQ(shapes.find("Stored"), std::string::npos);
   std::string source = read_text(dir / "out/services/demo/settings.records.cpp");
   for (const char* line : {"  TRY(fields.secret_text(\"apiKey\", out.api_key));\n",
                            "  TRY(fields.optional_text_list(\"models\", out.models));\n",
@@ -238,6 +242,12 @@ TEST(Records, RefusesADescriptionItCannotGenerate) {
       {"a back-end record holding a page-only one",
        R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "pageOnly": true, "fields": []}]})",
        "A.b: B is the page's only"},
+      {"an answer of a back-end-only record",
+       R"({"records": [{"name": "A", "backEndOnly": true, "fields": []}], "answers": {"get_a": "A"}})",
+       "get_a answers A, which is the back end's only"},
+      {"a page's record holding a back-end-only one",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "backEndOnly": true, "fields": []}]})",
+       "A.b: B is the back end's only"},
       {"a default in an open record",
        R"({"records": [{"name": "A", "open": true, "fields": [{"key": "b", "type": "u32", "default": 1}]}]})",
        "A.b: a member of an open record has no default"},

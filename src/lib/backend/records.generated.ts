@@ -36,9 +36,6 @@ export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {
     has_password: "bool?",
     nickname: "text?",
   },
-  AccountServiceMeta: {
-    dev_mode: "bool?",
-  },
   AccountState: {
     loggedIn: "bool",
     apiBase: "text",

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/json_fields.h"
 #include "core/json_file.h"
 #include "core/text.h"
 #include "services/knowledge/four_layer_store.h"
@@ -23,6 +22,43 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::write_text;
+
+// The reference search below reads the book's files on its own, leniently, as the search once did:
+// a member that is missing or of another kind counts as absent.
+const Json* json_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(std::string(key));
+  return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> json_text(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  if (value && value->is_string()) return value->get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> json_whole_number(const Json& object, std::string_view key) {
+  const Json* value = json_member(object, key);
+  if (value && value->is_number_unsigned()) return value->get<std::uint64_t>();
+  if (value && value->is_number_integer() && value->get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value->get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+const Json& json_array_member(const Json& object, std::string_view key) {
+  static const Json kEmpty = Json::array();
+  const Json* value = json_member(object, key);
+  return value && value->is_array() ? *value : kEmpty;
+}
+
+std::vector<std::string> json_text_items(const Json& object, std::string_view key) {
+  std::vector<std::string> items;
+  for (const Json& item : json_array_member(object, key)) {
+    if (item.is_string()) items.push_back(item.get<std::string>());
+  }
+  return items;
+}
 
 constexpr std::size_t kConceptSubtitleCharacters = 120;
 constexpr std::size_t kExplainSubtitleCharacters = 90;
