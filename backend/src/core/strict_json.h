@@ -129,6 +129,19 @@ Result<Record> read_record_value(const Json& value, Read read) {
   return record;
 }
 
+// Reads a whole JSON text with a node reader: the record, or nothing with the failure (of the
+// parse or of the reader) and where it was found.
+template <typename Record>
+std::optional<Record> read_record_text(std::string_view text, RecordFields::NodeReader<Record> read,
+                                       JsonParseFailure& failure) {
+  JsonNode node;
+  if (!parse_json_strict(text, node, &failure)) return std::nullopt;
+  bool failed = false;
+  Record record = read(node, failure, failed);
+  if (failed) return std::nullopt;
+  return record;
+}
+
 // Checks that `node` is an array, recording the failure otherwise; `expected` names what was wanted.
 bool expect_array(const JsonNode& node, std::string_view expected, JsonParseFailure& failure, bool& failed);
 

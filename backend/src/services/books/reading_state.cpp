@@ -29,16 +29,13 @@ Result<std::optional<ReadingState>> load_reading_state(const fs::path& book) {
   fs::path file = book / kReadingStateFile;
   if (!regular_file_exists(file)) return std::optional<ReadingState>();
   TRY_ASSIGN(std::string text, read_json_file_text(file));
-  JsonNode root;
   JsonParseFailure failure;
-  bool failed = !parse_json_strict(text, root, &failure);
-  ReadingState state;
-  if (!failed) state = read_reading_state_node(root, failure, failed);
-  if (failed) {
+  std::optional<ReadingState> state = read_record_text(text, &read_reading_state_node, failure);
+  if (!state) {
     return AppError::message("Failed to parse reading-state.json at " + path_to_text(file) + ": " +
                              json_read_error(failure).detail);
   }
-  return std::optional<ReadingState>(std::move(state));
+  return state;
 }
 
 }  // namespace lf

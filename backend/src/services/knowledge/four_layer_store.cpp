@@ -19,13 +19,10 @@ fs::path store_file(const fs::path& book) { return book / kKnowledgeFolder / kFo
 
 // The records of a store text that is not blank.
 Result<std::vector<FourLayerExplainRecord>> parse_store_text(const fs::path& file, std::string_view text) {
-  JsonNode root;
   JsonParseFailure failure;
-  bool failed = !parse_json_strict(text, root, &failure);
-  FourLayerExplainStore store;
-  if (!failed) store = read_four_layer_explain_store(root, failure, failed);
-  if (failed) return json_file_parse_error(file, failure);
-  return std::move(store.explains);
+  std::optional<FourLayerExplainStore> store = read_record_text(text, &read_four_layer_explain_store, failure);
+  if (!store) return json_file_parse_error(file, failure);
+  return std::move(store->explains);
 }
 
 }  // namespace

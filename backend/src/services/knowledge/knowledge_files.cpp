@@ -28,12 +28,9 @@ namespace {
 template <typename Root, typename Entry>
 std::optional<std::vector<Entry>> read_root(std::string_view text, RecordFields::NodeReader<Root> read,
                                             std::vector<Entry> Root::*entries, JsonParseFailure& failure) {
-  JsonNode node;
-  if (!parse_json_strict(text, node, &failure)) return std::nullopt;
-  bool failed = false;
-  Root root = read(node, failure, failed);
-  if (failed) return std::nullopt;
-  return std::move(root.*entries);
+  std::optional<Root> root = read_record_text(text, read, failure);
+  if (!root) return std::nullopt;
+  return std::move((*root).*entries);
 }
 
 std::optional<std::vector<FactMapEntry>> fact_map_entries(std::string_view text, JsonParseFailure& failure) {

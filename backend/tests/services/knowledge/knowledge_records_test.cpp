@@ -15,16 +15,13 @@ namespace {
 // The compact text the record writes after reading `text`, or the reader's failure with its place.
 template <typename Root>
 std::string read_and_write(std::string_view text, RecordFields::NodeReader<Root> read) {
-  JsonNode node;
   JsonParseFailure failure;
-  bool failed = !parse_json_strict(text, node, &failure);
-  Root root;
-  if (!failed) root = read(node, failure, failed);
-  if (failed) {
+  std::optional<Root> root = read_record_text(text, read, failure);
+  if (!root) {
     return "refused: " + failure.description + " (" + std::to_string(failure.line) + ":" +
            std::to_string(failure.column) + ")";
   }
-  return dump_compact(to_json(root));
+  return dump_compact(to_json(*root));
 }
 
 TEST(KnowledgeRecords, StoredTextsReadAndWriteBackAsTheDescriptionsSay) {
