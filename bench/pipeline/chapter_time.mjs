@@ -71,6 +71,12 @@ try {
   console.log(`  mean    ${mean(first).toFixed(1)} ms vs ${mean(last).toFixed(1)} ms   (end/start ${(mean(last) / Math.max(mean(first), 0.1)).toFixed(2)}x)`);
   // The whole line in tenths of the book, so that a slope between the ends shows as well.
   const tenths = Array.from({ length: 10 }, (_, t) => median(figures.chapterMs.slice(Math.floor((t * count) / 10), Math.floor(((t + 1) * count) / 10))));
+  for (const [name, entry] of Object.entries(figures.commands)) {
+    const c = entry.calls.length;
+    if (c < 100) continue;
+    const t = Array.from({ length: 10 }, (_, k) => median(entry.calls.slice(Math.floor((k * c) / 10), Math.floor(((k + 1) * c) / 10))));
+    console.log(`  ${name.padEnd(34)} per tenth: ${t.map((ms) => ms.toFixed(0)).join(" ")} ms`);
+  }
   console.log(`  median per tenth of the book: ${tenths.map((ms) => ms.toFixed(0)).join(" ")} ms`);
 } finally {
   rmSync(work, { recursive: true, force: true });

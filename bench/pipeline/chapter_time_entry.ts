@@ -15,7 +15,7 @@ export interface BenchFigures {
   totalMs: number;
   modelMs: number;
   modelRequests: number;
-  commands: Record<string, { count: number; ms: number }>;
+  commands: Record<string, { count: number; ms: number; calls: number[] }>;
   spawnBaselineMs: number;
   // Wall time of each chapter in writing order: from the previous chapter's save to its own.
   chapterMs: number[];
@@ -61,9 +61,10 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
     const timed = <T,>(command: string, run: () => Promise<T>): Promise<T> => {
       const start = performance.now();
       return run().finally(() => {
-        const entry = (commands[command] ??= { count: 0, ms: 0 });
+        const entry = (commands[command] ??= { count: 0, ms: 0, calls: [] });
         entry.count += 1;
         entry.ms += performance.now() - start;
+        entry.calls.push(performance.now() - start);
         if (command === "save_chapter_command") saveEnds.push(performance.now());
       });
     };
