@@ -121,10 +121,11 @@ std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book, cons
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   OutlineNames names = outline_names(outline);
+  chapters.reserve(files.size());
   for (auto& [native_name, stamp] : files) {
-    fs::path path = folder / native_name;
-    std::string name = path_to_text(path.filename());
+    std::string name = utf8_lossy(native_name);
     if (name.size() < 3 || name.compare(name.size() - 3, 3, ".md") != 0) continue;
+    fs::path path = folder / native_name;
     ChapterFileEntry chapter;
     chapter.order = order_from_name(name);
     std::string stem = stem_of(name);
