@@ -198,11 +198,12 @@ void append_fact_map_entries(std::string& text, const std::vector<FactMapEntry>&
 namespace {
 
 // The text `dump_pretty` gives a record of one list member, put together from its entries' parts in
-// order (empty parts add nothing): the fact map and the links hold the whole book.
-std::string list_record_text(std::string_view member, const std::vector<std::string_view>& parts) {
+// order (empty parts add nothing): the fact map and the links hold the whole book. `text` is
+// cleared first; its room is reused.
+void list_record_text(std::string_view member, const std::vector<std::string_view>& parts, std::string& text) {
   std::size_t size = 32 + member.size();
   for (std::string_view part : parts) size += part.size() + 2;
-  std::string text;
+  text.clear();
   text.reserve(size);
   text += "{\n  \"";
   text += member;
@@ -215,12 +216,16 @@ std::string list_record_text(std::string_view member, const std::vector<std::str
     first = false;
   }
   text += first ? "]\n}" : "\n  ]\n}";
-  return text;
 }
 
 }  // namespace
 
-std::string fact_map_text(const std::vector<std::string_view>& parts) { return list_record_text("facts", parts); }
+void fact_map_text(const std::vector<std::string_view>& parts, std::string& text) { list_record_text("facts", parts, text); }
+std::string fact_map_text(const std::vector<std::string_view>& parts) {
+  std::string text;
+  fact_map_text(parts, text);
+  return text;
+}
 
 Status write_knowledge_text(const fs::path& file, std::string_view text) {
   TRY(create_dir_all(file.parent_path()));
@@ -248,9 +253,10 @@ void append_symbol_members(std::string& text, const std::string& file_path, cons
 }
 }  // namespace
 
-Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
+void symbol_index_text(const std::vector<SymbolIndexEntry>& symbols, std::string& text) {
   // The text `dump_pretty` gives the record, put together directly: the index can be large.
-  std::string text = "{\n  \"symbols\": [";
+  text.clear();
+  text += "{\n  \"symbols\": [";
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     const SymbolIndexEntry& symbol = symbols[i];
     text += i == 0 ? "\n" : ",\n";
@@ -258,6 +264,10 @@ Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEnt
     text += "\n    }";
   }
   text += symbols.empty() ? "]\n}" : "\n  ]\n}";
+}
+Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
+  std::string text;
+  symbol_index_text(symbols, text);
   return write_knowledge_text(file, text);
 }
 Status write_file_index(const fs::path& file, const std::vector<FileIndexEntry>& files) {
@@ -287,7 +297,12 @@ void append_book_link_entries(std::string& text, const std::vector<BookLinkEntry
     text += "\n    }";
   }
 }
-std::string book_links_text(const std::vector<std::string_view>& parts) { return list_record_text("links", parts); }
+void book_links_text(const std::vector<std::string_view>& parts, std::string& text) { list_record_text("links", parts, text); }
+std::string book_links_text(const std::vector<std::string_view>& parts) {
+  std::string text;
+  book_links_text(parts, text);
+  return text;
+}
 Status write_book_links(const fs::path& file, const std::vector<BookLinkEntry>& links) {
   std::string entries;
   append_book_link_entries(entries, links);

@@ -125,6 +125,9 @@ struct IndexedFiles {
   std::unordered_map<std::string, IndexedChapter> chapters;  // by file name
   // The links of each indexed file, when this build was kept in the process.
   std::optional<std::unordered_map<std::string, FileLinks>> links;
+  // The texts the build wrote from, kept for their room: building each large file's text in fresh
+  // memory faults in its pages again on every build.
+  std::string fact_map_text, symbol_index_text, links_text;
 };
 
 // What one build records for the next.
@@ -199,8 +202,11 @@ BookMemory<IndexedFiles>& build_memory() {
 // What a finished build leaves for the next one.
 IndexedFiles remembered_build(const std::optional<std::string>& source, std::int64_t built_at_ns, BuildStamps stamps,
                               std::vector<FileIndexEntry> files, std::vector<SymbolIndexEntry> symbols,
-                              std::vector<LinkedFile> links) {
+                              std::vector<LinkedFile> links, IndexedFiles texts) {
   IndexedFiles indexed;
+  indexed.fact_map_text = std::move(texts.fact_map_text);
+  indexed.symbol_index_text = std::move(texts.symbol_index_text);
+  indexed.links_text = std::move(texts.links_text);
   indexed.source = source;
   indexed.built_at_ns = built_at_ns;
   indexed.stamps.insert(stamps.files.begin(), stamps.files.end());
@@ -414,10 +420,14 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   // The stamps go first and come back last, so that a build that fails half way leaves none.
   std::error_code ignored;
   fs::remove(folder / kIndexStampsFile, ignored);
-  TRY(write_knowledge_text(folder / kFactMapFile, fact_map_text(fact_parts)));
-  TRY(write_symbol_index(folder / kSymbolIndexFile, symbols));
+  IndexedFiles texts;
+  fact_map_text(fact_parts, texts.fact_map_text = std::move(previous.fact_map_text));
+  TRY(write_knowledge_text(folder / kFactMapFile, texts.fact_map_text));
+  symbol_index_text(symbols, texts.symbol_index_text = std::move(previous.symbol_index_text));
+  TRY(write_knowledge_text(folder / kSymbolIndexFile, texts.symbol_index_text));
   TRY(write_file_index(folder / kFileIndexFile, files));
-  TRY(write_knowledge_text(folder / kBookLinksFile, book_links_text(link_parts)));
+  book_links_text(link_parts, texts.links_text = std::move(previous.links_text));
+  TRY(write_knowledge_text(folder / kBookLinksFile, texts.links_text));
   KnowledgeIndexMeta meta;
   meta.source_hash = read_book_source_hash(book);
   meta.last_built_at = now_rfc3339();
@@ -428,7 +438,7 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   // Written last: stamps only ever describe index files already written.
   TRY(write_file_atomic(folder / kIndexStampsFile, index_stamps_text(stamps_record(source_folder, started, stamps))));
   build_memory().keep(book, remembered_build(source_folder, started, std::move(stamps), std::move(files),
-                                             std::move(symbols), std::move(links)));
+                                             std::move(symbols), std::move(links), std::move(texts)));
   return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
 }
 
