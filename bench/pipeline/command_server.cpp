@@ -47,7 +47,7 @@ int main() {
       answered.notify_all();
     };
     lf::IncomingCommand command{name, request.value("args", lf::Json::object()),
-                                [finish](lf::CommandAnswer reply) { finish(lf::command_answer_json(reply)); }};
+                                [finish](lf::CommandAnswer reply) { finish(lf::command_answer_json(std::move(reply))); }};
     if (!dispatcher.invoke_handler(std::move(command))) {
       finish({{"ok", false}, {"error", lf::command_not_found_text(name)}});
     }
