@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
+
 namespace lf {
 
 bool json_too_deep(const Json& value) {
@@ -224,11 +226,78 @@ std::string plain_exponents(std::string text) {
   return out;
 }
 
+// A text as the library writes a valid UTF-8 one: only quotes, backslashes and control
+// characters escaped, the short forms where JSON has them, lower-case hex otherwise.
+void append_escaped(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(from, i - from));
+    from = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      }
+    }
+  }
+  out.append(text.substr(from));
+  out += '"';
+}
+
+void append_text(std::string& out, const std::string& text) {
+  if (is_valid_utf8(text)) {
+    append_escaped(out, text);
+  } else {
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+// The library's compact form, written directly: its own writer escapes a text a character at a
+// time, and an answer may hold a whole book. Scalars other than texts are its own.
+void append_compact(std::string& out, const Json& value) {
+  if (value.is_object()) {
+    out += '{';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ',';
+      append_text(out, it.key());
+      out += ':';
+      append_compact(out, it.value());
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ',';
+      append_compact(out, *it);
+    }
+    out += ']';
+  } else if (value.is_string()) {
+    append_text(out, value.get_ref<const std::string&>());
+  } else {
+    out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
 }  // namespace
 
 std::string dump_compact(const Json& value) {
-  return plain_exponents(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+  std::string out;
+  append_compact(out, value);
+  return plain_exponents(std::move(out));
 }
+
 
 std::string dump_pretty(const Json& value) {
   return plain_exponents(value.dump(2, ' ', false, Json::error_handler_t::replace));

@@ -32,6 +32,27 @@ TEST(JsonWriteTest, ExponentsHaveNoPlusAndNoLeadingZeros) {
   }
 }
 
+TEST(JsonWriteTest, TheCompactFormIsTheLibrarysOwnForEveryText) {
+  // Every byte alone and after a letter, the escapes, the edges of UTF-8 and what is not UTF-8
+  // (overlong forms, surrogates, beyond U+10FFFF, cut sequences), as texts, keys and nested values.
+  std::vector<std::string> texts = {"", "plain", "quote \" back \\ slash", "\b\f\n\r\t\x01\x1f\x7f", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80",
+                                    "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "caf\xE9", "\xFF\xFE"};
+  for (int byte = 0; byte < 256; ++byte) {
+    texts.push_back(std::string(1, static_cast<char>(byte)));
+    texts.push_back("a" + std::string(1, static_cast<char>(byte)) + "z");
+  }
+  for (const std::string& text : texts) {
+    const Json values[] = {Json(text), Json{{text, text}}, Json::array({text, Json{{"k", Json::array({1, -2, 0.5, true, nullptr})}}})};
+    for (const Json& value : values) {
+      EXPECT_EQ(dump_compact(value), value.dump(-1, ' ', false, Json::error_handler_t::replace)) << testing::PrintToString(text);
+    }
+  }
+  EXPECT_EQ(dump_compact(Json::object()), "{}");
+  EXPECT_EQ(dump_compact(Json::array()), "[]");
+  EXPECT_EQ(dump_compact(Json{{"n", 18446744073709551615u}, {"i", -9223372036854775807 - 1}}),
+            "{\"n\":18446744073709551615,\"i\":-9223372036854775808}");
+}
+
 TEST(JsonWriteTest, FindsTheFirstKeyGivenTwice) {
   struct Case {
     std::string text;
