@@ -290,10 +290,24 @@ void append_compact(std::string& out, const Json& value) {
   }
 }
 
+// About the compact form's length, so that it is written into room taken once: growing a large
+// text step by step copies it and touches fresh memory at every step.
+std::size_t compact_size_hint(const Json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>().size() + 2;
+  if (!value.is_structured()) return 8;
+  std::size_t size = 2;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    size += compact_size_hint(*it) + 1;
+    if (value.is_object()) size += it.key().size() + 3;
+  }
+  return size;
+}
+
 }  // namespace
 
 std::string dump_compact(const Json& value) {
   std::string out;
+  out.reserve(compact_size_hint(value) + 64);
   append_compact(out, value);
   return plain_exponents(std::move(out));
 }
