@@ -6,7 +6,7 @@
 // Usage: node bench/pipeline/chapter_time.mjs [build-dir] [chapters]
 
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -26,6 +26,12 @@ try {
   const tree = join(work, "tree");
   // Enough source files for every chapter's five key files.
   execFileSync("python3", [join(repo, "bench/generate_tree.py"), tree, "--files", String(Math.max(2000, chapters * 10))], { stdio: "inherit" });
+  // A project's files were written long before its book: files changed moments ago are read again
+  // by every index build until their stamps settle, which would slow only the first chapters.
+  const past = new Date(Date.now() - 600_000);
+  for (const entry of readdirSync(tree, { recursive: true, withFileTypes: true })) {
+    if (entry.isFile()) utimesSync(join(entry.parentPath ?? entry.path, entry.name), past, past);
+  }
   const bundle = await rolldown({
     input: join(here, "chapter_time_entry.ts"),
     platform: "node",
