@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { AppRoot, preloadWindowContent } from "./AppRoot";
+import { AppRoot, loadWindowContent } from "./AppRoot";
 import { pickWindowView } from "./windowView";
 import { initInterfaceLanguage } from "../i18n";
 import { applyStoredTheme } from "../styles/theme";
@@ -8,19 +8,20 @@ import "../styles/index.css";
 import { installReporting } from "../lib/reporting";
 
 // Theme and language are settled before the first render, so no window paints in the wrong one.
-// The window's view and its language load side by side: one round, then the first render.
+// The window's view and its language load side by side: one round, then the first render, which
+// shows the view itself. Should the view's chunk fail, the first render loads it again itself.
 applyStoredTheme();
 installReporting();
-preloadWindowContent(pickWindowView());
 
 const container = document.getElementById("root");
-void initInterfaceLanguage()
-  .catch((error: unknown) => console.warn("The message catalogue failed to load:", error))
-  .then(() => {
+void Promise.all([
+  initInterfaceLanguage().catch((error: unknown) => console.warn("The message catalogue failed to load:", error)),
+  loadWindowContent(pickWindowView()).catch(() => undefined),
+]).then(([, loaded]) => {
   if (!container) return;
   createRoot(container).render(
     <StrictMode>
-      <AppRoot />
+      <AppRoot loaded={loaded} />
     </StrictMode>,
   );
 });
