@@ -1,6 +1,8 @@
 import { StrictMode } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { AppRoot, loadWindowContent } from "./AppRoot";
+import { FIRST_FRAME_ATTRIBUTE } from "./firstFrame/showFirstFrame";
 import { pickWindowView } from "./windowView";
 import { initInterfaceLanguage } from "../i18n";
 import { applyStoredTheme } from "../styles/theme";
@@ -9,7 +11,7 @@ import { installReporting } from "../lib/reporting";
 
 // Theme and language are settled before the first render, so no window paints in the wrong one.
 // The window's view and its language load side by side: one round, then the first render, which
-// shows the view itself. Should the view's chunk fail, the first render loads it again itself.
+// shows the view itself; should the view's chunk fail, the first render loads it again.
 applyStoredTheme();
 installReporting();
 
@@ -19,9 +21,15 @@ void Promise.all([
   loadWindowContent(pickWindowView()).catch(() => undefined),
 ]).then(([, loaded]) => {
   if (!container) return;
-  createRoot(container).render(
-    <StrictMode>
-      <AppRoot loaded={loaded} />
-    </StrictMode>,
+  // The first render replaces the main window's prerendered first frame in one commit.
+  const root = createRoot(container);
+  flushSync(() =>
+    root.render(
+      <StrictMode>
+        <AppRoot loaded={loaded} />
+      </StrictMode>,
+    ),
   );
+  container.removeAttribute(FIRST_FRAME_ATTRIBUTE);
+  performance.mark("first-render");
 });

@@ -109,6 +109,14 @@ export async function launchApp({ home = undefined, keepHome = false, binary = a
         "webkitgtk:browserOptions": { binary, args },
       },
     });
+    // The main window first shows a frame prerendered at build time, whose buttons do nothing yet;
+    // a road acts on the page once its own first render has replaced it.
+    if (browserName === "lanternfly") {
+      await waitFor(
+        () => session.execute("const root = document.getElementById('root'); return !!root && root.childElementCount > 0 && !root.hasAttribute('data-first-frame')"),
+        { timeoutMs: 30_000, what: "the page's first render" },
+      );
+    }
     return {
       session,
       home,
