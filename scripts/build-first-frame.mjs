@@ -4,7 +4,8 @@
 // as dist/first-frame.js, run right after the root element; and the style sheets the frame's views
 // use, linked in the page's head so the first paint is styled. The frames are rendered by the
 // page's own views under a DOM stand-in, from the same build's style modules.
-// Usage: node scripts/build-first-frame.mjs   (npm run build runs it after vite build)
+// Usage: node scripts/build-first-frame.mjs [built page folder, default dist]
+// (npm run build runs it after vite build)
 
 import { mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -14,7 +15,7 @@ import { rolldown } from "rolldown";
 import { build } from "vite";
 
 const root = resolve(fileURLToPath(new URL("..", import.meta.url)));
-const dist = join(root, "dist");
+const dist = resolve(process.argv[2] ?? join(root, "dist"));
 const fail = (message) => {
   console.error(`first frame: ${message}`);
   process.exit(1);
