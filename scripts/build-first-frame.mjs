@@ -66,13 +66,14 @@ async function renderFrames() {
       build: { ssr: "src/main/firstFrame/renderFirstFrame.tsx", outDir: out, emptyOutDir: true, manifest: false, copyPublicDir: false },
     });
     installDom();
-    const { renderFirstFrame, INTERFACE_LANGUAGES } = await import(pathToFileURL(join(out, "renderFirstFrame.js")).href);
+    const { renderFirstFrame, firstRenderInputs, INTERFACE_LANGUAGES } = await import(pathToFileURL(join(out, "renderFirstFrame.js")).href);
     const frames = {};
     for (const { code } of INTERFACE_LANGUAGES) {
       frames[code] = await renderFirstFrame(code);
       if (!frames[code].includes("home-page")) fail(`the ${code} frame holds no home page`);
     }
-    return frames;
+    // Nothing is stored under the stand-in: the frames are a first start's.
+    return { frames, inputs: firstRenderInputs() };
   } finally {
     rmSync(out, { recursive: true, force: true });
   }
@@ -95,11 +96,11 @@ function checkClasses(frames, sheets) {
   }
 }
 
-async function writeScript(frames) {
+async function writeScript(frames, inputs) {
   const bundle = await rolldown({
     input: join(root, "src/main/firstFrame/firstFrameBoot.ts"),
     cwd: root,
-    transform: { define: { FIRST_FRAMES: JSON.stringify(frames) } },
+    transform: { define: { FIRST_FRAMES: JSON.stringify({ inputs, byLanguage: frames }) } },
     logLevel: "silent",
   });
   await bundle.write({ file: join(dist, "first-frame.js"), format: "iife", minify: true });
@@ -119,9 +120,9 @@ function linkIntoPage(sheets) {
 
 const sheets = mainWindowStyleSheets();
 process.env.NODE_ENV = "production";
-const frames = await renderFrames();
+const { frames, inputs } = await renderFrames();
 checkClasses(frames, sheets);
-await writeScript(frames);
+await writeScript(frames, inputs);
 linkIntoPage(sheets);
 const size = Object.values(frames).reduce((sum, frame) => sum + frame.length, 0);
 console.log(`first frame: ${Object.keys(frames).length} languages, ${Math.round(size / 1024)} KiB of markup, ${sheets.length} start sheets`);

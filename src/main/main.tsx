@@ -2,7 +2,8 @@ import { StrictMode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { AppRoot, loadWindowContent } from "./AppRoot";
-import { FIRST_FRAME_ATTRIBUTE } from "./firstFrame/showFirstFrame";
+import { FIRST_FRAME_ATTRIBUTE, rememberFirstFrame } from "./firstFrame/showFirstFrame";
+import { whenIdle } from "../lib/idle";
 import { pickWindowView } from "./windowView";
 import { initInterfaceLanguage } from "../i18n";
 import { applyStoredTheme } from "../styles/theme";
@@ -16,9 +17,10 @@ applyStoredTheme();
 installReporting();
 
 const container = document.getElementById("root");
+const view = pickWindowView();
 void Promise.all([
   initInterfaceLanguage().catch((error: unknown) => console.warn("The message catalogue failed to load:", error)),
-  loadWindowContent(pickWindowView()).catch(() => undefined),
+  loadWindowContent(view).catch(() => undefined),
 ]).then(([, loaded]) => {
   if (!container) return;
   // The first render replaces the main window's prerendered first frame in one commit.
@@ -32,4 +34,9 @@ void Promise.all([
   );
   container.removeAttribute(FIRST_FRAME_ATTRIBUTE);
   performance.mark("first-render");
+  // The main window's first render, before any back-end answer, is the next start's first frame.
+  if (view.kind === "main") {
+    const markup = container.innerHTML;
+    whenIdle(() => rememberFirstFrame(markup));
+  }
 });

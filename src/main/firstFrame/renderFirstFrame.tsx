@@ -10,6 +10,7 @@ import { i18next, initInterfaceLanguage, type InterfaceLanguage } from "../../i1
 import { AppRoot, loadWindowContent } from "../AppRoot";
 
 export { INTERFACE_LANGUAGES } from "../../i18n";
+export { firstRenderInputs } from "./showFirstFrame";
 
 export async function renderFirstFrame(language: InterfaceLanguage): Promise<string> {
   await initInterfaceLanguage();
