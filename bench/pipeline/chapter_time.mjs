@@ -1,9 +1,8 @@
 #!/usr/bin/env node
 // Prints the book pipeline's own time per chapter (everything but the model) for a 25-chapter book
 // over a generated 2,000-file tree, with its parts: the back-end commands a chapter calls (slice,
-// fact validation, save with its knowledge-index rebuild, state records, book reloads).
-// Each command here starts the dispatcher tool as a process; the application runs commands inside
-// its own process, so the tool's start-up time (printed as the baseline) is shown and taken out.
+// fact validation, save with its knowledge-index follow-up, state records, book reloads).
+// Every command runs in one long-lived back-end process, as in the application.
 // Usage: node bench/pipeline/chapter_time.mjs [build-dir] [chapters]
 
 import { execFileSync } from "node:child_process";
@@ -19,6 +18,8 @@ const repo = resolve(here, "../..");
 const build = resolve(process.argv[2] ?? join(repo, "build"));
 const chapters = Number(process.argv[3] ?? 25);
 process.env.LANTERNFLY_INVOKE = join(build, "backend", "lanternfly-invoke");
+process.env.LANTERNFLY_BENCH_COMMANDS = join(build, "backend", "lanternfly-bench-commands");
+execFileSync("cmake", ["--build", build, "--target", "lanternfly-bench-commands"], { stdio: ["ignore", "ignore", "inherit"] });
 
 const work = mkdtempSync(join(tmpdir(), "lanternfly-pipeline-bench-"));
 try {
@@ -44,19 +45,14 @@ try {
   const figures = await runBench(tree, join(repo, "public"), chapters);
 
   const perChapter = (ms) => (ms / figures.chapters).toFixed(1);
-  const commandCalls = Object.values(figures.commands).reduce((sum, entry) => sum + entry.count, 0);
-  const spawn = figures.spawnBaselineMs * commandCalls;
   const own = figures.totalMs - figures.modelMs;
   console.log(`book pipeline: ${figures.chapters} chapters over ${figures.sourceFiles} source files, ${figures.modelRequests} model requests`);
   console.log(`  whole run                          ${figures.totalMs.toFixed(0)} ms`);
   console.log(`  model (stand-in, answers at once)  ${figures.modelMs.toFixed(0)} ms`);
-  console.log(`  tool start-up baseline             ${figures.spawnBaselineMs.toFixed(1)} ms per command x ${commandCalls} commands`);
-  console.log(`pipeline per chapter, everything but the model:    ${perChapter(own)} ms`);
-  console.log(`  without the tool's start-up (as in the app):     ${perChapter(own - spawn)} ms   (target < 150 ms)`);
-  console.log("parts per chapter (command time; net of start-up in brackets):");
+  console.log(`pipeline per chapter, everything but the model:    ${perChapter(own)} ms   (target < 150 ms)`);
+  console.log("parts per chapter (command time):");
   for (const [name, entry] of Object.entries(figures.commands).sort((a, b) => b[1].ms - a[1].ms)) {
-    const net = entry.ms - entry.count * figures.spawnBaselineMs;
-    console.log(`  ${name.padEnd(36)} ${perChapter(entry.ms).padStart(8)} ms  (${perChapter(net)} ms)  ${entry.count} calls`);
+    console.log(`  ${name.padEnd(36)} ${perChapter(entry.ms).padStart(8)} ms  ${entry.count} calls`);
   }
   // Whether a chapter costs the same at the end of the book as at its start (the model included):
   // the first and the last 25 chapters (a third of a shorter book), each as median and mean.
@@ -71,6 +67,12 @@ try {
   console.log(`  mean    ${mean(first).toFixed(1)} ms vs ${mean(last).toFixed(1)} ms   (end/start ${(mean(last) / Math.max(mean(first), 0.1)).toFixed(2)}x)`);
   // The whole line in tenths of the book, so that a slope between the ends shows as well.
   const tenths = Array.from({ length: 10 }, (_, t) => median(figures.chapterMs.slice(Math.floor((t * count) / 10), Math.floor(((t + 1) * count) / 10))));
+  for (const [name, entry] of Object.entries(figures.commands)) {
+    const c = entry.calls.length;
+    if (c < 100) continue;
+    const t = Array.from({ length: 10 }, (_, k) => median(entry.calls.slice(Math.floor((k * c) / 10), Math.floor(((k + 1) * c) / 10))));
+    console.log(`  ${name.padEnd(34)} per tenth: ${t.map((ms) => ms.toFixed(0)).join(" ")} ms`);
+  }
   console.log(`  median per tenth of the book: ${tenths.map((ms) => ms.toFixed(0)).join(" ")} ms`);
 } finally {
   rmSync(work, { recursive: true, force: true });

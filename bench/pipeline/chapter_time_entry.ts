@@ -1,8 +1,12 @@
-// Benchmark body (bundled by chapter_time.mjs): a 25-chapter book written by the real pipeline over
-// the real back end, against a stand-in model that answers at once. The model's share is measured
-// at the HTTP boundary and taken out; the back-end commands are timed one by one.
+// Benchmark body (bundled by chapter_time.mjs): a book written by the real pipeline over the real
+// back end, against a stand-in model that answers at once. Every command runs in one long-lived
+// back-end process (lanternfly-bench-commands), as in the application. The model's share is
+// measured at the HTTP boundary and taken out; the back-end commands are timed one by one.
 
+import { spawn } from "node:child_process";
+import { createInterface } from "node:readline";
 import { saveBookOutline, scanProject } from "../../src/lib/backend/wrappers";
+import type { ShellAnswer } from "../../src/lib/shell/shellBridge";
 import { runFullBook } from "../../src/lib/pipeline/runs";
 import { bookResponder } from "../../src/testing/bookAnswers.mjs";
 import { startModelServer } from "../../src/testing/modelServer.mjs";
@@ -15,14 +19,49 @@ export interface BenchFigures {
   totalMs: number;
   modelMs: number;
   modelRequests: number;
-  commands: Record<string, { count: number; ms: number }>;
-  spawnBaselineMs: number;
+  commands: Record<string, { count: number; ms: number; calls: number[] }>;
   // Wall time of each chapter in writing order: from the previous chapter's save to its own.
   chapterMs: number[];
 }
 
+// The command process: requests and answers one JSON line each, matched by id.
+function startCommandProcess(program: string, env: NodeJS.ProcessEnv) {
+  const child = spawn(program, [], { env, stdio: ["pipe", "pipe", "inherit"] });
+  const waiting = new Map<number, { resolve: (answer: ShellAnswer) => void; reject: (error: unknown) => void }>();
+  let next = 0;
+  createInterface({ input: child.stdout }).on("line", (line) => {
+    const { id, answer } = JSON.parse(line) as { id: number; answer: ShellAnswer };
+    if (answer.ok && answer.value === null) answer.value = undefined;
+    waiting.get(id)?.resolve(answer);
+    waiting.delete(id);
+  });
+  const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
+  void exited.then(() => {
+    for (const { reject } of waiting.values()) reject(new Error(`${program} left before answering`));
+    waiting.clear();
+  });
+  const answer = (command: string, args?: Record<string, unknown>) =>
+    new Promise<ShellAnswer>((resolve, reject) => {
+      const id = ++next;
+      waiting.set(id, { resolve, reject });
+      child.stdin.write(`${JSON.stringify({ id, command, args: args ?? {} })}\n`);
+    });
+  const close = () => {
+    child.stdin.end();
+    return exited;
+  };
+  return { answer, close };
+}
+
 export async function runBench(tree: string, publicFolder: string, chapterCount: number): Promise<BenchFigures> {
   const backend = await installRealBackend({ timeoutMs: 600_000 });
+  const commandProcess = startCommandProcess(process.env.LANTERNFLY_BENCH_COMMANDS as string, backend.env);
+  backend.shell.answer = commandProcess.answer;
+  backend.shell.invoke = (command, args) =>
+    commandProcess.answer(command, args).then((reply) => {
+      if (reply.ok) return reply.value;
+      throw reply.error;
+    });
   const server = await startModelServer();
   const restore = servePageAssets(publicFolder);
   try {
@@ -61,9 +100,10 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
     const timed = <T,>(command: string, run: () => Promise<T>): Promise<T> => {
       const start = performance.now();
       return run().finally(() => {
-        const entry = (commands[command] ??= { count: 0, ms: 0 });
+        const entry = (commands[command] ??= { count: 0, ms: 0, calls: [] });
         entry.count += 1;
         entry.ms += performance.now() - start;
+        entry.calls.push(performance.now() - start);
         if (command === "save_chapter_command") saveEnds.push(performance.now());
       });
     };
@@ -86,15 +126,12 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
     await runFullBook({ ...meta, updatedAt: "", bookPath }, { refreshProject: null });
     const totalMs = performance.now() - started;
 
-    // What starting the tool alone costs: the app runs commands in its own process and never pays it.
-    const baselineStart = performance.now();
-    for (let i = 0; i < 5; i++) await invoke("get_app_paths", {});
-    const spawnBaselineMs = (performance.now() - baselineStart) / 5;
     const chapterMs = saveEnds.map((end, i) => end - (i === 0 ? started : (saveEnds[i - 1] as number)));
-    return { chapters: chapterCount, sourceFiles: scan.sourceFiles.length, totalMs, modelMs, modelRequests: server.requests.length, commands, spawnBaselineMs, chapterMs };
+    return { chapters: chapterCount, sourceFiles: scan.sourceFiles.length, totalMs, modelMs, modelRequests: server.requests.length, commands, chapterMs };
   } finally {
     restore();
     await server.close();
+    await commandProcess.close();
     await backend.cleanup();
   }
 }

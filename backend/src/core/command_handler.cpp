@@ -16,13 +16,13 @@ CommandAnswer CommandAnswer::failure(const AppError& error) {
   return {false, Json(app_error_display(error)), error.kind};
 }
 
-Json command_answer_json(const CommandAnswer& answer) {
+Json command_answer_json(CommandAnswer answer) {
   Json envelope = Json::object();
   envelope["ok"] = answer.ok;
   if (answer.ok) {
-    envelope["value"] = answer.value;
+    envelope["value"] = std::move(answer.value);
   } else {
-    envelope["error"] = answer.value;
+    envelope["error"] = std::move(answer.value);
     envelope["kind"] = std::string(app_error_kind_name(answer.error_kind));
   }
   return envelope;

@@ -26,7 +26,7 @@ struct CommandAnswer {
 std::string_view app_error_kind_name(AppError::Kind kind);
 
 // The answer as the page receives it: {"ok":true,"value":…} or {"ok":false,"error":"…","kind":"io"}.
-Json command_answer_json(const CommandAnswer& answer);
+Json command_answer_json(CommandAnswer answer);
 
 // An incoming command as the shell (or the command-line tool) delivers it.
 struct IncomingCommand {

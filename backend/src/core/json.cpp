@@ -1,6 +1,7 @@
 #include "core/json.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace lf {
@@ -184,6 +185,17 @@ namespace {
 // written form has neither a "+" nor leading zeros ("1e21", "1e-7"). Only number exponents change:
 // strings are skipped whole, and outside them an "e" after a digit is always one.
 std::string plain_exponents(std::string text) {
+  // The library's exponents always carry a sign right after the "e": a text without a digit, an
+  // "e" and a sign in a row has none, and is kept without a copy (an answer may hold a whole book).
+  auto may_hold_exponent = [&text] {
+    for (std::string_view mark : {"e+", "e-", "E+", "E-"}) {
+      for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        if (at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9') return true;
+      }
+    }
+    return false;
+  };
+  if (!may_hold_exponent()) return text;
   std::string out;
   out.reserve(text.size());
   bool in_string = false;

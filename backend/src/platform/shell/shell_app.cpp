@@ -65,7 +65,7 @@ Reply::Reply(WebKitScriptMessageReply* reply, JSCContext* context, MainThread& m
 
 void Reply::ok(Json value) const { state_->send(Json{{"ok", true}, {"value", std::move(value)}}); }
 void Reply::fail(std::string text) const { state_->send(State::shell_failure(std::move(text))); }
-void Reply::answer(const CommandAnswer& answer) const { state_->send(command_answer_json(answer)); }
+void Reply::answer(CommandAnswer answer) const { state_->send(command_answer_json(std::move(answer))); }
 
 void EmptyFacility::handle(ShellApp&, ShellCall call) {
   call.reply.fail("plugin " + name_ + " has no command " + call.operation);
@@ -409,7 +409,7 @@ void ShellApp::handle_message(ShellWindow& window, JSCValue* value, WebKitScript
     IncomingCommand command;
     command.name = message->command;
     command.payload = std::move(message->args);
-    command.respond = [reply](CommandAnswer answer) { reply.answer(answer); };
+    command.respond = [reply](CommandAnswer answer) { reply.answer(std::move(answer)); };
     if (!command_handler_ || !command_handler_->invoke_handler(std::move(command))) {
       reply.fail(command_not_found_text(message->command));
     }

@@ -31,7 +31,7 @@ class Reply {
   Reply(WebKitScriptMessageReply* reply, JSCContext* context, MainThread& main_thread);
   void ok(Json value = nullptr) const;
   void fail(std::string text) const;     // a failure of the shell or a facility: text only
-  void answer(const CommandAnswer& answer) const;  // a command's answer, a failure with its kind
+  void answer(CommandAnswer answer) const;  // a command's answer, a failure with its kind
 
  private:
   struct State;

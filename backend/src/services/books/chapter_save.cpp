@@ -12,6 +12,7 @@
 #include "services/knowledge/knowledge_index.h"
 #include "services/source/source_resolution.h"
 #include "services/storage/book_folder.h"
+#include "services/storage/book_memory.h"
 #include "services/storage/chapter_files.h"
 #include "services/symbols/symbol_extractor.h"
 
@@ -117,6 +118,56 @@ Result<GenerationState> read_state_or_empty(const fs::path& file) {
   return read_generation_state(state);
 }
 
+// The outline as a save last wrote it: its text, the record that text reads as, the value written
+// (`sort_keys(to_json(outline))`) and its key files.
+struct WrittenOutline {
+  std::string text;
+  BookOutline outline;
+  Json written;
+  std::vector<std::string> key_files;
+};
+
+// A writing run's next save reads the outline's bytes and takes what it wrote last time instead of
+// parsing them, as long as they are still byte for byte what it wrote: another process may have
+// written the outline since.
+BookMemory<WrittenOutline>& outline_memory() {
+  static BookMemory<WrittenOutline> memory;
+  return memory;
+}
+
+// The outline to update; `written` is null unless it is the one this process last wrote.
+Result<WrittenOutline> outline_for_update(const fs::path& book) {
+  std::optional<WrittenOutline> kept = outline_memory().take(book);
+  if (kept) {
+    Result<std::string> text = read_file_bytes(book / kOutlineFile);
+    if (text && *text == kept->text) return std::move(*kept);
+  }
+  TRY_ASSIGN(BookOutline outline, read_book_outline_for_update(book));
+  return WrittenOutline{{}, std::move(outline), Json(), {}};
+}
+
+// Marks the chapter completed and gives the outline's new text, changing only the chapter's entry
+// of a value already written.
+void complete_outline_chapter(WrittenOutline& outline, std::string_view chapter_id) {
+  const bool known = !outline.written.is_null();
+  bool changed = !known;
+  if (outline.outline.chapters) {
+    std::vector<OutlineChapter>& chapters = *outline.outline.chapters;
+    auto entry = std::find_if(chapters.begin(), chapters.end(),
+                              [&](const OutlineChapter& listed) { return listed.id == chapter_id; });
+    if (entry != chapters.end() && entry->status != "completed") {
+      entry->status = "completed";
+      if (known) outline.written["chapters"][static_cast<std::size_t>(entry - chapters.begin())] = sort_keys(to_json(*entry));
+      changed = true;
+    }
+  }
+  if (!known) {
+    outline.written = sort_keys(to_json(outline.outline));
+    outline.key_files = outline_key_files(outline.written);
+  }
+  if (changed) outline.text = dump_pretty(outline.written);
+}
+
 }  // namespace
 
 Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave& chapter) {
@@ -140,20 +191,15 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   if (std::optional<std::string> source = book_source_path(book)) content = snap_chapter_citations(content, *source);
   TRY(write_file_atomic_beneath(book, relative, content));
 
-  TRY_ASSIGN(BookOutline outline, read_book_outline_for_update(book));
-  if (outline.chapters) {
-    auto entry = std::find_if(outline.chapters->begin(), outline.chapters->end(),
-                              [&](const OutlineChapter& listed) { return listed.id == chapter.chapter_id; });
-    if (entry != outline.chapters->end()) entry->status = "completed";
-  }
-  Json written_outline = sort_keys(to_json(outline));
-  TRY(write_json_pretty(book / kOutlineFile, written_outline));
+  TRY_ASSIGN(WrittenOutline outline, outline_for_update(book));
+  complete_outline_chapter(outline, chapter.chapter_id);
+  TRY(write_file_atomic(book / kOutlineFile, outline.text));
   const std::optional<FileStamp> outline_stamp = regular_file_stamp(book / kOutlineFile);
 
   TRY_ASSIGN(BookMeta meta, read_book_meta_for_update(book));
   // Listed once with the outline's names: the count here, the knowledge index right after.
   const std::optional<FileStamp> folder = folder_stamp(book / kChaptersFolder);
-  std::vector<ChapterFileEntry> listed = list_book_chapter_files(book, outline);
+  std::vector<ChapterFileEntry> listed = list_book_chapter_files(book, outline.outline);
   TRY_ASSIGN(std::size_t chapter_count, count_listed_chapters(listed));
   meta.completed_chapter_count = chapter_count;
   meta.status = "generating";
@@ -169,7 +215,8 @@ Result<SaveChapterResult> save_chapter_records(const fs::path& book, const Chapt
   state.updated_at = meta.updated_at;
   TRY(write_record(book / kStateFile, to_json(state)));
 
-  if (seen) *seen = {std::move(listed), std::move(written_outline), folder, outline_stamp};
+  if (seen) *seen = {std::move(listed), outline.key_files, folder, outline_stamp};
+  outline_memory().keep(book, std::move(outline));
   return SaveChapterResult{path_to_text(file), chapter.chapter_id};
 }
 

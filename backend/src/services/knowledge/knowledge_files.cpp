@@ -195,13 +195,19 @@ void append_fact_map_entries(std::string& text, const std::vector<FactMapEntry>&
   }
 }
 
-std::string fact_map_text(const std::vector<std::string_view>& parts) {
-  // The text `dump_pretty` gives the record, put together directly: the map holds the whole book.
-  std::size_t size = 32;
+namespace {
+
+// The text `dump_pretty` gives a record of one list member, put together from its entries' parts in
+// order (empty parts add nothing): the fact map and the links hold the whole book. `text` is
+// cleared first; its room is reused.
+void list_record_text(std::string_view member, const std::vector<std::string_view>& parts, std::string& text) {
+  std::size_t size = 32 + member.size();
   for (std::string_view part : parts) size += part.size() + 2;
-  std::string text;
+  text.clear();
   text.reserve(size);
-  text += "{\n  \"facts\": [";
+  text += "{\n  \"";
+  text += member;
+  text += "\": [";
   bool first = true;
   for (std::string_view part : parts) {
     if (part.empty()) continue;
@@ -210,10 +216,18 @@ std::string fact_map_text(const std::vector<std::string_view>& parts) {
     first = false;
   }
   text += first ? "]\n}" : "\n  ]\n}";
+}
+
+}  // namespace
+
+void fact_map_text(const std::vector<std::string_view>& parts, std::string& text) { list_record_text("facts", parts, text); }
+std::string fact_map_text(const std::vector<std::string_view>& parts) {
+  std::string text;
+  fact_map_text(parts, text);
   return text;
 }
 
-Status write_fact_map_text(const fs::path& file, std::string_view text) {
+Status write_knowledge_text(const fs::path& file, std::string_view text) {
   TRY(create_dir_all(file.parent_path()));
   return write_file_atomic_unless_same(file, text);
 }
@@ -221,14 +235,14 @@ Status write_fact_map_text(const fs::path& file, std::string_view text) {
 Status write_fact_map(const fs::path& file, const std::vector<FactMapEntry>& facts) {
   std::string entries;
   append_fact_map_entries(entries, facts);
-  return write_fact_map_text(file, fact_map_text({entries}));
+  return write_knowledge_text(file, fact_map_text({entries}));
 }
 namespace {
 // Opens a list item of the symbol index or the book links and writes the members both share, as
 // `dump_pretty` would.
-void append_symbol_members(std::string& text, bool first, const std::string& file_path, const std::string& name,
+void append_symbol_members(std::string& text, const std::string& file_path, const std::string& name,
                            const std::string& kind, std::uint32_t start_line, std::uint32_t end_line) {
-  text += first ? "\n    {\n      \"filePath\": " : ",\n    {\n      \"filePath\": ";
+  text += "    {\n      \"filePath\": ";
   append_json_text(text, file_path);
   text += ",\n      \"name\": ";
   append_json_text(text, name);
@@ -239,23 +253,27 @@ void append_symbol_members(std::string& text, bool first, const std::string& fil
 }
 }  // namespace
 
-Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
+void symbol_index_text(const std::vector<SymbolIndexEntry>& symbols, std::string& text) {
   // The text `dump_pretty` gives the record, put together directly: the index can be large.
-  std::string text = "{\n  \"symbols\": [";
+  text.clear();
+  text += "{\n  \"symbols\": [";
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     const SymbolIndexEntry& symbol = symbols[i];
-    append_symbol_members(text, i == 0, symbol.file_path, symbol.name, symbol.kind, symbol.start_line, symbol.end_line);
+    text += i == 0 ? "\n" : ",\n";
+    append_symbol_members(text, symbol.file_path, symbol.name, symbol.kind, symbol.start_line, symbol.end_line);
     text += "\n    }";
   }
   text += symbols.empty() ? "]\n}" : "\n  ]\n}";
-  TRY(create_dir_all(file.parent_path()));
-  return write_file_atomic_unless_same(file, text);
+}
+Status write_symbol_index(const fs::path& file, const std::vector<SymbolIndexEntry>& symbols) {
+  std::string text;
+  symbol_index_text(symbols, text);
+  return write_knowledge_text(file, text);
 }
 Status write_file_index(const fs::path& file, const std::vector<FileIndexEntry>& files) {
   return write_knowledge_file(file, to_json(FileIndex{files}));
 }
-Status write_book_links(const fs::path& file, const std::vector<BookLinkEntry>& links) {
-  // The text `dump_pretty` gives the record, put together directly: every cited symbol has a link.
+void append_book_link_entries(std::string& text, const std::vector<BookLinkEntry>& links) {
   auto append_texts = [](std::string& text, const std::vector<std::string>& items) {
     if (items.empty()) {
       text += "[]";
@@ -268,19 +286,27 @@ Status write_book_links(const fs::path& file, const std::vector<BookLinkEntry>& 
     }
     text += "\n      ]";
   };
-  std::string text = "{\n  \"links\": [";
   for (std::size_t i = 0; i < links.size(); ++i) {
     const BookLinkEntry& link = links[i];
-    append_symbol_members(text, i == 0, link.file_path, link.name, link.kind, link.start_line, link.end_line);
+    if (i > 0) text += ",\n";
+    append_symbol_members(text, link.file_path, link.name, link.kind, link.start_line, link.end_line);
     text += ",\n      \"chapterIds\": ";
     append_texts(text, link.chapter_ids);
     text += ",\n      \"factIds\": ";
     append_texts(text, link.fact_ids);
     text += "\n    }";
   }
-  text += links.empty() ? "]\n}" : "\n  ]\n}";
-  TRY(create_dir_all(file.parent_path()));
-  return write_file_atomic_unless_same(file, text);
+}
+void book_links_text(const std::vector<std::string_view>& parts, std::string& text) { list_record_text("links", parts, text); }
+std::string book_links_text(const std::vector<std::string_view>& parts) {
+  std::string text;
+  book_links_text(parts, text);
+  return text;
+}
+Status write_book_links(const fs::path& file, const std::vector<BookLinkEntry>& links) {
+  std::string entries;
+  append_book_link_entries(entries, links);
+  return write_knowledge_text(file, book_links_text({entries}));
 }
 Status write_knowledge_meta(const fs::path& file, const KnowledgeIndexMeta& meta) {
   return write_knowledge_file(file, to_json(meta));

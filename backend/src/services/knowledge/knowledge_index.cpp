@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <map>
-#include <mutex>
 #include <set>
 #include <span>
 #include <string_view>
@@ -21,6 +20,7 @@
 #include "services/source/language_ids.h"
 #include "services/source/source_resolution.h"
 #include "services/storage/book_folder.h"
+#include "services/storage/book_memory.h"
 #include "services/storage/chapter_files.h"
 #include "services/symbols/symbol_extractor.h"
 
@@ -86,21 +86,6 @@ std::vector<FactMapEntry> chapter_facts(const std::string& id, const std::string
   return facts;
 }
 
-// The path keys of the outline's key files; an unreadable or oddly shaped outline adds nothing.
-void add_outline_key_files(const Result<Json>& outline, std::set<std::string>& paths) {
-  if (!outline || !outline->is_object()) return;
-  auto chapters = outline->find("chapters");
-  if (chapters == outline->end() || !chapters->is_array()) return;
-  for (const Json& chapter : *chapters) {
-    if (!chapter.is_object()) continue;
-    auto key_files = chapter.find("keyFiles");
-    if (key_files == chapter.end() || !key_files->is_array()) continue;
-    for (const Json& file : *key_files) {
-      if (file.is_string()) paths.insert(normalize_fact_path(file.get<std::string>()));
-    }
-  }
-}
-
 // A chapter as the previous build read it: its file's stamp, the names the outline gave it and the
 // facts it gave, so that an unchanged chapter file is not read again.
 struct IndexedChapter {
@@ -117,6 +102,18 @@ struct BuiltChapter {
   IndexedChapter chapter;
 };
 
+// The links of one file's symbols, with their part of the links file's text once made.
+struct FileLinks {
+  std::vector<BookLinkEntry> links;
+  std::string text;
+};
+
+// A file with links, in symbol order.
+struct LinkedFile {
+  std::string file;
+  FileLinks links;
+};
+
 // What the previous build read, each with the stamp taken before reading it: a chapter or source
 // file whose stamp is unchanged (and was not fresh when read) is not read again.
 struct IndexedFiles {
@@ -127,7 +124,10 @@ struct IndexedFiles {
   std::unordered_map<std::string, std::vector<SymbolIndexEntry>> symbols;
   std::unordered_map<std::string, IndexedChapter> chapters;  // by file name
   // The links of each indexed file, when this build was kept in the process.
-  std::optional<std::unordered_map<std::string, std::vector<BookLinkEntry>>> links;
+  std::optional<std::unordered_map<std::string, FileLinks>> links;
+  // The texts the build wrote from, kept for their room: building each large file's text in fresh
+  // memory faults in its pages again on every build.
+  std::string fact_map_text, symbol_index_text, links_text;
 };
 
 // What one build records for the next.
@@ -191,42 +191,22 @@ IndexedFiles load_indexed_files(const fs::path& folder) {
   return indexed;
 }
 
-// The last build of each of a few books, as the next build needs it: a writing run saves chapter
-// after chapter into one book, and its next build then reads nothing of the stored index back. What
-// it holds is checked against the stamps of the chapter and source files as the stored one is.
-class BuildMemory {
- public:
-  std::optional<IndexedFiles> take(const fs::path& book) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    auto found = std::find_if(books_.begin(), books_.end(), [&](const auto& kept) { return kept.first == book; });
-    if (found == books_.end()) return std::nullopt;
-    IndexedFiles indexed = std::move(found->second);
-    books_.erase(found);
-    return indexed;
-  }
-  void keep(const fs::path& book, IndexedFiles indexed) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    std::erase_if(books_, [&](const auto& kept) { return kept.first == book; });
-    books_.emplace_back(book, std::move(indexed));
-    if (books_.size() > kBooksKept) books_.erase(books_.begin());
-  }
-
- private:
-  static constexpr std::size_t kBooksKept = 2;
-  std::mutex mutex_;
-  std::vector<std::pair<fs::path, IndexedFiles>> books_;  // least recently built first
-};
-
-BuildMemory& build_memory() {
-  static BuildMemory memory;
+// The last build of each of a few books: a writing run's next build then reads nothing of the
+// stored index back. What it holds is checked against the stamps of the chapter and source files as
+// the stored one is.
+BookMemory<IndexedFiles>& build_memory() {
+  static BookMemory<IndexedFiles> memory;
   return memory;
 }
 
 // What a finished build leaves for the next one.
 IndexedFiles remembered_build(const std::optional<std::string>& source, std::int64_t built_at_ns, BuildStamps stamps,
                               std::vector<FileIndexEntry> files, std::vector<SymbolIndexEntry> symbols,
-                              std::vector<BookLinkEntry> links) {
+                              std::vector<LinkedFile> links, IndexedFiles texts) {
   IndexedFiles indexed;
+  indexed.fact_map_text = std::move(texts.fact_map_text);
+  indexed.symbol_index_text = std::move(texts.symbol_index_text);
+  indexed.links_text = std::move(texts.links_text);
   indexed.source = source;
   indexed.built_at_ns = built_at_ns;
   indexed.stamps.insert(stamps.files.begin(), stamps.files.end());
@@ -240,10 +220,7 @@ IndexedFiles remembered_build(const std::optional<std::string>& source, std::int
     indexed.chapters.insert_or_assign(std::move(built.file_name), std::move(built.chapter));
   }
   indexed.links.emplace();
-  for (BookLinkEntry& link : links) {
-    std::string file = link.file_path;
-    (*indexed.links)[std::move(file)].push_back(std::move(link));
-  }
+  for (LinkedFile& linked : links) indexed.links->insert_or_assign(std::move(linked.file), std::move(linked.links));
   return indexed;
 }
 
@@ -335,17 +312,19 @@ void link_file_symbols(std::span<const SymbolIndexEntry> symbols, const std::vec
 // The links in symbol order. A file's links depend only on its symbols and on the facts citing it,
 // so the previous build's links of a file stand while the file was not read again and no chapter
 // citing it (before or now) changed; `changed` names the files where either happened.
-std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& symbols,
+std::vector<LinkedFile> link_symbols(const std::vector<SymbolIndexEntry>& symbols,
                                         const std::vector<BuiltChapter>& chapters, IndexedFiles& previous,
                                         const std::set<std::string, std::less<>>& changed) {
-  auto kept = [&](std::string_view file) { return previous.links && !changed.contains(file); };
+  // Asked once per fact of the book: a hash lookup.
+  const std::unordered_set<std::string_view> changed_files(changed.begin(), changed.end());
+  auto kept = [&](std::string_view file) { return previous.links && !changed_files.contains(file); };
   std::unordered_map<std::string_view, std::vector<const FactMapEntry*>> facts_by_file;
   for (const BuiltChapter& built : chapters) {
     for (const FactMapEntry& fact : built.chapter.facts) {
       if (!kept(fact.file_path)) facts_by_file[fact.file_path].push_back(&fact);
     }
   }
-  std::vector<BookLinkEntry> links;
+  std::vector<LinkedFile> links;
   for (std::size_t first = 0; first < symbols.size();) {
     const std::string& file = symbols[first].file_path;
     std::size_t end = first;
@@ -353,11 +332,12 @@ std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& sym
     if (kept(file)) {
       // A file without links last time has none now either.
       if (auto recorded = previous.links->find(file); recorded != previous.links->end()) {
-        links.insert(links.end(), std::make_move_iterator(recorded->second.begin()),
-                     std::make_move_iterator(recorded->second.end()));
+        links.push_back({file, std::move(recorded->second)});
       }
     } else if (auto cited = facts_by_file.find(file); cited != facts_by_file.end()) {
-      link_file_symbols(std::span(symbols).subspan(first, end - first), cited->second, links);
+      FileLinks linked;
+      link_file_symbols(std::span(symbols).subspan(first, end - first), cited->second, linked.links);
+      if (!linked.links.empty()) links.push_back({file, std::move(linked)});
     }
     first = end;
   }
@@ -366,29 +346,30 @@ std::vector<BookLinkEntry> link_symbols(const std::vector<SymbolIndexEntry>& sym
 
 std::uint32_t count_of(std::size_t size) { return static_cast<std::uint32_t>(size); }
 
-// Brings the five knowledge files up to date with the chapters, the outline and the cited sources,
-// reading only the chapter and source files whose stamps changed since the previous build; the
-// result is byte for byte what a build from nothing gives.
-// The chapters folder's listing and the outline, from the save that just wrote them when neither
-// changed since.
+// The chapters folder's listing and the outline's key files, from the save that just wrote them
+// when neither the folder nor the outline changed since.
 struct BookView {
   std::vector<ChapterFileEntry> chapters;
-  Result<Json> outline = Json();
+  std::vector<std::string> key_files;
 };
 
 BookView current_view(const fs::path& book, SavedBookView* seen) {
   if (seen && seen->chapters_folder && seen->outline_file &&
       folder_stamp(book / kChaptersFolder) == seen->chapters_folder &&
       regular_file_stamp(book / kOutlineFile) == seen->outline_file) {
-    return {std::move(seen->chapters), std::move(seen->outline)};
+    return {std::move(seen->chapters), std::move(seen->key_files)};
   }
   BookView view;
-  // Read once: it names the chapter files and lists the key files.
-  view.outline = read_json_file(book / kOutlineFile);
-  view.chapters = list_book_chapter_files(book, view.outline ? &*view.outline : nullptr);
+  // Read once: it names the chapter files and lists the key files; an unreadable one adds nothing.
+  Result<Json> outline = read_json_file(book / kOutlineFile);
+  view.chapters = list_book_chapter_files(book, outline ? &*outline : nullptr);
+  if (outline) view.key_files = outline_key_files(*outline);
   return view;
 }
 
+// Brings the five knowledge files up to date with the chapters, the outline and the cited sources,
+// reading only the chapter and source files whose stamps changed since the previous build; the
+// result is byte for byte what a build from nothing gives.
 Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const std::optional<std::string>& source_folder,
                                                      SavedBookView* seen) {
   fs::path folder = book / kKnowledgeFolder;
@@ -397,7 +378,6 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   std::optional<IndexedFiles> remembered = build_memory().take(book);
   IndexedFiles previous = remembered ? std::move(*remembered) : load_indexed_files(folder);
   BookView view = current_view(book, seen);
-  const Result<Json>& outline = view.outline;
   BuildStamps stamps;
   // The files whose links may differ from the previous build's: cited by a changed chapter, or read again.
   std::set<std::string, std::less<>> changed;
@@ -410,7 +390,7 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
     for (const FactMapEntry& fact : built.chapter.facts) cited.insert(fact.file_path);
   }
   std::set<std::string> paths(cited.begin(), cited.end());  // ascending byte order, each key once
-  add_outline_key_files(outline, paths);
+  paths.insert(view.key_files.begin(), view.key_files.end());
 
   std::vector<FileIndexEntry> files;
   std::vector<SymbolIndexEntry> symbols;
@@ -420,24 +400,34 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   std::stable_sort(symbols.begin(), symbols.end(), [](const SymbolIndexEntry& a, const SymbolIndexEntry& b) {
     return a.file_path != b.file_path ? a.file_path < b.file_path : a.start_line < b.start_line;
   });
-  std::vector<BookLinkEntry> links = link_symbols(symbols, stamps.chapters, previous, changed);
+  std::vector<LinkedFile> links = link_symbols(symbols, stamps.chapters, previous, changed);
 
-  // The fact map from each chapter's part, kept between builds for the chapters that did not change.
-  std::vector<std::string_view> parts;
-  parts.reserve(stamps.chapters.size());
+  // The fact map from each chapter's part and the links from each file's, kept between builds for
+  // what did not change.
+  std::vector<std::string_view> fact_parts, link_parts;
+  fact_parts.reserve(stamps.chapters.size());
   for (BuiltChapter& built : stamps.chapters) {
     if (built.chapter.text.empty()) append_fact_map_entries(built.chapter.text, built.chapter.facts);
-    parts.push_back(built.chapter.text);
+    fact_parts.push_back(built.chapter.text);
+  }
+  link_parts.reserve(links.size());
+  for (LinkedFile& linked : links) {
+    if (linked.links.text.empty()) append_book_link_entries(linked.links.text, linked.links.links);
+    link_parts.push_back(linked.links.text);
   }
 
   TRY(create_dir_all(folder));
   // The stamps go first and come back last, so that a build that fails half way leaves none.
   std::error_code ignored;
   fs::remove(folder / kIndexStampsFile, ignored);
-  TRY(write_fact_map_text(folder / kFactMapFile, fact_map_text(parts)));
-  TRY(write_symbol_index(folder / kSymbolIndexFile, symbols));
+  IndexedFiles texts;
+  fact_map_text(fact_parts, texts.fact_map_text = std::move(previous.fact_map_text));
+  TRY(write_knowledge_text(folder / kFactMapFile, texts.fact_map_text));
+  symbol_index_text(symbols, texts.symbol_index_text = std::move(previous.symbol_index_text));
+  TRY(write_knowledge_text(folder / kSymbolIndexFile, texts.symbol_index_text));
   TRY(write_file_index(folder / kFileIndexFile, files));
-  TRY(write_book_links(folder / kBookLinksFile, links));
+  book_links_text(link_parts, texts.links_text = std::move(previous.links_text));
+  TRY(write_knowledge_text(folder / kBookLinksFile, texts.links_text));
   KnowledgeIndexMeta meta;
   meta.source_hash = read_book_source_hash(book);
   meta.last_built_at = now_rfc3339();
@@ -448,7 +438,7 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   // Written last: stamps only ever describe index files already written.
   TRY(write_file_atomic(folder / kIndexStampsFile, index_stamps_text(stamps_record(source_folder, started, stamps))));
   build_memory().keep(book, remembered_build(source_folder, started, std::move(stamps), std::move(files),
-                                             std::move(symbols), std::move(links)));
+                                             std::move(symbols), std::move(links), std::move(texts)));
   return KnowledgeIndexSummary{meta.fact_count, meta.symbol_count, meta.file_count, true};
 }
 
@@ -462,6 +452,22 @@ Result<KnowledgeIndexSummary> build_with_view(const fs::path& book, const std::o
 }
 
 }  // namespace
+
+std::vector<std::string> outline_key_files(const Json& outline) {
+  std::vector<std::string> paths;
+  if (!outline.is_object()) return paths;
+  auto chapters = outline.find("chapters");
+  if (chapters == outline.end() || !chapters->is_array()) return paths;
+  for (const Json& chapter : *chapters) {
+    if (!chapter.is_object()) continue;
+    auto key_files = chapter.find("keyFiles");
+    if (key_files == chapter.end() || !key_files->is_array()) continue;
+    for (const Json& file : *key_files) {
+      if (file.is_string()) paths.push_back(normalize_fact_path(file.get<std::string>()));
+    }
+  }
+  return paths;
+}
 
 Result<KnowledgeIndexSummary> build_knowledge_index(const fs::path& book, const std::optional<std::string>& source) {
   return build_with_view(book, source, nullptr);

@@ -25,10 +25,13 @@ Result<KnowledgeIndexSummary> build_knowledge_index(const std::filesystem::path&
 // in between (another process may write the book once the save has let go of it).
 struct SavedBookView {
   std::vector<ChapterFileEntry> chapters;      // listed after the save, named by the outline
-  Json outline;                                // the outline as written
+  std::vector<std::string> key_files;          // the written outline's, as `outline_key_files` gives them
   std::optional<FileStamp> chapters_folder;    // taken before the listing
   std::optional<FileStamp> outline_file;       // taken after the write
 };
+
+// The path keys of the outline's key files, in outline order; an oddly shaped outline adds nothing.
+std::vector<std::string> outline_key_files(const Json& outline);
 
 // The index brought up to date after a chapter save (the quiet build with the book's own source).
 void update_index_after_save(const std::filesystem::path& book, SavedBookView seen = {});

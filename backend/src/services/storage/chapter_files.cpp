@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "core/time.h"
 #include "services/storage/book_folder.h"
+#include "services/storage/book_memory.h"
 
 namespace lf {
 
@@ -121,10 +122,11 @@ std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book, cons
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   OutlineNames names = outline_names(outline);
+  chapters.reserve(files.size());
   for (auto& [native_name, stamp] : files) {
-    fs::path path = folder / native_name;
-    std::string name = path_to_text(path.filename());
+    std::string name = utf8_lossy(native_name);
     if (name.size() < 3 || name.compare(name.size() - 3, 3, ".md") != 0) continue;
+    fs::path path = folder / native_name;
     ChapterFileEntry chapter;
     chapter.order = order_from_name(name);
     std::string stem = stem_of(name);
@@ -207,14 +209,45 @@ Result<std::size_t> count_listed_chapters(const std::vector<ChapterFileEntry>& l
   return count;
 }
 
+namespace {
+
+// A chapter file's content as a load read it, with the file's stamp as listed before the read.
+struct ReadChapter {
+  FileStamp stamp;
+  std::int64_t read_at_ns = 0;
+  std::string content;
+};
+using ReadChapters = std::unordered_map<std::string, ReadChapter>;  // by file name
+
+// What the last load of each of a few books read: a writing run reloads its book after every save,
+// and only the chapter files whose stamps changed since are read again.
+BookMemory<ReadChapters>& chapter_memory() {
+  static BookMemory<ReadChapters> memory;
+  return memory;
+}
+
+}  // namespace
+
 Result<std::vector<LoadedChapter>> load_book_chapters(const fs::path& book) {
+  ReadChapters previous = chapter_memory().take(book).value_or(ReadChapters{});
+  ReadChapters read;
   std::vector<LoadedChapter> chapters;
   for (ChapterFileEntry& entry : list_book_chapter_files(book)) {
-    TRY_ASSIGN(std::string content, read_chapter_file(entry));
-    if (is_blank(content)) continue;
-    chapters.push_back({std::move(entry.id), entry.order, std::move(entry.title), std::move(entry.file_name),
-                        std::move(content)});
+    auto found = previous.find(entry.file_name);
+    ReadChapter chapter;
+    if (found != previous.end() && found->second.stamp == entry.stamp &&
+        stamp_settled(entry.stamp, found->second.read_at_ns)) {
+      chapter = std::move(found->second);
+    } else {
+      chapter = {entry.stamp, wall_clock_ns(), {}};
+      TRY_ASSIGN(chapter.content, read_chapter_file(entry));
+    }
+    if (!is_blank(chapter.content)) {
+      chapters.push_back({std::move(entry.id), entry.order, std::move(entry.title), entry.file_name, chapter.content});
+    }
+    read.insert_or_assign(std::move(entry.file_name), std::move(chapter));
   }
+  chapter_memory().keep(book, std::move(read));
   return chapters;
 }
 

@@ -1,6 +1,11 @@
 #include "services/books/chapter_save.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
 
 #include "core/fs.h"
 #include "core/text.h"
@@ -8,6 +13,7 @@
 #include "services/facts/fact_markers.h"
 #include "services/facts/fact_snapping.h"
 #include "services/source/source_resolution.h"
+#include "services/storage/book_folder.h"
 #include "services/symbols/symbol_extractor.h"
 #include "support/test_support.h"
 
@@ -118,6 +124,82 @@ TEST(ChapterSaveTest, RecordFailuresAfterTheChapterIsWrittenAreReturned) {
   write_text(book / "state.json", "[\"not an object\"]");
   EXPECT_EQ(commands.error("save_chapter_command", save_args(book, "c1", 1, "T", "text")),
             "Expected a JSON object in " + (book / "state.json").string());
+}
+
+// The outline as a save from the file alone writes it back.
+std::string outline_as_rewritten(const std::string& text) {
+  return dump_pretty(sort_keys(to_json(read_book_outline(sort_keys(Json::parse(text))))));
+}
+
+TEST(ChapterSaveTest, EachSaveWritesTheOutlineASaveFromTheFileAloneWrites) {
+  IsolatedHome home;
+  CommandHarness commands;
+  fs::path book = make_book(commands, {{"id", "b"}});
+  // Saves in a row, as a writing run makes them: the first, the next, one saved again.
+  const ChapterToSave saves[] = {{"c1", 1, "One", "# One"}, {"c2", 2, "Two", "# Two"}, {"c1", 1, "One", "# One again"}};
+  for (const ChapterToSave& chapter : saves) {
+    const std::string before = read_text(book / "outline.json");
+    Json expected = Json::parse(before);
+    for (Json& listed : expected["chapters"]) {
+      if (listed["id"] == chapter.chapter_id) {
+        listed["status"] = "completed";
+        break;
+      }
+    }
+    ASSERT_TRUE(save_chapter(book, chapter));
+    const std::string after = read_text(book / "outline.json");
+    EXPECT_EQ(sort_keys(Json::parse(after)), sort_keys(expected)) << chapter.chapter_id;
+    EXPECT_EQ(after, outline_as_rewritten(after)) << chapter.chapter_id;
+  }
+}
+
+TEST(ChapterSaveTest, AnOutlineAnotherWriterChangedBetweenSavesIsTheOneUpdated) {
+  // What another process may do to the outline between two saves of a writing run.
+  struct Between {
+    const char* name;
+    std::function<void(const fs::path& outline)> apply;
+  };
+  const std::vector<Between> cases = {
+      {"rewritten whole", [](const fs::path& outline) {
+         Json value = Json::parse(read_text(outline));
+         value["chapters"][2]["title"] = "Deux";
+         value["chapters"][2]["keyFiles"] = {"b.rs"};
+         write_text(outline, value.dump(2));
+       }},
+      // Same size, same inode, the old time put back: its stamp says nothing changed.
+      {"edited in place with its stamp put back", [](const fs::path& outline) {
+         struct stat before {};
+         ASSERT_EQ(::lstat(outline.c_str(), &before), 0);
+         std::string text = read_text(outline);
+         const std::size_t at = text.find("\"Two\"");
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, 5, "\"Six\"");
+         std::FILE* file = std::fopen(outline.c_str(), "r+");
+         ASSERT_TRUE(file);
+         std::fputs(text.c_str(), file);
+         std::fclose(file);
+         timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, outline.c_str(), times, 0), 0);
+       }},
+  };
+  for (const Between& between : cases) {
+    SCOPED_TRACE(between.name);
+    IsolatedHome home;
+    CommandHarness commands;
+    fs::path book = make_book(commands, {{"id", "b"}});
+    ASSERT_TRUE(save_chapter(book, {"c1", 1, "One", "# One"}));
+    between.apply(book / "outline.json");
+    Json changed = Json::parse(read_text(book / "outline.json"));
+
+    ASSERT_TRUE(save_chapter(book, {"c2", 2, "Two", "# Two"}));
+    changed["chapters"][2]["status"] = "completed";
+    const std::string after = read_text(book / "outline.json");
+    EXPECT_EQ(sort_keys(Json::parse(after)), sort_keys(changed));
+    EXPECT_EQ(after, outline_as_rewritten(after));
+    // The index follows the outline as it is now.
+    const std::string file_index = read_text(book / "knowledge" / "file-index.json");
+    EXPECT_EQ(file_index.find("b.rs") != std::string::npos, changed["chapters"][2].contains("keyFiles")) << file_index;
+  }
 }
 
 

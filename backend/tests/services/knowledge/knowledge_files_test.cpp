@@ -189,6 +189,15 @@ TEST(KnowledgeFilesTest, TheFactMapFromPartsAndTheBookLinksAreWhatTheGeneralWrit
     ASSERT_TRUE(write_book_links(folder / "book-links.json", links).ok());
     EXPECT_EQ(read_text(folder / "book-links.json"), dump_pretty(to_json(BookLinks{links}))) << links.size();
   }
+  // In parts, one per file, some of them empty.
+  auto link_part = [](const std::vector<BookLinkEntry>& links) {
+    std::string text;
+    append_book_link_entries(text, links);
+    return text;
+  };
+  const std::string first = link_part({single, many}), empty = link_part({}), last = link_part({odd});
+  EXPECT_EQ(book_links_text({empty, first, empty, last}), dump_pretty(to_json(BookLinks{{single, many, odd}})));
+  EXPECT_EQ(book_links_text({empty}), dump_pretty(to_json(BookLinks{{}})));
 }
 
 TEST(KnowledgeFilesTest, ParsersNameTheRecordTheyExpected) {

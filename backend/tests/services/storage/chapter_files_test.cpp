@@ -148,5 +148,47 @@ TEST(ChapterFilesTest, TheCountReadsAgainEveryChapterWhoseStampChanged) {
   EXPECT_FALSE(count_book_chapters(book.path()).ok());
 }
 
+TEST(ChapterFilesTest, TheLoaderReadsAgainEveryChapterWhoseStampChanged) {
+  TempDir book;
+  fs::path a = book.path() / "chapters" / "01-a.md", b = book.path() / "chapters" / "02-b.md";
+  struct stat info {};
+  auto write_aged = [&](const fs::path& file, const char* text, int seconds) {
+    write_text(file, text);
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    set_time(file, info, seconds);
+  };
+  auto contents = [&] {
+    std::vector<std::string> texts;
+    Result<std::vector<LoadedChapter>> loaded = load_book_chapters(book.path());
+    EXPECT_TRUE(loaded.ok());
+    if (loaded) {
+      for (const LoadedChapter& chapter : *loaded) texts.push_back(chapter.content);
+    }
+    return texts;
+  };
+  write_aged(a, "A", 120);
+  write_aged(b, "B", 120);
+  EXPECT_EQ(contents(), (std::vector<std::string>{"A", "B"}));
+
+  // Rewritten by another writer, with another stamp: its new text, or none once it is blank.
+  write_aged(b, "Other", 60);
+  EXPECT_EQ(contents(), (std::vector<std::string>{"A", "Other"}));
+  write_aged(b, "   ", 30);
+  EXPECT_EQ(contents(), (std::vector<std::string>{"A"}));
+
+  // A file changed just before it was read is read again even with its stamp put back.
+  write_text(a, "Fresh");
+  ASSERT_EQ(::lstat(a.c_str(), &info), 0);
+  EXPECT_EQ(contents(), (std::vector<std::string>{"Fresh"}));
+  {
+    std::FILE* file = std::fopen(a.c_str(), "r+");
+    ASSERT_TRUE(file);
+    std::fputs("Again", file);
+    std::fclose(file);
+  }
+  set_time(a, info, 0);
+  EXPECT_EQ(contents(), (std::vector<std::string>{"Again"}));
+}
+
 }  // namespace
 }  // namespace lf
