@@ -12,6 +12,8 @@ export default defineConfig({
     // The page is served from inside the executable, not over a network: one large chunk (the
     // ten-language message catalogue is compiled in) costs nothing at load time.
     chunkSizeWarningLimit: 2048,
+    // Read by the first-frame step (scripts/build-first-frame.mjs), which removes it again.
+    manifest: true,
   },
   test: {
     include: ["src/**/*.test.{ts,tsx}", "tools/**/*.test.mjs"],

@@ -3,7 +3,9 @@
 // WebKitGTK window on a static page started the same way, pair by pair: window mapped, first paint,
 // home page text shown (ms after the driver was asked for the session; and of that, the time from
 // the page's navigation start, without the processes' start), and the proportional set
-// size (PSS) of the program with its WebKit web and network processes after 5 s idle. A third
+// size (PSS) of the program with its WebKit web and network processes after 5 s idle. The
+// application's main window first shows a frame of its home page prerendered at build time, then its
+// own first render takes over: the time of that is printed too. A third
 // column starts the bare window on the same text put in by a script after the page has loaded: under
 // Xvfb with CPU painting the window draws its first frame early but few frames in the second after,
 // so text that a script puts in after the load waits for one of those, as the application's does.
@@ -103,6 +105,7 @@ const PROBE = `
     shown: window.__bench.shown ?? null,
     presentAtInstall: window.__bench.presentAtInstall ?? null,
     paint: performance.getEntriesByType("paint").map((entry) => [entry.name, entry.startTime]),
+    live: performance.getEntriesByName("first-render")[0]?.startTime ?? null,
   };`;
 
 // PSS in MiB of each process, by name.
@@ -147,6 +150,8 @@ async function startOnce({ binary, args, browserName, selector, mapWatch }) {
       text: probe.origin + shown - asked,
       // The page's own share: from its navigation start to the text, without the processes' start.
       page: shown,
+      // The application's own first render, which replaces the prerendered first frame.
+      live: probe.live === null ? NaN : probe.origin + probe.live - asked,
       pss: Object.values(parts).reduce((sum, value) => sum + value, 0),
       parts,
     };
@@ -262,6 +267,7 @@ try {
       `${label.padEnd(22)}${format(results.bare.map((r) => r[key]))}  ${format(results.app.map((r) => r[key]))}   ${format(results.scripted.map((r) => r[key]))}   ${ratio(results.bare).padStart(7)}x   ${ratio(results.scripted).padStart(7)}x`,
     );
   }
+  console.log(`home page live (the page's own first render in place of the prerendered frame): app ${format(results.app.map((r) => r.live)).trim()} ms`);
   const partMedians = (list) => Object.keys(list[0].parts).map((name) => `${name} ${median(list.map((r) => r.parts[name] ?? 0)).toFixed(0)}`).join(", ");
   console.log(`PSS by process (MiB, medians): app: ${partMedians(results.app)}; bare: ${partMedians(results.bare)}`);
 

@@ -21,7 +21,7 @@ import {
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { launchApp, repoRoot } from "./support/app.mjs";
+import { launchApp, PAGE_RENDERED, repoRoot } from "./support/app.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
@@ -135,7 +135,7 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
   // A reload that is over only once the new document has replaced the old one.
   const reloadPage = async () => {
     await exec("window.__beforeReload = true; location.reload();");
-    await waitFor(() => exec("return window.__beforeReload === undefined && document.readyState === 'complete'"), { what: "the reloaded page" });
+    await waitFor(() => exec(`return window.__beforeReload === undefined && ${PAGE_RENDERED}`), { what: "the reloaded page" });
   };
   // Every launch is stopped at the end, even one a failed step left running.
   const launched = [];

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { launchApp, repoRoot } from "./support/app.mjs";
+import { launchApp, PAGE_RENDERED, repoRoot } from "./support/app.mjs";
 import { startLoopbackServer } from "./support/servers.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
@@ -181,7 +181,7 @@ describe("application window", { timeout: 120_000 }, () => {
   test("outside links go to the opener and the window stays on its page", async () => {
     // The first-start guide would lie over the links; it is marked as seen and the page reloaded.
     await app.session.execute(`localStorage.setItem("lnf_onboarding_completed_v1", "true"); location.reload();`);
-    await waitFor(async () => (await app.session.execute("return document.readyState")) === "complete" &&
+    await waitFor(async () => (await app.session.execute(`return ${PAGE_RENDERED}`)) &&
       (await app.session.execute("return document.querySelector('.app-shell') !== null && document.querySelector('.onboarding-modal') === null")), {
       what: "the page without the guide",
     });

@@ -7,22 +7,13 @@ import i18next, { type BackendModule } from "i18next";
 import { initReactI18next } from "react-i18next";
 import { UI_LANGUAGE_KEY } from "../lib/storage/keys";
 import { readLocalText, writeLocalTextQuietly } from "../lib/storage/safeStorage";
-import { FALLBACK_LANGUAGE, interfaceLanguageForSystem, isInterfaceLanguage, type InterfaceLanguage } from "./languages";
+import { detectInterfaceLanguage } from "./detectLanguage";
+import { FALLBACK_LANGUAGE, type InterfaceLanguage } from "./languages";
 import { loadMessageTable } from "./loadCatalogue";
 import { whenIdle } from "../lib/idle";
 
 export { INTERFACE_LANGUAGES, isInterfaceLanguage, type InterfaceLanguage } from "./languages";
-
-/** The stored choice when it is one of the ten languages, else the web view's system language. */
-export function detectInterfaceLanguage(): InterfaceLanguage {
-  try {
-    const stored = readLocalText(UI_LANGUAGE_KEY);
-    if (isInterfaceLanguage(stored)) return stored;
-    return interfaceLanguageForSystem(typeof navigator === "undefined" ? undefined : navigator.language);
-  } catch {
-    return "en-US";
-  }
-}
+export { detectInterfaceLanguage } from "./detectLanguage";
 
 const lazyCatalogue: BackendModule = {
   type: "backend",

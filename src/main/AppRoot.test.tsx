@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render, waitFor } from "@testing-library/react";
-import { AppRoot } from "./AppRoot";
+import { AppRoot, loadWindowContent } from "./AppRoot";
 import { pickWindowView } from "./windowView";
 import { SAMPLE_BOOK_ID } from "../lib/backendClient";
 import { withInterfaceLanguage } from "../testing/interfaceLanguage";
@@ -28,6 +28,19 @@ describe("pickWindowView", () => {
 });
 
 describe("AppRoot", () => {
+  // A window whose view suspended at the first render would stay empty for at least React's 300 ms
+  // fallback throttle after its view arrived; the entry renders with the view already loaded. First in
+  // this file, so no earlier render has loaded either view through its lazy stand-in.
+  it.each([
+    ["", ".app-shell"],
+    ["?view=code&bookId=b1&sourcePath=%2Fsrc", '[data-testid="code-window"]'],
+  ])("shows the view loaded beforehand at the first commit (%s)", { timeout: 30_000 }, async (search, selector) => {
+    localStorage.setItem("lnf_onboarding_completed_v1", "true");
+    const loaded = await loadWindowContent(pickWindowView(search));
+    const view = render(<AppRoot search={search} loaded={loaded} />);
+    expect(view.container.querySelector(selector)).not.toBeNull();
+  });
+
   it("renders the main window with the shelf listing the sample book from the in-page mock", { timeout: 30_000 }, async () => {
     localStorage.setItem("lnf_onboarding_completed_v1", "true");
     const view = render(<AppRoot search="" />);

@@ -9,50 +9,57 @@ import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
-// Each window loads only its own view's chunk; the page's entry starts that load while the
-// catalogue loads (preloadWindowContent), and lazy() then finds the same module promise.
-const VIEW_LOADERS = {
-  main: () => import("./MainWindow").then((module) => ({ default: module.MainWindow })),
-  reader: () => import("../views/reader").then((module) => ({ default: module.ReaderWindowPage })),
-  code: () => import("../views/code").then((module) => ({ default: module.CodeWindow })),
-  "project-map": () => import("../views/map").then((module) => ({ default: module.ProjectMapWindow })),
-  representation: () => import("../views/project").then((module) => ({ default: module.RepresentationWindow })),
+/** A window's view, taking its parsed page parameters (the main window's view takes none). */
+export type WindowViewComponent = ComponentType<{ params: never }>;
+
+// Each window loads only its own view's chunk.
+const VIEW_LOADERS: Record<WindowView["kind"], () => Promise<WindowViewComponent>> = {
+  main: () => import("./MainWindow").then((module) => module.MainWindow),
+  reader: () => import("../views/reader").then((module) => module.ReaderWindowPage),
+  code: () => import("../views/code").then((module) => module.CodeWindow),
+  "project-map": () => import("../views/map").then((module) => module.ProjectMapWindow),
+  representation: () => import("../views/project").then((module) => module.RepresentationWindow),
 };
 
-const MainWindow = lazy(VIEW_LOADERS.main);
-const ReaderWindowPage = lazy(VIEW_LOADERS.reader);
-const CodeWindow = lazy(VIEW_LOADERS.code);
-const ProjectMapWindow = lazy(VIEW_LOADERS["project-map"]);
-const RepresentationWindow = lazy(VIEW_LOADERS.representation);
-
-/** Starts loading the chunk of the window's view, so it arrives together with the catalogue. */
-export function preloadWindowContent(view: WindowView): void {
-  const load: () => Promise<unknown> = VIEW_LOADERS[view.kind];
-  load().catch(() => undefined);
-}
-
-type SecondaryKind = Exclude<WindowView["kind"], "main">;
+const loading = new Map<WindowView["kind"], Promise<WindowViewComponent>>();
 
 /**
- * The secondary windows' views, each taking its parsed page parameters as `params`. A kind without
- * an entry renders an empty window rather than a second main window, which would run its own book
- * pipeline beside the real one.
+ * Loads the view of a window once. The page's entry starts it beside the catalogue and renders
+ * with the loaded view, so the first render shows the view itself: a view that suspended there
+ * would leave the whole window behind its fallback, and React keeps content that replaces a
+ * fallback back for at least 300 ms after the fallback showed.
  */
-const SECONDARY_VIEWS: Partial<Record<SecondaryKind, ComponentType<{ params: never }>>> = {
-  reader: ReaderWindowPage,
-  "project-map": ProjectMapWindow,
-  representation: RepresentationWindow,
-  code: CodeWindow,
-};
-
-export function WindowContent({ view }: { view: WindowView }) {
-  // Book runs belong to the main window; other windows ask it for one through an event.
-  if (view.kind === "main") return <MainWindow />;
-  const View = SECONDARY_VIEWS[view.kind] as ComponentType<{ params: unknown }> | undefined;
-  return View ? <View params={view.params} /> : <div className="window-view-unavailable" data-view={view.kind} />;
+export function loadWindowContent(view: WindowView): Promise<WindowViewComponent> {
+  let load = loading.get(view.kind);
+  if (!load) {
+    load = VIEW_LOADERS[view.kind]();
+    // A failed load is tried again by the next caller rather than remembered.
+    load.catch(() => loading.delete(view.kind));
+    loading.set(view.kind, load);
+  }
+  return load;
 }
 
-export function AppRoot({ search }: { search?: string } = {}) {
+const lazyView = (kind: WindowView["kind"]) => lazy(() => loadWindowContent({ kind } as WindowView).then((view) => ({ default: view })));
+const LAZY_VIEWS: Record<WindowView["kind"], WindowViewComponent> = {
+  main: lazyView("main"),
+  reader: lazyView("reader"),
+  code: lazyView("code"),
+  "project-map": lazyView("project-map"),
+  representation: lazyView("representation"),
+};
+
+/**
+ * The window's view: the one loaded beforehand when given, else loaded on first render. Each kind
+ * has its own view; a secondary window never falls back to the main window's, which would run a
+ * second book pipeline beside the real one (book runs belong to the main window).
+ */
+export function WindowContent({ view, loaded }: { view: WindowView; loaded?: WindowViewComponent }) {
+  const View = (loaded ?? LAZY_VIEWS[view.kind]) as ComponentType<{ params?: unknown }>;
+  return view.kind === "main" ? <View /> : <View params={view.params} />;
+}
+
+export function AppRoot({ search, loaded }: { search?: string; loaded?: WindowViewComponent } = {}) {
   // Crash and usage reporting start once per window, whatever the view.
   installReporting();
   useEffect(loadFallbackLanguageWhenIdle, []);
@@ -61,7 +68,7 @@ export function AppRoot({ search }: { search?: string } = {}) {
     <ThemeProvider>
       <QueryProvider>
         <Suspense fallback={null}>
-          <WindowContent view={view} />
+          <WindowContent view={view} loaded={loaded} />
         </Suspense>
       </QueryProvider>
     </ThemeProvider>

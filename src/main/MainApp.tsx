@@ -438,7 +438,7 @@ export function MainApp() {
           <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
           <StatusBanners error={error} notice={notice} />
           <BookShelf
-            books={books}
+            books={listedBooks}
             unreadable={unreadableQuery.data ?? []}
             onSelect={openBook}
             onDelete={(book) => void removeBook(book)}

@@ -1,6 +1,9 @@
 import { StrictMode } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { AppRoot, preloadWindowContent } from "./AppRoot";
+import { AppRoot, loadWindowContent } from "./AppRoot";
+import { FIRST_FRAME_ATTRIBUTE, rememberFirstFrame } from "./firstFrame/showFirstFrame";
+import { whenIdle } from "../lib/idle";
 import { pickWindowView } from "./windowView";
 import { initInterfaceLanguage } from "../i18n";
 import { applyStoredTheme } from "../styles/theme";
@@ -8,19 +11,32 @@ import "../styles/index.css";
 import { installReporting } from "../lib/reporting";
 
 // Theme and language are settled before the first render, so no window paints in the wrong one.
-// The window's view and its language load side by side: one round, then the first render.
+// The window's view and its language load side by side: one round, then the first render, which
+// shows the view itself; should the view's chunk fail, the first render loads it again.
 applyStoredTheme();
 installReporting();
-preloadWindowContent(pickWindowView());
 
 const container = document.getElementById("root");
-void initInterfaceLanguage()
-  .catch((error: unknown) => console.warn("The message catalogue failed to load:", error))
-  .then(() => {
+const view = pickWindowView();
+void Promise.all([
+  initInterfaceLanguage().catch((error: unknown) => console.warn("The message catalogue failed to load:", error)),
+  loadWindowContent(view).catch(() => undefined),
+]).then(([, loaded]) => {
   if (!container) return;
-  createRoot(container).render(
-    <StrictMode>
-      <AppRoot />
-    </StrictMode>,
+  // The first render replaces the main window's prerendered first frame in one commit.
+  const root = createRoot(container);
+  flushSync(() =>
+    root.render(
+      <StrictMode>
+        <AppRoot loaded={loaded} />
+      </StrictMode>,
+    ),
   );
+  container.removeAttribute(FIRST_FRAME_ATTRIBUTE);
+  performance.mark("first-render");
+  // The main window's first render, before any back-end answer, is the next start's first frame.
+  if (view.kind === "main") {
+    const markup = container.innerHTML;
+    whenIdle(() => rememberFirstFrame(markup));
+  }
 });

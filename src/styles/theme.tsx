@@ -4,14 +4,10 @@
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { THEME_KEY } from "../lib/storage/keys";
-import { readLocalText, writeLocalText } from "../lib/storage/safeStorage";
+import { readStoredTheme, type Theme } from "../lib/storage/preferences";
+import { writeLocalText } from "../lib/storage/safeStorage";
 
-export type Theme = "dark" | "light";
-
-/** "light" only when stored exactly so; anything else, or no storage, is dark. */
-export function readStoredTheme(): Theme {
-  return readLocalText(THEME_KEY) === "light" ? "light" : "dark";
-}
+export { readStoredTheme, type Theme };
 
 export function setDocumentTheme(theme: Theme): void {
   document.documentElement.setAttribute("data-theme", theme);

@@ -3,6 +3,7 @@
 // the catalogue in each interface language and both themes. Screenshots go to
 // test-results/browser/. Prints a summary and exits non-zero when any check fails.
 
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -37,6 +38,7 @@ let server;
 let browser;
 try {
   await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  execFileSync(process.execPath, [join(root, "scripts/build-first-frame.mjs"), outDir], { stdio: "inherit" });
   server = await serveFolder(outDir);
   const base = `http://127.0.0.1:${server.address().port}/`;
   mkdirSync(artifacts, { recursive: true });
@@ -46,6 +48,27 @@ try {
   const page = await context.newPage();
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(String(error)));
+
+  // The first frame alone, with the page's modules held back: the home page in the system
+  // language, styled, its shelf not yet claiming anything; then the page's own render replaces it.
+  {
+    const framePage = await context.newPage();
+    await framePage.route(/\/assets\/index-[^/]*\.js$/, (route) => route.abort());
+    await framePage.goto(base);
+    const frame = await framePage.evaluate(() => ({
+      marked: document.getElementById("root")?.hasAttribute("data-first-frame"),
+      title: document.querySelector(".home-page h1")?.textContent ?? "",
+      pending: document.querySelector("[data-testid=book-list-pending]") !== null,
+      styled: getComputedStyle(document.querySelector(".app-shell")).display !== "block",
+    }));
+    check("the first frame shows the styled home page before any module runs", frame.marked && frame.title.startsWith("Turn an unfamiliar codebase") && frame.pending && frame.styled, JSON.stringify(frame));
+    await framePage.screenshot({ path: join(artifacts, "first-frame-dark.png") });
+    await framePage.unroute(/\/assets\/index-[^/]*\.js$/);
+    await framePage.reload();
+    await framePage.waitForFunction(() => !document.getElementById("root").hasAttribute("data-first-frame"), null, { timeout: 10000 });
+    check("the page's first render replaces the frame", (await framePage.locator(".home-page").count()) === 1);
+    await framePage.close();
+  }
 
   await page.goto(base);
   const sample = page.locator('[data-book-id="official-sample-vue3-core"]');

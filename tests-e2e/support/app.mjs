@@ -24,6 +24,16 @@ async function freePort() {
   });
 }
 
+// True once the page's own first render is in the window. The main window shows a frame of its
+// home page first (prerendered at build time, or kept from the last start) whose controls do
+// nothing until that render replaces it; a road acts on the page after.
+export const PAGE_RENDERED =
+  "(() => { const root = document.getElementById('root'); return document.readyState === 'complete' && !!root && root.childElementCount > 0 && !root.hasAttribute('data-first-frame'); })()";
+
+export function waitForPageRendered(session, what = "the page's first render") {
+  return waitFor(() => session.execute(`return ${PAGE_RENDERED}`), { timeoutMs: 30_000, what });
+}
+
 // `home` reuses the folders of an earlier launch (kept with `keepHome`), to see what persists.
 // `binary` and `args` start another WebKitGTK program the same way (the benches' bare window).
 export async function launchApp({ home = undefined, keepHome = false, binary = appBinary, args = ["--automation"], browserName = "lanternfly" } = {}) {
@@ -109,6 +119,15 @@ export async function launchApp({ home = undefined, keepHome = false, binary = a
         "webkitgtk:browserOptions": { binary, args },
       },
     });
+    if (browserName === "lanternfly") {
+      await waitForPageRendered(session);
+      // A road that navigates to one of the application's pages acts on it once it has rendered.
+      const navigate = session.navigate.bind(session);
+      session.navigate = async (url) => {
+        await navigate(url);
+        if (url.startsWith("lanternfly://app/")) await waitForPageRendered(session);
+      };
+    }
     return {
       session,
       home,

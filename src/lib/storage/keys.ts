@@ -15,6 +15,8 @@ export const DATA_DIR_REMINDER_DISMISSED_KEY = "lanternfly:dismissed_data_dir_re
 export const CODE_DRAWER_WIDTH_KEY = "lanternfly-code-drawer-width";
 /** local: JSON list of RecentProject. */
 export const RECENT_PROJECTS_KEY = "lanternfly-recent-projects";
+/** local: the main window's first render at the last start (build, language, inputs, markup). */
+export const FIRST_FRAME_KEY = "lnf_first_frame_v1";
 /** local: the last parent folder chosen for cloning. */
 export const GIT_CLONE_PARENT_KEY = "lanternfly-git-clone-parent";
 /** local: JSON list of repository addresses. */

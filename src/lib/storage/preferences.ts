@@ -10,6 +10,7 @@ import {
   ONBOARDING_COMPLETED_KEY,
   RECENT_PROJECTS_KEY,
   SIDEBAR_COLLAPSED_KEY,
+  THEME_KEY,
 } from "./keys";
 import { readLocalJson, readLocalText, readStoredText, writeLocalText, writeLocalTextQuietly, writeStoredText } from "./safeStorage";
 
@@ -18,6 +19,13 @@ export const MIN_CODE_DRAWER_WIDTH = 280;
 export const MAX_CODE_DRAWER_WIDTH = 1000;
 export const MAX_RECENT_PROJECTS = 12;
 export const MAX_CLONE_RECENTS = 6;
+
+export type Theme = "dark" | "light";
+
+/** "light" only when stored exactly so; anything else, or no storage, is dark. */
+export function readStoredTheme(): Theme {
+  return readLocalText(THEME_KEY) === "light" ? "light" : "dark";
+}
 
 export function readSidebarCollapsed(): boolean {
   return readLocalText(SIDEBAR_COLLAPSED_KEY) === "true";

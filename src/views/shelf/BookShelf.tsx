@@ -10,7 +10,8 @@ import { Icon } from "../../styles/icons";
 import styles from "./BookShelf.module.css";
 
 export interface BookShelfProps {
-  books: BookSummary[];
+  /** Undefined while the list is being read: the shelf then claims neither a count nor emptiness. */
+  books: BookSummary[] | undefined;
   /** Book folders whose metadata cannot be used: named above the shelf, never shown as books. */
   unreadable?: UnreadableBook[];
   onSelect: (book: BookSummary) => void;
@@ -143,8 +144,9 @@ function UnreadableBooks({ books }: { books: UnreadableBook[] }) {
   );
 }
 
-export function BookShelf({ books, unreadable = [], onSelect, onDelete, onContinue }: BookShelfProps) {
+export function BookShelf({ books: listed, unreadable = [], onSelect, onDelete, onContinue }: BookShelfProps) {
   const { t } = useTranslation();
+  const books = listed ?? [];
   // Only a book that says it is being written is asked whether a live run still holds it.
   const asked = books.filter((book) => book.status === "generating" && !isSampleBook(book.id) && !isSampleBook(book.bookPath));
   const runs = useQueries({
@@ -163,11 +165,13 @@ export function BookShelf({ books, unreadable = [], onSelect, onDelete, onContin
     <section className={`book-shelf-panel ${styles.panel}`} aria-labelledby="book-shelf-title">
       <header className={styles.header}>
         <h2 id="book-shelf-title">{t("bookShelf.shelfTitle", "解读书籍专著书架")}</h2>
-        <span className="pill">{t("bookShelf.shelfCount", { defaultValue: "{{count}} 本", count: books.length })}</span>
+        {listed && <span className="pill">{t("bookShelf.shelfCount", { defaultValue: "{{count}} 本", count: books.length })}</span>}
         <p className="muted">{t("bookShelf.shelfDesc", "")}</p>
       </header>
       {unreadable.length > 0 && <UnreadableBooks books={unreadable} />}
-      {books.length === 0 ? (
+      {!listed ? (
+        <div className={styles.pending} aria-busy="true" data-testid="book-list-pending" />
+      ) : books.length === 0 ? (
         <div className={styles.empty}>
           <strong>{t("bookShelf.emptyShelfTitle", "尚未生成任何解读书籍")}</strong>
           <p className="muted">{t("bookShelf.emptyShelfDesc", "点击上方「打开或克隆项目」载入代码库，开启 AI 大纲规划与全书流水线撰写。")}</p>

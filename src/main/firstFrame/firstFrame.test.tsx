@@ -1,0 +1,139 @@
+// The main window's prerendered first frame: rendered from the page's own views in the asked
+// language, claiming nothing the back end has not answered yet, and shown only in the main window.
+
+import { afterEach, describe, expect, it } from "vitest";
+import {
+  DATA_DIR_REMINDER_DISMISSED_KEY,
+  FIRST_FRAME_KEY,
+  ONBOARDING_COMPLETED_KEY,
+  RECENT_PROJECTS_KEY,
+  SIDEBAR_COLLAPSED_KEY,
+  THEME_KEY,
+  UI_LANGUAGE_KEY,
+} from "../../lib/storage/keys";
+import { renderFirstFrame } from "./renderFirstFrame";
+import { FIRST_FRAME_ATTRIBUTE, firstRenderInputs, rememberFirstFrame, showFirstFrame } from "./showFirstFrame";
+import { enUS } from "../../i18n/locales/en-US";
+import { jaJP } from "../../i18n/locales/ja-JP";
+
+afterEach(() => localStorage.clear());
+
+describe("renderFirstFrame", () => {
+  it.each([
+    ["en-US", enUS],
+    ["ja-JP", jaJP],
+  ] as const)("renders the home page in %s, with the shelf still being read", { timeout: 30_000 }, async (language, table) => {
+    const holder = document.createElement("div");
+    holder.innerHTML = await renderFirstFrame(language);
+    expect(holder.querySelector(".app-shell .home-page h1")?.textContent).toBe(`${table["home.heroTitlePrefix"] ?? ""}${table["home.heroTitleGradient"] ?? ""}`);
+    expect(holder.querySelector("[data-testid=book-list-pending]")).not.toBeNull();
+    expect(holder.textContent).not.toContain(table["bookShelf.emptyShelfTitle"]);
+    // Nothing of the frame stays mounted in the document it was rendered in.
+    expect(document.body.innerHTML).toBe("");
+  });
+});
+
+describe("the stored values a frame stands for", () => {
+  // Every stored value the first render reads either is one of the frame's inputs, or shapes
+  // nothing the first render commits. A new one read at start must join one of the two lists.
+  const INPUTS = [THEME_KEY, SIDEBAR_COLLAPSED_KEY, RECENT_PROJECTS_KEY];
+  const NOT_SHOWN_AT_FIRST_RENDER: [string, string][] = [
+    [ONBOARDING_COMPLETED_KEY, "true"],
+    [DATA_DIR_REMINDER_DISMISSED_KEY, "true"],
+  ];
+
+  it("covers every stored value the first render reads", { timeout: 30_000 }, async () => {
+    const read = new Set<string>();
+    const getItem = Storage.prototype.getItem;
+    Storage.prototype.getItem = function (this: Storage, key: string) {
+      read.add(key);
+      return getItem.call(this, key);
+    };
+    try {
+      await renderFirstFrame("en-US");
+    } finally {
+      Storage.prototype.getItem = getItem;
+    }
+    expect([...read].filter((key) => !INPUTS.includes(key) && !NOT_SHOWN_AT_FIRST_RENDER.some(([known]) => known === key))).toEqual([]);
+  });
+
+  it("renders the same first frame whatever the other values say, and another for other inputs", { timeout: 30_000 }, async () => {
+    const plain = await renderFirstFrame("en-US");
+    for (const [key, value] of NOT_SHOWN_AT_FIRST_RENDER) localStorage.setItem(key, value);
+    expect(await renderFirstFrame("en-US")).toBe(plain);
+    localStorage.setItem(SIDEBAR_COLLAPSED_KEY, "true");
+    expect(await renderFirstFrame("en-US")).not.toBe(plain);
+  });
+});
+
+describe("showFirstFrame", () => {
+  const BUILT = { inputs: JSON.stringify(["dark", false, []]), byLanguage: { "en-US": "<p>english</p>", "ja-JP": "<p>japanese</p>" } };
+  const store = (entries: [string, string][]) => entries.forEach(([key, value]) => localStorage.setItem(key, value));
+  const show = (search = "") => {
+    const root = document.createElement("div");
+    const shown = showFirstFrame(root, BUILT, search);
+    expect(root.hasAttribute(FIRST_FRAME_ATTRIBUTE)).toBe(shown);
+    return shown ? root.innerHTML : "";
+  };
+  afterEach(() => document.head.querySelectorAll("script").forEach((script) => script.remove()));
+
+  it("draws the built frames from a first start's stored values", () => {
+    expect(firstRenderInputs()).toBe(BUILT.inputs);
+  });
+
+  it.each([
+    ["the main window, nothing stored, system language", "", [], "<p>english</p>"],
+    ["the main window, stored language", "", [[UI_LANGUAGE_KEY, "ja-JP"]], "<p>japanese</p>"],
+    ["defaults stored explicitly", "", [[THEME_KEY, "dark"], [SIDEBAR_COLLAPSED_KEY, "false"], [RECENT_PROJECTS_KEY, "[]"]], "<p>english</p>"],
+    ["a language without a frame", "", [[UI_LANGUAGE_KEY, "de-DE"]], ""],
+    ["the light theme", "", [[THEME_KEY, "light"]], ""],
+    ["a collapsed sidebar", "", [[SIDEBAR_COLLAPSED_KEY, "true"]], ""],
+    ["a recent project", "", [[RECENT_PROJECTS_KEY, JSON.stringify([{ path: "/src/a", name: "a" }])]], ""],
+    ["a reader window", "?view=reader&bookId=b1&bookPath=%2Fdata%2Fb1", [], ""],
+    ["a code window", "?view=code&bookId=b1&sourcePath=%2Fsrc", [], ""],
+  ] as const)("built frame: %s", (_name, search, stored, shown) => {
+    store(stored as unknown as [string, string][]);
+    expect(show(search)).toBe(shown);
+  });
+
+  it("leaves a root that already holds content alone", () => {
+    const root = document.createElement("div");
+    root.innerHTML = "<main>live</main>";
+    expect(showFirstFrame(root, BUILT, "")).toBe(false);
+    expect(root.innerHTML).toBe("<main>live</main>");
+  });
+
+  const RETURNING: [string, string][] = [
+    [THEME_KEY, "light"],
+    [SIDEBAR_COLLAPSED_KEY, "true"],
+    [RECENT_PROJECTS_KEY, JSON.stringify([{ path: "/src/a", name: "a" }])],
+  ];
+  const entry = (src: string, { replace = false } = {}) => {
+    if (replace) document.head.querySelectorAll("script").forEach((script) => script.remove());
+    const script = document.createElement("script");
+    script.type = "module";
+    script.src = src;
+    document.head.append(script);
+  };
+
+  it.each([
+    ["the same build, language and stored values", () => undefined, "<p>mine</p>"],
+    ["another build", () => entry("http://localhost/assets/index-NEW.js", { replace: true }), ""],
+    ["another language", () => localStorage.setItem(UI_LANGUAGE_KEY, "ja-JP"), ""],
+    ["the sidebar expanded since", () => localStorage.setItem(SIDEBAR_COLLAPSED_KEY, "false"), ""],
+    ["another recent project", () => localStorage.setItem(RECENT_PROJECTS_KEY, JSON.stringify([{ path: "/src/b", name: "b" }])), ""],
+    ["a damaged record", () => localStorage.setItem(FIRST_FRAME_KEY, "{not json"), ""],
+    ["a record of the wrong shape", () => localStorage.setItem(FIRST_FRAME_KEY, JSON.stringify({ build: 1, markup: 2 })), ""],
+  ])("remembered frame, then %s", (_name, change, shown) => {
+    entry("http://localhost/assets/index-OLD.js");
+    store(RETURNING);
+    rememberFirstFrame("<p>mine</p>");
+    change();
+    expect(show()).toBe(shown);
+  });
+
+  it("prefers the remembered frame over the built one for a first start's values", () => {
+    rememberFirstFrame("<p>mine</p>");
+    expect(show()).toBe("<p>mine</p>");
+  });
+});

@@ -1,0 +1,69 @@
+// Shows the main window's first frame while the page's modules load: the frame this window's own
+// first render drew at the last start, or else the one the build prerendered (renderFirstFrame.tsx),
+// whichever was drawn from the stored values the first render will read now. Runs as a classic
+// script right after the root element, before the first paint.
+
+import { detectInterfaceLanguage } from "../../i18n/detectLanguage";
+import { FIRST_FRAME_KEY } from "../../lib/storage/keys";
+import { readRecentProjects, readSidebarCollapsed, readStoredTheme } from "../../lib/storage/preferences";
+import { readLocalJson, writeLocalTextQuietly } from "../../lib/storage/safeStorage";
+import { pickWindowView } from "../windowView";
+
+/** Marks a root that holds a first frame; the page's first render takes it off. */
+export const FIRST_FRAME_ATTRIBUTE = "data-first-frame";
+
+/** The build's frames: one per interface language, all drawn from `inputs`. */
+export interface BuiltFrames {
+  inputs: string;
+  byLanguage: Readonly<Record<string, string>>;
+}
+
+/**
+ * The stored values the main window's first render reads, as one text (the theme switch, the
+ * sidebar's width, the recent projects). A frame drawn from other values would change under the
+ * first render, so it is shown only where they are the same.
+ */
+export function firstRenderInputs(): string {
+  return JSON.stringify([readStoredTheme(), readSidebarCollapsed(), readRecentProjects()]);
+}
+
+/** The page build: its entry module's address, which changes with every build's style classes. */
+export function pageBuild(): string {
+  return document.querySelector<HTMLScriptElement>('script[type="module"][src]')?.src ?? "";
+}
+
+interface RememberedFrame {
+  build: string;
+  language: string;
+  inputs: string;
+  markup: string;
+}
+
+function rememberedFrame(expected: Omit<RememberedFrame, "markup">): string | undefined {
+  const stored = readLocalJson(FIRST_FRAME_KEY);
+  if (stored === null || typeof stored !== "object") return undefined;
+  const frame = stored as Partial<Record<keyof RememberedFrame, unknown>>;
+  const same = frame.build === expected.build && frame.language === expected.language && frame.inputs === expected.inputs;
+  return same && typeof frame.markup === "string" ? frame.markup : undefined;
+}
+
+/** Keeps the main window's first render for the next start's first frame. */
+export function rememberFirstFrame(markup: string): void {
+  const frame: RememberedFrame = { build: pageBuild(), language: detectInterfaceLanguage(), inputs: firstRenderInputs(), markup };
+  writeLocalTextQuietly(FIRST_FRAME_KEY, JSON.stringify(frame));
+}
+
+/**
+ * Puts a first frame into an empty root, in the main window only (other windows show other
+ * views) and only one drawn from the stored values the first render will read.
+ */
+export function showFirstFrame(root: HTMLElement | null, built: BuiltFrames, search?: string): boolean {
+  if (!root || root.childElementCount > 0 || pickWindowView(search).kind !== "main") return false;
+  const language = detectInterfaceLanguage();
+  const inputs = firstRenderInputs();
+  const frame = rememberedFrame({ build: pageBuild(), language, inputs }) ?? (inputs === built.inputs ? built.byLanguage[language] : undefined);
+  if (!frame) return false;
+  root.innerHTML = frame;
+  root.setAttribute(FIRST_FRAME_ATTRIBUTE, "");
+  return true;
+}
