@@ -112,15 +112,26 @@ void set_time(const fs::path& file, const struct stat& before, int seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
+// Writes `text` dated `seconds` back, as a file written a while before it is read.
+void write_aged(const fs::path& file, const char* text, int seconds) {
+  write_text(file, text);
+  struct stat info {};
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  set_time(file, info, seconds);
+}
+
+// Writes `text` over the start of the file in place, as an editor that keeps the file might.
+void overwrite_in_place(const fs::path& file, const char* text) {
+  std::FILE* stream = std::fopen(file.c_str(), "r+");
+  ASSERT_TRUE(stream);
+  std::fputs(text, stream);
+  std::fclose(stream);
+}
+
 TEST(ChapterFilesTest, TheCountReadsAgainEveryChapterWhoseStampChanged) {
   TempDir book;
   fs::path a = book.path() / "chapters" / "01-a.md", b = book.path() / "chapters" / "02-b.md";
   struct stat info {};
-  auto write_aged = [&](const fs::path& file, const char* text, int seconds) {
-    write_text(file, text);
-    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
-    set_time(file, info, seconds);
-  };
   write_aged(a, "A", 120);
   write_aged(b, "BBB", 120);
   EXPECT_EQ(count_book_chapters(book.path()).value(), 2u);
@@ -131,12 +142,7 @@ TEST(ChapterFilesTest, TheCountReadsAgainEveryChapterWhoseStampChanged) {
 
   // Written in place with the old stamp put back: taken as unchanged, as the knowledge index does ...
   ASSERT_EQ(::lstat(b.c_str(), &info), 0);
-  {
-    std::FILE* file = std::fopen(b.c_str(), "r+");
-    ASSERT_TRUE(file);
-    std::fputs("BBB", file);
-    std::fclose(file);
-  }
+  overwrite_in_place(b, "BBB");
   set_time(b, info, 0);
   EXPECT_EQ(count_book_chapters(book.path()).value(), 1u);
   // ... while any other time makes it read again.
@@ -152,11 +158,6 @@ TEST(ChapterFilesTest, TheLoaderReadsAgainEveryChapterWhoseStampChanged) {
   TempDir book;
   fs::path a = book.path() / "chapters" / "01-a.md", b = book.path() / "chapters" / "02-b.md";
   struct stat info {};
-  auto write_aged = [&](const fs::path& file, const char* text, int seconds) {
-    write_text(file, text);
-    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
-    set_time(file, info, seconds);
-  };
   auto contents = [&] {
     std::vector<std::string> texts;
     Result<std::vector<LoadedChapter>> loaded = load_book_chapters(book.path());
@@ -180,12 +181,7 @@ TEST(ChapterFilesTest, TheLoaderReadsAgainEveryChapterWhoseStampChanged) {
   write_text(a, "Fresh");
   ASSERT_EQ(::lstat(a.c_str(), &info), 0);
   EXPECT_EQ(contents(), (std::vector<std::string>{"Fresh"}));
-  {
-    std::FILE* file = std::fopen(a.c_str(), "r+");
-    ASSERT_TRUE(file);
-    std::fputs("Again", file);
-    std::fclose(file);
-  }
+  overwrite_in_place(a, "Again");
   set_time(a, info, 0);
   EXPECT_EQ(contents(), (std::vector<std::string>{"Again"}));
 }
