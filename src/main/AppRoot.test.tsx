@@ -36,7 +36,7 @@ describe("AppRoot", () => {
     ["?view=code&bookId=b1&sourcePath=%2Fsrc", '[data-testid="code-window"]'],
   ])("shows the view loaded beforehand at the first commit (%s)", { timeout: 30_000 }, async (search, selector) => {
     localStorage.setItem("lnf_onboarding_completed_v1", "true");
-    const loaded = await loadWindowContent(pickWindowView(search));
+    const loaded = await loadWindowContent(pickWindowView(search).kind);
     const view = render(<AppRoot search={search} loaded={loaded} />);
     expect(view.container.querySelector(selector)).not.toBeNull();
   });

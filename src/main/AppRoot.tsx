@@ -29,18 +29,18 @@ const loading = new Map<WindowView["kind"], Promise<WindowViewComponent>>();
  * would leave the whole window behind its fallback, and React keeps content that replaces a
  * fallback back for at least 300 ms after the fallback showed.
  */
-export function loadWindowContent(view: WindowView): Promise<WindowViewComponent> {
-  let load = loading.get(view.kind);
+export function loadWindowContent(kind: WindowView["kind"]): Promise<WindowViewComponent> {
+  let load = loading.get(kind);
   if (!load) {
-    load = VIEW_LOADERS[view.kind]();
+    load = VIEW_LOADERS[kind]();
     // A failed load is tried again by the next caller rather than remembered.
-    load.catch(() => loading.delete(view.kind));
-    loading.set(view.kind, load);
+    load.catch(() => loading.delete(kind));
+    loading.set(kind, load);
   }
   return load;
 }
 
-const lazyView = (kind: WindowView["kind"]) => lazy(() => loadWindowContent({ kind } as WindowView).then((view) => ({ default: view })));
+const lazyView = (kind: WindowView["kind"]) => lazy(() => loadWindowContent(kind).then((view) => ({ default: view })));
 const LAZY_VIEWS: Record<WindowView["kind"], WindowViewComponent> = {
   main: lazyView("main"),
   reader: lazyView("reader"),

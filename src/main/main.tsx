@@ -20,7 +20,7 @@ const container = document.getElementById("root");
 const view = pickWindowView();
 void Promise.all([
   initInterfaceLanguage().catch((error: unknown) => console.warn("The message catalogue failed to load:", error)),
-  loadWindowContent(view).catch(() => undefined),
+  loadWindowContent(view.kind).catch(() => undefined),
 ]).then(([, loaded]) => {
   if (!container) return;
   // The first render replaces the main window's prerendered first frame in one commit.

@@ -15,7 +15,7 @@ export { firstRenderInputs } from "./showFirstFrame";
 export async function renderFirstFrame(language: InterfaceLanguage): Promise<string> {
   await initInterfaceLanguage();
   await i18next.changeLanguage(language);
-  const loaded = await loadWindowContent({ kind: "main" });
+  const loaded = await loadWindowContent("main");
   const container = document.createElement("div");
   document.body.append(container);
   const root = createRoot(container);
