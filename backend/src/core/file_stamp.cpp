@@ -13,12 +13,12 @@ FileStamp stamp_of(const struct stat& info) {
                    static_cast<std::uint64_t>(info.st_ino)};
 }
 
-std::optional<FileStamp> stamp_of_regular(const struct stat& info) {
+}  // namespace
+
+std::optional<FileStamp> regular_file_stamp_of(const struct stat& info) {
   if (!S_ISREG(info.st_mode)) return std::nullopt;
   return stamp_of(info);
 }
-
-}  // namespace
 
 std::optional<FileStamp> folder_stamp(const std::filesystem::path& folder) {
   struct stat info {};
@@ -29,13 +29,13 @@ std::optional<FileStamp> folder_stamp(const std::filesystem::path& folder) {
 std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& file) {
   struct stat info {};
   if (::lstat(file.c_str(), &info) != 0) return std::nullopt;
-  return stamp_of_regular(info);
+  return regular_file_stamp_of(info);
 }
 
 std::optional<FileStamp> regular_file_stamp_at(int folder_fd, const char* name) {
   struct stat info {};
   if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  return stamp_of_regular(info);
+  return regular_file_stamp_of(info);
 }
 
 }  // namespace lf

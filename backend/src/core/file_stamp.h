@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+struct stat;
+
 namespace lf {
 
 // What the file system says about a file without reading it; equal stamps stand for equal content
@@ -21,6 +23,8 @@ inline constexpr std::int64_t kStampFreshWindowNs = 2'000'000'000;
 
 // The stamp of a regular file (links not followed); nothing for anything else or a missing file.
 std::optional<FileStamp> regular_file_stamp(const std::filesystem::path& file);
+// The same from a status already taken without following links.
+std::optional<FileStamp> regular_file_stamp_of(const struct stat& info);
 // The same for the entry `name` of an open folder.
 std::optional<FileStamp> regular_file_stamp_at(int folder_fd, const char* name);
 

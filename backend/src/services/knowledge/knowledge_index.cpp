@@ -251,20 +251,18 @@ Status collect_chapters(const std::vector<ChapterFileEntry>& listed, IndexedFile
 }
 
 // Indexes one file of the tree. Only regular files whose real location lies inside the source
-// folder are read; anything else is indexed by its path alone. `stamps` collects the stamps of the
-// files read, for the next build.
-void index_file(const std::optional<std::string>& source, const std::string& key, IndexedFiles& previous,
-                std::vector<FileIndexEntry>& files, std::vector<SymbolIndexEntry>& symbols,
+// folder are read; anything else, and every file of a book without a source folder (no `tree`),
+// is indexed by its path alone. `stamps` collects the stamps of the files read, for the next build.
+void index_file(const std::optional<std::string>& source, TreeFileCheck* tree, const std::string& key,
+                IndexedFiles& previous, std::vector<FileIndexEntry>& files, std::vector<SymbolIndexEntry>& symbols,
                 std::map<std::string, FileStamp>& stamps, std::set<std::string>& read_again) {
-  if (!source) {
+  if (!tree) {
     files.push_back({key, 0, "text"});
     return;
   }
   FileIndexEntry entry{key, 0, language_id_for_path(key)};
-  fs::path folder(*source);
-  fs::path joined = folder / key;
-  if (names_tree_file(folder, joined)) {
-    std::optional<FileStamp> stamp = regular_file_stamp(joined);
+  std::optional<FileStamp> stamp;
+  if (tree->names_file(key, &stamp)) {
     auto recorded = stamp && previous.source == source ? previous.stamps.find(key) : previous.stamps.end();
     auto recorded_entry = previous.files.find(key);
     if (recorded != previous.stamps.end() && recorded->second == *stamp && recorded_entry != previous.files.end() &&
@@ -279,6 +277,7 @@ void index_file(const std::optional<std::string>& source, const std::string& key
       return;
     }
     read_again.insert(key);
+    const fs::path joined = fs::path(*source) / key;
     Result<std::string> bytes = read_file_bytes(joined);
     std::string text = bytes && is_valid_utf8(*bytes) ? std::move(bytes).value() : std::string();
     entry.line_count = static_cast<std::uint32_t>(count_lines(text));
@@ -395,7 +394,12 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   std::vector<FileIndexEntry> files;
   std::vector<SymbolIndexEntry> symbols;
   std::set<std::string> read_again;
-  for (const std::string& key : paths) index_file(source_folder, key, previous, files, symbols, stamps.files, read_again);
+  // Every key file of the outline is checked on every build: its folders are resolved once.
+  std::optional<TreeFileCheck> tree;
+  if (source_folder) tree.emplace(*source_folder);
+  for (const std::string& key : paths) {
+    index_file(source_folder, tree ? &*tree : nullptr, key, previous, files, symbols, stamps.files, read_again);
+  }
   changed.insert(read_again.begin(), read_again.end());
   std::stable_sort(symbols.begin(), symbols.end(), [](const SymbolIndexEntry& a, const SymbolIndexEntry& b) {
     return a.file_path != b.file_path ? a.file_path < b.file_path : a.start_line < b.start_line;

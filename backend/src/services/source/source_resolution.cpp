@@ -33,6 +33,55 @@ bool names_tree_file(const fs::path& source_folder, const fs::path& joined) {
 
 namespace {
 
+// A relative path without empty, "." or ".." parts: joined to a folder, it lies inside it as written.
+bool plain_relative(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = std::min(path.find('/', start), path.size());
+    std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+TreeFileCheck::TreeFileCheck(fs::path source_folder) : source_folder_(std::move(source_folder)) {
+  std::error_code error;
+  fs::path real = fs::canonical(source_folder_, error);
+  if (!error) real_root_ = std::move(real);
+}
+
+bool TreeFileCheck::folder_inside(const fs::path& folder) {
+  auto [entry, added] = folders_.try_emplace(folder.native(), false);
+  if (added) {
+    std::error_code error;
+    fs::path real = fs::canonical(folder, error);
+    entry->second = !error && parts_below(real, *real_root_).has_value();
+  }
+  return entry->second;
+}
+
+bool TreeFileCheck::names_file(const std::string& relative, std::optional<FileStamp>* stamp) {
+  if (stamp) stamp->reset();
+  if (!real_root_) return false;
+  const fs::path joined = source_folder_ / relative;
+  if (!plain_relative(relative) && !lies_inside_lexically(joined, source_folder_)) return false;
+  struct stat info {};
+  if (::lstat(joined.c_str(), &info) != 0) return false;
+  // A link is followed the long way; anything else that is not a regular file is refused.
+  if (S_ISLNK(info.st_mode)) return names_tree_file(source_folder_, joined);
+  if (!S_ISREG(info.st_mode)) return false;
+  // A name that is not a link lies where its folder really is.
+  if (!folder_inside(joined.parent_path())) return false;
+  if (stamp) *stamp = regular_file_stamp_of(info);
+  return true;
+}
+
+namespace {
+
 bool same_name_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

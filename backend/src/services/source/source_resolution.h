@@ -4,10 +4,13 @@
 // search by file name when the written folders are wrong.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "core/file_stamp.h"
 #include "core/result.h"
 
 namespace lf {
@@ -23,6 +26,25 @@ std::string normalize_written_path(std::string_view written);
 // True when the source folder joined with `relative` lies inside the folder lexically, is a
 // regular file once links are followed, and still lies inside the folder after following links.
 bool names_tree_file(const std::filesystem::path& source_folder, const std::filesystem::path& joined);
+
+// `names_tree_file` for many files of one tree in a row, by their relative paths: the tree's and
+// each folder's real location are resolved once, so a file that is not itself a link costs one
+// status call. The answers are those of `names_tree_file` as of each folder's first use; keep one
+// only for one pass.
+class TreeFileCheck {
+ public:
+  explicit TreeFileCheck(std::filesystem::path source_folder);
+  // `stamp`, when given, receives the file's own stamp: none for a link or when the answer is no.
+  bool names_file(const std::string& relative, std::optional<FileStamp>* stamp = nullptr);
+
+ private:
+  bool folder_inside(const std::filesystem::path& folder);
+
+  std::filesystem::path source_folder_;
+  std::optional<std::filesystem::path> real_root_;
+  // Whether each folder, as written, really lies inside the tree.
+  std::unordered_map<std::string, bool> folders_;
+};
 
 // The written path taken relative to the source folder; when it names no regular file inside the
 // tree, the tree is searched for its file name. Fails with "File not found: {}" or

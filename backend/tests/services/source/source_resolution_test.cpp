@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_stamp.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -84,6 +85,54 @@ TEST_F(SourceResolutionTest, InTreeLinksWorkAndLoopsEnd) {
   // Which of the two names of the folder is met first depends on the file system's order.
   std::string found = resolved("x/util.rs");
   EXPECT_TRUE(found == "src/util.rs @ src/util.rs" || found == "src-again/util.rs @ src-again/util.rs") << found;
+}
+
+// The check for many files answers as the check for one does, for every kind of entry, also when
+// the tree itself is reached through a link; links met on the way are resolved once per folder.
+TEST_F(SourceResolutionTest, TheCheckForManyFilesAnswersAsTheCheckForOne) {
+  ASSERT_EQ(::mkfifo((root_ / "src/pipe.rs").c_str(), 0600), 0);
+  fs::create_symlink(outside_ / "outside.txt", root_ / "src/leak.txt");
+  fs::create_symlink(root_ / "src/util.rs", root_ / "alias.rs");
+  fs::create_symlink(outside_.path(), root_ / "linked-out");
+  fs::create_symlink(root_ / "src", root_ / "src-again");
+  fs::create_symlink(root_ / "src/missing.rs", root_ / "dangling.rs");
+  const std::string outside_name = outside_.path().filename().string();
+  const std::pair<std::string, bool> cases[] = {
+      {"src/util.rs", true},
+      {"src/app/main.rs", true},
+      {"src/./util.rs", true},
+      {"src/app/../util.rs", true},
+      {"alias.rs", true},                  // a link to a file of the tree
+      {"src-again/util.rs", true},         // through a linked folder of the tree
+      {"src-again/app/main.rs", true},
+      {"src/leak.txt", false},             // a link out of the tree
+      {"linked-out/outside.txt", false},   // through a linked folder out of the tree
+      {"linked-out/../src/util.rs", false},  // ".." after a link climbs from where it points
+      {"../" + outside_name + "/outside.txt", false},
+      {(outside_ / "outside.txt").string(), false},
+      {"src/pipe.rs", false},
+      {"src", false},
+      {"src/", false},
+      {"dangling.rs", false},
+      {"src/missing.rs", false},
+      {"", false},
+  };
+  fs::path linked_root = outside_ / "tree-link";
+  fs::create_symlink(root_.path(), linked_root);
+  for (const fs::path& folder : {root_.path(), linked_root}) {
+    TreeFileCheck check(folder);
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass answers from the folders it resolved
+      for (const auto& [relative, expected] : cases) {
+        std::optional<FileStamp> stamp;
+        EXPECT_EQ(check.names_file(relative, &stamp), expected) << folder << " " << relative;
+        EXPECT_EQ(names_tree_file(folder, folder / relative), expected) << folder << " " << relative;
+        // The stamp is the file's own: none for a link.
+        const bool linked = fs::is_symlink(folder / relative);
+        EXPECT_EQ(stamp.has_value(), expected && !linked) << relative;
+        if (stamp) EXPECT_EQ(*stamp, *regular_file_stamp(folder / relative)) << relative;
+      }
+    }
+  }
 }
 
 TEST_F(SourceResolutionTest, OnlyRegularFilesAreFound) {
