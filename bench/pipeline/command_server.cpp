@@ -19,9 +19,11 @@ int main() {
   std::mutex mutex;
   std::condition_variable answered;
   std::size_t pending = 0;
-  auto write_line = [&](const lf::Json& line) {
+  // The answer is written as it is, not copied into a line object first: a book is a megabyte.
+  auto write_line = [&](const lf::Json& id, const lf::Json& answer) {
+    std::string line = "{\"id\":" + lf::dump_compact(id) + ",\"answer\":" + lf::dump_compact(answer) + "}";
     std::lock_guard<std::mutex> guard(mutex);
-    std::cout << lf::dump_compact(line) << std::endl;
+    std::cout << line << std::endl;
   };
 
   lf::OsServices services;
@@ -41,7 +43,7 @@ int main() {
       ++pending;
     }
     auto finish = [&, id](const lf::Json& answer) {
-      write_line({{"id", id}, {"answer", answer}});
+      write_line(id, answer);
       std::lock_guard<std::mutex> guard(mutex);
       --pending;
       answered.notify_all();

@@ -111,6 +111,22 @@ describeWithRealBackend("book runs over the real back end", () => {
     expect(progress[0]).toMatchObject({ completedCount: 1, totalCount: 3 });
   });
 
+  it("within a run each chapter follows the text saved just before it, and the book is read whole only at the start", async () => {
+    env.server.respond("chat", bookResponder());
+    const summary = await makeBook(3);
+    await runFullBook(summary);
+
+    expect(env.backend.calls.filter((call) => call.command === "load_book_command")).toHaveLength(1);
+    const saved = (await loadBook(summary.bookPath)).chapters;
+    const chapters = chapterRequests();
+    expect(chapters).toHaveLength(3);
+    for (const [index, request] of chapters.entries()) {
+      const previous = saved.find((chapter) => chapter.order === index);
+      if (!previous) expect(userPromptOf(request)).not.toContain(PREVIOUS_TAIL_HEADER);
+      else expect(userPromptOf(request)).toContain(`${PREVIOUS_TAIL_HEADER}\n${previous.content.slice(-900)}`);
+    }
+  });
+
   it.each<[string, string, string[]]>([
     ["standard depth with unlimited tokens repairs once at temperature 0.1", "unlimited", ["chapter", "repair"]],
     ["the economical strategy never repairs", "economical", ["chapter"]],

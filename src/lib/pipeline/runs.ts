@@ -9,7 +9,7 @@ import { loadBook, mergeFullBook, rebuildKnowledgeIndex, saveBookOutline, saveCh
 import { languageProfile } from "../generation/languageProfiles";
 import { generateProjectMap } from "../projectMap/generate";
 import { DEFAULT_GENERATION_SETTINGS } from "../generation/settings";
-import type { BookGlossary, BookMeta, BookOutline, BookSummary, GenerationState, LoadedBook, OutlineChapter, ProjectScanResult } from "../../types";
+import type { BookGlossary, BookMeta, BookOutline, BookSummary, GenerationState, LoadedBook, LoadedChapter, OutlineChapter, ProjectScanResult } from "../../types";
 import { writeChapter, type WrittenChapter } from "./chapter";
 import { generateFrontMatter } from "./frontMatter";
 import { isAbortError, pipelineModel, type PipelineModelOptions } from "./model";
@@ -18,6 +18,7 @@ import {
   normalizeGenerationState,
   pendingChapters,
   throwIfCancelled,
+  withSavedChapter,
   writeGenerationState,
   type PipelinePhase,
 } from "./state";
@@ -132,7 +133,16 @@ const MESSAGES: Record<RunKind, { writing: string; retry: string; polishing: str
   },
 };
 
-/** One run in hand: the book as loaded at its start, and the state as last recorded. */
+/** A chapter as the book's loader gives it back, from the save's answer. */
+function savedChapter(chapter: OutlineChapter, chapterFile: string, content: string): LoadedChapter {
+  const fileName = chapterFile.slice(chapterFile.lastIndexOf("/") + 1);
+  return { id: chapter.id, order: chapter.order, title: chapter.title, fileName, content };
+}
+
+/**
+ * One run in hand: the book as loaded at its start with the chapters the run saved since, and the
+ * state as last recorded.
+ */
 class BookRunner {
   state: GenerationState;
   completed: number;
@@ -226,18 +236,16 @@ class BookRunner {
     }
     // A cancellation during the polish of an incremental run keeps the chapter's old text.
     if (this.kind === "incremental") throwIfCancelled(signal);
-    await saveChapter(this.summary.bookPath, chapter.id, chapter.order, chapter.title, text);
+    const saved = await saveChapter(this.summary.bookPath, chapter.id, chapter.order, chapter.title, text);
     this.completed += 1;
 
-    const reloaded = await loadBook(this.summary.bookPath);
+    // The run follows the book it writes without reading it back whole after every chapter, which
+    // would make each chapter cost more than the one before: the saved chapter takes its place among
+    // the chapters loaded at the start, and the state the save wrote is the one recorded last with
+    // the save's three changes, which the record below sets again.
+    this.book = { ...this.book, chapters: withSavedChapter(this.book.chapters, savedChapter(chapter, saved.chapterFile, text)) };
     const completedIds = [...this.state.completedChapterIds.filter((id) => id !== chapter.id), chapter.id];
-    await this.record({
-      ...normalizeGenerationState(reloaded.state, this.summary.id),
-      completedChapterIds: completedIds,
-      phase: "writing",
-      currentChapterId: null,
-    });
-    this.book = { ...reloaded, outline: this.book.outline, glossary: this.book.glossary };
+    await this.record({ ...this.state, completedChapterIds: completedIds, phase: "writing", currentChapterId: null });
     this.report(progress("writing", this.completed, this.total, messages.done, { order: chapter.order, title: chapter.title }));
   }
 
@@ -393,7 +401,8 @@ export async function runIncremental(
     const merged = await runner.frontMatterAndMerge(sourceHash);
     fullBookPath = merged.fullBookPath;
     if (newSourceHash !== undefined) {
-      const latest = runner.book;
+      // The metadata as the chapter saves and the merge left it: loaded once, now.
+      const latest = { ...(await loadBook(summary.bookPath)), outline: runner.book.outline, glossary: runner.book.glossary };
       // The merge has just written the reading path into the outline; the outline saved with the
       // new source hash carries it, so saving never drops it.
       await saveBookOutline(

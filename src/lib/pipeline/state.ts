@@ -40,6 +40,17 @@ export function isChapterWritten(chapter: Pick<OutlineChapter, "id" | "order">, 
   return saved.some((candidate) => (candidate.id === chapter.id || candidate.order === chapter.order) && candidate.content.trim().length >= MIN_CHAPTER_CHARS);
 }
 
+/**
+ * The book's loaded chapters once `saved` is written: it replaces the chapter of its file and comes
+ * first among the chapters of its order, so the text just written is the one the next chapter
+ * follows, also beside a file the chapter had under an older title. The rest keep the loader's order.
+ */
+export function withSavedChapter(chapters: readonly LoadedChapter[], saved: LoadedChapter): LoadedChapter[] {
+  const others = chapters.filter((chapter) => chapter.fileName !== saved.fileName);
+  const at = others.findIndex((chapter) => chapter.order >= saved.order);
+  return at < 0 ? [...others, saved] : [...others.slice(0, at), saved, ...others.slice(at)];
+}
+
 /** Outline chapters not yet written (`isChapterWritten`), in outline order. */
 export function pendingChapters(outline: BookOutline, book: Pick<LoadedBook, "chapters">): OutlineChapter[] {
   return outline.chapters.filter((chapter) => !isChapterWritten(chapter, book.chapters));

@@ -8,7 +8,7 @@ import { cleanModelPath, resolveKeyFilePath } from "../sourcePaths";
 import { fallbackKeyFiles } from "./paths";
 import { readPolishAnswer, reassemblePolished, splitChapterEdges } from "./polish";
 import { outlineAnswerSchema } from "./schemas";
-import { normalizeGenerationState, pendingChapters, throwIfCancelled } from "./state";
+import { normalizeGenerationState, pendingChapters, throwIfCancelled, withSavedChapter } from "./state";
 import { suggestTopics, topicDepthGuide, topicKeywords, topicTitle } from "./topic";
 
 const chapter = (order: number, extra: Partial<OutlineChapter> = {}): OutlineChapter => ({
@@ -261,6 +261,18 @@ describe("generation state", () => {
     const saved = (id: string, order: number, length: number) => ({ id, order, title: "", fileName: "", content: ` ${"x".repeat(length)} ` });
     const pending = pendingChapters(outline(4), { chapters: [saved("c1", 1, 100), saved("c2", 2, 99), saved("old", 3, 500)] });
     expect(pending.map((c) => c.id)).toEqual(["c2", "c4"]);
+  });
+
+  it.each<[string, string[], string, string[]]>([
+    ["a new chapter goes between its neighbours", ["01-a.md", "03-c.md"], "02-b.md", ["01-a.md", "02-b.md new", "03-c.md"]],
+    ["a new last chapter goes at the end", ["01-a.md"], "02-b.md", ["01-a.md", "02-b.md new"]],
+    ["a rewritten chapter replaces its file's text", ["01-a.md", "02-b.md", "03-c.md"], "02-b.md", ["01-a.md", "02-b.md new", "03-c.md"]],
+    // The file of the chapter's older title stays, as on disk, but the next chapter follows the new text.
+    ["a chapter saved under a new title comes first of its order", ["01-a.md", "02-aa-old.md", "03-c.md"], "02-zz-new.md", ["01-a.md", "02-zz-new.md new", "02-aa-old.md", "03-c.md"]],
+  ])("takes a saved chapter among the loaded ones: %s", (_name, loaded, fileName, expected) => {
+    const entry = (name: string, content = "old") => ({ id: name, order: Number(name.slice(0, 2)), title: name, fileName: name, content });
+    const chapters = withSavedChapter(loaded.map((name) => entry(name)), entry(fileName, "new"));
+    expect(chapters.map((chapter) => (chapter.content === "new" ? `${chapter.fileName} new` : chapter.fileName))).toEqual(expected);
   });
 
   it("raises an abort error only once cancelled", () => {
