@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Prints the book pipeline's own time per chapter (everything but the model) for a 25-chapter book
 // over a generated 2,000-file tree, with its parts: the back-end commands a chapter calls (slice,
-// fact validation, save with its knowledge-index follow-up, state records, book reloads).
+// fact validation, save with its knowledge-index follow-up, state records).
 // Every command runs in one long-lived back-end process, as in the application.
 // Usage: node bench/pipeline/chapter_time.mjs [build-dir] [chapters]
 
@@ -60,26 +60,40 @@ try {
   for (const [name, entry] of Object.entries(figures.commands).sort((a, b) => b[1].ms - a[1].ms)) {
     console.log(`  ${name.padEnd(36)} ${perChapter(entry.ms).padStart(8)} ms  ${entry.count} calls`);
   }
-  // Whether a chapter costs the same at the end of the book as at its start (the model included):
-  // the first and the last 25 chapters (a third of a shorter book), each as median and mean.
+  // Whether a chapter costs the same at the end of the book as at its start: the first and the last
+  // 25 chapters (a third of a shorter book), each as median and mean, with and without the model.
   const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)] ?? 0;
   const mean = (times) => times.reduce((sum, time) => sum + time, 0) / Math.max(1, times.length);
-  const span = Math.max(1, Math.min(25, Math.floor(figures.chapterMs.length / 3)));
-  const first = figures.chapterMs.slice(0, span);
-  const last = figures.chapterMs.slice(-span);
   const count = figures.chapterMs.length;
-  console.log(`time per chapter, chapters 1-${span} vs ${count - span + 1}-${count}:`);
-  console.log(`  median  ${median(first).toFixed(1)} ms vs ${median(last).toFixed(1)} ms   (end/start ${(median(last) / Math.max(median(first), 0.1)).toFixed(2)}x)`);
-  console.log(`  mean    ${mean(first).toFixed(1)} ms vs ${mean(last).toFixed(1)} ms   (end/start ${(mean(last) / Math.max(mean(first), 0.1)).toFixed(2)}x)`);
-  // The whole line in tenths of the book, so that a slope between the ends shows as well.
-  const tenths = Array.from({ length: 10 }, (_, t) => median(figures.chapterMs.slice(Math.floor((t * count) / 10), Math.floor(((t + 1) * count) / 10))));
-  for (const [name, entry] of Object.entries(figures.commands)) {
-    const c = entry.calls.length;
-    if (c < 100) continue;
-    const t = Array.from({ length: 10 }, (_, k) => median(entry.calls.slice(Math.floor((k * c) / 10), Math.floor(((k + 1) * c) / 10))));
-    console.log(`  ${name.padEnd(34)} per tenth: ${t.map((ms) => ms.toFixed(0)).join(" ")} ms`);
+  const span = Math.max(1, Math.min(25, Math.floor(count / 3)));
+  const tenthsOf = (times) =>
+    Array.from({ length: 10 }, (_, t) => median(times.slice(Math.floor((t * times.length) / 10), Math.floor(((t + 1) * times.length) / 10))));
+  // The slope of a line, robust to the odd slow chapter (a collection, a busy disk): the median of
+  // the slopes between every two chapters, past the first chapters' warm-up.
+  const slopeOf = (times) => {
+    const line = times.slice(span);
+    const slopes = [];
+    for (let i = 0; i < line.length; i++) {
+      for (let j = i + 1; j < line.length; j++) slopes.push((line[j] - line[i]) / (j - i));
+    }
+    return median(slopes);
+  };
+  const ownMs = figures.chapterMs.map((ms, i) => ms - figures.chapterModelMs[i]);
+  for (const [label, times] of [["time per chapter", figures.chapterMs], ["time per chapter without the model", ownMs]]) {
+    const first = times.slice(0, span);
+    const last = times.slice(-span);
+    const slope = slopeOf(times);
+    console.log(`${label}, chapters 1-${span} vs ${count - span + 1}-${count}:`);
+    console.log(`  median  ${median(first).toFixed(1)} ms vs ${median(last).toFixed(1)} ms   (end/start ${(median(last) / Math.max(median(first), 0.1)).toFixed(2)}x)`);
+    console.log(`  mean    ${mean(first).toFixed(1)} ms vs ${mean(last).toFixed(1)} ms   (end/start ${(mean(last) / Math.max(mean(first), 0.1)).toFixed(2)}x)`);
+    console.log(`  median per tenth of the book: ${tenthsOf(times).map((ms) => ms.toFixed(0)).join(" ")} ms`);
+    console.log(`  slope over chapters ${span + 1}-${count}: ${slope >= 0 ? "+" : ""}${(slope * 100).toFixed(2)} ms per 100 chapters (median chapter ${median(times.slice(span)).toFixed(1)} ms)`);
   }
-  console.log(`  median per tenth of the book: ${tenths.map((ms) => ms.toFixed(0)).join(" ")} ms`);
+  console.log("commands, median call per tenth of the book:");
+  for (const [name, entry] of Object.entries(figures.commands)) {
+    if (entry.calls.length < 100) continue;
+    console.log(`  ${name.padEnd(34)} ${tenthsOf(entry.calls).map((ms) => ms.toFixed(0)).join(" ")} ms`);
+  }
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

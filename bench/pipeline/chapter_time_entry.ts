@@ -22,6 +22,8 @@ export interface BenchFigures {
   commands: Record<string, { count: number; ms: number; calls: number[] }>;
   // Wall time of each chapter in writing order: from the previous chapter's save to its own.
   chapterMs: number[];
+  // The model's share of each chapter's wall time.
+  chapterModelMs: number[];
 }
 
 // The command process: requests and answers one JSON line each, matched by id.
@@ -96,6 +98,7 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
     // Time the commands and the model calls from here on.
     const commands: BenchFigures["commands"] = {};
     const saveEnds: number[] = [];
+    const modelAtSave: number[] = [];
     // Commands reach the back end through the bridge's `answer` when the shell has it, else `invoke`.
     const timed = <T,>(command: string, run: () => Promise<T>): Promise<T> => {
       const start = performance.now();
@@ -104,7 +107,10 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
         entry.count += 1;
         entry.ms += performance.now() - start;
         entry.calls.push(performance.now() - start);
-        if (command === "save_chapter_command") saveEnds.push(performance.now());
+        if (command === "save_chapter_command") {
+          saveEnds.push(performance.now());
+          modelAtSave.push(modelMs);
+        }
       });
     };
     const invoke = backend.shell.invoke;
@@ -127,7 +133,17 @@ export async function runBench(tree: string, publicFolder: string, chapterCount:
     const totalMs = performance.now() - started;
 
     const chapterMs = saveEnds.map((end, i) => end - (i === 0 ? started : (saveEnds[i - 1] as number)));
-    return { chapters: chapterCount, sourceFiles: scan.sourceFiles.length, totalMs, modelMs, modelRequests: server.requests.length, commands, chapterMs };
+    const chapterModelMs = modelAtSave.map((at, i) => at - (i === 0 ? 0 : (modelAtSave[i - 1] as number)));
+    return {
+      chapters: chapterCount,
+      sourceFiles: scan.sourceFiles.length,
+      totalMs,
+      modelMs,
+      modelRequests: server.requests.length,
+      commands,
+      chapterMs,
+      chapterModelMs,
+    };
   } finally {
     restore();
     await server.close();
