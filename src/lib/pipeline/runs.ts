@@ -240,9 +240,9 @@ class BookRunner {
     this.completed += 1;
 
     // The run follows the book it writes without reading it back whole after every chapter, which
-    // would make each chapter cost more than the one before: the saved chapter takes its place among
-    // the chapters loaded at the start, and the state the save wrote is the one recorded last with
-    // the save's three changes, which the record below sets again.
+    // would make each chapter cost more than the one before. The text sent takes its place among the
+    // chapters loaded at the start (the file differs only where the save moved a citation onto its
+    // declaration), and the save changed the recorded state only in what the record below sets.
     this.book = { ...this.book, chapters: withSavedChapter(this.book.chapters, savedChapter(chapter, saved.chapterFile, text)) };
     const completedIds = [...this.state.completedChapterIds.filter((id) => id !== chapter.id), chapter.id];
     await this.record({ ...this.state, completedChapterIds: completedIds, phase: "writing", currentChapterId: null });
