@@ -116,4 +116,16 @@ describeWithRealBackend("the real back end behind invokeCommand", () => {
     expect((window as { __LANTERNFLY__?: unknown }).__LANTERNFLY__).toBeUndefined();
     backend = await installRealBackend();
   });
+
+  it("lets a command nobody awaits finish before its folders go", async () => {
+    const other = await installRealBackend();
+    let settled = false;
+    // As a run's index rebuild is sent: nobody waits for the answer.
+    void other.shell.answer!("get_data_directory_info").finally(() => {
+      settled = true;
+    });
+    await other.cleanup();
+    expect(settled).toBe(true);
+    expect(existsSync(other.root)).toBe(false);
+  });
 });

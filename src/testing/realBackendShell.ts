@@ -232,9 +232,16 @@ export async function installRealBackend(options: RealBackendOptions = {}): Prom
     for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
   };
   const currentLabel = options.currentLabel ?? "main";
+  // Commands still running when the test ends (a run's index rebuild is not awaited) are waited
+  // for before the folders go, so that no late write lands in a folder being removed.
+  const running = new Set<Promise<ShellAnswer>>();
   const answer = (command: string, args?: Record<string, unknown>) => {
     calls.push({ command, args });
-    return runTool(env, command, args, timeoutMs);
+    const reply = runTool(env, command, args, timeoutMs);
+    running.add(reply);
+    const done = () => running.delete(reply);
+    reply.then(done, done);
+    return reply;
   };
   // Failures as the bridge's invoke gives them: the back end's own text.
   const invoke = (command: string, args?: Record<string, unknown>) =>
@@ -322,6 +329,7 @@ export async function installRealBackend(options: RealBackendOptions = {}): Prom
     async cleanup() {
       if (page.__LANTERNFLY__ === shell) page.__LANTERNFLY__ = previous;
       listeners.clear();
+      await Promise.allSettled([...running]);
       keyring?.stop();
       await rm(root, { recursive: true, force: true });
     },

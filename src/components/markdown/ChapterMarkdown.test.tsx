@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import hostile from "../fixtures/hostileChapter.md?raw";
 import { initInterfaceLanguage } from "../../i18n";
@@ -11,6 +11,8 @@ beforeAll(async () => {
 });
 
 afterEach(() => {
+  // Code blocks finish highlighting on their own time: none may still be mounted when the page goes.
+  cleanup();
   delete (window as { __LANTERNFLY__?: unknown }).__LANTERNFLY__;
   vi.useRealTimers();
 });

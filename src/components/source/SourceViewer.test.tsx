@@ -1,5 +1,5 @@
-import { act, render, waitFor } from "@testing-library/react";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { act, cleanup, render, waitFor } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { initInterfaceLanguage } from "../../i18n";
 import { ThemeProvider, useTheme, type Theme } from "../../styles/theme";
 import type { LineRange } from "./types";
@@ -10,6 +10,9 @@ beforeAll(async () => {
   // jsdom lays nothing out and has no scrollIntoView; the viewer scrolls to a highlight on a timer.
   Element.prototype.scrollIntoView ??= function scrollIntoView() {};
 });
+// Each viewer goes with its test: its highlighting finishes on its own time, and a viewer still
+// mounted when the file's page is torn down would render into a page that is gone.
+afterEach(cleanup);
 
 const content = Array.from({ length: 12 }, (_, index) => `let v${index + 1} = "<b>${index + 1}</b>";`).join("\n");
 
