@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/file_stamp.h"
 #include "core/text.h"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr std::size_t kConceptSubtitleCharacters = 120;
 constexpr std::size_t kExplainSubtitleCharacters = 90;
+// A scan of a source's match texts is split in parts of at least this size, on at most this many threads.
+constexpr std::size_t kSearchPartBytes = 512 * 1024;
+constexpr std::size_t kMostSearchParts = 4;
 
 // Which sources one search runs.
 struct Sources {
@@ -79,16 +83,50 @@ struct SourceIndex {
     for (const std::string& text : texts) add_text(text);
   }
 
-  // The candidates having `needle` inside one of their match texts, in candidate order.
+  // The candidates having `needle` inside one of their match texts, in candidate order. A large
+  // index is scanned in parts on several threads, each part a run of whole candidates.
   void find(const std::string& needle, std::vector<std::size_t>& hits) const {
+    const std::size_t parts = search_parts(haystack.size());
+    if (parts <= 1) {
+      find_between(needle, 0, haystack.size(), hits);
+      return;
+    }
+    std::vector<std::size_t> bounds = {0};
+    for (std::size_t part = 1; part < parts; ++part) {
+      auto end = std::lower_bound(candidate_ends.begin(), candidate_ends.end(), haystack.size() * part / parts);
+      if (end != candidate_ends.end() && *end > bounds.back() && *end < haystack.size()) bounds.push_back(*end);
+    }
+    bounds.push_back(haystack.size());
+    std::vector<std::vector<std::size_t>> found(bounds.size() - 1);
+    {
+      std::vector<std::jthread> workers;
+      for (std::size_t part = 1; part < found.size(); ++part) {
+        workers.emplace_back([&, part] { find_between(needle, bounds[part], bounds[part + 1], found[part]); });
+      }
+      find_between(needle, bounds[0], bounds[1], found[0]);
+    }  // the workers are joined here
+    for (const std::vector<std::size_t>& part : found) hits.insert(hits.end(), part.begin(), part.end());
+  }
+
+ private:
+  // How many parts a scan of `bytes` is split into: one below a megabyte, where starting threads
+  // would cost more than they save.
+  static std::size_t search_parts(std::size_t bytes) {
+    static const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({processors, kMostSearchParts, bytes / kSearchPartBytes});
+  }
+
+  // The candidates whose match text holds `needle` between the bytes `from` and `to`, both at
+  // the edge of a candidate.
+  void find_between(const std::string& needle, std::size_t from, std::size_t to, std::vector<std::size_t>& hits) const {
     // glibc's memmem skips through long texts much faster than a search led by the needle's first byte.
-    auto next = [&](std::size_t from) -> std::size_t {
-      if (from >= haystack.size()) return std::string_view::npos;
-      const void* found = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+    auto next = [&](std::size_t start) -> std::size_t {
+      if (start >= to) return std::string_view::npos;
+      const void* found = ::memmem(haystack.data() + start, to - start, needle.data(), needle.size());
       return found ? static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data()) : std::string_view::npos;
     };
     std::size_t text = 0;
-    for (std::size_t at = next(0); at != std::string_view::npos; at = next(at)) {
+    for (std::size_t at = next(from); at != std::string_view::npos; at = next(at)) {
       text = static_cast<std::size_t>(std::upper_bound(text_ends.begin() + static_cast<std::ptrdiff_t>(text), text_ends.end(), at) -
                                       text_ends.begin());
       if (at + needle.size() <= text_ends[text]) {

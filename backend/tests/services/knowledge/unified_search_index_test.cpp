@@ -391,6 +391,25 @@ TEST(UnifiedSearchIndexTest, AnswersAreThoseOfTheSearchThatReadsEveryFile) {
   EXPECT_EQ(search_unified_knowledge(book.path(), "src/", std::string("fact")).total, 1200u);
 }
 
+// A book large enough that its facts are scanned in parts on several threads (32,000 facts, about
+// 1.8 MB of match texts): the hits, their order and their counts are those of one scan.
+TEST(UnifiedSearchIndexTest, ALargeBookScannedInPartsAnswersAsOneScan) {
+  TempDir book;
+  write_generated_book(book.path(), 40, 800);
+  age_book(book.path());
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"parse", "fact"}, {"解析", "fact"}, {"->", "fact"},   {"[1", "fact"}, {"STRASSE", "fact"},
+      {"e", "fact"},     {"_1", "fact"},   {"zzz-nothing", "fact"}, {"1", "fact"}, {"render", std::nullopt},
+      // One fact in each chapter, ranked by title length and then by place: ties cross the parts.
+      {"[799]", "fact"}, {"[800]", std::nullopt}};
+  for (const auto& [query, category] : cases) {
+    SCOPED_TRACE("query \"" + query + "\", category " + category.value_or("(none)"));
+    EXPECT_EQ(to_json(search_unified_knowledge(book.path(), query, category)).dump(),
+              to_json(reference_search(book.path(), query, category)).dump());
+  }
+  EXPECT_EQ(search_unified_knowledge(book.path(), "src/", std::string("fact")).total, 32000u);
+}
+
 TEST(UnifiedSearchIndexTest, ChangedDamagedAndRemovedFilesAreReadAgain) {
   TempDir book;
   write_generated_book(book.path(), 20, 10);
