@@ -15,4 +15,3 @@ export function detectInterfaceLanguage(): InterfaceLanguage {
     return "en-US";
   }
 }
-

@@ -312,7 +312,6 @@ std::string dump_compact(const Json& value) {
   return plain_exponents(std::move(out));
 }
 
-
 std::string dump_pretty(const Json& value) {
   return plain_exponents(value.dump(2, ' ', false, Json::error_handler_t::replace));
 }

@@ -262,7 +262,7 @@ void index_file(const std::optional<std::string>& source, TreeFileCheck* tree, c
   }
   FileIndexEntry entry{key, 0, language_id_for_path(key)};
   std::optional<FileStamp> stamp;
-  if (tree->names_file(key, &stamp)) {
+  if (tree->names_file(key, stamp)) {
     auto recorded = stamp && previous.source == source ? previous.stamps.find(key) : previous.stamps.end();
     auto recorded_entry = previous.files.find(key);
     if (recorded != previous.stamps.end() && recorded->second == *stamp && recorded_entry != previous.files.end() &&

@@ -64,8 +64,8 @@ bool TreeFileCheck::folder_inside(const fs::path& folder) {
   return entry->second;
 }
 
-bool TreeFileCheck::names_file(const std::string& relative, std::optional<FileStamp>* stamp) {
-  if (stamp) stamp->reset();
+bool TreeFileCheck::names_file(const std::string& relative, std::optional<FileStamp>& stamp) {
+  stamp.reset();
   if (!real_root_) return false;
   const fs::path joined = source_folder_ / relative;
   if (!plain_relative(relative) && !lies_inside_lexically(joined, source_folder_)) return false;
@@ -76,7 +76,7 @@ bool TreeFileCheck::names_file(const std::string& relative, std::optional<FileSt
   if (!S_ISREG(info.st_mode)) return false;
   // A name that is not a link lies where its folder really is.
   if (!folder_inside(joined.parent_path())) return false;
-  if (stamp) *stamp = regular_file_stamp_of(info);
+  stamp = regular_file_stamp_of(info);
   return true;
 }
 

@@ -34,8 +34,8 @@ bool names_tree_file(const std::filesystem::path& source_folder, const std::file
 class TreeFileCheck {
  public:
   explicit TreeFileCheck(std::filesystem::path source_folder);
-  // `stamp`, when given, receives the file's own stamp: none for a link or when the answer is no.
-  bool names_file(const std::string& relative, std::optional<FileStamp>* stamp = nullptr);
+  // `stamp` receives the file's own stamp: none for a link or when the answer is no.
+  bool names_file(const std::string& relative, std::optional<FileStamp>& stamp);
 
  private:
   bool folder_inside(const std::filesystem::path& folder);

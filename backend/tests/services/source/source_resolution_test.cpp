@@ -124,12 +124,14 @@ TEST_F(SourceResolutionTest, TheCheckForManyFilesAnswersAsTheCheckForOne) {
     for (int pass = 0; pass < 2; ++pass) {  // the second pass answers from the folders it resolved
       for (const auto& [relative, expected] : cases) {
         std::optional<FileStamp> stamp;
-        EXPECT_EQ(check.names_file(relative, &stamp), expected) << folder << " " << relative;
+        EXPECT_EQ(check.names_file(relative, stamp), expected) << folder << " " << relative;
         EXPECT_EQ(names_tree_file(folder, folder / relative), expected) << folder << " " << relative;
         // The stamp is the file's own: none for a link.
         const bool linked = fs::is_symlink(folder / relative);
         EXPECT_EQ(stamp.has_value(), expected && !linked) << relative;
-        if (stamp) EXPECT_EQ(*stamp, *regular_file_stamp(folder / relative)) << relative;
+        if (stamp) {
+          EXPECT_EQ(*stamp, *regular_file_stamp(folder / relative)) << relative;
+        }
       }
     }
   }
