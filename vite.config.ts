@@ -21,5 +21,6 @@ export default defineConfig({
     // Set-up hooks start the real back end, stand-in servers and temporary trees; on a machine
     // shared with builds that has taken well over the 10 s default, which is load, not a fault.
     hookTimeout: 60_000,
+    setupFiles: ["src/testing/unmountAfterEachTest.ts"],
   },
 });
