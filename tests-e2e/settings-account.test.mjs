@@ -29,8 +29,11 @@ describe("settings and account in the application window", { timeout: 300_000 },
     await visible(id);
     await app.session.click(await byTestId(id));
   };
+  // A form holds its fields until what it shows is read.
+  const takesInput = (id) =>
+    waitFor(async () => (await js(`return document.querySelector('[data-testid="${id}"]')?.matches(":enabled") === true`)) === true, { timeoutMs: 30_000, what: `${id} to take input` });
   const type = async (id, text) => {
-    await visible(id);
+    await takesInput(id);
     const element = await byTestId(id);
     await app.session.command("POST", `/element/${element}/clear`, {});
     await app.session.command("POST", `/element/${element}/value`, { text });
@@ -72,6 +75,7 @@ describe("settings and account in the application window", { timeout: 300_000 },
     for (const tab of ["model", "account", "storage", "feedback"]) {
       await click(`settings-tab-${tab}`);
       await visible(tab === "model" ? "model-config-panel" : tab === "account" ? "account-panel" : tab === "storage" ? "data-directory-panel" : "feedback-form");
+      if (tab === "model") await takesInput("model-api-key");
       await bothThemes(`settings-${tab}`);
     }
   });

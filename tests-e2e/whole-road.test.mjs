@@ -186,6 +186,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await exec("document.querySelectorAll('.onboarding-modal button.secondary-button')[0].click()");
     await waitGone(".onboarding-modal", "the guide to close");
     await waitFor(() => exists("[data-testid=model-config-panel]"), { what: "the model settings" });
+    await waitFor(async () => (await exec("return document.querySelector('[data-testid=model-config-panel]').disabled")) === false, { what: "the stored model settings to be read" });
     assert.equal(await exec("return localStorage.getItem('lnf_onboarding_completed_v1')"), "true");
   });
 

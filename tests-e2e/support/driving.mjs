@@ -31,15 +31,22 @@ export function driving(session) {
         ),
       { what: `an element ${scope} reading ${label}`, timeoutMs },
     );
-  // Sets a React-controlled field the way typing does.
+  // Sets a React-controlled field the way typing does, once the field is there and takes input
+  // (a form may hold its fields until what it shows is read).
   const type = (css, value) =>
-    exec(
-      `const el = document.querySelector(arguments[0]);
-       const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
-       el.dispatchEvent(new Event("input", { bubbles: true }));`,
-      css,
-      value,
+    waitFor(
+      () =>
+        exec(
+          `const el = document.querySelector(arguments[0]);
+           if (!el || !el.matches(":enabled")) return false;
+           const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+           Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
+           el.dispatchEvent(new Event("input", { bubbles: true }));
+           return true;`,
+          css,
+          value,
+        ),
+      { what: `${css} to take input` },
     );
   const waitText = (css, pattern, what, timeoutMs = 20_000) =>
     waitFor(async () => {

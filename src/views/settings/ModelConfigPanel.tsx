@@ -87,10 +87,14 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   // The form starts from the settings read when the panel mounts; later reads leave typed fields alone.
   const queryClient = useQueryClient();
   const configQuery = useQuery({ ...llmConfigRead(), refetchOnMount: "always" });
+  // Until that read answers, the form takes no input: a key typed before it would be overwritten
+  // by the read, and a save would write the one provider over every other's stored settings.
   const seeded = useRef(false);
+  const [ready, setReady] = useState(false);
   useEffect(() => {
     if (seeded.current || !configQuery.isFetchedAfterMount || configQuery.isFetching) return;
     seeded.current = true;
+    setReady(true);
     const config = configQuery.data;
     if (configQuery.isError || !config) {
       setError(liveText("settingsPage.loadLlmFail", { err: formatInvokeError(configQuery.error) }));
@@ -141,6 +145,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   }
 
   async function save() {
+    if (!ready) return;
     setError(null);
     setMessage(null);
     const plan = planSave(stored, providerId, { apiKey, baseUrl, model, typedModel, options });
@@ -199,7 +204,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   );
 
   return (
-    <div className={styles.panel} data-testid="model-config-panel">
+    <fieldset className={`${styles.panel} ${styles.formSet}`} disabled={!ready} aria-busy={!ready} data-testid="model-config-panel">
       <div className={styles.providerGrid} role="list">
         {LLM_PROVIDERS.map((descriptor) => {
           const entry = stored?.providers[descriptor.id];
@@ -428,6 +433,6 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
           </div>
         ))}
       </div>
-    </div>
+    </fieldset>
   );
 }

@@ -6,6 +6,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it } from "vitest";
+import { deferred } from "../../testing/deferred";
 import { i18next } from "../../i18n";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { getApiKey, getApiKeyStatus, getLlmConfig } from "../../lib/backendClient";
@@ -15,6 +16,12 @@ import { ModelConfigPanel } from "./ModelConfigPanel";
 
 const run = promisify(execFile);
 const KEY = "sk-lanternfly-test-0123456789abcdef";
+
+// The form takes input once the stored settings are read.
+async function formReady(view: ReturnType<typeof render>) {
+  const form = (await view.findByTestId("model-config-panel", {}, { timeout: 20_000 })) as HTMLFieldSetElement;
+  await waitFor(() => expect(form.disabled).toBe(false), { timeout: 20_000 });
+}
 
 describeWithRealBackend("model configuration through the real back end", () => {
   let backend: RealBackend;
@@ -32,9 +39,9 @@ describeWithRealBackend("model configuration through the real back end", () => {
   it("a pasted key with junk around it is saved clean to the keyring only; clearing DeepSeek removes it and the older key", async () => {
     const configured: boolean[] = [];
     const view = render(<ModelConfigPanel onConfigChange={(value) => configured.push(value)} />, { wrapper: QueryProvider });
-    const keyField = await view.findByTestId("model-api-key");
-    await waitFor(() => expect(view.getByTestId("model-configured-badge").textContent).toBe("⚠️ 待配置密钥"), { timeout: 20_000 });
-    fireEvent.change(keyField, { target: { value: `\u200B  ${KEY}  DeepSeek 主账号\n` } });
+    await formReady(view);
+    expect(view.getByTestId("model-configured-badge").textContent).toBe("⚠️ 待配置密钥");
+    fireEvent.change(view.getByTestId("model-api-key"), { target: { value: `\u200B  ${KEY}  DeepSeek 主账号\n` } });
     fireEvent.click(view.getByTestId("model-save"));
     await waitFor(() => expect(view.getByTestId("model-message").textContent).toContain("已成功保存并启用"), { timeout: 20_000 });
     expect(configured).toEqual([true]);
@@ -59,8 +66,8 @@ describeWithRealBackend("model configuration through the real back end", () => {
 
   it("the saved notice follows a change of interface language instead of keeping the old one", async () => {
     const view = render(<ModelConfigPanel />, { wrapper: QueryProvider });
-    const keyField = await view.findByTestId("model-api-key");
-    fireEvent.change(keyField, { target: { value: KEY } });
+    await formReady(view);
+    fireEvent.change(view.getByTestId("model-api-key"), { target: { value: KEY } });
     fireEvent.click(view.getByTestId("model-save"));
     await waitFor(() => expect(view.getByTestId("model-message").textContent).toBe("已成功保存并启用「DeepSeek」模型配置！"), { timeout: 20_000 });
 
@@ -69,5 +76,31 @@ describeWithRealBackend("model configuration through the real back end", () => {
     await act(() => i18next.changeLanguage("de-DE"));
     expect(view.getByTestId("model-message").textContent).toBe(i18next.t("settingsPage.saveSuccess", { name: "DeepSeek" }));
     expect(view.getByTestId("model-message").textContent).not.toMatch(/[\u4e00-\u9fff]|Saved/);
+  }, 60_000);
+
+  it("holds the form until the stored settings are read, so a save keeps every other provider's settings", async () => {
+    await backend.useModel("http://127.0.0.1:9/v1", "kept-model");
+    const read = deferred<void>();
+    const invoke = backend.shell.invoke;
+    backend.shell.invoke = async (command, args) => {
+      if (command === "get_llm_config") await read.promise;
+      return invoke(command, args);
+    };
+    const view = render(<ModelConfigPanel />, { wrapper: QueryProvider });
+    const form = (await view.findByTestId("model-config-panel")) as HTMLFieldSetElement;
+    expect(form.disabled).toBe(true);
+    expect(view.getByTestId("model-api-key").matches(":disabled")).toBe(true);
+    fireEvent.click(view.getByTestId("model-save"));
+    expect(backend.calls.map((call) => call.command)).not.toContain("set_llm_config");
+
+    read.resolve();
+    await formReady(view);
+    fireEvent.click(view.container.querySelector("[data-provider=deepseek]")!);
+    fireEvent.change(view.getByTestId("model-api-key"), { target: { value: KEY } });
+    fireEvent.click(view.getByTestId("model-save"));
+    await waitFor(() => expect(view.getByTestId("model-message").textContent).toContain("已成功保存并启用"), { timeout: 20_000 });
+    const saved = await getLlmConfig();
+    expect(saved.activeProviderId).toBe("deepseek");
+    expect(saved.providers.custom).toMatchObject({ baseUrl: "http://127.0.0.1:9/v1", model: "kept-model" });
   }, 60_000);
 });
