@@ -50,6 +50,8 @@ export function SettingsPage({ initialTab = "model", accountPanel, feedbackForm 
     <div className={styles.page} data-testid="settings-page" data-tab={tab}>
       <header className={styles.pageHeader}>
         <h2>{t("settingsPage.title")}</h2>
+        {/* In the header, so the panels below do not move when the read answers. */}
+        {key.loading && <p className={styles.muted} role="status">{t("settingsPage.loading")}</p>}
         <span className={styles.languageLabel}>
           {t("settings.language.title")}
           <LanguageSwitcher placement="bottom" />
@@ -71,7 +73,6 @@ export function SettingsPage({ initialTab = "model", accountPanel, feedbackForm 
           </button>
         ))}
       </nav>
-      {key.loading && <p className={styles.muted}>{t("settingsPage.loading")}</p>}
       {loadError && <div className={styles.errorBanner} role="alert">{loadError}</div>}
       <div role="tabpanel">
         {tab === "model" && <ModelConfigPanel />}
