@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { KEYRING_NEEDED, keyringHas, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
+import { driving } from "./support/driving.mjs";
 import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startAccountService, STAND_IN_DEV_CODE } from "../src/testing/accountServer.mjs";
@@ -29,9 +30,8 @@ describe("settings and account in the application window", { timeout: 300_000 },
     await visible(id);
     await app.session.click(await byTestId(id));
   };
-  // A form holds its fields until what it shows is read.
-  const takesInput = (id) =>
-    waitFor(async () => (await js(`return document.querySelector('[data-testid="${id}"]')?.matches(":enabled") === true`)) === true, { timeoutMs: 30_000, what: `${id} to take input` });
+  const { waitEnabled } = driving(() => app.session);
+  const takesInput = (id) => waitEnabled(`[data-testid="${id}"]`);
   const type = async (id, text) => {
     await takesInput(id);
     const element = await byTestId(id);

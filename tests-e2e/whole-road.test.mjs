@@ -85,7 +85,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
   const modelViewsHeld = new Promise((resolve) => (releaseModelViews = resolve));
 
   const s = () => app.session;
-  const { exec, text, texts, exists, click, clickText, type, waitText, waitGone } = driving(s);
+  const { exec, text, texts, exists, click, clickText, waitEnabled, type, waitText, waitGone } = driving(s);
   const { photograph } = photographer(s, "whole-road");
   const call = async (body, ...args) => {
     const answer = await inPage(s(), body, ...args);
@@ -186,7 +186,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await exec("document.querySelectorAll('.onboarding-modal button.secondary-button')[0].click()");
     await waitGone(".onboarding-modal", "the guide to close");
     await waitFor(() => exists("[data-testid=model-config-panel]"), { what: "the model settings" });
-    await waitFor(async () => (await exec("return document.querySelector('[data-testid=model-config-panel]').disabled")) === false, { what: "the stored model settings to be read" });
+    await waitEnabled("[data-testid=model-config-panel]");
     assert.equal(await exec("return localStorage.getItem('lnf_onboarding_completed_v1')"), "true");
   });
 

@@ -31,30 +31,29 @@ export function driving(session) {
         ),
       { what: `an element ${scope} reading ${label}`, timeoutMs },
     );
-  // Sets a React-controlled field the way typing does, once the field is there and takes input
-  // (a form may hold its fields until what it shows is read).
-  const type = (css, value) =>
-    waitFor(
-      () =>
-        exec(
-          `const el = document.querySelector(arguments[0]);
-           if (!el || !el.matches(":enabled")) return false;
-           const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-           Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
-           el.dispatchEvent(new Event("input", { bubbles: true }));
-           return true;`,
-          css,
-          value,
-        ),
-      { what: `${css} to take input` },
+  // Waits until the element is there and enabled: a form may hold its fields until what it shows
+  // is read.
+  const waitEnabled = (css, timeoutMs = 30_000) =>
+    waitFor(() => exec("return document.querySelector(arguments[0])?.matches(':enabled') === true", css), { what: `${css} to take input`, timeoutMs });
+  // Sets a React-controlled field the way typing does.
+  const type = async (css, value) => {
+    await waitEnabled(css);
+    await exec(
+      `const el = document.querySelector(arguments[0]);
+       const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
+       el.dispatchEvent(new Event("input", { bubbles: true }));`,
+      css,
+      value,
     );
+  };
   const waitText = (css, pattern, what, timeoutMs = 20_000) =>
     waitFor(async () => {
       const value = await text(css);
       return value !== null && pattern.test(value) ? value : false;
     }, { what, timeoutMs });
   const waitGone = (css, what, timeoutMs = 10_000) => waitFor(async () => !(await exists(css)), { what, timeoutMs });
-  return { exec, text, texts, exists, click, clickText, type, waitText, waitGone };
+  return { exec, text, texts, exists, click, clickText, waitEnabled, type, waitText, waitGone };
 }
 
 // Switches the session to the window whose page carries `label`, once its page has loaded.

@@ -1,5 +1,5 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { CustomSelect } from "../../components/CustomSelect";
 import { normalizeBaseUrl } from "../../lib/ai/config";
@@ -89,11 +89,9 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   const configQuery = useQuery({ ...llmConfigRead(), refetchOnMount: "always" });
   // Until that read answers, the form takes no input: a key typed before it would be overwritten
   // by the read, and a save would write the one provider over every other's stored settings.
-  const seeded = useRef(false);
   const [ready, setReady] = useState(false);
   useEffect(() => {
-    if (seeded.current || !configQuery.isFetchedAfterMount || configQuery.isFetching) return;
-    seeded.current = true;
+    if (ready || !configQuery.isFetchedAfterMount || configQuery.isFetching) return;
     setReady(true);
     const config = configQuery.data;
     if (configQuery.isError || !config) {
@@ -102,7 +100,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
     }
     setStored(config);
     selectProvider(config.activeProviderId || "deepseek", config);
-  }, [configQuery.isFetchedAfterMount, configQuery.isFetching, configQuery.isError, configQuery.data, configQuery.error, selectProvider]);
+  }, [ready, configQuery.isFetchedAfterMount, configQuery.isFetching, configQuery.isError, configQuery.data, configQuery.error, selectProvider]);
 
   function changeBaseUrl(value: string) {
     setBaseUrl(value);
