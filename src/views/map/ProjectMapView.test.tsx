@@ -73,8 +73,8 @@ describe("ProjectMapView", () => {
     const base = scanMap();
     const modules = [{ ...base.modules[0]!, title: "The `__init__` hook", keyTakeaway: "Runs `setup()` once" }, ...base.modules.slice(1)];
     const learningPath = [
-      { id: "s1", title: "Read `dictSdsKeyCompare` in redis-cli", whyFirst: "Every lookup goes through `dictSdsKeyCompare`." },
-      { id: "s2", title: "$ZodArrayInternals and _private_" },
+      { id: "s1", kind: "module", title: "Read `dictSdsKeyCompare` in redis-cli", whyFirst: "Every lookup goes through `dictSdsKeyCompare`." },
+      { id: "s2", kind: "module", title: "$ZodArrayInternals and _private_" },
     ];
     const { container } = show(scanMap({ modules, learningPath }));
     const steps = [...container.querySelectorAll("[data-step-id] button")];
