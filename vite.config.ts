@@ -21,6 +21,9 @@ export default defineConfig({
     // Set-up hooks start the real back end, stand-in servers and temporary trees; on a machine
     // shared with builds that has taken well over the 10 s default, which is load, not a fault.
     hookTimeout: 60_000,
+    // A file's first test also pays for loading its modules and the catalogue; beside a build on
+    // two cores that alone has passed 5 s.
+    testTimeout: 20_000,
     setupFiles: ["src/testing/unmountAfterEachTest.ts"],
   },
 });
