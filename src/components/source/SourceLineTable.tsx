@@ -1,6 +1,6 @@
 import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { prismHighlightWindow, windowEntryStates, type LexState } from "../../lib/highlight";
+import { prismHighlightWindow, windowStateReader, type LexState } from "../../lib/highlight";
 import type { BookFactRef, LineRange, SourceSymbol } from "./types";
 
 interface RowProps {
@@ -46,9 +46,9 @@ interface BlockProps extends RowProps {
   lines: string[];
   shiki: string[] | null;
   prismId: string;
-  /** The lexical state the block's first line starts in, and the one its last line ends in. */
-  entry: LexState;
-  exit: LexState;
+  /** The block's place among the blocks, and the lexical state each block starts in. */
+  index: number;
+  stateAt: (block: number) => LexState;
   /** Rows are built at once: the first screen, or the block holding the lines to show. */
   eager: boolean;
 }
@@ -59,10 +59,10 @@ interface BlockProps extends RowProps {
  * window's engine builds and lays out each row, however far away). Near blocks show Prism's
  * colours, tokenised from the state their first line starts in, or Shiki's once it has answered.
  */
-const SourceBlock = memo(function SourceBlock({ first, lines, shiki, prismId, entry, exit, eager, ...rows }: BlockProps) {
+const SourceBlock = memo(function SourceBlock({ first, lines, shiki, prismId, index, stateAt, eager, ...rows }: BlockProps) {
   const ref = useRef<HTMLDivElement>(null);
   const near = useNear(ref, eager);
-  const prism = useMemo(() => (near ? prismHighlightWindow(lines, prismId, entry, exit) : null), [near, lines, prismId, entry, exit]);
+  const prism = useMemo(() => (near ? prismHighlightWindow(lines, prismId, stateAt(index), stateAt(index + 1)) : null), [near, lines, prismId, stateAt, index]);
   const html = useMemo(() => (near ? lines.map((_, index) => shiki?.[index] ?? prism?.[index] ?? " ") : []), [near, lines, shiki, prism]);
   if (!near) return <div ref={ref} className="source-block source-block-pending" style={{ height: `calc(${lines.length} * var(--source-row-height))` }} data-first-line={first} />;
   return (
@@ -81,7 +81,7 @@ export const SourceLineTable = memo(function SourceLineTable({ lines, shikiLines
   }, [lines]);
   // Shiki colours the file from its start; until it reaches a block, the block is coloured alone,
   // starting in the state (code, comment, string) the lines before it leave.
-  const states = useMemo(() => windowEntryStates(lines, prismId, BLOCK_LINES), [lines, prismId]);
+  const stateAt = useMemo(() => windowStateReader(lines, prismId, BLOCK_LINES), [lines, prismId]);
   const shikiBlocks = useMemo(() => blocks.map((block) => (shikiLines && shikiLines.length >= block.first ? shikiLines.slice(block.first - 1, block.first - 1 + block.lines.length) : null)), [blocks, shikiLines]);
   return (
     <div className="source-lines">
@@ -92,8 +92,8 @@ export const SourceLineTable = memo(function SourceLineTable({ lines, shikiLines
           lines={block.lines}
           shiki={shikiBlocks[index]!}
           prismId={prismId}
-          entry={states[index]!}
-          exit={states[index + 1]!}
+          index={index}
+          stateAt={stateAt}
           eager={index === 0 || overlaps(block.first, block.lines.length, rows.highlightRange) || overlaps(block.first, block.lines.length, rows.selectionHighlightRange)}
           {...rows}
         />

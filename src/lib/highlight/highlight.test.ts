@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { CODE_STATE, escapeHtml, escapedLines, highlightSourceLines, prismHighlightLine, prismHighlightWindow, prismLanguageFor, shikiLanguageFor, windowEntryStates } from ".";
+import { CODE_STATE, escapeHtml, escapedLines, highlightSourceLines, prismHighlightLine, prismHighlightWindow, prismLanguageFor, shikiLanguageFor, windowEntryStates, windowStateReader } from ".";
 
 describe("language ids", () => {
   it.each([
@@ -106,6 +106,25 @@ describe("the state a window starts in", () => {
     ["kotlin: nested block comments", "kotlin", ["/* a /* b */", "c */", "val d = 1"], "-c--"],
   ])("%s", (_name, prismId, lines, expected) => {
     expect(states(prismId, lines)).toBe(expected);
+  });
+
+  it("reads a file only as far as the windows asked for, once", () => {
+    const text = Array.from({ length: 1000 }, (_, i) => (i === 450 ? "/* open" : `int v${i};`));
+    const read: number[] = [];
+    const lines = new Proxy(text, {
+      get(target, key, receiver) {
+        if (typeof key === "string" && /^\d+$/.test(key)) read.push(Number(key));
+        return Reflect.get(target, key, receiver);
+      },
+    });
+    const stateAt = windowStateReader(lines, "c", 200);
+    expect(stateAt(0).kind).toBe("code");
+    expect(read).toEqual([]);
+    expect(stateAt(3).kind).toBe("comment");
+    expect(Math.max(...read)).toBe(599);
+    expect(stateAt(2).kind).toBe("code");
+    expect(stateAt(9).kind).toBe("comment");
+    expect(read).toHaveLength(1000);
   });
 
   it("colours a window that opens inside a comment as the comment, and the code after it as code", () => {

@@ -194,19 +194,33 @@ function nextState(line: string, state: LexState, lang: CompiledRules): LexState
 }
 
 /**
- * The state at the start of every `size`-line window of `lines` (index w for the window starting at
- * line w × size + 1), plus the state after the last line. Languages without rules are always code.
+ * The state at the start of the `size`-line window w of `lines` (w × size + 1 is its first line;
+ * the window after the last answers the state after the last line). The lines are read only as
+ * far as the windows asked for, once: a file's first screen waits for no scan of its end.
+ * Languages without rules are always code.
  */
-export function windowEntryStates(lines: readonly string[], prismId: string, size: number): LexState[] {
+export function windowStateReader(lines: readonly string[], prismId: string, size: number): (window: number) => LexState {
   const lang = compile(prismId);
-  const states: LexState[] = [];
+  const states: LexState[] = [CODE_STATE];
   let state: LexState = CODE_STATE;
-  for (let n = 0; n < lines.length; n += 1) {
-    if (n % size === 0) states.push(state);
-    if (lang) state = nextState(lines[n]!, state, lang);
-  }
-  states.push(state);
-  return states;
+  let next = 0;
+  return (window) => {
+    const last = Math.ceil(lines.length / size);
+    const wanted = Math.max(0, Math.min(window, last));
+    while (states.length <= wanted) {
+      const end = Math.min(lines.length, next + size);
+      if (lang) for (; next < end; next += 1) state = nextState(lines[next]!, state, lang);
+      next = end;
+      states.push(state);
+    }
+    return states[wanted]!;
+  };
+}
+
+/** The state at the start of every `size`-line window of `lines`, then the state after the last line. */
+export function windowEntryStates(lines: readonly string[], prismId: string, size: number): LexState[] {
+  const stateAt = windowStateReader(lines, prismId, size);
+  return Array.from({ length: Math.ceil(lines.length / size) + 1 }, (_, window) => stateAt(window));
 }
 
 /** Text that, put before a window, brings a highlighter into `state` (empty in code). */
