@@ -6,7 +6,7 @@ import "../../../src/styles/index.css";
 import { useEffect, useState, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import { initInterfaceLanguage } from "../../../src/i18n";
-import { listProjectFiles, readSourceFile, SAMPLE_SOURCE_PATH } from "../../../src/lib/backend";
+import { listProjectFiles, loadBook, readSourceFile, SAMPLE_SOURCE_PATH } from "../../../src/lib/backend";
 import { getSampleBookContent } from "../../../src/lib/backend/sample/sampleContent";
 import { prepareChapterMarkdown, type FactMarker } from "../../../src/lib/citations";
 import { applyStoredTheme, ThemeProvider } from "../../../src/styles/theme";
@@ -18,7 +18,9 @@ import { ProjectMapView } from "../../../src/views/map/ProjectMapView";
 import { ReaderWindow } from "../../../src/views/reader/ReaderWindow";
 import { IncrementalUpdateDialog } from "../../../src/views/workspace/IncrementalUpdateDialog";
 import { buildMapDiagrams } from "../../../src/lib/projectMap";
-import type { IncrementalChangeReport, ProjectMap } from "../../../src/types";
+import { CodeWorkspace } from "../../../src/views/code/CodeWorkspace";
+import { SavedChapterPreview } from "../../../src/views/workspace/SavedChapterPreview";
+import type { IncrementalChangeReport, LoadedChapter, ProjectMap } from "../../../src/types";
 import hostile from "../../../src/components/fixtures/hostileChapter.md?raw";
 import safe from "../../../src/components/fixtures/safeChapter.md?raw";
 
@@ -118,6 +120,35 @@ function PreviewScene() {
         chapter={{ chapterId: "c1", order: 1, title: "Greeting", content: safe, factValidation: { valid: [{ path: "src/lib.rs", startLine: 1, endLine: 3, raw: "[FACT:src/lib.rs:1-3]" }], invalid: [] } }}
       />
     </div>
+  );
+}
+
+// The book workspace's preview of the last chapter of the book named by the query, counted by the back end.
+function SavedPreviewScene() {
+  const [chapter, setChapter] = useState<LoadedChapter | null>(null);
+  useEffect(() => {
+    void loadBook(params.get("book") ?? "").then((book) => setChapter([...book.chapters].sort((a, b) => b.order - a.order)[0] ?? null));
+  }, []);
+  if (!chapter) return <div>loading</div>;
+  return (
+    <QueryProvider>
+      <div style={{ padding: 24 }}>
+        <SavedChapterPreview sourcePath={source} chapter={chapter} />
+      </div>
+    </QueryProvider>
+  );
+}
+
+// The code window's workspace over the book and file named by the query, with the citations drawer open.
+function CodeScene() {
+  const start = Number(params.get("start") ?? 0) || undefined;
+  const end = Number(params.get("end") ?? 0) || undefined;
+  return (
+    <QueryProvider>
+      <div style={{ height: "96vh", display: "flex", flexDirection: "column" }}>
+        <CodeWorkspace sourcePath={source} bookPath={params.get("book") ?? undefined} bookId="kit-book" projectName="server" isStandalone initialTarget={{ filePath: params.get("path") ?? "", startLine: start, endLine: end }} />
+      </div>
+    </QueryProvider>
   );
 }
 
@@ -226,6 +257,8 @@ const SCENES: Record<string, () => ReactElement> = {
   tree: TreeScene,
   preview: PreviewScene,
   palette: PaletteScene,
+  "saved-preview": SavedPreviewScene,
+  code: CodeScene,
   "bench-diagrams": BenchDiagramsScene,
 };
 
