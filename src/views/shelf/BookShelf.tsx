@@ -83,7 +83,7 @@ function BookCard({ book, run, onSelect, onDelete, onContinue }: BookCardProps) 
           </p>
         )}
         {!sample && topic && (
-          <p className={styles.focus}>
+          <p className={styles.focus} data-testid="topic-focus">
             {t("bookShelf.topicFocusLabel", "专题切入点：")}{topic}
           </p>
         )}
