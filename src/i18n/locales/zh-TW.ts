@@ -1698,6 +1698,8 @@ export const zhTW: Record<string, string> = {
   "representation.aiPreparing": "正在準備…",
   "representation.aiCompleted": "AI 理解完成",
   "representation.aiAnswerUnreadable": "模型的回答無法讀取，已保留本機版本，可稍後重試。",
+  "representation.aiKeyMissing": "大模型 API Key 無效或未設定（目前服務商：{{provider}}）。請在「系統設定 -> AI 模型設定」中填入有效的金鑰。",
+  "representation.aiRunFailed": "AI 生成失敗，請檢查網路或 API Key 設定。",
   "representation.aiTiersKeptLocal": "模型對「{{tiers}}」的回答無法使用，已保留本機版本。",
   "representation.aiFailureDetails": "詳細資訊",
   "representation.aiFailed": "AI 理解失敗：{{detail}}",
