@@ -1,8 +1,9 @@
 // Loads the built page in headless Chromium in English, where the in-page mock answers every
 // command, and walks the views whose texts follow the interface language: the shelf, the project's
-// book tab, the book workspace, its learning path and the settings. Checks that none of them shows
-// a Chinese interface text or a date in another language's form, and keeps a screenshot of each in
-// both themes under test-results/browser/. Exits non-zero when a check fails.
+// book tab with the workbench above it, the book workspace, its learning path and the settings.
+// Checks that none of them shows a Chinese interface text or a date in another language's form,
+// and keeps a screenshot of each in both themes under test-results/browser/. Exits non-zero when a
+// check fails.
 
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";

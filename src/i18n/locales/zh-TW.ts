@@ -802,7 +802,7 @@ export const zhTW: Record<string, string> = {
   "bookShelf.fullTab": "專案全書",
   "bookShelf.topicTab": "主題專著",
   "bookShelf.chaptersCount": "{{count}} 章",
-  "bookShelf.outlineChaptersCount": "大綱 {{count}} 章",
+  "bookShelf.outlineChaptersCount": "{{count}} 章大綱",
   "bookShelf.topicPrefix": "🎯 主題：",
   "bookShelf.sourceChangedWarn": "原始碼已變更，建議確認後決定是否重新生成",
   "bookShelf.localOutlineNotice": "使用本機 outline.json",
