@@ -24,6 +24,6 @@ export default defineConfig({
     // A file's first test also pays for loading its modules and the catalogue; beside a build on
     // two cores that alone has passed 5 s.
     testTimeout: 20_000,
-    setupFiles: ["src/testing/unmountAfterEachTest.ts"],
+    setupFiles: ["src/testing/vitestSetup.ts"],
   },
 });
