@@ -88,4 +88,11 @@ describe("invokeCommand", () => {
     await expect(invokeCommand("get_api_key_status")).resolves.toEqual({ configured: true });
     await expect(invokeCommand("no_such_command" as CommandName)).rejects.toThrow("Command no_such_command not found");
   });
+
+  it("outside the shell checks the mock's answer as it checks the back end's", async () => {
+    // The mock hands a saved note back as sent, so a wrong-shaped note comes back wrong-shaped.
+    await expect(invokeCommand("save_book_note_command", { bookPath: "/b", note: { id: "n1" } as never })).rejects.toThrow(
+      "save_book_note_command answered a wrong shape: chapterId is missing, expected text",
+    );
+  });
 });
