@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { BackendError, formatInvokeError, invokeCommand, UNREADABLE_FAILURE_HINT, type BackendErrorKind, type CommandName } from "./invoke";
-import { installFakeShell, removeFakeShell } from "../../test/fakeShell";
+import { installFakeShell, removeFakeShell } from "../../testing/testShell";
 import type { ShellAnswer } from "../shell/shellBridge";
 
 describe("formatInvokeError", () => {

@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as client from "./index";
-import { installFakeShell, removeFakeShell, type FakeShell } from "../../test/fakeShell";
+import { installFakeShell, removeFakeShell, type FakeShell } from "../../testing/testShell";
 import type { BookSummary, ProjectScanResult } from "../../types";
 import { minimalAnswer } from "./minimalAnswer";
 
