@@ -19,6 +19,9 @@ run_suite() {
 
 run_suite "back end (CTest)" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 run_suite "back end under AddressSanitizer and UndefinedBehaviorSanitizer" bash scripts/sanitize.sh
+# The libFuzzer build (clang, its own few files) and each target over its seed corpus, so a change
+# that breaks the fuzz targets' build shows here and not at the next fuzzing session.
+run_suite "fuzz targets under libFuzzer (seed corpora)" bash scripts/fuzz.sh --corpus
 run_suite "front end lint (layer boundaries)" npm run --silent lint
 run_suite "front end (Vitest)" npx vitest run
 # The limit holds for each file as a whole too: the whole-road file takes two to three minutes.

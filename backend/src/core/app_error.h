@@ -26,7 +26,9 @@ struct AppError {
 // The text the user sees: "IO error: …", "JSON error: …", "Store error: …" or the message itself.
 std::string app_error_display(const AppError& error);
 
-// The display text as a JSON string literal, the failure answer of every command.
+// The display text serialised as a JSON string literal. Commands do not answer with it: a failed
+// command answers CommandAnswer::failure (core/command_handler.h), the display text as a JSON
+// string with the error's kind beside it.
 std::string error_to_string(const AppError& error);
 
 // The platform's description of an OS error, e.g. "No such file or directory (os error 2)".

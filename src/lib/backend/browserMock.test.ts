@@ -1,6 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
+import { checkedAnswer } from "./answerCheck";
 import { browserMock, resetBrowserMock } from "./browserMock";
 import { COMMAND_NAMES } from "./commandTable.generated";
+import { minimalRecord } from "./minimalAnswer";
 
 describe("browserMock", () => {
   beforeEach(resetBrowserMock);
@@ -15,6 +17,8 @@ describe("browserMock", () => {
     "clear_export_directory",
     "open_in_file_manager",
     "save_four_layer_explain_command",
+    "account_set_api_base",
+    "export_book_pdf_command",
   ])("%s changes state only and answers nothing", async (command) => {
     await expect(browserMock(command, {})).resolves.toBeUndefined();
   });
@@ -46,11 +50,27 @@ describe("browserMock", () => {
     await expect(browserMock(command, {})).rejects.toThrow(`Command ${command} not found`);
   });
 
-  it("answers every name of the command table", async () => {
+  it("answers every name of the command table with an answer that passes the bridge's check", async () => {
+    const args = { bookPath: "b", sourcePath: "/p", note: minimalRecord("BookNote") };
+    const refused: string[] = [];
     for (const command of COMMAND_NAMES) {
-      const outcome = await browserMock(command, { bookPath: "b", sourcePath: "/p" }).then(() => "answered", String);
-      expect(outcome, command).toBe("answered");
+      const answer = await browserMock(command, args);
+      try {
+        checkedAnswer(command, answer);
+      } catch (error) {
+        refused.push(String(error));
+      }
     }
+    expect(refused).toEqual([]);
+  });
+
+  it.each<[string, unknown]>([
+    ["rebuild_knowledge_index_command", { factCount: 0, symbolCount: 0, fileCount: 0, rebuilt: false }],
+    ["search_book_command", []],
+    ["get_api_key", ""],
+    ["set_llm_config", null],
+  ])("answers %s, which has no fixture, with the least its description allows", async (command, expected) => {
+    expect(await browserMock(command, {})).toEqual(expected);
   });
 
   it("lists and loads the fixture book with fact markers, a diagram and an inference", async () => {
@@ -79,12 +99,12 @@ describe("browserMock", () => {
     expect(snippet.content.split("\n")[0]).toBe("fn greet(name: &str) {");
   });
 
-  it.each<[string, "epub" | "pdf", Record<string, unknown>, RegExp]>([
-    ["export_book_epub_command", "epub", { customExportDir: "/out" }, /^\/out\/sample-book-\d+\.epub$/],
-    ["export_book_pdf_command", "pdf", {}, /^fixtures\/v0\.5-sample-book\/exports\/sample-book-\d+\.pdf$/],
-  ])("%s names the export file", async (command, format, args, pattern) => {
-    const result = (await browserMock(command, args)) as { exportPath: string; format: string };
-    expect(result.format).toBe(format);
+  it.each<[Record<string, unknown>, RegExp]>([
+    [{ customExportDir: "/out" }, /^\/out\/sample-book-\d+\.epub$/],
+    [{}, /^fixtures\/v0\.5-sample-book\/exports\/sample-book-\d+\.epub$/],
+  ])("an EPUB export sent %j names its file", async (args, pattern) => {
+    const result = (await browserMock("export_book_epub_command", args)) as { exportPath: string; format: string };
+    expect(result.format).toBe("epub");
     expect(result.exportPath).toMatch(pattern);
   });
 

@@ -1,8 +1,10 @@
 // In-page answers for every command when the page runs in an ordinary browser (development and
-// browser tests). Nothing here touches a disk or a network.
+// browser tests). Nothing here touches a disk or a network. A command without a fixture answers the
+// smallest answer its description allows; every answer passes the bridge's check like the back end's.
 
 import type { AccountState } from "../../types";
 import { COMMAND_NAMES } from "./commandTable.generated";
+import { minimalAnswer } from "./minimalAnswer";
 import {
   FIXTURE_BOOK_PATH,
   FIXTURE_DATA_DIR,
@@ -63,7 +65,7 @@ function snippetOf(args: Args) {
   };
 }
 
-function exportResult(args: Args, format: "epub" | "pdf") {
+function exportResult(args: Args, format: "epub") {
   const folder = text(args, "customExportDir") ?? `${FIXTURE_BOOK_PATH}/exports`;
   return { exportPath: `${folder}/sample-book-${Date.now()}.${format}`, format };
 }
@@ -146,7 +148,8 @@ function answer(command: string, args: Args): unknown {
     case "export_book_epub_command":
       return exportResult(args, "epub");
     case "export_book_pdf_command":
-      return exportResult(args, "pdf");
+      // The back end prints the PDF and answers nothing: the page shows no path for it.
+      return undefined;
 
     case "detect_incremental_changes_command":
       return {
@@ -179,7 +182,7 @@ function answer(command: string, args: Args): unknown {
       return { ok: true, captcha_token: `cap_mock_${Date.now()}` };
     case "account_set_api_base":
       mockAccount = { ...mockAccount, apiBase: typeof args.apiBase === "string" ? args.apiBase : mockAccount.apiBase };
-      return { ok: true };
+      return undefined;
     case "account_bind":
     case "feedback_submit":
     case "account_report_stats":
@@ -187,7 +190,7 @@ function answer(command: string, args: Args): unknown {
       return { ok: true };
 
     default:
-      return {};
+      return minimalAnswer(command);
   }
 }
 

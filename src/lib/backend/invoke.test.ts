@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { BackendError, formatInvokeError, invokeCommand, UNREADABLE_FAILURE_HINT, type BackendErrorKind, type CommandName } from "./invoke";
-import { installFakeShell, removeFakeShell } from "../../test/fakeShell";
+import { installFakeShell, removeFakeShell } from "../../testing/testShell";
 import type { ShellAnswer } from "../shell/shellBridge";
 
 describe("formatInvokeError", () => {
@@ -87,5 +87,12 @@ describe("invokeCommand", () => {
   it("outside the shell answers from the in-page mock and refuses names the command table lacks", async () => {
     await expect(invokeCommand("get_api_key_status")).resolves.toEqual({ configured: true });
     await expect(invokeCommand("no_such_command" as CommandName)).rejects.toThrow("Command no_such_command not found");
+  });
+
+  it("outside the shell checks the mock's answer as it checks the back end's", async () => {
+    // The mock hands a saved note back as sent, so a wrong-shaped note comes back wrong-shaped.
+    await expect(invokeCommand("save_book_note_command", { bookPath: "/b", note: { id: "n1" } as never })).rejects.toThrow(
+      "save_book_note_command answered a wrong shape: chapterId is missing, expected text",
+    );
   });
 });

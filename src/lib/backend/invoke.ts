@@ -90,8 +90,8 @@ export function compactArgs(args: CommandArgs | undefined): CommandArgs {
 
 /**
  * Sends one command and resolves with its answer; every failure becomes a BackendError with a
- * readable message and its kind. An answer the back end describes is checked against its record
- * first and refused when its shape is wrong.
+ * readable message and its kind. Every answer, the back end's or the in-page mock's, is checked
+ * against its description first and refused when its shape is wrong.
  */
 export async function invokeCommand<T = unknown, C extends CommandName = CommandName>(
   command: C,
@@ -99,8 +99,8 @@ export async function invokeCommand<T = unknown, C extends CommandName = Command
 ): Promise<AnswerOf<C, T>> {
   const shell = getShell();
   const sent = compactArgs(rest[0] as CommandArgs | undefined);
-  // The mock (with its fixtures) loads only in a page without the shell.
-  if (!shell) return (await (await import("./browserMock")).browserMock(command, sent)) as AnswerOf<C, T>;
+  // The mock (with its fixtures) loads only in a page without the shell; its answers pass the same check.
+  if (!shell) return checkedAnswer(command, await (await import("./browserMock")).browserMock(command, sent)) as AnswerOf<C, T>;
   let answer: ShellAnswer;
   try {
     // A shell without `answer` cannot tell a failure's kind: its failures are messages.

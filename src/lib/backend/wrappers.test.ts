@@ -2,67 +2,14 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as client from "./index";
-import { installFakeShell, removeFakeShell, type FakeShell } from "../../test/fakeShell";
+import { installFakeShell, removeFakeShell, type FakeShell } from "../../testing/testShell";
 import type { BookSummary, ProjectScanResult } from "../../types";
-import { emptyProjectMap, emptyScanResult } from "../../testing/projectMaps";
+import { minimalAnswer } from "./minimalAnswer";
 
 const note = { id: "n1", chapterId: "c", chapterTitle: "t", quote: "q", comment: "x", color: "amber", createdAt: "", updatedAt: "" };
 const scan = { sourcePath: "/src/app" } as ProjectScanResult;
 const map = { version: 1 } as never;
 const reading = { currentSectionId: "c1", scrollOffset: 0, readSectionIds: [], updatedAt: "t" };
-
-// Answers that pass the bridge's check of the commands whose answers are described.
-function wellShaped(command: string): unknown {
-  if (command === "list_books_command" || command === "list_unreadable_books_command") return [];
-  if (command === "load_book_notes_command" || command === "search_book_command") return [];
-  if (command === "save_book_note_command") return note;
-  if (command === "delete_book_note_command") return true;
-  if (command === "export_book_notes_markdown_command") return "";
-  if (["save_reading_state_command", "load_reading_state_command", "delete_book_command", "update_generation_state_command", "save_four_layer_explain_command", "save_project_map_command"].includes(command)) return null;
-  if (command === "book_run_status_command") return { heldHere: false, live: false };
-  if (command === "rebuild_knowledge_index_command" || command === "ensure_knowledge_index_command") return { factCount: 0, symbolCount: 0, fileCount: 0, rebuilt: true };
-  if (command.startsWith("query_") && command.endsWith("_by_file_command")) return [];
-  if (command === "query_facts_by_symbol_command" || command === "load_four_layer_explains_command") return [];
-  if (command === "query_file_knowledge_command") return { facts: [], links: [], referencedRanges: [] };
-  if (command === "search_unified_knowledge_command") return { query: "q", total: 0, items: [] };
-  if (command === "save_book_outline_command") return { bookId: "b", bookPath: "/b" };
-  if (command === "save_chapter_command") return { chapterFile: "/b/chapters/02-t.md", chapterId: "c1" };
-  if (command === "merge_full_book_command") return { fullBookPath: "/b/full-book.md", chapterCount: 0 };
-  if (command === "export_book_pdf_command") return null;
-  if (command === "load_book_command") return { bookPath: "/b", meta: {}, outline: {}, glossary: {}, state: {}, chapters: [], fullBookContent: null };
-  if (command === "export_book_epub_command") return { exportPath: "/out/b.epub", format: "epub" };
-  if (command === "save_download_command") return { path: "/out/notes.md" };
-  if (command === "read_source_file_command") return { path: "a.ts", totalLines: 0, content: "", language: "typescript", symbols: [] };
-  if (command === "slice_chapter_sources_command") return { coverageNote: "", content: "", fileLineCounts: [], symbols: [] };
-  if (command === "validate_chapter_facts_command") return { valid: [], invalid: [] };
-  if (command === "get_git_clone_settings_command") return { defaultParentDir: "/d/cloned_repos", gitAvailable: true, gitVersion: null };
-  if (command === "resolve_clone_destination_command") return { repoName: "r", destinationPath: "/parent/r" };
-  if (command === "clone_git_repository_command") return { sourcePath: "/t", projectName: "r" };
-  if (command === "detect_incremental_changes_command") {
-    return { bookId: "b", oldSourceHash: "", newSourceHash: "", changedFiles: [], affectedChapterIds: [], affectedChapterTitles: [], totalChapters: 0, canIncremental: true, recommendation: "" };
-  }
-  if (command === "scan_project_command") return emptyScanResult();
-  if (command.includes("project_map")) return emptyProjectMap();
-  if (command === "list_project_files_command") return { files: [], fileCount: 0, truncated: false, entryFiles: [], warning: null };
-  if (command === "validate_key_files_command") return { valid: [], invalid: [] };
-  if (command === "read_source_snippet_command") return { path: "a.ts", startLine: 3, endLine: 9, content: "", language: "typescript" };
-  if (command === "get_export_settings") return { exportDirectory: null, defaultMode: "data_exports", defaultDirectoryHint: "" };
-  if (command === "query_git_diff_impact_command") {
-    return { topic: "t", totalChangedFiles: 0, topicChangedFiles: [], modifiedSymbols: [], touchedFacts: [], diffSnippet: "", summary: "", hasGit: true };
-  }
-  const settingsWithoutAnswer = ["set_llm_config", "set_api_key", "clear_api_key", "set_export_directory", "clear_export_directory", "open_in_file_manager"];
-  if ([...settingsWithoutAnswer, "account_set_api_base", "account_apply_session_tokens", "account_logout"].includes(command)) return null;
-  if (command === "get_llm_config") return { activeProviderId: "deepseek", providers: {} };
-  if (command === "get_api_key_status") return { configured: false };
-  if (command === "get_api_key") return "";
-  if (command === "get_app_paths") return { appDataDir: "/d" };
-  if (command === "account_get_state") return { loggedIn: false, apiBase: "https://a", user: null, officialBuild: true, devMode: false, reachable: true, connectError: null };
-  if (command === "account_captcha_challenge") return { challenge_id: "c", target_x: 150, notch_y: 60, bg_theme: 7 };
-  if (["get_data_directory_info", "set_data_directory_command", "reset_data_directory_command"].includes(command)) {
-    return { currentDataDir: "/d", isCustom: false, defaultDataDir: "/d", booksDir: "/d/books", exportsDir: "/d/exports", projectsDir: "/d/projects", existingBooksCountInDefault: 0, currentBooksCount: 0 };
-  }
-  return {};
-}
 
 // Each wrapper, the command it must send and the exact argument object (key order included).
 const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
@@ -149,7 +96,7 @@ describe("wrappers inside the shell", () => {
   let shell: FakeShell;
   beforeEach(() => {
     shell = installFakeShell();
-    shell.answer = (command) => wellShaped(command);
+    shell.answer = (command) => minimalAnswer(command);
   });
   afterEach(removeFakeShell);
 
@@ -217,7 +164,7 @@ describe("sample requests never reach the back end", () => {
   let shell: FakeShell;
   beforeEach(() => {
     shell = installFakeShell();
-    shell.answer = (command) => wellShaped(command);
+    shell.answer = (command) => minimalAnswer(command);
   });
   afterEach(removeFakeShell);
 

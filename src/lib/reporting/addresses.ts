@@ -1,9 +1,11 @@
 // Where the account service and the product website live, and the client's own version. The
 // public addresses are build settings: a build for another service sets the Vite variables.
 
+import { version } from "../../../package.json";
 import { getShell } from "../shell/shellBridge";
 
-export const APP_VERSION = "1.0.0";
+/** The client's version, written once in package.json (the back end's build reads it there too). */
+export const APP_VERSION: string = version;
 
 function buildSetting(value: unknown, fallback: string): string {
   return typeof value === "string" && value.trim() !== "" ? value.trim().replace(/\/+$/, "") : fallback;

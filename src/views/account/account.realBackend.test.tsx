@@ -11,7 +11,7 @@ import { accountApplySessionTokens, accountGetState, invokeCommand } from "../..
 import { appUpdateRead } from "../../lib/query";
 import type { ShellBridge } from "../../lib/shell/shellBridge";
 import { nextTurn } from "../../testing/deferred";
-import { flushEvents, installReporting, pendingEvents, trackEvent } from "../../lib/reporting";
+import { APP_VERSION, flushEvents, installReporting, pendingEvents, trackEvent } from "../../lib/reporting";
 import { startAccountService, STAND_IN_DEV_CODE, STAND_IN_PASSWORD, type AccountService } from "../../testing/accountServer.mjs";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { AccountPanel } from "./AccountPanel";
@@ -204,7 +204,7 @@ describeWithRealBackend("account features through the real back end", () => {
   ])("the manual check for $update shows $shown", async ({ update, shown }) => {
     service.state.update = update;
     const view = render(<UpdateCheckSection />);
-    expect(view.getByText("客户端版本：v1.0.0")).toBeTruthy();
+    expect(view.getByText(`客户端版本：v${APP_VERSION}`)).toBeTruthy();
     fireEvent.click(view.getByTestId("update-check-button"));
     await view.findByText(shown, {}, { timeout: 20_000 });
   }, 60_000);

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { LanguageSwitcher } from "../../components/LanguageSwitcher";
 import { readSidebarCollapsed, writeSidebarCollapsed } from "../../lib/storage/preferences";
+import { APP_VERSION } from "../../lib/reporting";
 import { BrandMark, Icon, type IconName } from "../../styles/icons";
 import { ThemeSwitch } from "../../styles/theme";
 import { runProgressLine, type ShellRun } from "./runBanner";
@@ -65,7 +66,7 @@ export function NavigationShell(props: NavigationShellProps) {
               </span>
               <span className={styles.brandText}>
                 <span className={`brand-name ${styles.brandName}`}>
-                  Lanternfly <span className={styles.versionBadge}>v1.0.0</span>
+                  Lanternfly <span className={styles.versionBadge}>v{APP_VERSION}</span>
                 </span>
                 <span className={styles.tagline} data-testid="tagline">
                   {t("common.appTagline", "AI 架构洞察与体系化成书引擎")}

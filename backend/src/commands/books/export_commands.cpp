@@ -29,8 +29,9 @@ const BookExportInput* input_of(const ExportArguments& arguments) {
 
 }  // namespace
 
-// Commands of the book export. The EPUB export is declared as blocking work, so its body runs on
-// the blocking pool; the PDF export runs in its task and writes no file.
+// Commands of the book export. Like every body they run on the dispatcher's blocking pool; the EPUB
+// export's table entry also names its answer when the body ends abnormally ("EPUB 导出任务失败：…").
+// The PDF export prints the book to a file in the export folder (or the one given) and answers nothing.
 void bind_export_commands(CommandBindings& bindings) {
   const std::vector<std::pair<std::string, RecordReader>> readers = {
       {"exportInput", record_reader(&read_book_export_input)}};

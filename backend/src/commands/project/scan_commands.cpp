@@ -5,7 +5,8 @@
 namespace lf {
 
 void bind_scan_commands(CommandBindings& bindings) {
-  // The command table runs this body on the blocking pool.
+  // Long work: its table entry names the answer for a body that ends abnormally ("scan task failed:
+  // …"). Like every body it runs on the dispatcher's blocking pool, off the delivering thread.
   bindings.bind("scan_project_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
     auto excluded = args.get_optional<std::vector<std::string>>("excludedPaths").value_or(std::vector<std::string>{});
     TRY_ASSIGN(ProjectScanResult result, scan_project(args.get<std::string>("sourcePath"), excluded));

@@ -147,7 +147,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   auto* app = static_cast<ShellApp*>(data);
   ApplicationInfoOwner info(webkit_application_info_new());
   webkit_application_info_set_name(info.get(), app->context().identity.package_name.c_str());
-  webkit_application_info_set_version(info.get(), 1, 0, 0);
+  unsigned major = 0, minor = 0, micro = 0;
+  (void)std::sscanf(app->context().identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info.get(), static_cast<guint64>(major), static_cast<guint64>(minor),
+                                      static_cast<guint64>(micro));
   webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), app);
 }

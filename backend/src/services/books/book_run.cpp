@@ -1,6 +1,7 @@
 #include "services/books/book_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,17 @@ std::string run_key(const fs::path& book) {
   return (error ? book.lexically_normal() : canonical).string();
 }
 
+// Why the book's lock file did not open. Opens never follow a link there (O_NOFOLLOW), and a link is
+// refused by name, as one in place of a book's chapters or notes folder is, rather than with the
+// bare "too many levels of symbolic links".
+AppError run_lock_failure(const fs::path& lock_file, int error) {
+  struct stat info {};
+  if (error == ELOOP && ::lstat(lock_file.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    return AppError::message("Refusing to use a symbolic link as the book's run lock: " + path_to_text(lock_file));
+  }
+  return AppError::io_errno(error);
+}
+
 }  // namespace
 
 Status claim_book_run(const fs::path& book) {
@@ -48,8 +60,9 @@ Status claim_book_run(const fs::path& book) {
   std::string key = run_key(book);
   std::lock_guard guard(held_mutex);
   if (held_runs.contains(key)) return {};
-  int fd = ::open((book / kRunLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return AppError::io_errno(errno);
+  const fs::path lock_file = book / kRunLockFile;
+  int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return run_lock_failure(lock_file, errno);
   struct flock lock = whole_file(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     int error = errno;
@@ -78,10 +91,11 @@ Result<BookRunStatus> book_run_status(const fs::path& book) {
     std::lock_guard guard(held_mutex);
     if (held_runs.contains(run_key(book))) return BookRunStatus{.held_here = true, .live = true};
   }
-  int fd = ::open((book / kRunLockFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const fs::path lock_file = book / kRunLockFile;
+  int fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) return BookRunStatus{};
-    return AppError::io_errno(errno);
+    return run_lock_failure(lock_file, errno);
   }
   struct flock lock = whole_file(F_RDLCK);
   int result = ::fcntl(fd, F_OFD_GETLK, &lock);

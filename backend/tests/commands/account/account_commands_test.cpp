@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/json_file.h"
 #include "services/account/account_address.h"
 #include "services/account/feedback_request.h"
 #include "services/settings/account_store.h"
@@ -237,8 +238,11 @@ TEST_F(AccountCommandsTest, FeedbackTellsTheTruthAboutThePlatform) {
   use_service(service);
   service.script("POST /v1/feedback", {ScriptedReply::json(200, {{"id", "f1"}})});
   const std::string version = application_version();
-  // The version the brand badge and the package state.
-  EXPECT_EQ(version, "1.0.0");
+  // The version the brand badge shows: package.json's, the one place it is written.
+  Result<Json> package = read_json_file(std::filesystem::path(LANTERNFLY_SOURCE_DIR) / "../../package.json");
+  ASSERT_TRUE(package) << app_error_display(package.error());
+  EXPECT_EQ(version, package->at("version").get<std::string>());
+  EXPECT_FALSE(version.empty());
   const std::string arch = build_architecture();
   EXPECT_EQ(build_operating_system(), "linux");
 #if defined(__x86_64__)

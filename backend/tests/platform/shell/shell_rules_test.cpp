@@ -7,6 +7,7 @@
 #include "platform/shell/rules/compiled_context.h"
 #include "platform/shell/rules/page_policy.h"
 #include "platform/shell/rules/permissions.h"
+#include "services/account/feedback_request.h"
 
 namespace lf::shell {
 namespace {
@@ -243,7 +244,7 @@ TEST(CompiledContext, DeclaresTheMainWindow) {
   EXPECT_EQ(main.min_width, 960);
   EXPECT_EQ(main.min_height, 640);
   EXPECT_EQ(context.identity.identifier, "com.lanternfly.app");
-  EXPECT_EQ(context.identity.version, "1.0.0");
+  EXPECT_EQ(context.identity.version, application_version()) << "one version, the build's";
 }
 
 }  // namespace

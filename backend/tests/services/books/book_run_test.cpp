@@ -136,11 +136,22 @@ TEST(BookRunTest, OnlyBooksOfTheDataDirectoryAreAskedAboutAndTheLockFileIsNeverA
   fs::path book = make_book(commands, "linked");
   fs::create_symlink(outside / "elsewhere", book / kRunLockFile);
   std::string state = read_text(book / "state.json");
-  EXPECT_FALSE(
-      commands.error("update_generation_state_command", {{"bookPath", book.string()}, {"state", writing("c1")}})
-          .empty());
-  EXPECT_FALSE(fs::exists(outside / "elsewhere"));
-  EXPECT_EQ(read_text(book / "state.json"), state);
+  const std::string refusal =
+      "Refusing to use a symbolic link as the book's run lock: " + (book / kRunLockFile).string();
+  // Every run phase, and the status question, name the file and the link, whether it dangles or not.
+  for (const bool dangling : {true, false}) {
+    if (!dangling) write_text(outside / "elsewhere", "");
+    for (const char* phase : {"writing", "adjacentPolish", "bookPolish"}) {
+      EXPECT_EQ(commands.error("update_generation_state_command",
+                               {{"bookPath", book.string()}, {"state", {{"phase", phase}}}}),
+                refusal)
+          << phase;
+    }
+    EXPECT_EQ(commands.error("book_run_status_command", {{"bookPath", book.string()}}), refusal);
+    EXPECT_EQ(read_text(book / "state.json"), state);
+    if (dangling) EXPECT_FALSE(fs::exists(outside / "elsewhere")) << "nothing is created through the link";
+  }
+  EXPECT_EQ(read_text(outside / "elsewhere"), "") << "nothing is written through the link";
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include <utility>
 
+#ifndef LANTERNFLY_APP_VERSION
+#error "LANTERNFLY_APP_VERSION is set by the build"
+#endif
+
 namespace lf::shell {
 
 CompiledContext build_compiled_context(std::span<const EmbeddedAsset> assets, std::vector<std::string> script_hashes) {
   CompiledContext context;
+  context.identity.version = LANTERNFLY_APP_VERSION;
   WindowConfig main_window;
   main_window.label = "main";
   main_window.title = context.identity.product_name;

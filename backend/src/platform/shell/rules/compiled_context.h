@@ -10,7 +10,7 @@ namespace lf::shell {
 
 struct PackageIdentity {
   std::string product_name = "Lanternfly";
-  std::string version = "1.0.0";
+  std::string version;  // the build's (package.json), set by build_compiled_context
   std::string identifier = "com.lanternfly.app";  // also the folder of the shell's own data
   std::string package_name = "lanternfly";
   std::string description = "Lanternfly - AI-driven source code book generator";
