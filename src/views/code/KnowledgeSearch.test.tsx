@@ -7,7 +7,7 @@ import { afterAll, beforeEach, describe, expect, it } from "vitest";
 import { i18next } from "../../i18n";
 import { QueryProvider } from "../../components/query";
 import { createAppQueryClient } from "../../lib/query";
-import { installFakeShell, removeFakeShell } from "../../test/fakeShell";
+import { installFakeShell, removeFakeShell } from "../../testing/testShell";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { UnifiedSearchItem } from "../../types";
 import { KnowledgeSearch } from "./KnowledgeSearch";
