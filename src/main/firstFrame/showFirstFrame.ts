@@ -1,7 +1,8 @@
 // Shows the main window's first frame while the page's modules load: the frame this window's own
-// first render drew at the last start, or else the one the build prerendered (renderFirstFrame.tsx),
-// whichever was drawn from the stored values the first render will read now. Runs as a classic
-// script right after the root element, before the first paint.
+// first render drew at the last start (with the answers of its start reads), or else the one the
+// build prerendered (renderFirstFrame.tsx), whichever was drawn from the stored values the first
+// render will read now. Runs as a classic script right after the root element, before the first
+// paint; clicks and keys on the frame are held for the page (heldInput.ts).
 
 import { detectInterfaceLanguage } from "../../i18n/detectLanguage";
 import { FIRST_FRAME_KEY } from "../../lib/storage/keys";
@@ -21,8 +22,8 @@ export interface BuiltFrames {
 
 /**
  * The stored values the main window's first render reads, as one text (the theme switch, the
- * sidebar's width, the recent projects, whether the first-start welcome is done). A frame drawn from other values would change under the
- * first render, so it is shown only where they are the same.
+ * sidebar's width, the recent projects, whether the first-start guide is done). A frame drawn
+ * from other values would change under the first render, so it is shown only where they are the same.
  */
 export function firstRenderInputs(): string {
   return JSON.stringify([readStoredTheme(), readSidebarCollapsed(), readRecentProjects(), readOnboardingCompleted()]);
