@@ -51,7 +51,9 @@ function installDom() {
     if (key in globalThis) continue;
     Object.defineProperty(globalThis, key, { configurable: true, get: () => dom.window[key] });
   }
-  for (const key of ["window", "document", "navigator", "localStorage", "sessionStorage", "location"]) {
+  // Node has event classes of its own; the stand-in's elements take only the stand-in's events
+  // (the first-start welcome's focus handling dispatches one).
+  for (const key of ["window", "document", "navigator", "localStorage", "sessionStorage", "location", "Event", "CustomEvent"]) {
     Object.defineProperty(globalThis, key, { configurable: true, get: () => dom.window[key] });
   }
 }

@@ -86,9 +86,24 @@ describe("main window road", { timeout: 600_000 }, () => {
     if (context.passed === false || context.error) await shot(`failed-${context.name.slice(0, 40).replace(/[^a-z0-9]+/gi, "-")}`).catch(() => undefined);
   });
 
-  test("starts on the home page with the first-start guide, which remembers being closed", async () => {
+  test("starts on the home page with the first-start guide, which takes a click on the window's first frame and remembers being closed", async (t) => {
     await waitFor(() => exists(".onboarding-modal"), { what: "the onboarding guide" });
-    await click("[data-testid=onboarding-enter-home]");
+    // Load the page again and click the guide's button the moment the first frame shows it, before
+    // the page's own render has (usually) taken over: the click must not be lost.
+    await exec("setTimeout(() => location.reload(), 0)");
+    const spot = await waitFor(
+      () =>
+        exec(`const root = document.getElementById("root");
+          const button = root?.hasAttribute("data-first-frame") && root.querySelector("[data-testid=onboarding-enter-home]");
+          if (!button) return null;
+          const box = button.getBoundingClientRect();
+          return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`),
+      { what: "the guide in the first frame", intervalMs: 2 },
+    );
+    await s().clickAt(spot.x, spot.y);
+    // The page notes a click it took on the frame and handed over.
+    const held = await waitFor(() => exec(`return document.getElementById("root").hasAttribute("data-first-frame") ? null : performance.getEntriesByName("first-frame-click").length`), { what: "the page's render" });
+    t.diagnostic(held > 0 ? "the click landed on the first frame and was handed to the page" : "the page had taken over before the click");
     await waitFor(async () => !(await exists(".onboarding-modal")), { what: "the guide to close" });
     assert.equal(await exec("return localStorage.getItem('lnf_onboarding_completed_v1')"), "true");
     assert.ok(await exists(".home-page"));

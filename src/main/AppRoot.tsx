@@ -2,6 +2,7 @@
 // This is the only module besides MainApp that imports several view areas; each area adds its own
 // lazily loaded line below.
 
+import type { QueryClient } from "@tanstack/query-core";
 import { lazy, Suspense, useEffect, type ComponentType } from "react";
 import { QueryProvider } from "../components/query";
 import { loadFallbackLanguageWhenIdle } from "../i18n";
@@ -59,14 +60,14 @@ export function WindowContent({ view, loaded }: { view: WindowView; loaded?: Win
   return view.kind === "main" ? <View /> : <View params={view.params} />;
 }
 
-export function AppRoot({ search, loaded }: { search?: string; loaded?: WindowViewComponent } = {}) {
+export function AppRoot({ search, loaded, queryClient }: { search?: string; loaded?: WindowViewComponent; queryClient?: QueryClient } = {}) {
   // Crash and usage reporting start once per window, whatever the view.
   installReporting();
   useEffect(loadFallbackLanguageWhenIdle, []);
   const view = pickWindowView(search);
   return (
     <ThemeProvider>
-      <QueryProvider>
+      <QueryProvider client={queryClient}>
         <Suspense fallback={null}>
           <WindowContent view={view} loaded={loaded} />
         </Suspense>

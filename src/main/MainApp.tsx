@@ -13,7 +13,7 @@ import { useOutlineDraft } from "./useOutlineDraft";
 import { planProjectBook, planTopicBook, saveDraftBook, type PlanSettings } from "./outlinePlans";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
 import type { DraftBook } from "../lib/pipeline";
-import { afterPaint, whenIdle } from "../lib/idle";
+import { whenIdle } from "../lib/idle";
 import { trackEvent } from "../lib/reporting";
 import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { accountStateRead, bookListRead, projectMapForSourceRead, sampleBookSummaryRead, scanRead, unreadableBooksRead } from "../lib/query";
@@ -121,10 +121,9 @@ export function MainApp() {
   // The update check waits for idle too (its dialog shows only when an update is forced).
   const [idle, setIdle] = useState(false);
   useEffect(() => whenIdle(() => setIdle(true)), []);
-  // The first-start welcome opens over the home page once the page has painted: its dialog (portal,
-  // focus trap, scroll lock) would otherwise hold back the home page's first frame.
-  const [painted, setPainted] = useState(false);
-  useEffect(() => afterPaint(() => setPainted(true)), []);
+  // The first-start welcome is drawn into a slot inside the page's root, so it is part of the first
+  // render (and of the first frame drawn from it) rather than appearing over the page a moment later.
+  const [overlaySlot, setOverlaySlot] = useState<HTMLDivElement | null>(null);
   // The open-project dialog is mounted on first use and then kept, so it keeps its inputs.
   const [dialogUsed, setDialogUsed] = useState(false);
   if (dialogOpen && !dialogUsed) setDialogUsed(true);
@@ -417,151 +416,156 @@ export function MainApp() {
   );
 
   return (
-    <NavigationShell
-      currentView={view}
-      navigate={setView}
-      activeRun={shellRun}
-      onFocusRun={
-        run
-          ? () => {
-              setActiveBook(run.bookSummary);
-              setView("book");
-            }
-          : undefined
-      }
-      onCancelRun={run ? cancelRun : undefined}
-      signedIn={signedIn}
-      accountStatus={signedIn ? t("app.statusLoggedIn", "已登录") : t("app.statusNotLoggedIn", "未登录")}
-    >
-      {view === "home" && (
-        <>
-          <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
-          <StatusBanners error={error} notice={notice} />
-          <BookShelf
-            books={listedBooks}
-            unreadable={unreadableQuery.data ?? []}
-            onSelect={openBook}
-            onDelete={(book) => void removeBook(book)}
-            onContinue={(book) => void continueBook(book)}
-          />
-          <HomePage
-            onOpenFolder={() => void pickAndOpenProject()}
-            scanning={scanning}
-            recentProjects={recentProjects}
-            onSelectRecent={(path) => void openProject(path)}
-            onOpenSettings={() => openSettings("model")}
-            onOpenClone={() => setDialogOpen(true)}
-            onOpenSample={openSample}
-          />
-        </>
-      )}
-      <Suspense fallback={null}>
-        {view === "project" && scan && (
+    <>
+      <NavigationShell
+        currentView={view}
+        navigate={setView}
+        activeRun={shellRun}
+        onFocusRun={
+          run
+            ? () => {
+                setActiveBook(run.bookSummary);
+                setView("book");
+              }
+            : undefined
+        }
+        onCancelRun={run ? cancelRun : undefined}
+        signedIn={signedIn}
+        accountStatus={signedIn ? t("app.statusLoggedIn", "已登录") : t("app.statusNotLoggedIn", "未登录")}
+      >
+        {view === "home" && (
           <>
-            <StatusBanners
-              error={error}
-              notice={notice}
-              noticeAction={
-                offersMapWindow(notice, projectMap) ? (
-                  <button type="button" className="secondary-button compact" data-testid="notice-open-map" onClick={() => void openSourceMap(scan)}>
-                    {t("projectMap.openMap", "打开地图")}
-                  </button>
-                ) : null
-              }
+            <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
+            <StatusBanners error={error} notice={notice} />
+            <BookShelf
+              books={listedBooks}
+              unreadable={unreadableQuery.data ?? []}
+              onSelect={openBook}
+              onDelete={(book) => void removeBook(book)}
+              onContinue={(book) => void continueBook(book)}
             />
-            {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
-            <UnifiedWorkbench
-              key={scan.sourcePath}
-              scan={scan}
-              projectMap={projectMap}
-              draftKey={draft?.meta.id}
-              onCloseProject={closeProject}
+            <HomePage
+              onOpenFolder={() => void pickAndOpenProject()}
+              scanning={scanning}
+              recentProjects={recentProjects}
+              onSelectRecent={(path) => void openProject(path)}
               onOpenSettings={() => openSettings("model")}
-              onGenerateTopicBook={(title, _sourceFiles, chapters) => generateTopic(title, depthMode, readerProfile, bookLanguage, chapters)}
-              bookTab={
-                <CompleteBookTab
-                  scan={scan}
-                  books={projectBooks}
-                  activeBook={activeBook}
-                  projectMap={projectMap}
-                  draft={draft}
-                  onDraftChange={setDraft}
-                  savingOutline={outline.saving}
-                  onConfirmOutline={confirmDraft}
-                  onDiscardOutline={() => {
-                    setDraft(null);
-                    setNotice(null);
-                  }}
-                  onCancelOutline={outline.cancel}
-                  generating={outline.generating}
-                  phase={outline.phase}
-                  running={pipeline.isRunning}
-                  depthMode={depthMode}
-                  readerProfile={readerProfile}
-                  tokenStrategy={tokenStrategy}
-                  bookLanguage={bookLanguage}
-                  onDepthModeChange={(value) => DEPTHS.includes(value) && setDepthMode(value as DepthMode)}
-                  onReaderProfileChange={(value) => PROFILES.includes(value) && setReaderProfile(value as ReaderProfile)}
-                  onTokenStrategyChange={(value) => setTokenStrategy(value === "economical" ? "economical" : "unlimited")}
-                  onBookLanguageChange={(value) => isBookLanguage(value) && setBookLanguage(value)}
-                  onGenerateOutline={generateGeneralOutline}
-                  onGenerateTopicOutline={(topic, depth, profile, language) => generateTopic(topic, depth, profile, language)}
-                  onGenerateTopicFullBook={(topic, depth, profile, language) => void generateTopicBookAtOnce(topic, depth, profile, language)}
-                  onOpenBook={(book) => setActiveBook(book)}
-                  onDeleteBook={(book) => void removeBook(book)}
-                  renderWorkspace={(book, backToBooks) => workspaceFor(book, backToBooks)}
-                />
-              }
+              onOpenClone={() => setDialogOpen(true)}
+              onOpenSample={openSample}
             />
           </>
         )}
-        {view === "book" && activeBook && workspaceFor(activeBook, scan ? () => setView("project") : undefined)}
-      </Suspense>
-      {view === "project" && !scan && (
-        <>
-          <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
-          <div className="project-empty-card">
-            <div aria-hidden="true">📁</div>
-            <h2>{t("project.emptyTitle", "还没有打开项目")}</h2>
-            <p className="muted">{t("project.emptyDesc", "")}</p>
-            <OpenProjectButton onClick={() => setDialogOpen(true)} />
-            <button type="button" className="secondary-button" onClick={() => setView("home")}>
-              {t("common.backToHome", "返回首页")}
-            </button>
-          </div>
-        </>
-      )}
-      {view === "settings" && (
         <Suspense fallback={null}>
-          <SettingsArea initialTab={settingsTab} />
+          {view === "project" && scan && (
+            <>
+              <StatusBanners
+                error={error}
+                notice={notice}
+                noticeAction={
+                  offersMapWindow(notice, projectMap) ? (
+                    <button type="button" className="secondary-button compact" data-testid="notice-open-map" onClick={() => void openSourceMap(scan)}>
+                      {t("projectMap.openMap", "打开地图")}
+                    </button>
+                  ) : null
+                }
+              />
+              {scanning && <div className="warning-banner">{t("project.scanningHint", "大型项目可能需要几十秒。")}</div>}
+              <UnifiedWorkbench
+                key={scan.sourcePath}
+                scan={scan}
+                projectMap={projectMap}
+                draftKey={draft?.meta.id}
+                onCloseProject={closeProject}
+                onOpenSettings={() => openSettings("model")}
+                onGenerateTopicBook={(title, _sourceFiles, chapters) => generateTopic(title, depthMode, readerProfile, bookLanguage, chapters)}
+                bookTab={
+                  <CompleteBookTab
+                    scan={scan}
+                    books={projectBooks}
+                    activeBook={activeBook}
+                    projectMap={projectMap}
+                    draft={draft}
+                    onDraftChange={setDraft}
+                    savingOutline={outline.saving}
+                    onConfirmOutline={confirmDraft}
+                    onDiscardOutline={() => {
+                      setDraft(null);
+                      setNotice(null);
+                    }}
+                    onCancelOutline={outline.cancel}
+                    generating={outline.generating}
+                    phase={outline.phase}
+                    running={pipeline.isRunning}
+                    depthMode={depthMode}
+                    readerProfile={readerProfile}
+                    tokenStrategy={tokenStrategy}
+                    bookLanguage={bookLanguage}
+                    onDepthModeChange={(value) => DEPTHS.includes(value) && setDepthMode(value as DepthMode)}
+                    onReaderProfileChange={(value) => PROFILES.includes(value) && setReaderProfile(value as ReaderProfile)}
+                    onTokenStrategyChange={(value) => setTokenStrategy(value === "economical" ? "economical" : "unlimited")}
+                    onBookLanguageChange={(value) => isBookLanguage(value) && setBookLanguage(value)}
+                    onGenerateOutline={generateGeneralOutline}
+                    onGenerateTopicOutline={(topic, depth, profile, language) => generateTopic(topic, depth, profile, language)}
+                    onGenerateTopicFullBook={(topic, depth, profile, language) => void generateTopicBookAtOnce(topic, depth, profile, language)}
+                    onOpenBook={(book) => setActiveBook(book)}
+                    onDeleteBook={(book) => void removeBook(book)}
+                    renderWorkspace={(book, backToBooks) => workspaceFor(book, backToBooks)}
+                  />
+                }
+              />
+            </>
+          )}
+          {view === "book" && activeBook && workspaceFor(activeBook, scan ? () => setView("project") : undefined)}
         </Suspense>
-      )}
-      {idle && (
-        <Suspense fallback={null}>
-          <StartupUpdateCheck />
-        </Suspense>
-      )}
-      <OnboardingModal
-        open={onboardingOpen && painted}
-        onClose={() => setOnboardingOpen(false)}
-        onOpenSettings={() => openSettings("model")}
-        onOpenProjectDialog={() => void pickAndOpenProject()}
-        onOpenSampleBook={openSample}
-      />
-      {dialogUsed && (
-        <Suspense fallback={null}>
-          <OpenProjectDialog
-            open={dialogOpen}
-            onClose={() => {
-              // The dialog may have removed or cleared entries; the home page shows the same list.
-              setRecentProjects(readRecentProjects());
-              setDialogOpen(false);
-            }}
-            onProjectSelected={(path) => void openProject(path)}
-            disabled={scanning}
-          />
-        </Suspense>
-      )}
-    </NavigationShell>
+        {view === "project" && !scan && (
+          <>
+            <DataDirectoryReminder onOpenSettings={() => openSettings("storage")} />
+            <div className="project-empty-card">
+              <div aria-hidden="true">📁</div>
+              <h2>{t("project.emptyTitle", "还没有打开项目")}</h2>
+              <p className="muted">{t("project.emptyDesc", "")}</p>
+              <OpenProjectButton onClick={() => setDialogOpen(true)} />
+              <button type="button" className="secondary-button" onClick={() => setView("home")}>
+                {t("common.backToHome", "返回首页")}
+              </button>
+            </div>
+          </>
+        )}
+        {view === "settings" && (
+          <Suspense fallback={null}>
+            <SettingsArea initialTab={settingsTab} />
+          </Suspense>
+        )}
+        {idle && (
+          <Suspense fallback={null}>
+            <StartupUpdateCheck />
+          </Suspense>
+        )}
+        <OnboardingModal
+          open={onboardingOpen && overlaySlot !== null}
+          container={overlaySlot}
+          onClose={() => setOnboardingOpen(false)}
+          onOpenSettings={() => openSettings("model")}
+          onOpenProjectDialog={() => void pickAndOpenProject()}
+          onOpenSampleBook={openSample}
+        />
+        {dialogUsed && (
+          <Suspense fallback={null}>
+            <OpenProjectDialog
+              open={dialogOpen}
+              onClose={() => {
+                // The dialog may have removed or cleared entries; the home page shows the same list.
+                setRecentProjects(readRecentProjects());
+                setDialogOpen(false);
+              }}
+              onProjectSelected={(path) => void openProject(path)}
+              disabled={scanning}
+            />
+          </Suspense>
+        )}
+      </NavigationShell>
+      {/* The slot the first-start welcome is drawn into. */}
+      <div ref={setOverlaySlot} />
+    </>
   );
 }

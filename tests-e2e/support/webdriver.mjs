@@ -51,6 +51,20 @@ export class Session {
   text(element) {
     return this.command("GET", `/element/${element}/text`);
   }
+  // A real pointer click at a point of the viewport: lands on whatever is drawn there, also on an
+  // element that is replaced while the click is on its way.
+  async clickAt(x, y) {
+    await this.command("POST", "/actions", {
+      actions: [
+        { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+          { type: "pointerMove", origin: "viewport", x, y },
+          { type: "pointerDown", button: 0 },
+          { type: "pointerUp", button: 0 },
+        ] },
+      ],
+    });
+    await this.command("DELETE", "/actions");
+  }
   // Clicks an element with a modifier key held, through the driver's input actions.
   async clickWith(element, key) {
     await this.command("POST", "/actions", {

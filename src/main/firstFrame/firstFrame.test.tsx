@@ -36,11 +36,8 @@ describe("renderFirstFrame", () => {
 describe("the stored values a frame stands for", () => {
   // Every stored value the first render reads either is one of the frame's inputs, or shapes
   // nothing the first render commits. A new one read at start must join one of the two lists.
-  const INPUTS = [THEME_KEY, SIDEBAR_COLLAPSED_KEY, RECENT_PROJECTS_KEY];
-  const NOT_SHOWN_AT_FIRST_RENDER: [string, string][] = [
-    [ONBOARDING_COMPLETED_KEY, "true"],
-    [DATA_DIR_REMINDER_DISMISSED_KEY, "true"],
-  ];
+  const INPUTS = [THEME_KEY, SIDEBAR_COLLAPSED_KEY, RECENT_PROJECTS_KEY, ONBOARDING_COMPLETED_KEY];
+  const NOT_SHOWN_AT_FIRST_RENDER: [string, string][] = [[DATA_DIR_REMINDER_DISMISSED_KEY, "true"]];
 
   it("covers every stored value the first render reads", { timeout: 30_000 }, async () => {
     const read = new Set<string>();
@@ -57,17 +54,31 @@ describe("the stored values a frame stands for", () => {
     expect([...read].filter((key) => !INPUTS.includes(key) && !NOT_SHOWN_AT_FIRST_RENDER.some(([known]) => known === key))).toEqual([]);
   });
 
+  // The dialog's element ids come from a counter that runs on from one render to the next; they
+  // tie its title to it and draw nothing.
+  const render = async () => (await renderFirstFrame("en-US")).replace(/"radix-[^"]*"/g, '"radix-id"');
+
   it("renders the same first frame whatever the other values say, and another for other inputs", { timeout: 30_000 }, async () => {
-    const plain = await renderFirstFrame("en-US");
+    const plain = await render();
     for (const [key, value] of NOT_SHOWN_AT_FIRST_RENDER) localStorage.setItem(key, value);
-    expect(await renderFirstFrame("en-US")).toBe(plain);
+    expect(await render()).toBe(plain);
     localStorage.setItem(SIDEBAR_COLLAPSED_KEY, "true");
-    expect(await renderFirstFrame("en-US")).not.toBe(plain);
+    expect(await render()).not.toBe(plain);
+  });
+
+  it("draws the first-start welcome into the frame until it is done", { timeout: 30_000 }, async () => {
+    const holder = document.createElement("div");
+    holder.innerHTML = await renderFirstFrame("en-US");
+    expect(holder.querySelector('[role="dialog"].onboarding-modal')).not.toBeNull();
+    localStorage.setItem(ONBOARDING_COMPLETED_KEY, "true");
+    holder.innerHTML = await renderFirstFrame("en-US");
+    expect(holder.querySelector('[role="dialog"]')).toBeNull();
+    expect(holder.querySelector(".home-page")).not.toBeNull();
   });
 });
 
 describe("showFirstFrame", () => {
-  const BUILT = { inputs: JSON.stringify(["dark", false, []]), byLanguage: { "en-US": "<p>english</p>", "ja-JP": "<p>japanese</p>" } };
+  const BUILT = { inputs: JSON.stringify(["dark", false, [], false]), byLanguage: { "en-US": "<p>english</p>", "ja-JP": "<p>japanese</p>" } };
   const store = (entries: [string, string][]) => entries.forEach(([key, value]) => localStorage.setItem(key, value));
   const show = (search = "") => {
     const root = document.createElement("div");
@@ -89,6 +100,7 @@ describe("showFirstFrame", () => {
     ["the light theme", "", [[THEME_KEY, "light"]], ""],
     ["a collapsed sidebar", "", [[SIDEBAR_COLLAPSED_KEY, "true"]], ""],
     ["a recent project", "", [[RECENT_PROJECTS_KEY, JSON.stringify([{ path: "/src/a", name: "a" }])]], ""],
+    ["the welcome done", "", [[ONBOARDING_COMPLETED_KEY, "true"]], ""],
     ["a reader window", "?view=reader&bookId=b1&bookPath=%2Fdata%2Fb1", [], ""],
     ["a code window", "?view=code&bookId=b1&sourcePath=%2Fsrc", [], ""],
   ] as const)("built frame: %s", (_name, search, stored, shown) => {

@@ -1,13 +1,15 @@
 // Shows the main window's first frame while the page's modules load: the frame this window's own
-// first render drew at the last start, or else the one the build prerendered (renderFirstFrame.tsx),
-// whichever was drawn from the stored values the first render will read now. Runs as a classic
-// script right after the root element, before the first paint.
+// first render drew at the last start (with the answers of its start reads), or else the one the
+// build prerendered (renderFirstFrame.tsx), whichever was drawn from the stored values the first
+// render will read now. Runs as a classic script right after the root element, before the first
+// paint; clicks and keys on the frame are held for the page (heldInput.ts).
 
 import { detectInterfaceLanguage } from "../../i18n/detectLanguage";
 import { FIRST_FRAME_KEY } from "../../lib/storage/keys";
-import { readRecentProjects, readSidebarCollapsed, readStoredTheme } from "../../lib/storage/preferences";
+import { readOnboardingCompleted, readRecentProjects, readSidebarCollapsed, readStoredTheme } from "../../lib/storage/preferences";
 import { readLocalJson, writeLocalTextQuietly } from "../../lib/storage/safeStorage";
 import { pickWindowView } from "../windowView";
+import { holdFirstFrameInput } from "./heldInput";
 
 /** Marks a root that holds a first frame; the page's first render takes it off. */
 export const FIRST_FRAME_ATTRIBUTE = "data-first-frame";
@@ -20,11 +22,11 @@ export interface BuiltFrames {
 
 /**
  * The stored values the main window's first render reads, as one text (the theme switch, the
- * sidebar's width, the recent projects). A frame drawn from other values would change under the
- * first render, so it is shown only where they are the same.
+ * sidebar's width, the recent projects, whether the first-start guide is done). A frame drawn
+ * from other values would change under the first render, so it is shown only where they are the same.
  */
 export function firstRenderInputs(): string {
-  return JSON.stringify([readStoredTheme(), readSidebarCollapsed(), readRecentProjects()]);
+  return JSON.stringify([readStoredTheme(), readSidebarCollapsed(), readRecentProjects(), readOnboardingCompleted()]);
 }
 
 /** The page build: its entry module's address, which changes with every build's style classes. */
@@ -65,5 +67,16 @@ export function showFirstFrame(root: HTMLElement | null, built: BuiltFrames, sea
   if (!frame) return false;
   root.innerHTML = frame;
   root.setAttribute(FIRST_FRAME_ATTRIBUTE, "");
+  // A frame with a dialog open (the first-start welcome) keeps the page behind it from scrolling,
+  // as the live dialog does, so its scroll bar does not vanish as the page takes over.
+  if (root.querySelector('[role="dialog"]')) document.body.style.overflow = "hidden";
+  holdFirstFrameInput(root, FIRST_FRAME_ATTRIBUTE);
   return true;
+}
+
+/** Ends the first frame in `root` once the page's own render has replaced it. */
+export function endFirstFrame(root: HTMLElement): void {
+  if (!root.hasAttribute(FIRST_FRAME_ATTRIBUTE)) return;
+  root.removeAttribute(FIRST_FRAME_ATTRIBUTE);
+  document.body.style.removeProperty("overflow");
 }

@@ -10,6 +10,8 @@ export interface OnboardingModalProps {
   onOpenSettings: () => void;
   onOpenProjectDialog: () => void;
   onOpenSampleBook: () => void;
+  /** Where the guide is drawn; the page's body when not given. */
+  container?: HTMLElement | null;
 }
 
 export function OnboardingModal(props: OnboardingModalProps) {
@@ -31,9 +33,19 @@ export function OnboardingModal(props: OnboardingModalProps) {
 
   return (
     <Dialog.Root open={props.open} onOpenChange={(next) => !next && leave()}>
-      <Dialog.Portal>
+      <Dialog.Portal container={props.container ?? undefined}>
         <Dialog.Overlay className={`modal-backdrop ${styles.backdrop}`}>
-        <Dialog.Content className={`onboarding-modal modal-card ${styles.card}`} aria-describedby={undefined}>
+        <Dialog.Content
+          className={`onboarding-modal modal-card ${styles.card}`}
+          aria-describedby={undefined}
+          // The guide itself takes the focus, not its first button: a focus ring appearing on "✕"
+          // as the page takes over would change the frame the window opened with; Tab still
+          // reaches every control.
+          onOpenAutoFocus={(event) => {
+            event.preventDefault();
+            if (event.target instanceof HTMLElement) event.target.focus({ preventScroll: true });
+          }}
+        >
           <button type="button" className={styles.close} aria-label={t("common.close", "关闭")} onClick={() => leave()}>
             ✕
           </button>

@@ -1,0 +1,121 @@
+// Clicks and key presses on the main window's first frame: the frame is markup without handlers,
+// so what a user does on it is held here and handed to the page's own render when that takes the
+// frame's place. The frame is that render's markup, so an element is found again by its position.
+// The first-frame script and the page's entry are separate bundles: they meet on a window property.
+
+const HELD = "__lanternflyFirstFrameInput";
+
+/** Elements a click acts on; a click elsewhere on the frame does nothing on the page either. */
+const ACTIVE = "button, a[href], input, select, textarea, label, summary, [role], [tabindex]";
+
+type Path = number[];
+/** What was used, where (with the element's tag, to check the place holds the same kind). */
+type Action = { kind: "click"; path: Path; tag: string } | { kind: "key"; path: Path | null; tag?: string; init: KeyboardEventInit };
+
+interface Held {
+  actions: Action[];
+  release: () => void;
+}
+
+type HoldingWindow = Window & { [HELD]?: Held };
+
+function pathOf(root: Element, element: Element): Path | null {
+  const path: Path = [];
+  for (let node: Element | null = element; node !== root; node = node.parentElement) {
+    if (!node?.parentElement) return null;
+    path.unshift(Array.prototype.indexOf.call(node.parentElement.children, node));
+  }
+  return path;
+}
+
+function elementAt(root: Element, path: Path, tag: string | undefined): HTMLElement | null {
+  let node: Element | undefined = root;
+  for (const index of path) node = node?.children[index];
+  // The same place holding another kind of element is not the element that was used.
+  return node instanceof HTMLElement && (tag === undefined || node.tagName === tag) ? node : null;
+}
+
+/**
+ * Starts holding what is done on the frame in `root` while it carries `marker`: a click on a
+ * control and a key press are stopped (the frame cannot act on them) and kept in order.
+ */
+export function holdFirstFrameInput(root: HTMLElement, marker: string): void {
+  const view = window as HoldingWindow;
+  const actions: Action[] = [];
+  const onClick = (event: MouseEvent) => {
+    if (!root.hasAttribute(marker) || !(event.target instanceof Element) || !root.contains(event.target)) return;
+    event.preventDefault();
+    event.stopPropagation();
+    const control = event.target.closest(ACTIVE);
+    const path = control && root.contains(control) ? pathOf(root, control) : null;
+    if (!control || !path) return;
+    actions.push({ kind: "click", path, tag: control.tagName });
+    performance.mark("first-frame-click");
+  };
+  const onKey = (event: KeyboardEvent) => {
+    if (!root.hasAttribute(marker)) return;
+    // A key that activates a focused control arrives as a click too; it is not sent twice.
+    const target = event.target instanceof Element && root.contains(event.target) ? event.target : null;
+    if (target?.closest("button, a[href], summary") && (event.key === "Enter" || event.key === " ")) return;
+    // Tab moves the focus and arrows scroll on the frame itself; the focus and scroll are carried over.
+    if (event.key === "Tab") return;
+    const { key, code, ctrlKey, shiftKey, altKey, metaKey, repeat } = event;
+    actions.push({ kind: "key", path: target ? pathOf(root, target) : null, tag: target?.tagName, init: { key, code, ctrlKey, shiftKey, altKey, metaKey, repeat } });
+  };
+  document.addEventListener("click", onClick, true);
+  document.addEventListener("keydown", onKey, true);
+  view[HELD] = {
+    actions,
+    release: () => {
+      document.removeEventListener("click", onClick, true);
+      document.removeEventListener("keydown", onKey, true);
+    },
+  };
+}
+
+/** Where the focus is and how far each scrolled element is scrolled, in the frame in `root`. */
+export interface FrameState {
+  focus: Path | null;
+  scrolls: { path: Path; top: number; left: number }[];
+}
+
+/** Notes the frame's focus and scroll positions before the render that replaces it. */
+export function frameState(root: HTMLElement): FrameState {
+  const focused = document.activeElement;
+  const scrolls: FrameState["scrolls"] = [];
+  root.querySelectorAll("*").forEach((element) => {
+    if (element.scrollTop === 0 && element.scrollLeft === 0) return;
+    const path = pathOf(root, element);
+    if (path) scrolls.push({ path, top: element.scrollTop, left: element.scrollLeft });
+  });
+  return { focus: focused && focused !== root && root.contains(focused) ? pathOf(root, focused) : null, scrolls };
+}
+
+/**
+ * Called once the page's render has replaced the frame in `root`: stops holding, puts the focus and
+ * scroll positions back on the live elements, and hands over every held click and key press in order.
+ */
+export function replayFirstFrameInput(root: HTMLElement, state: FrameState): void {
+  for (const { path, top, left } of state.scrolls) {
+    const element = elementAt(root, path, undefined);
+    if (element) {
+      element.scrollTop = top;
+      element.scrollLeft = left;
+    }
+  }
+  if (state.focus) elementAt(root, state.focus, undefined)?.focus();
+  const view = window as HoldingWindow;
+  const held = view[HELD];
+  delete view[HELD];
+  if (!held) return;
+  held.release();
+  for (const action of held.actions) {
+    if (action.kind === "click") {
+      elementAt(root, action.path, action.tag)?.click();
+    } else {
+      const target = (action.path && elementAt(root, action.path, action.tag)) || document.activeElement || document.body;
+      target.dispatchEvent(new KeyboardEvent("keydown", { ...action.init, bubbles: true, cancelable: true }));
+      target.dispatchEvent(new KeyboardEvent("keyup", { ...action.init, bubbles: true, cancelable: true }));
+    }
+  }
+}
