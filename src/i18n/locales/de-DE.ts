@@ -2038,4 +2038,6 @@ export const deDE: Record<string, string> = {
   "settingsPage.probe.listSucceeded": "{{count}} Chat-Modelle gefunden (Bild-, Audio- und datierte Snapshot-Modelle ausgefiltert)",
   "settingsPage.probe.listSucceeded_one": "{{count}} Chat-Modell gefunden (Bild-, Audio- und datierte Snapshot-Modelle ausgefiltert)",
   "settingsPage.probe.listNetworkFailed": "Netzwerkfehler: {{error}}. Ist der Dienst nicht direkt erreichbar, prüfe die Base URL oder die Proxy-Einstellungen",
+  "representation.brief.aiRequestFailed": "Die KI-Zusammenfassung ist fehlgeschlagen. Prüfe das Netzwerk oder die API-Key-Einstellungen.",
+  "representation.paragraphs.aiFollowUpFailed": "Die KI-Rückfrage ist fehlgeschlagen. Prüfe die Modelleinstellungen.",
 };

@@ -2065,4 +2065,6 @@ export const enUS: Record<string, string> = {
   "settingsPage.probe.listSucceeded": "Found {{count}} chat models (image, audio and dated snapshot models filtered out)",
   "settingsPage.probe.listSucceeded_one": "Found {{count}} chat model (image, audio and dated snapshot models filtered out)",
   "settingsPage.probe.listNetworkFailed": "Network error: {{error}}. If the service cannot be reached directly, check the Base URL or the proxy settings",
+  "representation.brief.aiRequestFailed": "The AI summary request failed. Check the network or the API key settings.",
+  "representation.paragraphs.aiFollowUpFailed": "The AI follow-up request failed. Check the model settings.",
 };

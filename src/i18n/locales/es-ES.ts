@@ -2055,4 +2055,6 @@ export const esES: Record<string, string> = {
   "settingsPage.probe.listSucceeded": "Se encontraron {{count}} modelos de chat (se filtraron los de imagen, audio y las versiones fechadas)",
   "settingsPage.probe.listSucceeded_one": "Se encontró {{count}} modelo de chat (se filtraron los de imagen, audio y las versiones fechadas)",
   "settingsPage.probe.listNetworkFailed": "Error de red: {{error}}. Si no hay conexión directa, revisa la Base URL o la configuración del proxy",
+  "representation.brief.aiRequestFailed": "La solicitud de resumen con IA falló. Revisa la red o la configuración de la API Key.",
+  "representation.paragraphs.aiFollowUpFailed": "La pregunta de seguimiento a la IA falló. Revisa la configuración del modelo.",
 };

@@ -2053,4 +2053,6 @@ export const frFR: Record<string, string> = {
   "settingsPage.probe.listSucceeded": "{{count}} modèles de discussion trouvés (modèles d’image, d’audio et instantanés datés exclus)",
   "settingsPage.probe.listSucceeded_one": "{{count}} modèle de discussion trouvé (modèles d’image, d’audio et instantanés datés exclus)",
   "settingsPage.probe.listNetworkFailed": "Erreur réseau : {{error}}. Si le service n’est pas joignable directement, vérifiez la Base URL ou les réglages du proxy",
+  "representation.brief.aiRequestFailed": "La demande de synthèse IA a échoué. Vérifiez le réseau ou les réglages de l’API Key.",
+  "representation.paragraphs.aiFollowUpFailed": "La question de suivi à l’IA a échoué. Vérifiez les réglages du modèle.",
 };

@@ -1992,4 +1992,6 @@ export const jaJP: Record<string, string> = {
   "settingsPage.probe.listEmpty": "応答は成功しましたがモデル一覧が空です。入力欄にモデル名を手動で入力してください",
   "settingsPage.probe.listSucceeded": "利用できる対話モデルを {{count}} 個取得しました（画像生成・音声・過去のスナップショットは自動で除外）",
   "settingsPage.probe.listNetworkFailed": "ネットワーク接続エラー：{{error}}。直接接続できない場合は Base URL またはプロキシ設定を確認してください",
+  "representation.brief.aiRequestFailed": "AI 要約のリクエストに失敗しました。ネットワークまたは API Key の設定を確認してください。",
+  "representation.paragraphs.aiFollowUpFailed": "AI への追加質問に失敗しました。モデル設定を確認してください。",
 };

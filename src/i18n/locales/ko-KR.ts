@@ -1992,4 +1992,6 @@ export const koKR: Record<string, string> = {
   "settingsPage.probe.listEmpty": "응답은 성공했지만 모델 목록이 비어 있습니다. 입력란에 모델 이름을 직접 입력하세요",
   "settingsPage.probe.listSucceeded": "사용 가능한 대화 모델 {{count}}개를 가져왔습니다 (이미지 생성, 오디오, 과거 스냅숏은 자동으로 제외)",
   "settingsPage.probe.listNetworkFailed": "네트워크 연결 오류: {{error}}. 직접 연결할 수 없다면 Base URL이나 프록시 설정을 확인하세요",
+  "representation.brief.aiRequestFailed": "AI 요약 요청에 실패했습니다. 네트워크나 API Key 설정을 확인하세요.",
+  "representation.paragraphs.aiFollowUpFailed": "AI 추가 질문 요청에 실패했습니다. 모델 설정을 확인하세요.",
 };

@@ -2055,4 +2055,6 @@ export const ptBR: Record<string, string> = {
   "settingsPage.probe.listSucceeded": "{{count}} modelos de chat encontrados (modelos de imagem, áudio e snapshots datados filtrados)",
   "settingsPage.probe.listSucceeded_one": "{{count}} modelo de chat encontrado (modelos de imagem, áudio e snapshots datados filtrados)",
   "settingsPage.probe.listNetworkFailed": "Erro de rede: {{error}}. Se não houver conexão direta, verifique a Base URL ou as configurações de proxy",
+  "representation.brief.aiRequestFailed": "A solicitação de resumo com IA falhou. Verifique a rede ou as configurações da API Key.",
+  "representation.paragraphs.aiFollowUpFailed": "A pergunta de acompanhamento à IA falhou. Verifique as configurações do modelo.",
 };

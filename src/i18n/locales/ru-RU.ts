@@ -2004,4 +2004,6 @@ export const ruRU: Record<string, string> = {
   "settingsPage.probe.listEmpty": "Сервис ответил, но список моделей пуст; введите название модели в поле",
   "settingsPage.probe.listSucceeded": "Найдено моделей для диалога: {{count}} (модели изображений, аудио и датированные снимки отфильтрованы)",
   "settingsPage.probe.listNetworkFailed": "Ошибка сети: {{error}}. Если прямое подключение невозможно, проверьте Base URL или настройки прокси",
+  "representation.brief.aiRequestFailed": "Запрос ИИ-сводки не выполнен. Проверьте сеть или настройки API Key.",
+  "representation.paragraphs.aiFollowUpFailed": "Уточняющий запрос к ИИ не выполнен. Проверьте настройки модели.",
 };

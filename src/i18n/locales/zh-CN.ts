@@ -1992,4 +1992,6 @@ export const zhCN: Record<string, string> = {
   "settingsPage.probe.listEmpty": "接口返回成功但模型列表为空，请在输入框手动填入模型名",
   "settingsPage.probe.listSucceeded": "成功拉取到 {{count}} 个可用对话模型（已自动过滤文生图、音频及历史快照）",
   "settingsPage.probe.listNetworkFailed": "网络连接异常：{{error}}。如无法直连，请检查 Base URL 或代理设置",
+  "representation.brief.aiRequestFailed": "AI 提炼请求失败，请检查网络或 API Key 设置。",
+  "representation.paragraphs.aiFollowUpFailed": "AI 追问请求失败，请检查模型配置。",
 };

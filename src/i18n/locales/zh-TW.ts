@@ -1992,4 +1992,6 @@ export const zhTW: Record<string, string> = {
   "settingsPage.probe.listEmpty": "介面回傳成功但模型列表為空，請在輸入框手動填入模型名",
   "settingsPage.probe.listSucceeded": "成功拉取到 {{count}} 個可用對話模型（已自動過濾文生圖、音訊及歷史快照）",
   "settingsPage.probe.listNetworkFailed": "網路連線異常：{{error}}。如無法直連，請檢查 Base URL 或代理設定",
+  "representation.brief.aiRequestFailed": "AI 提煉請求失敗，請檢查網路或 API Key 設定。",
+  "representation.paragraphs.aiFollowUpFailed": "AI 追問請求失敗，請檢查模型設定。",
 };
