@@ -6,6 +6,7 @@
 import type { ProjectScanResult } from "../../types";
 import type { ArchetypeProfile, ArchetypeType } from "./types";
 import { withoutNoise } from "./files";
+import { analyzerTexts } from "./texts";
 
 /** The window shell this application itself is built on. */
 export const DESKTOP_SHELL_KEYWORD = "webkitgtk";
@@ -117,11 +118,12 @@ function canned(type: Exclude<ArchetypeType, "GENERAL">): ArchetypeProfile {
 
 /**
  * The profile for a project: the canned one for a confirmed kind, else one built only from what
- * the scan found (names, counts and files of this project).
+ * the scan found (names, counts and files of this project), its sentences in `language`.
  */
-export function archetypeProfile(scan: ProjectScanResult): ArchetypeProfile {
+export function archetypeProfile(scan: ProjectScanResult, language = "zh-CN"): ArchetypeProfile {
   const type = detectProjectArchetype(scan);
   if (type !== "GENERAL") return canned(type);
+  const say = analyzerTexts(language);
   const files = withoutNoise(scan.sourceFiles ?? []);
   const modules = (scan.coreModules ?? []).slice(0, 3);
   const coreFunctions = modules.length
@@ -129,25 +131,47 @@ export function archetypeProfile(scan: ProjectScanResult): ArchetypeProfile {
         const count = files.filter((file) => file.includes(module)).length;
         return {
           name: module,
-          description: `目录 ${module} 含 ${count} 个源文件。`,
-          whyNeeded: "扫描识别出的核心目录之一。",
+          description: say.text("analyzers.general.moduleDescription", "目录 {{module}} 含 {{files}} 个源文件。", { module, files: count }),
+          whyNeeded: say.text("analyzers.general.moduleWhy", "扫描识别出的核心目录之一。"),
           keyFiles: files.filter((file) => file.includes(module)).slice(0, 4),
         };
       })
-    : [{ name: scan.projectName, description: `共 ${scan.fileCount} 个源文件。`, whyNeeded: "扫描未识别出独立的核心目录。" }];
+    : [
+        {
+          name: scan.projectName,
+          description: say.text("analyzers.general.projectDescription", "共 {{files}} 个源文件。", { files: scan.fileCount }),
+          whyNeeded: say.text("analyzers.general.projectWhy", "扫描未识别出独立的核心目录。"),
+        },
+      ];
   const entries = scan.entryFiles ?? [];
   const workflowSteps = steps([
-    ["入口", entries.length ? `入口文件：${entries.slice(0, 3).join("、")}。` : "扫描未识别出入口文件。"],
-    ["核心目录", modules.length ? `核心目录：${modules.join("、")}。` : "扫描未识别出核心目录。"],
-    ["依赖", scan.dependencySummary ? scan.dependencySummary.slice(0, 160) : "扫描未发现依赖清单。"],
-    ["规模", `${scan.fileCount} 个源文件，约 ${scan.totalLines} 行。`],
+    [
+      say.text("analyzers.general.stepEntry", "入口"),
+      entries.length
+        ? say.text("analyzers.general.entries", "入口文件：{{files}}。", { files: say.list(entries.slice(0, 3)) })
+        : say.text("analyzers.general.noEntries", "扫描未识别出入口文件。"),
+    ],
+    [
+      say.text("analyzers.general.stepModules", "核心目录"),
+      modules.length
+        ? say.text("analyzers.general.modules", "核心目录：{{modules}}。", { modules: say.list(modules) })
+        : say.text("analyzers.general.noModules", "扫描未识别出核心目录。"),
+    ],
+    [
+      say.text("analyzers.general.stepDependencies", "依赖"),
+      scan.dependencySummary ? scan.dependencySummary.slice(0, 160) : say.text("analyzers.general.noDependencies", "扫描未发现依赖清单。"),
+    ],
+    [say.text("analyzers.general.stepScale", "规模"), say.text("analyzers.general.scale", "{{files}} 个源文件，约 {{lines}} 行。", { files: scan.fileCount, lines: scan.totalLines })],
   ]);
-  const language = scan.languages?.[0]?.language ?? "未知语言";
+  const mainLanguage = scan.languages?.[0]?.language ?? say.text("analyzers.general.unknownLanguage", "未知语言");
   return {
     type: "GENERAL",
-    headline: `${scan.projectName} 架构与功能透视概览`,
+    headline: say.text("analyzers.briefTitle", "{{name}} 架构与功能透视概览", { name: scan.projectName }),
     analogy: "",
-    problemSolved: `以下内容仅来自对源码的本地扫描：主语言 ${language}，${scan.fileCount} 个源文件。`,
+    problemSolved: say.text("analyzers.general.problem", "以下内容仅来自对源码的本地扫描：主语言 {{language}}，{{files}} 个源文件。", {
+      language: mainLanguage,
+      files: scan.fileCount,
+    }),
     coreFunctions,
     workflowSteps,
     dataPipelineFlow: pipeline({ workflowSteps }),

@@ -1,0 +1,105 @@
+// The local brief speaks the interface language: its fixed sentences come from the catalogue (the
+// zh-CN wording exactly as the reference), the project's own names, paths and counts as written.
+import { readdirSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { i18next } from "../../i18n";
+import { MESSAGE_TABLES } from "../../i18n/catalogue";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
+import type { ProjectScanResult } from "../../types";
+import { archetypeProfile, classifyDirectoryLayers, extractProjectBrief } from ".";
+
+withInterfaceLanguage("zh-CN");
+beforeAll(() => i18next.loadLanguages(["en-US"]));
+afterAll(() => i18next.changeLanguage("zh-CN"));
+
+const HAN = /[\u4e00-\u9fff]/;
+
+const scan: ProjectScanResult = {
+  projectName: "ledger",
+  sourcePath: "/work/ledger",
+  sourceHash: "0".repeat(64),
+  fileCount: 3,
+  totalLines: 12345,
+  languages: [{ language: "TypeScript", lineCount: 9876 } as ProjectScanResult["languages"][number]],
+  techStack: ["Node"],
+  coreModules: ["src/core"],
+  entryFiles: ["src/main.ts"],
+  sourceFiles: ["src/main.ts", "src/core/book.ts", "src/views/Page.tsx", "README.md"],
+  directoryTree: "",
+  dependencySummary: "",
+  coreFileSummaries: [],
+  scannedAt: "2026-01-01T00:00:00Z",
+};
+
+/** Every text in a record, deeply. */
+function textsOf(value: unknown): string[] {
+  if (typeof value === "string") return [value];
+  if (Array.isArray(value)) return value.flatMap(textsOf);
+  if (value && typeof value === "object") return Object.values(value).flatMap(textsOf);
+  return [];
+}
+
+describe("the local brief in the interface language", () => {
+  const cases = [
+    ["title", (language: string) => extractProjectBrief(scan, null, {}, language).title, "ledger 架构与功能透视概览", "ledger: architecture and features at a glance"],
+    [
+      "structural summary",
+      (language: string) => extractProjectBrief(scan, null, {}, language).structuralSummary,
+      "全工程共由 3 个源文件组织构建，代码规模约 12,345 行，主导语言为 TypeScript（代码行数占比约 80%）。各层自上而下单向依赖，界面、业务与底层支撑彼此解耦。",
+      "The project has 3 source files and about 12,345 lines of code; the main language is TypeScript (about 80% of the lines). Each layer depends only on the layers below it, keeping the interface, the business logic and the low-level support apart.",
+    ],
+    [
+      "summary from the manifest",
+      (language: string) => extractProjectBrief(scan, null, { packageJson: '{"name":"ledger","description":"Double-entry books"}' }, language).functionalSummary,
+      "《ledger》：Double-entry books。全工程由 3 个源文件组织构建，面向该领域的痛点提供系统化的高效解决方案。",
+      "ledger: Double-entry books. The project is built from 3 source files and offers a systematic, efficient answer to its field's pain points.",
+    ],
+    [
+      "directory layers",
+      (language: string) => extractProjectBrief(scan, null, {}, language).architectureLayers.join(" | "),
+      "01 核心通信算子与领域运算引擎 (book.ts 等 1 个源文件，占比 33%) | 02 交互呈现与工作台视图层 (Page.tsx 等 1 个源文件，占比 33%) | 03 公共基础库与系统支撑原语 (main.ts 等 1 个源文件，占比 33%)",
+      "01 Core operations and domain engine (book.ts and more; source files: 1, 33%) | 02 User interface and views (Page.tsx and more; source files: 1, 33%) | 03 Shared libraries and support code (main.ts and more; source files: 1, 33%)",
+    ],
+    [
+      "map layers",
+      (language: string) =>
+        extractProjectBrief(scan, { layers: [{ name: "Ledger core", description: "Posting rules" }] } as never, {}, language).architectureLayers[0],
+      "01 Ledger core：Posting rules",
+      "01 Ledger core: Posting rules",
+    ],
+    ["key module roles", (language: string) => extractProjectBrief(scan, null, {}, language).keyModuleDetails.map((detail) => detail.role).join(" | "), "系统核心业务实现模块 | 系统核心业务实现模块", "Core implementation module | Core implementation module"],
+    [
+      "scan-only profile",
+      (language: string) => {
+        const profile = archetypeProfile(scan, language);
+        return [profile.problemSolved, ...profile.workflowSteps.map((step) => `${step.title}: ${step.description}`), profile.coreFunctions[0]!.description].join(" | ");
+      },
+      "以下内容仅来自对源码的本地扫描：主语言 TypeScript，3 个源文件。 | 入口: 入口文件：src/main.ts。 | 核心目录: 核心目录：src/core。 | 依赖: 扫描未发现依赖清单。 | 规模: 3 个源文件，约 12345 行。 | 目录 src/core 含 1 个源文件。",
+      "What follows comes only from a local scan of the source: main language TypeScript, 3 source files. | Entry: Entry files: src/main.ts. | Core folders: Core folders: src/core. | Dependencies: The scan found no dependency list. | Size: 3 source files, about 12345 lines. | Source files in src/core: 1.",
+    ],
+  ] as const;
+
+  it.each(cases)("%s", (_name, build, chinese, english) => {
+    expect(build("zh-CN")).toBe(chinese);
+    expect(build("en-US")).toBe(english);
+  });
+
+  it("writes nothing in Chinese for an English reader of a project named in English", () => {
+    const texts = textsOf(extractProjectBrief(scan, null, { readme: "# Ledger\n\nA small double-entry bookkeeping library for Node." }, "en-US"));
+    expect(texts.filter((text) => HAN.test(text))).toEqual([]);
+    expect(textsOf(classifyDirectoryLayers(scan.sourceFiles, "en-US")).filter((text) => HAN.test(text))).toEqual([]);
+  });
+});
+
+it("the reference wording in the code is the zh-CN catalogue's, key for key", () => {
+  const folder = dirname(fileURLToPath(import.meta.url));
+  const pairs: [string, string][] = [];
+  for (const file of readdirSync(folder).filter((name) => name.endsWith(".ts") && !name.includes(".test."))) {
+    const source = readFileSync(join(folder, file), "utf8");
+    for (const match of source.matchAll(/say\.text\(\s*"(analyzers\.[\w.]+)",\s*"((?:[^"\\]|\\.)*)"/g)) pairs.push([match[1]!, match[2]!]);
+  }
+  expect(pairs.length).toBeGreaterThan(20);
+  expect(pairs.filter(([key, reference]) => MESSAGE_TABLES["zh-CN"][key] !== reference)).toEqual([]);
+});
