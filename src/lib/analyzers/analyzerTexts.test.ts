@@ -8,7 +8,7 @@ import { i18next } from "../../i18n";
 import { MESSAGE_TABLES } from "../../i18n/catalogue";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { ProjectScanResult } from "../../types";
-import { archetypeProfile, classifyDirectoryLayers, extractProjectBrief } from ".";
+import { archetypeProfile, classifyDirectoryLayers, extractProjectBrief, generateAdaptiveParagraphs, GENERIC_PARAGRAPH_TITLES } from ".";
 
 withInterfaceLanguage("zh-CN");
 beforeAll(() => i18next.loadLanguages(["en-US"]));
@@ -86,10 +86,19 @@ describe("the local brief in the interface language", () => {
     expect(build("en-US")).toBe(english);
   });
 
+  it.each([
+    ["zh-CN", "第 1 段 · 入口拓扑与系统核心功能定义", "### 🎯 一、概念本质与系统定位（让不懂的人一眼看透）\n\n这是一个以 TypeScript 为主的工程，入口位于 `main.ts`，从这里完成环境初始化并把控制权交给核心模块。\n\n---\n\n### 🔍 二、核心功能全景（系统对外交付什么能力？）\n\n入口导出的 `main`、`bootstrap` 是对外能力的起点，`book.ts` 提供第二个入口。", "系统主入口与环境初始化"],
+    ["en-US", "Paragraph 1 · Entry points and what the system does", "### 🎯 1. What it is and where it stands (at a glance)\n\nThis is mainly a TypeScript project. Its entry point is `main.ts`, which sets up the environment and hands control to the core modules.\n\n---\n\n### 🔍 2. What it offers (which capabilities does it deliver?)\n\n`main`, `bootstrap`, exported by the entry point, are where its capabilities start; `book.ts` is a second entry point.", "Main entry and environment setup"],
+  ])("the first paragraph in %s", (language, title, content, label) => {
+    const first = generateAdaptiveParagraphs(scan, language)[0]!;
+    expect([first.title, first.content, first.factAnchors[0]!.label]).toEqual([title, content, label]);
+  });
+
   it("writes nothing in Chinese for an English reader of a project named in English", () => {
     const texts = textsOf(extractProjectBrief(scan, null, { readme: "# Ledger\n\nA small double-entry bookkeeping library for Node." }, "en-US"));
     expect(texts.filter((text) => HAN.test(text))).toEqual([]);
     expect(textsOf(classifyDirectoryLayers(scan.sourceFiles, "en-US")).filter((text) => HAN.test(text))).toEqual([]);
+    expect(textsOf(generateAdaptiveParagraphs(scan, "en-US")).filter((text) => HAN.test(text))).toEqual([]);
   });
 });
 
@@ -98,8 +107,9 @@ it("the reference wording in the code is the zh-CN catalogue's, key for key", ()
   const pairs: [string, string][] = [];
   for (const file of readdirSync(folder).filter((name) => name.endsWith(".ts") && !name.includes(".test."))) {
     const source = readFileSync(join(folder, file), "utf8");
-    for (const match of source.matchAll(/say\.text\(\s*"(analyzers\.[\w.]+)",\s*"((?:[^"\\]|\\.)*)"/g)) pairs.push([match[1]!, match[2]!]);
+    for (const match of source.matchAll(/say\.text\(\s*"(analyzers\.[\w.]+)",\s*"((?:[^"\\]|\\.)*)"/g)) pairs.push([match[1]!, JSON.parse(`"${match[2]!}"`) as string]);
   }
-  expect(pairs.length).toBeGreaterThan(20);
+  GENERIC_PARAGRAPH_TITLES.forEach((title, i) => pairs.push([`analyzers.paragraph.${i + 1}.title`, title]));
+  expect(pairs.length).toBeGreaterThan(40);
   expect(pairs.filter(([key, reference]) => MESSAGE_TABLES["zh-CN"][key] !== reference)).toEqual([]);
 });
