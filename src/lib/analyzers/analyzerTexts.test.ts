@@ -8,7 +8,7 @@ import { i18next } from "../../i18n";
 import { MESSAGE_TABLES } from "../../i18n/catalogue";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { ProjectScanResult } from "../../types";
-import { archetypeProfile, classifyDirectoryLayers, extractProjectBrief, generateAdaptiveParagraphs, GENERIC_PARAGRAPH_TITLES } from ".";
+import { archetypeProfile, classifyDirectoryLayers, extractProjectBrief, generateAdaptiveParagraphs, generateProjectTopics, GENERIC_PARAGRAPH_TITLES } from ".";
 
 withInterfaceLanguage("zh-CN");
 beforeAll(() => i18next.loadLanguages(["en-US"]));
@@ -94,11 +94,34 @@ describe("the local brief in the interface language", () => {
     expect([first.title, first.content, first.factAnchors[0]!.label]).toEqual([title, content, label]);
   });
 
+  it.each([
+    [
+      "zh-CN",
+      ["核心业务处理引擎与领域数据计算管线 (Core Business Engine & Domain Pipeline)", "核心引擎", "承载核心业务规则与数据处理管线"],
+      "### 🎯 一、业务使命与核心定位\n\n承载核心业务规则与数据处理管线。\n\n### ⚙️ 二、核心架构与运行机理\n\n1. 相关源文件：`src/core/book.ts`。\n2. 从入口符号开始阅读，沿调用关系向下展开。\n3. 对照源码核实每一处职责划分。",
+      ["ledger 业务领域与核心功能实现 (ledger Subsystem & Domain Model)", "核心基石", "ledger 子系统领域算法与外部接口实现"],
+    ],
+    [
+      "en-US",
+      ["Core Business Engine & Domain Pipeline", "Core engine", "Holds the core business rules and the data processing pipeline"],
+      "### 🎯 1. Mission and place in the system\n\nHolds the core business rules and the data processing pipeline.\n\n### ⚙️ 2. How it is built and how it runs\n\n1. Source files: `src/core/book.ts`.\n2. Start reading at the entry symbol and follow the calls downwards.\n3. Check every division of responsibility against the source.",
+      ["ledger: domain logic and core features (ledger subsystem)", "Foundation", "ledger: Subsystem algorithms and external interfaces"],
+    ],
+  ])("the topics in %s", (language, [title, tag, role], description, [fallbackTitle, fallbackTag, mission]) => {
+    const topics = generateProjectTopics({ ...scan, coreModules: ["ledger"] }, language);
+    const core = topics.find((topic) => topic.id === "topic-core-domain")!;
+    expect([core.title, core.tag, core.architectureRole, core.description]).toEqual([title, tag, role, description]);
+    const fallback = topics.find((topic) => topic.id === "topic-fallback-1")!;
+    expect([fallback.title, fallback.tag]).toEqual([fallbackTitle, fallbackTag]);
+    expect(fallback.description).toContain(mission);
+  });
+
   it("writes nothing in Chinese for an English reader of a project named in English", () => {
     const texts = textsOf(extractProjectBrief(scan, null, { readme: "# Ledger\n\nA small double-entry bookkeeping library for Node." }, "en-US"));
     expect(texts.filter((text) => HAN.test(text))).toEqual([]);
     expect(textsOf(classifyDirectoryLayers(scan.sourceFiles, "en-US")).filter((text) => HAN.test(text))).toEqual([]);
     expect(textsOf(generateAdaptiveParagraphs(scan, "en-US")).filter((text) => HAN.test(text))).toEqual([]);
+    expect(textsOf(generateProjectTopics(scan, "en-US")).filter((text) => HAN.test(text))).toEqual([]);
   });
 });
 

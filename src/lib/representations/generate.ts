@@ -242,7 +242,7 @@ export async function generateAiRepresentation(args: GenerateRepresentationArgs)
   const language = normalizeBookLanguage(args.bookLanguage || i18next.language || "zh-CN");
   if (isSampleTarget(scan.sourcePath)) {
     return {
-      brief: extractProjectBrief(scan, projectMap, {}, language), paragraphs: generateAdaptiveParagraphs(scan, language), topics: generateProjectTopics(scan),
+      brief: extractProjectBrief(scan, projectMap, {}, language), paragraphs: generateAdaptiveParagraphs(scan, language), topics: generateProjectTopics(scan, language),
       generatedAt: new Date().toISOString(), isAiGenerated: true, modelId: SAMPLE_MODEL_ID, localTiers: [], localTierFailures: [],
     };
   }
@@ -267,7 +267,7 @@ export async function generateAiRepresentation(args: GenerateRepresentationArgs)
   const result: RepresentationResult = {
     brief: brief.status === "fulfilled" ? brief.value : extractProjectBrief(scan, projectMap, {}, language),
     paragraphs: paragraphs.status === "fulfilled" ? paragraphs.value : generateAdaptiveParagraphs(scan, language),
-    topics: topics.status === "fulfilled" ? topics.value : generateProjectTopics(scan),
+    topics: topics.status === "fulfilled" ? topics.value : generateProjectTopics(scan, language),
     generatedAt: new Date().toISOString(),
     isAiGenerated: true,
     modelId: configuredModelName(model(MODEL_PURPOSES.analysis)),

@@ -38,7 +38,7 @@ export function RepresentationWindow({ params }: { params: RepresentationWindowP
             {params.tier === "paragraphs" ? (
               <AdaptiveParagraphsTier paragraphs={generateAdaptiveParagraphs(scan, i18n.language)} onNavigate={pane.navigate} projectName={params.projectName} sourcePath={params.sourcePath} isStandaloneWindow />
             ) : (
-              <ProjectTopicsTier topics={generateProjectTopics(scan)} onNavigate={pane.navigate} projectName={params.projectName} sourcePath={params.sourcePath} isStandaloneWindow />
+              <ProjectTopicsTier topics={generateProjectTopics(scan, i18n.language)} onNavigate={pane.navigate} projectName={params.projectName} sourcePath={params.sourcePath} isStandaloneWindow />
             )}
           </div>
           {pane.state.open && (

@@ -74,7 +74,7 @@ const TIER_LABEL_KEYS: Record<RepresentationTier, string> = {
 
 /** The tiers worked out here, the brief's fixed sentences in the interface language. */
 function localTiers(scan: ProjectScanResult, map: ProjectMap | null | undefined, meta: ProjectMetaFiles, language: string): Tiers {
-  return { brief: extractProjectBrief(scan, map, meta, language), paragraphs: generateAdaptiveParagraphs(scan, language), topics: generateProjectTopics(scan), isAiGenerated: false };
+  return { brief: extractProjectBrief(scan, map, meta, language), paragraphs: generateAdaptiveParagraphs(scan, language), topics: generateProjectTopics(scan, language), isAiGenerated: false };
 }
 
 export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenerateTopicBook, onCloseProject, onOpenSettings }: UnifiedWorkbenchProps) {
