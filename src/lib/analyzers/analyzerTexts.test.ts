@@ -8,6 +8,7 @@ import { i18next } from "../../i18n";
 import { MESSAGE_TABLES } from "../../i18n/catalogue";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { ProjectScanResult } from "../../types";
+import { SAMPLE_SOURCE_PATH } from "../backend/sample/sampleIds";
 import { archetypeProfile, classifyDirectoryLayers, extractProjectBrief, generateAdaptiveParagraphs, generateProjectTopics, GENERIC_PARAGRAPH_TITLES } from ".";
 
 withInterfaceLanguage("zh-CN");
@@ -123,6 +124,13 @@ describe("the local brief in the interface language", () => {
     expect(textsOf(generateAdaptiveParagraphs(scan, "en-US")).filter((text) => HAN.test(text))).toEqual([]);
     expect(textsOf(generateProjectTopics(scan, "en-US")).filter((text) => HAN.test(text))).toEqual([]);
   });
+
+  it("writes the built-in sample's brief in English for an English reader, in Chinese word for word for zh-CN", () => {
+    const sample = { ...scan, projectName: "vue3-core", sourcePath: SAMPLE_SOURCE_PATH };
+    expect(textsOf(extractProjectBrief(sample, null, {}, "en-US")).filter((text) => HAN.test(text))).toEqual([]);
+    const chinese = extractProjectBrief(sample, null, {}, "zh-CN");
+    expect([chinese.title, chinese.headline, chinese.keyFeatures[0]]).toEqual(["Vue 3 响应式内核 架构与功能透视概览", "基于代理的响应式状态内核", "reactive 代理：把对象变成可追踪的响应式对象。"]);
+  });
 });
 
 it("the reference wording in the code is the zh-CN catalogue's, key for key", () => {
@@ -131,8 +139,9 @@ it("the reference wording in the code is the zh-CN catalogue's, key for key", ()
   for (const file of readdirSync(folder).filter((name) => name.endsWith(".ts") && !name.includes(".test."))) {
     const source = readFileSync(join(folder, file), "utf8");
     for (const match of source.matchAll(/say\.text\(\s*"(analyzers\.[\w.]+)",\s*"((?:[^"\\]|\\.)*)"/g)) pairs.push([match[1]!, JSON.parse(`"${match[2]!}"`) as string]);
+    for (const match of source.matchAll(/\br\("([\w.]+)",\s*"((?:[^"\\]|\\.)*)"/g)) pairs.push([`analyzers.reactivity.${match[1]!}`, JSON.parse(`"${match[2]!}"`) as string]);
   }
   GENERIC_PARAGRAPH_TITLES.forEach((title, i) => pairs.push([`analyzers.paragraph.${i + 1}.title`, title]));
-  expect(pairs.length).toBeGreaterThan(40);
+  expect(pairs.length).toBeGreaterThan(60);
   expect(pairs.filter(([key, reference]) => MESSAGE_TABLES["zh-CN"][key] !== reference)).toEqual([]);
 });

@@ -6,7 +6,7 @@
 import type { ProjectScanResult } from "../../types";
 import type { ArchetypeProfile, ArchetypeType } from "./types";
 import { withoutNoise } from "./files";
-import { analyzerTexts } from "./texts";
+import { analyzerTexts, type AnalyzerTexts } from "./texts";
 
 /** The window shell this application itself is built on. */
 export const DESKTOP_SHELL_KEYWORD = "webkitgtk";
@@ -96,23 +96,34 @@ function canned(type: Exclude<ArchetypeType, "GENERAL">): ArchetypeProfile {
       boundarySafeguards: ["读取限制在源码目录内", "写入采用原子替换", "密钥保存在系统钥匙串"],
     };
   }
+  return reactivityProfile(type, analyzerTexts("zh-CN"));
+}
+
+/** The reactivity kernel's canned profile, its sentences in the language of `say`. */
+function reactivityProfile(type: Exclude<ArchetypeType, "GENERAL">, say: AnalyzerTexts): ArchetypeProfile {
+  const r = (id: string, reference: string) => say.text(`analyzers.reactivity.${id}`, reference);
   const workflowSteps = steps([
-    ["建立代理", "用代理包裹原始对象。"], ["依赖收集", "读取属性时记录当前副作用。"],
-    ["触发更新", "写入属性时找到依赖它的副作用。"], ["调度执行", "按调度策略重新运行副作用。"],
+    [r("step1.title", "建立代理"), r("step1.description", "用代理包裹原始对象。")],
+    [r("step2.title", "依赖收集"), r("step2.description", "读取属性时记录当前副作用。")],
+    [r("step3.title", "触发更新"), r("step3.description", "写入属性时找到依赖它的副作用。")],
+    [r("step4.title", "调度执行"), r("step4.description", "按调度策略重新运行副作用。")],
   ]);
+  const whyNeeded = r("whyNeeded", "响应式系统的基本构件。");
   return {
     type, workflowSteps, dataPipelineFlow: pipeline({ workflowSteps }),
-    headline: "基于代理的响应式状态内核",
-    analogy: "像一张自动记账的表格：改动一个格子，依赖它的格子自动重算。",
-    problemSolved: "手动同步状态与界面容易遗漏、出错且难以维护。",
+    headline: r("headline", "基于代理的响应式状态内核"),
+    analogy: r("analogy", "像一张自动记账的表格：改动一个格子，依赖它的格子自动重算。"),
+    problemSolved: r("problemSolved", "手动同步状态与界面容易遗漏、出错且难以维护。"),
     coreFunctions: [
-      ["reactive 代理", "把对象变成可追踪的响应式对象。"], ["ref 引用", "包装基本类型值。"],
-      ["effect 副作用", "在依赖变化时重新运行。"], ["computed 派生", "缓存派生值并按需重算。"],
-      ["调度器", "控制副作用的执行时机。"],
-    ].map(([name = "", description = ""]) => ({ name, description, whyNeeded: "响应式系统的基本构件。" })),
-    targetAudience: "前端框架与状态管理库的开发者。",
-    usageForm: "以库的形式被上层框架导入。",
-    boundarySafeguards: ["避免重复代理同一对象", "防止副作用递归触发自身", "只读对象拒绝写入"],
+      [r("fn1.name", "reactive 代理"), r("fn1.description", "把对象变成可追踪的响应式对象。")],
+      [r("fn2.name", "ref 引用"), r("fn2.description", "包装基本类型值。")],
+      [r("fn3.name", "effect 副作用"), r("fn3.description", "在依赖变化时重新运行。")],
+      [r("fn4.name", "computed 派生"), r("fn4.description", "缓存派生值并按需重算。")],
+      [r("fn5.name", "调度器"), r("fn5.description", "控制副作用的执行时机。")],
+    ].map(([name = "", description = ""]) => ({ name, description, whyNeeded })),
+    targetAudience: r("targetAudience", "前端框架与状态管理库的开发者。"),
+    usageForm: r("usageForm", "以库的形式被上层框架导入。"),
+    boundarySafeguards: [r("safeguard1", "避免重复代理同一对象"), r("safeguard2", "防止副作用递归触发自身"), r("safeguard3", "只读对象拒绝写入")],
   };
 }
 
@@ -122,8 +133,10 @@ function canned(type: Exclude<ArchetypeType, "GENERAL">): ArchetypeProfile {
  */
 export function archetypeProfile(scan: ProjectScanResult, language = "zh-CN"): ArchetypeProfile {
   const type = detectProjectArchetype(scan);
-  if (type !== "GENERAL") return canned(type);
   const say = analyzerTexts(language);
+  // Only the reactivity kernel's canned text is in the catalogue so far; the other kinds keep theirs.
+  if (type === "FRONTEND_REACTIVITY") return reactivityProfile(type, say);
+  if (type !== "GENERAL") return canned(type);
   const files = withoutNoise(scan.sourceFiles ?? []);
   const modules = (scan.coreModules ?? []).slice(0, 3);
   const coreFunctions = modules.length

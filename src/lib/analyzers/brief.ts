@@ -80,12 +80,12 @@ function keyModuleDetails(scan: ProjectScanResult, map: ProjectMap | null | unde
 const SAMPLE_BRIEF_LINES = 8420;
 
 function sampleBrief(scan: ProjectScanResult, say: AnalyzerTexts): ProjectBrief {
-  const profile = archetypeProfile({ ...scan, sourceFiles: ["packages/reactivity/src/reactive.ts"], techStack: ["reactivity"] });
+  const profile = archetypeProfile({ ...scan, sourceFiles: ["packages/reactivity/src/reactive.ts"], techStack: ["reactivity"] }, say.language);
   return {
-    title: "Vue 3 响应式内核 架构与功能透视概览",
+    title: say.text("analyzers.sample.title", "Vue 3 响应式内核 架构与功能透视概览"),
     headline: profile.headline, analogy: profile.analogy, problemSolved: profile.problemSolved,
-    functionalSummary: "示例项目：一个基于代理的响应式状态内核，追踪依赖并在数据变化时自动重新运行副作用。",
-    structuralSummary: "reactive、effect 与 computed 三个模块组成内核，彼此通过依赖表协作。",
+    functionalSummary: say.text("analyzers.sample.functionalSummary", "示例项目：一个基于代理的响应式状态内核，追踪依赖并在数据变化时自动重新运行副作用。"),
+    structuralSummary: say.text("analyzers.sample.structuralSummary", "reactive、effect 与 computed 三个模块组成内核，彼此通过依赖表协作。"),
     coreFunctions: profile.coreFunctions, codebaseModules: [], workflowSteps: profile.workflowSteps,
     keyFeatures: profile.coreFunctions.map((f) => keyFeature(f, say)), architectureLayers: [],
     techBase: "TypeScript",
