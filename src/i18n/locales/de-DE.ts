@@ -2158,4 +2158,5 @@ export const deDE: Record<string, string> = {
   "analyzers.sample.title": "Vue-3-Reaktivitätskern: Architektur und Funktionen im Überblick",
   "analyzers.sample.functionalSummary": "Beispielprojekt: ein reaktiver Zustandskern auf Proxy-Basis, der Abhängigkeiten verfolgt und Effekte bei Datenänderungen neu ausführt.",
   "analyzers.sample.structuralSummary": "Drei Module – reactive, effect und computed – bilden den Kern und arbeiten über eine Abhängigkeitstabelle zusammen.",
+  "representation.topicQuoted": " „{{title}}“",
 };

@@ -2185,4 +2185,5 @@ export const enUS: Record<string, string> = {
   "analyzers.sample.title": "Vue 3 reactivity kernel: architecture and features at a glance",
   "analyzers.sample.functionalSummary": "Sample project: a proxy-based reactive state kernel that tracks dependencies and reruns effects when data changes.",
   "analyzers.sample.structuralSummary": "Three modules, reactive, effect and computed, make up the kernel and work together through a dependency table.",
+  "representation.topicQuoted": " “{{title}}”",
 };

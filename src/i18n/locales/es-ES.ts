@@ -2175,4 +2175,5 @@ export const esES: Record<string, string> = {
   "analyzers.sample.title": "Núcleo reactivo de Vue 3: arquitectura y funciones de un vistazo",
   "analyzers.sample.functionalSummary": "Proyecto de ejemplo: un núcleo de estado reactivo basado en proxies que sigue las dependencias y vuelve a ejecutar los efectos cuando cambian los datos.",
   "analyzers.sample.structuralSummary": "Tres módulos, reactive, effect y computed, forman el núcleo y colaboran mediante una tabla de dependencias.",
+  "representation.topicQuoted": " «{{title}}»",
 };

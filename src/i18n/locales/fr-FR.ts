@@ -2173,4 +2173,5 @@ export const frFR: Record<string, string> = {
   "analyzers.sample.title": "Noyau réactif de Vue 3 : architecture et fonctions en un coup d’œil",
   "analyzers.sample.functionalSummary": "Projet d’exemple : un noyau d’état réactif fondé sur des proxys, qui suit les dépendances et relance les effets quand les données changent.",
   "analyzers.sample.structuralSummary": "Trois modules, reactive, effect et computed, forment le noyau et coopèrent via une table de dépendances.",
+  "representation.topicQuoted": " « {{title}} »",
 };

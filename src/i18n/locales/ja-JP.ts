@@ -2112,4 +2112,5 @@ export const jaJP: Record<string, string> = {
   "analyzers.sample.title": "Vue 3 リアクティブカーネル アーキテクチャと機能の概観",
   "analyzers.sample.functionalSummary": "サンプルプロジェクト：依存関係を追跡し、データが変わると副作用を自動で再実行する、プロキシに基づくリアクティブな状態カーネル。",
   "analyzers.sample.structuralSummary": "reactive、effect、computed の 3 つのモジュールがカーネルを構成し、依存表を通じて連携します。",
+  "representation.topicQuoted": "「{{title}}」",
 };

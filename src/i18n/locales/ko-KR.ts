@@ -2112,4 +2112,5 @@ export const koKR: Record<string, string> = {
   "analyzers.sample.title": "Vue 3 반응형 커널 아키텍처와 기능 개요",
   "analyzers.sample.functionalSummary": "예제 프로젝트: 의존성을 추적하고 데이터가 바뀌면 이펙트를 자동으로 다시 실행하는 프록시 기반 반응형 상태 커널.",
   "analyzers.sample.structuralSummary": "reactive, effect, computed 세 모듈이 커널을 이루며 의존성 표를 통해 협력합니다.",
+  "representation.topicQuoted": " 「{{title}}」",
 };

@@ -2175,4 +2175,5 @@ export const ptBR: Record<string, string> = {
   "analyzers.sample.title": "Núcleo reativo do Vue 3: arquitetura e funções em resumo",
   "analyzers.sample.functionalSummary": "Projeto de exemplo: um núcleo de estado reativo baseado em proxies que rastreia dependências e reexecuta efeitos quando os dados mudam.",
   "analyzers.sample.structuralSummary": "Três módulos, reactive, effect e computed, formam o núcleo e colaboram por meio de uma tabela de dependências.",
+  "representation.topicQuoted": " “{{title}}”",
 };

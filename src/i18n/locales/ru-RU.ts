@@ -2124,4 +2124,5 @@ export const ruRU: Record<string, string> = {
   "analyzers.sample.title": "Реактивное ядро Vue 3: обзор архитектуры и функций",
   "analyzers.sample.functionalSummary": "Пример проекта: реактивное ядро состояния на основе прокси, которое отслеживает зависимости и перезапускает эффекты при изменении данных.",
   "analyzers.sample.structuralSummary": "Ядро состоит из трёх модулей — reactive, effect и computed, — которые взаимодействуют через таблицу зависимостей.",
+  "representation.topicQuoted": " «{{title}}»",
 };

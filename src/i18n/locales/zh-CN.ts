@@ -2112,4 +2112,5 @@ export const zhCN: Record<string, string> = {
   "analyzers.sample.title": "Vue 3 响应式内核 架构与功能透视概览",
   "analyzers.sample.functionalSummary": "示例项目：一个基于代理的响应式状态内核，追踪依赖并在数据变化时自动重新运行副作用。",
   "analyzers.sample.structuralSummary": "reactive、effect 与 computed 三个模块组成内核，彼此通过依赖表协作。",
+  "representation.topicQuoted": "「{{title}}」",
 };

@@ -2112,4 +2112,5 @@ export const zhTW: Record<string, string> = {
   "analyzers.sample.title": "Vue 3 響應式核心 架構與功能透視概覽",
   "analyzers.sample.functionalSummary": "範例專案：一個基於代理的響應式狀態核心，追蹤依賴並在資料變化時自動重新執行副作用。",
   "analyzers.sample.structuralSummary": "reactive、effect 與 computed 三個模組組成核心，彼此透過依賴表協作。",
+  "representation.topicQuoted": "「{{title}}」",
 };
