@@ -139,9 +139,35 @@ it("the reference wording in the code is the zh-CN catalogue's, key for key", ()
   for (const file of readdirSync(folder).filter((name) => name.endsWith(".ts") && !name.includes(".test."))) {
     const source = readFileSync(join(folder, file), "utf8");
     for (const match of source.matchAll(/say\.text\(\s*"(analyzers\.[\w.]+)",\s*"((?:[^"\\]|\\.)*)"/g)) pairs.push([match[1]!, JSON.parse(`"${match[2]!}"`) as string]);
-    for (const match of source.matchAll(/\br\("([\w.]+)",\s*"((?:[^"\\]|\\.)*)"/g)) pairs.push([`analyzers.reactivity.${match[1]!}`, JSON.parse(`"${match[2]!}"`) as string]);
   }
   GENERIC_PARAGRAPH_TITLES.forEach((title, i) => pairs.push([`analyzers.paragraph.${i + 1}.title`, title]));
-  expect(pairs.length).toBeGreaterThan(60);
+  expect(pairs.length).toBeGreaterThan(40);
   expect(pairs.filter(([key, reference]) => MESSAGE_TABLES["zh-CN"][key] !== reference)).toEqual([]);
+});
+
+describe("the canned profiles", () => {
+  const kinds = [
+    ["GPU_COMM", { ...scan, projectName: "nccl", sourceFiles: ["src/collectives/all_reduce.cc", "src/init.cc"] }],
+    ["DESKTOP_WORKBENCH", { ...scan, projectName: "lanternfly", sourceFiles: ["src-electron/main.ts", "src/main.tsx"] }],
+    ["FRONTEND_REACTIVITY", { ...scan, projectName: "vue", sourceFiles: ["packages/reactivity/src/reactive.ts"] }],
+    ["GENERAL", scan],
+  ] as const;
+
+  it.each(kinds)("%s reads in zh-CN as its reference wording and in English without Chinese", (kind, project) => {
+    const chinese = archetypeProfile(project, "zh-CN");
+    expect(chinese.type).toBe(kind);
+    // A language whose table is not loaded gets the reference wording kept in the code.
+    expect(chinese).toEqual(archetypeProfile(project, "xx-XX"));
+    const english = archetypeProfile(project, "en-US");
+    expect(textsOf(english).filter((text) => HAN.test(text))).toEqual([]);
+    expect(english.coreFunctions).toHaveLength(chinese.coreFunctions.length);
+  });
+
+  it("every generator's zh-CN output is its reference wording", () => {
+    for (const [, project] of kinds) {
+      expect(extractProjectBrief(project, null, {}, "zh-CN")).toEqual(extractProjectBrief(project, null, {}, "xx-XX"));
+      expect(generateAdaptiveParagraphs(project, "zh-CN")).toEqual(generateAdaptiveParagraphs(project, "xx-XX"));
+      expect(generateProjectTopics(project, "zh-CN")).toEqual(generateProjectTopics(project, "xx-XX"));
+    }
+  });
 });
