@@ -34,7 +34,7 @@ export { HighlightedCode, type HighlightedCodeProps } from "./markdown/Highlight
 export { PolicyLink, openOutsideLink, isOutsideLink } from "./markdown/linkPolicy";
 export { MermaidDiagram, type MermaidDiagramProps } from "./mermaid/MermaidDiagram";
 export { useLatestAnswer } from "./hooks/useLatestAnswer";
-export { useApiKeyStatus, type ApiKeyStatusView } from "./hooks/useApiKeyStatus";
+export { useApiKeyStatus, useModelKeyCheck, type ApiKeyStatusView } from "./hooks/useApiKeyStatus";
 export { SourceViewer, type SourceViewerProps } from "./source/SourceViewer";
 export type { BookFactRef, LineRange } from "./source/types";
 export { FileTree, type FileTreeProps } from "./fileTree/FileTree";

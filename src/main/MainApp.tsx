@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { deleteBook, formatInvokeError, loadSampleBookContent } from "../lib/backendClient";
-import { useApiKeyStatus } from "../components/hooks/useApiKeyStatus";
+import { useApiKeyStatus, useModelKeyCheck } from "../components/hooks/useApiKeyStatus";
 import { useLatestAnswer } from "../components/hooks/useLatestAnswer";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
@@ -30,7 +30,7 @@ import { bookLanguageForInterface } from "./bookLanguage";
 import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
 import { offersMapWindow } from "./mapInvitation";
 import { projectMapAfterScan } from "./projectMapAfterScan";
-import { joinLiveTexts, liveText, type LiveText } from "../i18n/liveText";
+import { joinLiveTexts, liveText, showText, type LiveText } from "../i18n/liveText";
 
 // The home page is all a start shows; every other view, the dialog and the book-writing flows
 // (with the model client) load on first use.
@@ -51,6 +51,7 @@ const PROFILES: readonly string[] = ["beginner", "experienced", "maintainer"];
 export function MainApp() {
   const { t, i18n } = useTranslation();
   const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
+  const checkModelKey = useModelKeyCheck();
   const pipeline = useBookPipeline();
   const [view, setView] = useState<MainView>("home");
   const [scan, setScan] = useState<ProjectScanResult | null>(null);
@@ -310,8 +311,8 @@ export function MainApp() {
   const projectBooks = scan ? booksOfProject(books, scan.sourcePath) : [];
 
   const requireApiKey = async () => {
-    const status = await fetchKeyStatus().catch(() => ({ configured: false }));
-    if (!status.configured) throw new Error(t("app.apiKeyRequired", "请先在设置页配置 DeepSeek API Key。"));
+    const refusal = await checkModelKey("bookGeneration");
+    if (refusal) throw new Error(showText(t, refusal));
   };
 
   /** Saves a plan as a book and reads the book list again. */

@@ -1,6 +1,6 @@
 // Loads the built page in headless Chromium in English, where the in-page mock answers every
 // command, and walks the views whose texts follow the interface language: the shelf, the project's
-// book tab with the workbench above it, the book workspace, its learning path and the settings.
+// book tab with the workbench above it and its three locally worked-out tiers, the book workspace, its learning path and the settings.
 // Checks that none of them shows a Chinese interface text or a date in another language's form,
 // and keeps a screenshot of each in both themes under test-results/browser/. Exits non-zero when a
 // check fails.
@@ -70,6 +70,15 @@ try {
     await page.waitForFunction(() => document.querySelector("[data-testid=ai-status]")?.textContent?.startsWith("⚠️"), null, { timeout: 15_000 }).catch(() => undefined);
     const refusal = ((await aiStatus.textContent()) ?? "").trim();
     check(`${theme}: the workbench's refusal without a key is English`, refusal.startsWith("⚠️ The model API key is missing or invalid (current provider: deepseek)") && !CJK.test(refusal), refusal);
+    // The representations worked out locally: their fixed sentences follow the interface language
+    // (the fixture project's names are English, so any Chinese here is a fixed text left over).
+    for (const [tier, body] of [["brief", "brief-tier"], ["paragraphs", "paragraphs-tier"], ["topics", "topics-tier"]]) {
+      await page.getByTestId(`workbench-tab-${tier}`).click();
+      await page.getByTestId(body).waitFor({ timeout: 15_000 });
+      const text = await textOf(`[data-testid=${body}]`);
+      check(`${theme}: the workbench's ${tier} tier has no Chinese text`, text.length > 0 && !CJK.test(text), text.match(new RegExp(`.{0,30}${CJK.source}.{0,30}`))?.[0] ?? "");
+      await shot(`workbench-${tier}`);
+    }
     await page.getByRole("tab", { name: /Full Monograph/ }).or(page.getByText(/Full Monograph/).first()).first().click();
     await page.getByTestId("subtab-books").click();
     await page.getByTestId("book-row-state").first().waitFor({ timeout: 15_000 });

@@ -1,6 +1,8 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
 import { apiKeyStatusRead } from "../../lib/query";
+import { checkModelKey, type ModelKeySituation } from "../../lib/ai/modelKey";
+import type { CatalogueText } from "../../i18n/liveText";
 import type { ApiKeyStatus } from "../../types";
 
 export interface ApiKeyStatusView {
@@ -21,4 +23,13 @@ export function useApiKeyStatus({ show = true }: { show?: boolean } = {}): ApiKe
   const query = useQuery({ ...apiKeyStatusRead(), enabled: show });
   const fetchStatus = useCallback(() => client.fetchQuery({ ...apiKeyStatusRead(), staleTime: 0 }), [client]);
   return { status: query.data, loading: show && query.isPending, error: query.error, fetchStatus };
+}
+
+/**
+ * The one check before model work: reads the key status afresh and answers the refusal to show
+ * for `situation` when no key is configured, else null.
+ */
+export function useModelKeyCheck(): (situation: ModelKeySituation) => Promise<CatalogueText | null> {
+  const { fetchStatus } = useApiKeyStatus({ show: false });
+  return useCallback((situation: ModelKeySituation) => checkModelKey(fetchStatus, situation), [fetchStatus]);
 }

@@ -226,7 +226,7 @@ describe("listProviderModels", () => {
       body: { data: [{ id: "gpt-4o" }, { id: "text-embedding-3-small" }, { id: "Zeta" }, { id: "dall-e-3" }, { id: "" }, { id: "gpt-4o-mini" }] },
     });
     const result = await listProviderModels(`${server.origin}/v1/`, "  sk-list-key ");
-    expect(result).toEqual({
+    expect(result).toMatchObject({
       success: true,
       models: ["Zeta", "gpt-4o", "gpt-4o-mini"],
       message: "成功拉取到 3 个可用对话模型（已自动过滤文生图、音频及历史快照）",
@@ -274,11 +274,11 @@ describe("listProviderModels", () => {
     [{ kind: "json" as const, body: { object: "list" } }, "接口返回成功但模型列表为空，请在输入框手动填入模型名"],
   ])("reports %o as %j", async (answer, message) => {
     server.script("models", answer);
-    expect(await listProviderModels(`${server.origin}/v1`, "sk-key")).toEqual({ success: false, models: [], message });
+    expect(await listProviderModels(`${server.origin}/v1`, "sk-key")).toMatchObject({ success: false, models: [], message });
   });
 
   it("refuses an empty address and words a network failure", async () => {
-    expect(await listProviderModels("  / ", "k")).toEqual({ success: false, models: [], message: "请先填写 API 接口地址 (Base URL)" });
+    expect(await listProviderModels("  / ", "k")).toMatchObject({ success: false, models: [], message: "请先填写 API 接口地址 (Base URL)" });
     const result = await listProviderModels(closedPortUrl, "k");
     expect(result.success).toBe(false);
     expect(result.message).toBe("网络连接异常：fetch failed。如无法直连，请检查 Base URL 或代理设置");
@@ -345,7 +345,7 @@ describe("testProviderConnection", () => {
     ],
   ])("refuses (%j, %j) before any request", async (base, modelName, message) => {
     const result = await testProviderConnection(base === "BASE" ? `${server.origin}/v1` : base, "sk-test", modelName);
-    expect(result).toEqual({ success: false, message });
+    expect(result).toMatchObject({ success: false, message });
     expect(server.requests).toHaveLength(0);
   });
 

@@ -1,20 +1,32 @@
 // The settings page's two probes: fetching a provider's model list and a one-message connection
-// test. Both turn every failure into a result with a readable message; neither ever throws.
+// test. Both turn every failure into a result with a readable message; neither ever throws. The
+// message is the fixed Chinese wording; `text` says the same through the catalogue, so the page
+// shows it in the interface language (a provider's own error message stays as the provider wrote it).
 
 import { normalizeBaseUrl } from "./config";
 import { ANTHROPIC_API_HOST, ANTHROPIC_KEY_PREFIX, DEEPSEEK_API_HOST, QWEN_PAYG_HOST } from "./providers";
 import { selectHttpFetch } from "./transport";
+import { liveText, type CatalogueText } from "../../i18n/liveText";
 
 export interface ModelListResult {
   success: boolean;
   models: string[];
   message?: string;
+  /** The message through the catalogue. */
+  text?: CatalogueText;
 }
 
 export interface ConnectionTestResult {
   success: boolean;
   message: string;
+  /** The message through the catalogue. */
+  text: CatalogueText;
   latencyMs?: number;
+}
+
+/** The provider's detail after its separator ("：" in the reference wording); "" when there is none. */
+function detailText(detail: string | undefined): CatalogueText | string {
+  return detail === undefined ? "" : liveText("settingsPage.probe.detail", { detail });
 }
 
 const ANTHROPIC_VERSION = "2023-06-01";
@@ -106,7 +118,9 @@ async function ollamaTags(baseUrl: string): Promise<string[] | undefined> {
 
 export async function listProviderModels(baseUrlText: string, apiKey: string): Promise<ModelListResult> {
   const baseUrl = normalizeBaseUrl(baseUrlText);
-  if (!baseUrl) return { success: false, models: [], message: "请先填写 API 接口地址 (Base URL)" };
+  if (!baseUrl) {
+    return { success: false, models: [], message: "请先填写 API 接口地址 (Base URL)", text: liveText("settingsPage.baseUrlRequired") };
+  }
   const key = apiKey ?? "";
   try {
     const headers = buildHeaders(key);
@@ -119,10 +133,12 @@ export async function listProviderModels(baseUrlText: string, apiKey: string): P
         const tags = await ollamaTags(baseUrl);
         if (tags) return { success: true, models: tags };
       }
+      const reason = response.statusText ? response.statusText : liveText("settingsPage.probe.listNotOffered");
       return {
         success: false,
         models: [],
         message: `拉取失败 [HTTP ${response.status}]：${response.statusText || "接口未开放模型查询列表，请在输入框直接填写模型名"}`,
+        text: liveText("settingsPage.probe.listFailed", { status: response.status, reason }),
       };
     }
     const body = (await response.json()) as { data?: unknown; models?: unknown };
@@ -132,19 +148,26 @@ export async function listProviderModels(baseUrlText: string, apiKey: string): P
         ? namesOf(body.models, "name")
         : [];
     if (names.length === 0) {
-      return { success: false, models: [], message: "接口返回成功但模型列表为空，请在输入框手动填入模型名" };
+      return {
+        success: false,
+        models: [],
+        message: "接口返回成功但模型列表为空，请在输入框手动填入模型名",
+        text: liveText("settingsPage.probe.listEmpty"),
+      };
     }
     const models = orderModelList(names, baseUrl);
     return {
       success: true,
       models,
       message: `成功拉取到 ${models.length} 个可用对话模型（已自动过滤文生图、音频及历史快照）`,
+      text: liveText("settingsPage.probe.listSucceeded", { count: models.length }),
     };
   } catch (error) {
     return {
       success: false,
       models: [],
       message: `网络连接异常：${errorText(error)}。如无法直连，请检查 Base URL 或代理设置`,
+      text: liveText("settingsPage.probe.listNetworkFailed", { error: errorText(error) }),
     };
   }
 }
@@ -164,36 +187,58 @@ function classifyTest(baseUrl: string, apiKey: string, model: string): TestClass
 const IMAGE_MODEL_MARKERS = ["image", "wanx", "flux", "midjourney", "dall-e", "stable-diffusion"];
 const MEDIA_MODEL_MARKERS = ["image", "wanx", "video", "audio", "voice"];
 
-function failureMessage(status: number, statusText: string, detail: string, baseUrl: string, model: string): string {
+interface Failure {
+  message: string;
+  text: CatalogueText;
+}
+
+/** `detail` is the provider's error message, undefined when its answer held none. */
+function failureMessage(status: number, statusText: string, detail: string | undefined, baseUrl: string, model: string): Failure {
   const lower = model.toLowerCase();
+  const said = detail === undefined ? "" : `：${detail}`;
   switch (status) {
     case 400: {
-      let text = `请求参数无效或模型不兼容 [400]${detail || "：Bad Request"}`;
-      if (MEDIA_MODEL_MARKERS.some((marker) => lower.includes(marker))) {
-        text += `（提示：「${model}」为多媒体/图像生成模型，不支持标准文本对话与代码分析接口。请更换为「qwen-plus」或「qwen2.5-coder-32b-instruct」等文本大模型）。`;
+      const media = MEDIA_MODEL_MARKERS.some((marker) => lower.includes(marker));
+      let message = `请求参数无效或模型不兼容 [400]${said || "：Bad Request"}`;
+      if (media) {
+        message += `（提示：「${model}」为多媒体/图像生成模型，不支持标准文本对话与代码分析接口。请更换为「qwen-plus」或「qwen2.5-coder-32b-instruct」等文本大模型）。`;
       }
-      return text;
+      const hint = media ? liveText("settingsPage.probe.mediaModelHint", { model }) : "";
+      return { message, text: liveText("settingsPage.probe.badRequest", { detail: detailText(detail ?? "Bad Request"), hint }) };
     }
     case 401: {
-      let text = `认证失败 [401]：API Key 无效或未授权，请检查密钥是否正确复制。${detail}`;
-      if (baseUrl.includes("token-plan")) {
-        text += `（提示：当前选中的是「Token Plan 订阅」专用节点。若您的 API Key 是在控制台「按量付费」标签下创建的，请切换为上方第一个【按量付费 (${QWEN_PAYG_HOST})】节点即可正常验证）。`;
+      const tokenPlan = baseUrl.includes("token-plan");
+      let message = `认证失败 [401]：API Key 无效或未授权，请检查密钥是否正确复制。${said}`;
+      if (tokenPlan) {
+        message += `（提示：当前选中的是「Token Plan 订阅」专用节点。若您的 API Key 是在控制台「按量付费」标签下创建的，请切换为上方第一个【按量付费 (${QWEN_PAYG_HOST})】节点即可正常验证）。`;
       }
-      return text;
+      const hint = tokenPlan ? liveText("settingsPage.probe.tokenPlanHint", { host: QWEN_PAYG_HOST }) : "";
+      return { message, text: liveText("settingsPage.probe.unauthorized", { detail: detailText(detail), hint }) };
     }
     case 402:
-      return `账户余额不足 [402]：API 额度已用尽或账户欠费，请前往服务商控制台充值。${detail}`;
+      return {
+        message: `账户余额不足 [402]：API 额度已用尽或账户欠费，请前往服务商控制台充值。${said}`,
+        text: liveText("settingsPage.probe.noBalance", { detail: detailText(detail) }),
+      };
     case 404: {
-      let text = `模型不存在 [404]：该服务商未提供名为「${model}」的模型，请核对模型名称是否准确。${detail}`;
-      if (isQwenService(baseUrl) && !lower.includes("qwen")) {
-        text += `（提示：阿里通义千问接口仅支持通义千问系列模型，未提供「${model}」这类第三方模型。请在模型列表中选择「qwen-plus」或输入「qwen2.5-coder-32b-instruct」、「qwen-max」等千问官方模型）。`;
+      const foreign = isQwenService(baseUrl) && !lower.includes("qwen");
+      let message = `模型不存在 [404]：该服务商未提供名为「${model}」的模型，请核对模型名称是否准确。${said}`;
+      if (foreign) {
+        message += `（提示：阿里通义千问接口仅支持通义千问系列模型，未提供「${model}」这类第三方模型。请在模型列表中选择「qwen-plus」或输入「qwen2.5-coder-32b-instruct」、「qwen-max」等千问官方模型）。`;
       }
-      return text;
+      const hint = foreign ? liveText("settingsPage.probe.qwenOnlyHint", { model }) : "";
+      return { message, text: liveText("settingsPage.probe.modelNotFound", { model, detail: detailText(detail), hint }) };
     }
     case 429:
-      return `调用受限 [429]：并发超过限额或调用配额耗尽。${detail}`;
+      return {
+        message: `调用受限 [429]：并发超过限额或调用配额耗尽。${said}`,
+        text: liveText("settingsPage.probe.rateLimited", { detail: detailText(detail) }),
+      };
     default:
-      return `连接失败 [HTTP ${status}]${detail || `：${statusText}`}`;
+      return {
+        message: `连接失败 [HTTP ${status}]${said || `：${statusText}`}`,
+        text: liveText("settingsPage.probe.httpFailed", { status, detail: detailText(detail ?? statusText) }),
+      };
   }
 }
 
@@ -203,14 +248,15 @@ export async function testProviderConnection(
   modelText: string,
 ): Promise<ConnectionTestResult> {
   const baseUrl = normalizeBaseUrl(baseUrlText);
-  if (!baseUrl) return { success: false, message: "请填写 API 接口地址 (Base URL)" };
+  if (!baseUrl) return { success: false, message: "请填写 API 接口地址 (Base URL)", text: liveText("settingsPage.probe.baseUrlMissing") };
   const model = (modelText ?? "").trim();
-  if (!model) return { success: false, message: "请填写或选择需要测试的模型名称" };
+  if (!model) return { success: false, message: "请填写或选择需要测试的模型名称", text: liveText("settingsPage.probe.modelMissing") };
   const lower = model.toLowerCase();
   if (IMAGE_MODEL_MARKERS.some((marker) => lower.includes(marker))) {
     return {
       success: false,
       message: `模型类型不匹配：「${model}」为图像生成（文生图）模型，不支持文本与代码对话接口（/chat/completions）。Lanternfly 需要用于代码阅读与分析的语言大模型，请在模型列表中选择「qwen-plus」或输入「qwen2.5-coder-32b-instruct」。`,
+      text: liveText("settingsPage.probe.imageModel", { model }),
     };
   }
 
@@ -243,18 +289,24 @@ export async function testProviderConnection(
         success: true,
         latencyMs,
         message: `验证成功！模型「${model}」响应正常 (延迟 ${latencyMs}ms)，API 密钥与额度有效。`,
+        text: liveText("settingsPage.testSucceeded", { model, latency: latencyMs }),
       };
     }
-    let detail = "";
+    let detail: string | undefined;
     try {
       const answer = (await response.json()) as { error?: { message?: unknown } };
       const providerMessage = answer?.error?.message;
-      if (typeof providerMessage === "string" && providerMessage) detail = `：${providerMessage}`;
+      if (typeof providerMessage === "string" && providerMessage) detail = providerMessage;
     } catch {
-      detail = "";
+      detail = undefined;
     }
-    return { success: false, latencyMs, message: failureMessage(response.status, response.statusText, detail, baseUrl, model) };
+    return { success: false, latencyMs, ...failureMessage(response.status, response.statusText, detail, baseUrl, model) };
   } catch (error) {
-    return { success: false, latencyMs: elapsed(), message: `网络连接超时或无法触达：${errorText(error)}` };
+    return {
+      success: false,
+      latencyMs: elapsed(),
+      message: `网络连接超时或无法触达：${errorText(error)}`,
+      text: liveText("settingsPage.probe.networkFailed", { error: errorText(error) }),
+    };
   }
 }

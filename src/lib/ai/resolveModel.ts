@@ -8,22 +8,13 @@ import { isValidApiKey, MODEL_PURPOSES, readModelConfig, type ActiveModelConfig 
 import { ANTHROPIC_DEFAULT_BASE_URL } from "./providers";
 import type { LlmSettingsSource } from "./settingsSource";
 import { createLlmFetch, isDeepSeekBound } from "./transport";
+import { invalidKeyMessage } from "./modelKey";
+
+export { invalidKeyMessage, readInvalidKeyMessage } from "./modelKey";
 
 export type ModelFactory = (purposeModel: string) => LanguageModel;
 
 export const MISSING_BASE_URL_MESSAGE = "请先填写 API 接口地址 (Base URL)";
-
-export function invalidKeyMessage(providerId: string): string {
-  return `大模型 API Key 无效或未配置（当前服务商：${providerId}）。请在「系统设置 -> AI 模型配置」中填入有效的密钥。`;
-}
-
-const INVALID_KEY_PATTERN = /^大模型 API Key 无效或未配置（当前服务商：(.*)）。请在「系统设置 -> AI 模型配置」中填入有效的密钥。$/;
-
-/** The provider a refusal for a missing key names, when `text` is that refusal; else null. Pages
- *  show their own language's words for it, however many layers the error passed through. */
-export function readInvalidKeyMessage(text: string): string | null {
-  return INVALID_KEY_PATTERN.exec(text)?.[1] ?? null;
-}
 
 const KEYLESS_PROVIDERS = new Set(["ollama", "custom"]);
 

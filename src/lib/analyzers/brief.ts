@@ -6,6 +6,7 @@ import { archetypeProfile } from "./archetypes";
 import { exportedSymbolsByFile, fileName, isNoiseSourceFile, withoutNoise } from "./files";
 import { parseCargoToml, parsePackageJson, parseReadme } from "./projectFiles";
 import type { KeyModuleDetail, ProjectBrief, ProjectMetaFiles } from "./types";
+import { analyzerTexts, type AnalyzerTexts } from "./texts";
 
 const LAYERS: { id: string; name: string; parts: string[]; endings?: string[] }[] = [
   { id: "api_export", name: "公共对外接口与接入头文件层", parts: ["/include/", "/api/", "/bindings/", "/entry/"], endings: [".h", ".hpp"] },
@@ -23,7 +24,9 @@ export interface DirectoryLayer {
   files: string[];
 }
 
-export function classifyDirectoryLayers(paths: readonly string[]): DirectoryLayer[] {
+/** The source files by layer; layer names in `language`. */
+export function classifyDirectoryLayers(paths: readonly string[], language = "zh-CN"): DirectoryLayer[] {
+  const say = analyzerTexts(language);
   const files = withoutNoise(paths);
   const buckets = new Map<string, string[]>(LAYERS.map((layer) => [layer.id, []]));
   for (const file of files) {
@@ -34,26 +37,31 @@ export function classifyDirectoryLayers(paths: readonly string[]): DirectoryLaye
   return LAYERS.flatMap((layer) => {
     const members = buckets.get(layer.id)!;
     if (members.length === 0) return [];
-    return [{ id: layer.id, name: layer.name, count: members.length, percent: Math.round((members.length / files.length) * 100), files: members.slice(0, 3) }];
+    return [{ id: layer.id, name: say.text(`analyzers.layer.${layer.id}`, layer.name), count: members.length, percent: Math.round((members.length / files.length) * 100), files: members.slice(0, 3) }];
   });
 }
 
-function roleOf(path: string): string {
+// The first rule whose test matches the lower-cased path names the file's role.
+const ROLES: readonly (readonly [id: string, reference: string, matches: (lower: string) => boolean])[] = [
+  ["header", "对外公共接口声明与核心常量定义", (lower) => lower.endsWith(".h") || lower.endsWith(".hpp")],
+  ["reduce", "AllReduce 规约聚合核心算子", (lower) => lower.includes("all_reduce") || lower.includes("reduce")],
+  ["p2p", "点对点跨卡零拷贝直传通道", (lower) => lower.includes("p2p") || lower.includes("transport")],
+  ["topo", "硬件拓扑感知与通信环路构建", (lower) => lower.includes("topo") || lower.includes("graph")],
+  ["device", "GPU 设备端汇编级规约执行内核", (lower) => lower.includes("device") || lower.includes("kernel") || lower.includes("prims")],
+  ["init", "全局初始化与通信域生命周期管理", (lower) => lower.includes("init")],
+  ["tuning", "算法与通信协议自适应调优中枢", (lower) => lower.includes("tuning")],
+  ["ras", "高可用容错与链路死锁监控", (lower) => lower.includes("ras")],
+];
+
+function roleOf(path: string, say: AnalyzerTexts): string {
   const lower = path.toLowerCase();
-  if (lower.endsWith(".h") || lower.endsWith(".hpp")) return "对外公共接口声明与核心常量定义";
-  if (lower.includes("all_reduce") || lower.includes("reduce")) return "AllReduce 规约聚合核心算子";
-  if (lower.includes("p2p") || lower.includes("transport")) return "点对点跨卡零拷贝直传通道";
-  if (lower.includes("topo") || lower.includes("graph")) return "硬件拓扑感知与通信环路构建";
-  if (lower.includes("device") || lower.includes("kernel") || lower.includes("prims")) return "GPU 设备端汇编级规约执行内核";
-  if (lower.includes("init")) return "全局初始化与通信域生命周期管理";
-  if (lower.includes("tuning")) return "算法与通信协议自适应调优中枢";
-  if (lower.includes("ras")) return "高可用容错与链路死锁监控";
-  return "系统核心业务实现模块";
+  const role = ROLES.find(([, , matches]) => matches(lower));
+  return role ? say.text(`analyzers.role.${role[0]}`, role[1]) : say.text("analyzers.role.default", "系统核心业务实现模块");
 }
 
 const SOURCE_ENDINGS = [".h", ".hpp", ".cc", ".cu", ".cpp", ".ts"];
 
-function keyModuleDetails(scan: ProjectScanResult, map: ProjectMap | null | undefined): KeyModuleDetail[] {
+function keyModuleDetails(scan: ProjectScanResult, map: ProjectMap | null | undefined, say: AnalyzerTexts): KeyModuleDetail[] {
   const symbols = exportedSymbolsByFile(scan, "brief");
   const keyFiles: string[] = [];
   for (const module of map?.modules ?? []) {
@@ -65,32 +73,37 @@ function keyModuleDetails(scan: ProjectScanResult, map: ProjectMap | null | unde
   }
   return keyFiles.slice(0, 6).map((path) => {
     const name = fileName(path);
-    return { name, path, role: roleOf(path), keySymbols: symbols.get(path) ?? [name.replace(/\.[^.]+$/, "")] };
+    return { name, path, role: roleOf(path, say), keySymbols: symbols.get(path) ?? [name.replace(/\.[^.]+$/, "")] };
   });
 }
 
 const SAMPLE_BRIEF_LINES = 8420;
 
-function sampleBrief(scan: ProjectScanResult): ProjectBrief {
-  const profile = archetypeProfile({ ...scan, sourceFiles: ["packages/reactivity/src/reactive.ts"], techStack: ["reactivity"] });
+function sampleBrief(scan: ProjectScanResult, say: AnalyzerTexts): ProjectBrief {
+  const profile = archetypeProfile({ ...scan, sourceFiles: ["packages/reactivity/src/reactive.ts"], techStack: ["reactivity"] }, say.language);
   return {
-    title: "Vue 3 响应式内核 架构与功能透视概览",
+    title: say.text("analyzers.sample.title", "Vue 3 响应式内核 架构与功能透视概览"),
     headline: profile.headline, analogy: profile.analogy, problemSolved: profile.problemSolved,
-    functionalSummary: "示例项目：一个基于代理的响应式状态内核，追踪依赖并在数据变化时自动重新运行副作用。",
-    structuralSummary: "reactive、effect 与 computed 三个模块组成内核，彼此通过依赖表协作。",
+    functionalSummary: say.text("analyzers.sample.functionalSummary", "示例项目：一个基于代理的响应式状态内核，追踪依赖并在数据变化时自动重新运行副作用。"),
+    structuralSummary: say.text("analyzers.sample.structuralSummary", "reactive、effect 与 computed 三个模块组成内核，彼此通过依赖表协作。"),
     coreFunctions: profile.coreFunctions, codebaseModules: [], workflowSteps: profile.workflowSteps,
-    keyFeatures: profile.coreFunctions.map((f) => `${f.name}：${f.description}`), architectureLayers: [],
+    keyFeatures: profile.coreFunctions.map((f) => keyFeature(f, say)), architectureLayers: [],
     techBase: "TypeScript",
     metrics: { totalFiles: scan.fileCount || 3, totalLines: scan.totalLines || SAMPLE_BRIEF_LINES, primaryLanguage: "TypeScript" },
     domainPurpose: profile.problemSolved, dataPipelineFlow: profile.dataPipelineFlow,
     targetAudience: profile.targetAudience, usageForm: profile.usageForm, boundarySafeguards: profile.boundarySafeguards,
-    keyModuleDetails: keyModuleDetails(scan, null),
+    keyModuleDetails: keyModuleDetails(scan, null, say),
   };
 }
 
-export function extractProjectBrief(scan: ProjectScanResult, map?: ProjectMap | null, meta: ProjectMetaFiles = {}): ProjectBrief {
-  if (isSampleTarget(scan.sourcePath)) return sampleBrief(scan);
-  const profile = archetypeProfile(scan);
+const keyFeature = (f: { name: string; description: string }, say: AnalyzerTexts) =>
+  say.text("analyzers.keyFeature", "{{name}}：{{description}}", { name: f.name, description: f.description });
+
+/** The brief, its fixed sentences in `language` (the interface language); the project's own names stay as written. */
+export function extractProjectBrief(scan: ProjectScanResult, map?: ProjectMap | null, meta: ProjectMetaFiles = {}, language = "zh-CN"): ProjectBrief {
+  const say = analyzerTexts(language);
+  if (isSampleTarget(scan.sourcePath)) return sampleBrief(scan, say);
+  const profile = archetypeProfile(scan, language);
   const manifest = parsePackageJson(meta.packageJson) ?? parseCargoToml(meta.cargoToml);
   const readme = parseReadme(meta.readme);
 
@@ -98,7 +111,7 @@ export function extractProjectBrief(scan: ProjectScanResult, map?: ProjectMap | 
   const primaryLanguage = languages[0]?.language ?? "C++";
   const share = languages[0] && scan.totalLines > 0 ? Math.round((languages[0].lineCount / scan.totalLines) * 100) : 70;
   const stack = (scan.techStack ?? []).slice(0, 4);
-  const techBase = `${languages.slice(0, 3).map((l) => l.language).join(" / ")} · ${stack.length ? stack.join(" + ") : "本地工程环境"}`;
+  const techBase = `${languages.slice(0, 3).map((l) => l.language).join(" / ")} · ${stack.length ? stack.join(" + ") : say.text("analyzers.localStack", "本地工程环境")}`;
 
   const overview = map?.overview;
   const name = overview?.bookTitle || overview?.projectName || readme?.title || manifest?.name || scan.projectName;
@@ -107,27 +120,39 @@ export function extractProjectBrief(scan: ProjectScanResult, map?: ProjectMap | 
   let functionalSummary: string;
   if (overview?.summary) functionalSummary = overview.summary;
   else if (manifest?.description)
-    functionalSummary = `《${name}》：${manifest.description}。全工程由 ${scan.fileCount} 个源文件组织构建，面向该领域的痛点提供系统化的高效解决方案。`;
+    functionalSummary = say.text("analyzers.summaryFromManifest", "《{{name}}》：{{description}}。全工程由 {{files}} 个源文件组织构建，面向该领域的痛点提供系统化的高效解决方案。", {
+      name,
+      description: manifest.description,
+      files: scan.fileCount,
+    });
   else if (readme?.summary && !readme.summary.startsWith("Optimized")) functionalSummary = readme.summary;
-  else if (profile.type === "GENERAL") functionalSummary = `${headline}。${profile.problemSolved}`;
-  else functionalSummary = `${headline}。针对实际业务中的核心瓶颈提供端到端的高可靠处理与加速能力。`;
+  else if (profile.type === "GENERAL") functionalSummary = say.text("analyzers.summaryGeneral", "{{headline}}。{{problem}}", { headline, problem: profile.problemSolved });
+  else functionalSummary = say.text("analyzers.summaryFromHeadline", "{{headline}}。针对实际业务中的核心瓶颈提供端到端的高可靠处理与加速能力。", { headline });
 
   const mapLayers = map?.layers ?? [];
   const architectureLayers = mapLayers.length
-    ? mapLayers.map((layer, i) => `0${i + 1} ${layer.name}：${layer.description}`)
-    : classifyDirectoryLayers(scan.sourceFiles ?? []).map(
-        (layer, i) => `0${i + 1} ${layer.name} (${layer.files.map(fileName).join(", ")} 等 ${layer.count} 个源文件，占比 ${layer.percent}%)`,
+    ? mapLayers.map((layer, i) => say.text("analyzers.mapLayer", "0{{n}} {{name}}：{{description}}", { n: i + 1, name: layer.name, description: layer.description }))
+    : classifyDirectoryLayers(scan.sourceFiles ?? [], language).map((layer, i) =>
+        say.text("analyzers.directoryLayer", "0{{n}} {{name}} ({{names}} 等 {{files}} 个源文件，占比 {{percent}}%)", {
+          n: i + 1,
+          name: layer.name,
+          names: layer.files.map(fileName).join(", "),
+          files: layer.count,
+          percent: layer.percent,
+        }),
       );
 
   return {
-    title: `${name} 架构与功能透视概览`,
+    title: say.text("analyzers.briefTitle", "{{name}} 架构与功能透视概览", { name }),
     headline,
     analogy: profile.analogy,
     problemSolved,
     functionalSummary,
-    structuralSummary:
-      `全工程共由 ${scan.fileCount} 个源文件组织构建，代码规模约 ${scan.totalLines.toLocaleString()} 行，主导语言为 ${primaryLanguage}（代码行数占比约 ${share}%）。` +
-      "各层自上而下单向依赖，界面、业务与底层支撑彼此解耦。",
+    structuralSummary: say.text(
+      "analyzers.structuralSummary",
+      "全工程共由 {{files}} 个源文件组织构建，代码规模约 {{lines}} 行，主导语言为 {{language}}（代码行数占比约 {{share}}%）。各层自上而下单向依赖，界面、业务与底层支撑彼此解耦。",
+      { files: scan.fileCount, lines: say.number(scan.totalLines), language: primaryLanguage, share },
+    ),
     coreFunctions: profile.coreFunctions,
     codebaseModules: (map?.modules ?? []).map((module) => ({
       id: module.id,
@@ -137,7 +162,7 @@ export function extractProjectBrief(scan: ProjectScanResult, map?: ProjectMap | 
       keyFiles: module.keyFiles ?? [],
     })),
     workflowSteps: profile.workflowSteps,
-    keyFeatures: profile.coreFunctions.map((f) => `${f.name}：${f.description}`),
+    keyFeatures: profile.coreFunctions.map((f) => keyFeature(f, say)),
     architectureLayers,
     techBase,
     metrics: { totalFiles: scan.fileCount, totalLines: scan.totalLines, primaryLanguage },
@@ -146,6 +171,6 @@ export function extractProjectBrief(scan: ProjectScanResult, map?: ProjectMap | 
     targetAudience: profile.targetAudience,
     usageForm: profile.usageForm,
     boundarySafeguards: profile.boundarySafeguards,
-    keyModuleDetails: keyModuleDetails(scan, map),
+    keyModuleDetails: keyModuleDetails(scan, map, say),
   };
 }

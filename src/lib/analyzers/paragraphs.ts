@@ -6,6 +6,7 @@ import { isSampleTarget } from "../backend/sample/sampleIds";
 import { DESKTOP_SHELL_KEYWORD, filesShowReactivity } from "./archetypes";
 import { exportedSymbolsByFile, fileName, pickExistingFile, withoutNoise } from "./files";
 import type { AdaptiveParagraphItem, ParagraphDimension } from "./types";
+import { analyzerTexts } from "./texts";
 
 export type ParagraphArchetype = "gpu" | "desktop" | "reactivity" | "generic";
 
@@ -35,15 +36,20 @@ export const GENERIC_PARAGRAPH_TITLES = [
   "第 5 段 · 底层原语与数据拓扑模型",
 ];
 
+/** The reference wording of each paragraph's anchor label. */
+const ANCHOR_LABELS = ["系统主入口与环境初始化", "核心业务调度与时序流转", "核心分层业务逻辑实现", "边界防护与异常拦截机制", "底层实体拓扑与核心契约"];
+
 const DIMENSIONS: ParagraphDimension[] = ["function", "workflow", "structure", "boundary", "primitive"];
 
 const firstWith = (files: string[], words: string[]) => files.find((f) => words.some((w) => f.toLowerCase().includes(w)));
 
-export function generateAdaptiveParagraphs(scan: ProjectScanResult): AdaptiveParagraphItem[] {
+/** The five paragraphs, their fixed sentences in `language`; file names and symbols as the project has them. */
+export function generateAdaptiveParagraphs(scan: ProjectScanResult, interfaceLanguage = "zh-CN"): AdaptiveParagraphItem[] {
+  const say = analyzerTexts(interfaceLanguage);
   const files = withoutNoise(scan.sourceFiles ?? []);
   const entries = withoutNoise(scan.entryFiles ?? []);
   const symbols = exportedSymbolsByFile(scan, "tier");
-  const language = scan.languages?.[0]?.language ?? "代码";
+  const language = scan.languages?.[0]?.language ?? say.text("analyzers.paragraph.codeFallback", "代码");
   const kind = paragraphArchetype(scan);
 
   const genericEntry = entries[0] ?? files[0] ?? "src/index.ts";
@@ -63,43 +69,47 @@ export function generateAdaptiveParagraphs(scan: ProjectScanResult): AdaptivePar
   const exportsOf = (path: string, count: number, fallback: string[]) => (symbols.get(path) ?? fallback).slice(0, count);
   const p1Symbols = exportsOf(c, 3, ["main", "bootstrap"]);
   const code = (path: string) => `\`${fileName(path)}\``;
-  const symbolText = p1Symbols.map((s) => `\`${s}\``).join("、");
+  const symbolText = say.list(p1Symbols.map((s) => `\`${s}\``));
 
   const bodies: [string, string][] = [
     [
-      `### 🎯 一、概念本质与系统定位（让不懂的人一眼看透）\n\n这是一个以 ${language} 为主的工程，入口位于 ${code(c)}，从这里完成环境初始化并把控制权交给核心模块。`,
-      `### 🔍 二、核心功能全景（系统对外交付什么能力？）\n\n入口导出的 ${symbolText} 是对外能力的起点${u ? `，${code(u)} 提供第二个入口` : ""}。`,
+      say.text("analyzers.paragraph.1.first", "### 🎯 一、概念本质与系统定位（让不懂的人一眼看透）\n\n这是一个以 {{language}} 为主的工程，入口位于 {{entry}}，从这里完成环境初始化并把控制权交给核心模块。", { language, entry: code(c) }),
+      say.text("analyzers.paragraph.1.second", "### 🔍 二、核心功能全景（系统对外交付什么能力？）\n\n入口导出的 {{symbols}} 是对外能力的起点{{secondEntry}}。", {
+        symbols: symbolText,
+        secondEntry: u ? say.text("analyzers.paragraph.1.secondEntry", "，{{file}} 提供第二个入口", { file: code(u) }) : "",
+      }),
     ],
     [
-      `### 🎯 一、概念本质与吞吐诉求（数据如何流动？）\n\n请求从入口进入后，由 ${code(y)} 负责调度到具体业务处理。`,
-      `### 🚀 二、全链路 3 步调度时序\n\n1. 入口 ${code(c)} 接收输入；\n2. ${code(y)} 分派到对应处理；\n3. 结果返回调用方。`,
+      say.text("analyzers.paragraph.2.first", "### 🎯 一、概念本质与吞吐诉求（数据如何流动？）\n\n请求从入口进入后，由 {{dispatcher}} 负责调度到具体业务处理。", { dispatcher: code(y) }),
+      say.text("analyzers.paragraph.2.second", "### 🚀 二、全链路 3 步调度时序\n\n1. 入口 {{entry}} 接收输入；\n2. {{dispatcher}} 分派到对应处理；\n3. 结果返回调用方。", { entry: code(c), dispatcher: code(y) }),
     ],
     [
-      `### 🎯 一、概念本质与架构哲学（系统如何划分模块？）\n\n核心逻辑集中在 ${code(k)}，状态与上下文由 ${code(v)} 承载。`,
-      `### 🏛️ 二、分层解耦全景透视\n\n入口层、业务层与状态层分别由 ${code(c)}、${code(k)} 与 ${code(v)} 代表，依赖自上而下。`,
+      say.text("analyzers.paragraph.3.first", "### 🎯 一、概念本质与架构哲学（系统如何划分模块？）\n\n核心逻辑集中在 {{core}}，状态与上下文由 {{state}} 承载。", { core: code(k), state: code(v) }),
+      say.text("analyzers.paragraph.3.second", "### 🏛️ 二、分层解耦全景透视\n\n入口层、业务层与状态层分别由 {{entry}}、{{core}} 与 {{state}} 代表，依赖自上而下。", { entry: code(c), core: code(k), state: code(v) }),
     ],
     [
-      `### 🎯 一、概念本质与边界挑战（面对异常如何不崩溃？）\n\n异常与输入检查的代表文件是 ${code(guard)}。`,
-      `### 🛡️ 二、多层立体防护体系\n\n在 ${code(guard)} 中查看输入校验、错误传递与恢复路径。`,
+      say.text("analyzers.paragraph.4.first", "### 🎯 一、概念本质与边界挑战（面对异常如何不崩溃？）\n\n异常与输入检查的代表文件是 {{guard}}。", { guard: code(guard) }),
+      say.text("analyzers.paragraph.4.second", "### 🛡️ 二、多层立体防护体系\n\n在 {{guard}} 中查看输入校验、错误传递与恢复路径。", { guard: code(guard) }),
     ],
     [
-      `### 🎯 一、概念本质与数据基石（底层实体如何组织？）\n\n基础类型与数据契约的代表文件是 ${code(primitive)}。`,
-      `### 🧬 二、底层原语与内存拓扑设计\n\n上层模块共享 ${code(primitive)} 中定义的实体与契约，这是理解其余代码的基础。`,
+      say.text("analyzers.paragraph.5.first", "### 🎯 一、概念本质与数据基石（底层实体如何组织？）\n\n基础类型与数据契约的代表文件是 {{primitive}}。", { primitive: code(primitive) }),
+      say.text("analyzers.paragraph.5.second", "### 🧬 二、底层原语与内存拓扑设计\n\n上层模块共享 {{primitive}} 中定义的实体与契约，这是理解其余代码的基础。", { primitive: code(primitive) }),
     ],
   ];
 
+  const anchor = (n: number) => say.text(`analyzers.paragraph.${n}.anchor`, ANCHOR_LABELS[n - 1] ?? "");
   const plan: { keyFiles: (string | undefined)[]; symbols: string[]; anchor: [string, number, string] }[] = [
-    { keyFiles: [c, u], symbols: p1Symbols, anchor: [c, 35, "系统主入口与环境初始化"] },
-    { keyFiles: [y, fromSecond], symbols: exportsOf(y, 3, ["dispatch", "execute"]), anchor: [y, 30, "核心业务调度与时序流转"] },
-    { keyFiles: [k, v], symbols: exportsOf(k, 2, ["CoreModule", "ServiceManager"]), anchor: [k, 25, "核心分层业务逻辑实现"] },
-    { keyFiles: [guard], symbols: exportsOf(guard, 2, ["ErrorBoundary", "safeExecute"]), anchor: [guard, 25, "边界防护与异常拦截机制"] },
-    { keyFiles: [primitive], symbols: exportsOf(primitive, 2, ["DataModel", "EntitySchema"]), anchor: [primitive, 25, "底层实体拓扑与核心契约"] },
+    { keyFiles: [c, u], symbols: p1Symbols, anchor: [c, 35, anchor(1)] },
+    { keyFiles: [y, fromSecond], symbols: exportsOf(y, 3, ["dispatch", "execute"]), anchor: [y, 30, anchor(2)] },
+    { keyFiles: [k, v], symbols: exportsOf(k, 2, ["CoreModule", "ServiceManager"]), anchor: [k, 25, anchor(3)] },
+    { keyFiles: [guard], symbols: exportsOf(guard, 2, ["ErrorBoundary", "safeExecute"]), anchor: [guard, 25, anchor(4)] },
+    { keyFiles: [primitive], symbols: exportsOf(primitive, 2, ["DataModel", "EntitySchema"]), anchor: [primitive, 25, anchor(5)] },
   ];
 
   return plan.map((item, i) => ({
     id: `p${i + 1}`,
     index: i + 1,
-    title: GENERIC_PARAGRAPH_TITLES[i] ?? "",
+    title: say.text(`analyzers.paragraph.${i + 1}.title`, GENERIC_PARAGRAPH_TITLES[i] ?? ""),
     dimension: DIMENSIONS[i] ?? "function",
     content: `${bodies[i]?.[0]}\n\n---\n\n${bodies[i]?.[1]}`,
     keyFiles: [...new Set(item.keyFiles.filter((f): f is string => Boolean(f)))],

@@ -3,6 +3,7 @@
 import type { ProjectScanResult } from "../../types";
 import { exportedSymbolsByFile, withoutNoise } from "./files";
 import type { ProjectTopicItem } from "./types";
+import { analyzerTexts, type AnalyzerTexts } from "./texts";
 
 /** Chapters a topic monograph plans: the stated minimum when sensible, else by complexity. */
 export function topicChapterCount(topic: Pick<ProjectTopicItem, "complexityScore"> & { minChaptersNeeded?: unknown }): number {
@@ -34,15 +35,18 @@ const RULES: TopicRule[] = [
   { id: "topic-safety-boundary", pattern: /guard|error|auth|license|safe|boundary|validator|check/i, title: "异常防御治理与运行时安全看门狗 (Defensive Guard, Error Handling & Safety Watchdog)", tag: "安全边界", role: "拦截异常输入并保证失败可恢复", entry: "SafetyGuard", complexity: 4, chapters: 3 },
 ];
 
-function describe(role: string, files: string[]): string {
-  const list = files.map((f) => `\`${f}\``).join("、") || "（未找到对应文件）";
-  return (
-    `### 🎯 一、业务使命与核心定位\n\n${role}。\n\n` +
-    `### ⚙️ 二、核心架构与运行机理\n\n1. 相关源文件：${list}。\n2. 从入口符号开始阅读，沿调用关系向下展开。\n3. 对照源码核实每一处职责划分。`
+function describe(mission: string, files: string[], say: AnalyzerTexts): string {
+  const list = say.list(files.map((f) => `\`${f}\``)) || say.text("analyzers.topic.noFiles", "（未找到对应文件）");
+  return say.text(
+    "analyzers.topic.description",
+    "### 🎯 一、业务使命与核心定位\n\n{{mission}}。\n\n### ⚙️ 二、核心架构与运行机理\n\n1. 相关源文件：{{files}}。\n2. 从入口符号开始阅读，沿调用关系向下展开。\n3. 对照源码核实每一处职责划分。",
+    { mission, files: list },
   );
 }
 
-export function generateProjectTopics(scan: ProjectScanResult): ProjectTopicItem[] {
+/** The project's topics, their fixed texts in `language`; file and module names as the project has them. */
+export function generateProjectTopics(scan: ProjectScanResult, language = "zh-CN"): ProjectTopicItem[] {
+  const say = analyzerTexts(language);
   const clean = withoutNoise(scan.sourceFiles ?? []);
   const files = clean.length ? clean : [...(scan.sourceFiles ?? [])];
   const symbols = exportedSymbolsByFile(scan, "tier");
@@ -53,12 +57,13 @@ export function generateProjectTopics(scan: ProjectScanResult): ProjectTopicItem
       if (rule.id !== "topic-core-domain") continue;
       matched = files.slice(0, 4);
     }
+    const role = say.text(`analyzers.topic.${rule.id}.role`, rule.role);
     topics.push({
       id: rule.id,
-      title: rule.title,
-      tag: rule.tag,
-      architectureRole: rule.role,
-      description: describe(rule.role, matched),
+      title: say.text(`analyzers.topic.${rule.id}.title`, rule.title),
+      tag: say.text(`analyzers.topic.${rule.id}.tag`, rule.tag),
+      architectureRole: role,
+      description: describe(role, matched, say),
       sourceFiles: matched,
       complexityScore: rule.complexity,
       entrySymbol: symbols.get(matched[0] ?? "")?.[0] ?? rule.entry,
@@ -73,13 +78,18 @@ export function generateProjectTopics(scan: ProjectScanResult): ProjectTopicItem
       const name = segments[segments.length - 1] ?? module;
       const containing = files.filter((f) => f.includes(name)).slice(0, 4);
       const sourceFiles = containing.length ? containing : [files[2 * v], files[2 * v + 1]].filter((f): f is string => Boolean(f));
-      const role = "子系统领域算法与外部接口实现";
+      const role = say.text("analyzers.topic.fallback.role", "子系统领域算法与外部接口实现");
       topics.push({
         id: `topic-fallback-${v + 1}`,
-        title: `${name} 业务领域与核心功能实现 (${name} Subsystem & Domain Model)`,
-        tag: v === 0 ? "核心基石" : v === 1 ? "业务引擎" : "关键支撑",
+        title: say.text("analyzers.topic.fallback.title", "{{name}} 业务领域与核心功能实现 ({{name}} Subsystem & Domain Model)", { name }),
+        tag:
+          v === 0
+            ? say.text("analyzers.topic.fallback.tagFirst", "核心基石")
+            : v === 1
+              ? say.text("analyzers.topic.fallback.tagSecond", "业务引擎")
+              : say.text("analyzers.topic.fallback.tagOther", "关键支撑"),
         architectureRole: role,
-        description: describe(`${name} ${role}`, sourceFiles),
+        description: describe(say.text("analyzers.topic.fallback.mission", "{{name}} {{role}}", { name, role }), sourceFiles, say),
         sourceFiles,
         complexityScore: 4,
         entrySymbol: symbols.get(sourceFiles[0] ?? "")?.[0] ?? name,

@@ -2,7 +2,8 @@
 // the source pane, the explanation asked for it (the kept one unless asked again, else the model's,
 // then kept) and what the panel shows meanwhile. The page's own selection and panels stay in the view.
 
-import { liveText, type LiveText } from "../../i18n/liveText";
+import { type LiveText } from "../../i18n/liveText";
+import { modelFailureText, modelKeyRefusal } from "../ai/modelKey";
 import { trackEvent } from "../reporting";
 import type { SelectionDetail } from "../selection";
 import { findCachedSelectionExplanation, saveSelectionExplanation } from "./cache";
@@ -68,7 +69,7 @@ export interface SelectionExplainStore {
   explainDeeper(section: ExplainedSection): Promise<void>;
 }
 
-const KEY_REQUIRED = () => liveText("bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。");
+const KEY_REQUIRED = () => modelKeyRefusal("selection");
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 // The model client loads with the first explanation asked for.
@@ -150,7 +151,7 @@ export function createSelectionExplainStore(
         deps.trackEvent("ai_explain_success", { bookId: section.bookId, isFromSource: target.fromSource });
       } catch (error) {
         const message = messageOf(error);
-        update({ error: message });
+        update({ error: modelFailureText(error, message) });
         deps.trackEvent("ai_explain_fail", { bookId: section.bookId, error: message });
       } finally {
         update({ loading: false });
@@ -179,7 +180,7 @@ export function createSelectionExplainStore(
         const stored = saveSelectionExplanation({ ...fields, bookId: section.bookId, sectionId: section.sectionId, sectionTitle: section.sectionTitle, deepDive });
         update({ explanation: { fields: stored, fromCache: shown.fromCache } });
       } catch (error) {
-        update({ deepError: messageOf(error) });
+        update({ deepError: modelFailureText(error, messageOf(error)) });
       } finally {
         update({ deepLoading: false });
       }

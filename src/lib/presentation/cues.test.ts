@@ -71,13 +71,23 @@ describe("presentation cues", () => {
 });
 
 describe("presentation script", () => {
+  it.each([
+    ["en-US", "Jan 2, 2026, 9:05 AM"],
+    ["zh-CN", "2026年1月2日 09:05"],
+    ["de-DE", "02.01.2026, 09:05"],
+  ])("dates the export as %s writes dates, whatever the system's setting", (language, written) => {
+    const script = buildPresentationScript([], "调度", language, new Date(2026, 0, 2, 9, 5));
+    // Intl may put a narrow no-break space before AM/PM.
+    expect(script.split("\n")[1]!.replace(/\u202f/g, " ")).toBe(`> 导出时间：${written} | 由 Lanternfly 智能音画引擎生成`);
+  });
+
   it("writes timestamps, spotlight actions and narration", () => {
     const cues = buildPresentationCues(`开场白开场白开场白开场白开场白开场白开场白。\n\n${para(1, "[FACT:a.ts:1-2]")}`, "调度");
-    const script = buildPresentationScript(cues, "调度", new Date(2026, 0, 2));
+    const script = buildPresentationScript(cues, "调度", "zh-CN", new Date(2026, 0, 2, 9, 5));
     const lines = script.split("\n");
     expect(lines.slice(0, 6)).toEqual([
       "# 架构演播讲解剧本：《调度》",
-      `> 导出时间：${new Date(2026, 0, 2).toLocaleDateString()} | 由 Lanternfly 智能音画引擎生成`,
+      "> 导出时间：2026年1月2日 09:05 | 由 Lanternfly 智能音画引擎生成",
       "> 本剧本带时间戳锚点与 FACT 源码聚光灯动作，可直接用于团队周会宣讲、新人培训或自媒体录音。",
       "",
       "---",

@@ -3,6 +3,7 @@
 
 import type { FactMarker } from "../../types";
 import { firstFactMarker } from "./factCitation";
+import { formatDateTime } from "../dates";
 
 export interface PresentationCue {
   id: string;
@@ -99,11 +100,12 @@ export function buildPresentationCues(content: string, title: string): Presentat
   return cues;
 }
 
-/** The narration as a Markdown script with timestamps and spotlight actions. */
-export function buildPresentationScript(cues: PresentationCue[], title: string, date: Date = new Date()): string {
+/** The narration as a Markdown script with timestamps and spotlight actions; the export moment is
+ *  written as the interface language writes dates, not as the system happens to be set. */
+export function buildPresentationScript(cues: PresentationCue[], title: string, language: string, date: Date = new Date()): string {
   const lines = [
     `# 架构演播讲解剧本：《${title}》`,
-    `> 导出时间：${date.toLocaleDateString()} | 由 Lanternfly 智能音画引擎生成`,
+    `> 导出时间：${formatDateTime(date, language)} | 由 Lanternfly 智能音画引擎生成`,
     "> 本剧本带时间戳锚点与 FACT 源码聚光灯动作，可直接用于团队周会宣讲、新人培训或自媒体录音。",
     "",
     "---",

@@ -239,13 +239,13 @@ export interface GenerateRepresentationArgs {
 
 export async function generateAiRepresentation(args: GenerateRepresentationArgs): Promise<RepresentationResult> {
   const { scan, projectMap } = args;
+  const language = normalizeBookLanguage(args.bookLanguage || i18next.language || "zh-CN");
   if (isSampleTarget(scan.sourcePath)) {
     return {
-      brief: extractProjectBrief(scan, projectMap), paragraphs: generateAdaptiveParagraphs(scan), topics: generateProjectTopics(scan),
+      brief: extractProjectBrief(scan, projectMap, {}, language), paragraphs: generateAdaptiveParagraphs(scan, language), topics: generateProjectTopics(scan, language),
       generatedAt: new Date().toISOString(), isAiGenerated: true, modelId: SAMPLE_MODEL_ID, localTiers: [], localTierFailures: [],
     };
   }
-  const language = normalizeBookLanguage(args.bookLanguage || i18next.language || "zh-CN");
   const directive = languageProfile(language).languageDirective;
   args.onProgress?.(REPRESENTATION_PROGRESS.sampling);
   const excerpts = await sampleSourceFiles(scan);
@@ -265,9 +265,9 @@ export async function generateAiRepresentation(args: GenerateRepresentationArgs)
     localTierFailures.push(failureText(settled.reason));
   }
   const result: RepresentationResult = {
-    brief: brief.status === "fulfilled" ? brief.value : extractProjectBrief(scan, projectMap),
-    paragraphs: paragraphs.status === "fulfilled" ? paragraphs.value : generateAdaptiveParagraphs(scan),
-    topics: topics.status === "fulfilled" ? topics.value : generateProjectTopics(scan),
+    brief: brief.status === "fulfilled" ? brief.value : extractProjectBrief(scan, projectMap, {}, language),
+    paragraphs: paragraphs.status === "fulfilled" ? paragraphs.value : generateAdaptiveParagraphs(scan, language),
+    topics: topics.status === "fulfilled" ? topics.value : generateProjectTopics(scan, language),
     generatedAt: new Date().toISOString(),
     isAiGenerated: true,
     modelId: configuredModelName(model(MODEL_PURPOSES.analysis)),

@@ -3,7 +3,9 @@
 
 import { useCallback, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useApiKeyStatus, useLatestAnswer } from "../../components";
+import { useLatestAnswer, useModelKeyCheck } from "../../components";
+import { ModelKeyMissingError, modelFailureText } from "../../lib/ai/modelKey";
+import { showText } from "../../i18n/liveText";
 import {
   buildFourLayerFileContext,
   explainCodeSelection,
@@ -59,14 +61,12 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
   const [selection, setSelection] = useState<CodeSelectionExplanation | null>(null);
   const [selectionLoading, setSelectionLoading] = useState(false);
   const [selectionError, setSelectionError] = useState<string | null>(null);
-  const keyMissing = t("codeWorkspace.apiKeyRequired");
-  const { fetchStatus } = useApiKeyStatus({ show: false });
-  const requireApiKey = useCallback(
-    async (message: string) => {
-      if (!(await fetchStatus()).configured) throw new Error(message);
-    },
-    [fetchStatus],
-  );
+  const checkModelKey = useModelKeyCheck();
+  const requireApiKey = useCallback(async () => {
+    const refusal = await checkModelKey("fourLayer");
+    if (refusal) throw new ModelKeyMissingError("fourLayer");
+  }, [checkModelKey]);
+  const failureText = useCallback((failure: unknown) => showText(t, modelFailureText(failure, errorText(failure))), [t]);
 
   const explain = useCallback(
     (file: OpenFileInfo, request: FourLayerRequest) => {
@@ -101,7 +101,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
       const end = request.range && request.range.endLine >= start ? Math.max(request.range.endLine, start + count - 1) : start + count - 1;
       void gate.run(
         async () => {
-          await requireApiKey(keyMissing);
+          await requireApiKey();
           const answer = await explainFourLayer({
             projectName,
             filePath: file.path,
@@ -121,12 +121,12 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
           setLoading(false);
         },
         (failure) => {
-          setError(errorText(failure));
+          setError(failureText(failure));
           setLoading(false);
         },
       );
     },
-    [bookPath, gate, keyMissing, projectKey, projectName, requireApiKey],
+    [bookPath, failureText, gate, projectKey, projectName, requireApiKey],
   );
 
   const explainSelection = useCallback(
@@ -137,7 +137,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
       setSelectionLoading(true);
       void selectionGate.run(
         async () => {
-          await requireApiKey(keyMissing);
+          await requireApiKey();
           return explainCodeSelection({
             projectName,
             filePath: file.path,
@@ -152,12 +152,12 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
           setSelectionLoading(false);
         },
         (failure) => {
-          setSelectionError(errorText(failure));
+          setSelectionError(failureText(failure));
           setSelectionLoading(false);
         },
       );
     },
-    [keyMissing, projectName, requireApiKey, selection, selectionGate],
+    [failureText, projectName, requireApiKey, selection, selectionGate],
   );
 
   const reset = useCallback(() => {

@@ -5,7 +5,8 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useApiKeyStatus } from "../../components";
+import { useModelKeyCheck } from "../../components";
+import { modelFailureText } from "../../lib/ai/modelKey";
 import { formatInvokeError, isSampleBook, isSampleProject } from "../../lib/backendClient";
 import { normalizeBookLanguage } from "../../lib/generation/settings";
 import { bookRead, projectMapForSourceRead, scanRead } from "../../lib/query";
@@ -37,7 +38,7 @@ const keepAnswers = { staleTime: Infinity } as const;
 export function useProjectMapWindow(params: ProjectMapWindowParams) {
   const { t, i18n } = useTranslation();
   const queryClient = useQueryClient();
-  const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
+  const checkModelKey = useModelKeyCheck();
   const { sourcePath, bookPath, bookId } = params;
   const interfaceLanguage = normalizeBookLanguage(i18n.language);
   const isSample = isSampleProject(sourcePath) || isSampleBook(sourcePath) || isSampleBook(bookPath);
@@ -77,9 +78,9 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     setError(null);
     try {
       if (!isSampleProject(scan.sourcePath) && !isSample) {
-        const status = await fetchKeyStatus();
-        if (!status.configured) {
-          setError(liveText("projectMap.apiKeyRequired", "请先在设置页配置 AI 模型 API Key，才能 AI 生成项目地图。"));
+        const refusal = await checkModelKey("projectMap");
+        if (refusal) {
+          setError(refusal);
           return;
         }
       }
@@ -91,11 +92,11 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
       });
       replaceMap(generated);
     } catch (cause) {
-      setError(messageOf(cause));
+      setError(modelFailureText(cause, messageOf(cause)));
     } finally {
       setGenerating(false);
     }
-  }, [book, bookPath, fetchKeyStatus, generating, interfaceLanguage, isSample, replaceMap, scan, translating]);
+  }, [book, bookPath, checkModelKey, generating, interfaceLanguage, isSample, replaceMap, scan, translating]);
 
   const translate = useCallback(async () => {
     if (!map || !scan || generating || translating) return;
@@ -104,7 +105,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     try {
       replaceMap(await translateProjectMap(map, interfaceLanguage, scan.sourcePath, bookPath));
     } catch (cause) {
-      setError(messageOf(cause));
+      setError(modelFailureText(cause, messageOf(cause)));
     } finally {
       setTranslating(false);
     }
@@ -139,7 +140,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
         setError(null);
         await openReader(loaded, chapterId);
       } catch (cause) {
-        setError(messageOf(cause));
+        setError(modelFailureText(cause, messageOf(cause)));
       }
     },
     [bookPath, loadBookNow, map, openReader],
@@ -152,7 +153,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
       setError(null);
       await openReader(await loadBookNow());
     } catch (cause) {
-      setError(messageOf(cause));
+      setError(modelFailureText(cause, messageOf(cause)));
     }
   }, [bookPath, loadBookNow, openReader]);
 
@@ -167,7 +168,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
           ...(target ? { filePath: target.filePath, startLine: target.startLine ?? 1, endLine: target.endLine ?? 1 } : {}),
         });
       } catch (cause) {
-        setError(messageOf(cause));
+        setError(modelFailureText(cause, messageOf(cause)));
       }
     },
     [bookId, bookPath, params.projectName, sourcePath],

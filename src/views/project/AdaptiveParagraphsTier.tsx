@@ -3,6 +3,8 @@ import { useTranslation } from "react-i18next";
 import { useLatestAnswer } from "../../components";
 import type { AdaptiveParagraphItem } from "../../lib/analyzers";
 import { askPerspectiveQuestion } from "../../lib/representations";
+import { modelFailureText } from "../../lib/ai/modelKey";
+import { liveText, showText } from "../../i18n/liveText";
 import { openRepresentationWindow } from "../../lib/windows";
 import { TierMarkdown } from "./TierMarkdown";
 import { AiTrigger, type AiTierProps } from "./AiTrigger";
@@ -63,7 +65,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
         },
       });
     } catch (failure) {
-      if (gate.isCurrent(mine)) setError(failure instanceof Error && failure.message ? failure.message : "AI 追问请求失败，请检查模型配置。");
+      if (gate.isCurrent(mine)) setError(showText(t, modelFailureText(failure, liveText("representation.paragraphs.aiFollowUpFailed"))));
     } finally {
       if (gate.isCurrent(mine)) setAsking(false);
     }

@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { useLatestAnswer } from "../../components";
 import type { ProjectBrief } from "../../lib/analyzers";
 import { comprehendCode } from "../../lib/representations";
+import { modelFailureText } from "../../lib/ai/modelKey";
 import type { ProjectScanResult } from "../../types";
 import { AiTrigger, type AiTierProps } from "./AiTrigger";
 import { baseName, type Navigate } from "./tierStyle";
@@ -80,7 +81,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
       if (gate.isCurrent(mine) && text.trim() === "") setDigest(liveText("representation.brief.aiCompleteEmpty"));
     } catch (failure) {
       console.error("[ProjectBriefTier] AI analysis failed:", failure);
-      if (gate.isCurrent(mine)) setError(failure instanceof Error && failure.message ? failure.message : "AI 提炼请求失败，请检查网络或 API Key 设置。");
+      if (gate.isCurrent(mine)) setError(showText(t, modelFailureText(failure, liveText("representation.brief.aiRequestFailed"))));
     } finally {
       if (gate.isCurrent(mine)) setRunning(false);
     }

@@ -70,7 +70,7 @@ export function ProjectTopicsTier(props: ProjectTopicsTierProps) {
         )}
         {props.onGenerateTopicBook && !props.isStandaloneWindow && (
           <section className={styles.banner}>
-            <strong>{t("representation.masterTopic")}「{topicShortTitle(topic.title)}」</strong>
+            <strong>{t("representation.masterTopic")}{t("representation.topicQuoted", { title: topicShortTitle(topic.title) })}</strong>
             <p className={styles.muted}>{t("representation.masterTopicDesc", { score: topic.complexityScore, count: chapters })}</p>
             <button type="button" className={styles.primary} data-testid="generate-topic-book"
               onClick={() => props.onGenerateTopicBook?.(topic.title, topic.sourceFiles, chapters)}>

@@ -13,7 +13,7 @@ import styles from "./project.module.css";
 
 /** The representation window: one tier of a freshly scanned project, full size, with a source pane. */
 export function RepresentationWindow({ params }: { params: RepresentationWindowParams }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const scanQuery = useQuery(scanRead(params.sourcePath));
   const scan = scanQuery.data ?? null;
   const loading = scanQuery.isPending;
@@ -36,9 +36,9 @@ export function RepresentationWindow({ params }: { params: RepresentationWindowP
         <div className={styles.split}>
           <div className={styles.left}>
             {params.tier === "paragraphs" ? (
-              <AdaptiveParagraphsTier paragraphs={generateAdaptiveParagraphs(scan)} onNavigate={pane.navigate} projectName={params.projectName} sourcePath={params.sourcePath} isStandaloneWindow />
+              <AdaptiveParagraphsTier paragraphs={generateAdaptiveParagraphs(scan, i18n.language)} onNavigate={pane.navigate} projectName={params.projectName} sourcePath={params.sourcePath} isStandaloneWindow />
             ) : (
-              <ProjectTopicsTier topics={generateProjectTopics(scan)} onNavigate={pane.navigate} projectName={params.projectName} sourcePath={params.sourcePath} isStandaloneWindow />
+              <ProjectTopicsTier topics={generateProjectTopics(scan, i18n.language)} onNavigate={pane.navigate} projectName={params.projectName} sourcePath={params.sourcePath} isStandaloneWindow />
             )}
           </div>
           {pane.state.open && (

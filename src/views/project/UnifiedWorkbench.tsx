@@ -13,7 +13,7 @@ import {
 } from "../../lib/analyzers";
 import { projectFilesRead, sourceFileRead } from "../../lib/query";
 import { isSampleTarget } from "../../lib/backend/sample/sampleIds";
-import { readInvalidKeyMessage } from "../../lib/ai/resolveModel";
+import { modelFailureText } from "../../lib/ai/modelKey";
 import { UnreadableAnswerError } from "../../lib/ai/structured";
 import { generateAiRepresentation, readRepresentationCache, type RepresentationTier } from "../../lib/representations";
 import type { ProjectMap, ProjectScanResult, SourceFileView } from "../../types";
@@ -72,12 +72,14 @@ const TIER_LABEL_KEYS: Record<RepresentationTier, string> = {
   topics: "representation.tabTopics",
 };
 
-function localTiers(scan: ProjectScanResult, map: ProjectMap | null | undefined, meta: ProjectMetaFiles): Tiers {
-  return { brief: extractProjectBrief(scan, map, meta), paragraphs: generateAdaptiveParagraphs(scan), topics: generateProjectTopics(scan), isAiGenerated: false };
+/** The tiers worked out here, the brief's fixed sentences in the interface language. */
+function localTiers(scan: ProjectScanResult, map: ProjectMap | null | undefined, meta: ProjectMetaFiles, language: string): Tiers {
+  return { brief: extractProjectBrief(scan, map, meta, language), paragraphs: generateAdaptiveParagraphs(scan, language), topics: generateProjectTopics(scan, language), isAiGenerated: false };
 }
 
 export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenerateTopicBook, onCloseProject, onOpenSettings }: UnifiedWorkbenchProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  const language = i18n.language;
   const sourceStaysLocal = useSourceStaysLocal();
   const [tab, setTab] = useState<WorkbenchTab>("brief");
   const queryClient = useQueryClient();
@@ -99,7 +101,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
   const meta = useQueries({ queries: metaFiles.map(({ path }) => ({ ...sourceFileRead(scan.sourcePath, path), staleTime: 0 })), combine: combineMeta });
   const refreshMeta = () =>
     metaFiles.forEach(({ path }) => void queryClient.invalidateQueries({ queryKey: sourceFileRead(scan.sourcePath, path).queryKey }));
-  const [tiers, setTiers] = useState<Tiers>(() => localTiers(scan, projectMap, {}));
+  const [tiers, setTiers] = useState<Tiers>(() => localTiers(scan, projectMap, {}, language));
   const [aiRunning, setAiRunning] = useState(false);
   const [progress, setProgress] = useState<LiveText>("");
   // A failed or partly failed run: one sentence a person can read, the model's details behind a disclosure.
@@ -134,13 +136,12 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     } catch (failure) {
       console.error("[UnifiedWorkbench] AI Representation generation failed:", failure);
       const message = failure instanceof Error && failure.message ? failure.message : t("representation.aiRunFailed");
-      const keylessProvider = readInvalidKeyMessage(message);
       // An answer that is not the asked-for JSON says nothing useful to a person in its parser's
       // words: a short sentence, and the words for whoever wants them.
       setAiFailure(
         failure instanceof UnreadableAnswerError
           ? { summary: t("representation.aiAnswerUnreadable"), details: message }
-          : { summary: keylessProvider !== null ? t("representation.aiKeyMissing", { provider: keylessProvider }) : message, details: "" },
+          : { summary: showText(t, modelFailureText(failure)), details: "" },
       );
       setProgress("");
     } finally {
@@ -159,13 +160,13 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       });
       return;
     }
-    if (!finishedRun.current) setTiers(localTiers(scan, projectMap, meta));
+    if (!finishedRun.current) setTiers(localTiers(scan, projectMap, meta, language));
     const runKey = `${scan.sourcePath}\u0000${scan.sourceHash}`;
     if (!isSampleTarget(scan.sourcePath) && autoRunFor.current !== runKey && !runningRef.current) {
       autoRunFor.current = runKey;
       void runAi();
     }
-  }, [scan, projectMap, meta, runAi]);
+  }, [scan, projectMap, meta, language, runAi]);
 
   useEffect(() => {
     finishedRun.current = false;

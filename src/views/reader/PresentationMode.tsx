@@ -28,7 +28,7 @@ interface Spotlight {
 const RATES = [1, 1.25, 1.5] as const;
 
 export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourcePath, onClose, onNavigateToCode }: PresentationModeProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const theme = useCurrentTheme();
   const cues = useMemo(() => buildPresentationCues(chapterContent, chapterTitle), [chapterContent, chapterTitle]);
   const [index, setIndex] = useState(0);
@@ -108,7 +108,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
   };
 
   const exportScript = async () => {
-    const script = buildPresentationScript(cues, chapterTitle);
+    const script = buildPresentationScript(cues, chapterTitle, i18n.language);
     try {
       await navigator.clipboard?.writeText(script);
       setCopied(true);

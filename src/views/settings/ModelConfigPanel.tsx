@@ -117,9 +117,9 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       const result = await listProviderModels(baseUrl, apiKey);
       if (result.success && result.models.length > 0) {
         setOptions(uniqueNonEmpty([...result.models, ...provider.presetModels, model]));
-        setMessage(result.message || liveText("settingsPage.fetchModelsSuccess", { count: result.models.length }));
+        setMessage(result.text ?? liveText("settingsPage.fetchModelsSuccess", { count: result.models.length }));
       } else {
-        setError(result.message || liveText("settingsPage.fetchModelsFail"));
+        setError(result.text ?? liveText("settingsPage.fetchModelsFail"));
       }
     } finally {
       setFetching(false);
@@ -399,10 +399,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
         {testResult && (
           <div className={testResult.success ? styles.successBanner : styles.errorBanner} data-testid="model-test-result">
             {testResult.success ? "✅ " : "❌ "}
-            {/* The probe words its verdict in the reference language; a success is said again in the page's. */}
-            {testResult.success
-              ? t("settingsPage.testSucceeded", { model: testResult.model, latency: testResult.latencyMs ?? 0 })
-              : testResult.message}
+            {showText(t, testResult.text)}
             {testResult.success && (
               <span className={styles.tags}>
                 <span>{name}</span>

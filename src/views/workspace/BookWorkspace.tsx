@@ -2,7 +2,7 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
-import { ChapterPreview, useApiKeyStatus } from "../../components";
+import { ChapterPreview, useModelKeyCheck } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
 import { formatInvokeError, isSampleBook, saveChapter } from "../../lib/backendClient";
 import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
@@ -71,7 +71,7 @@ function normalizedBook(book: LoadedBook): LoadedBook {
 
 export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUpdated, renderLearningPath, renderCodeWorkspace, renderSearchPalette }: BookWorkspaceProps) {
   const { t, i18n } = useTranslation();
-  const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
+  const checkModelKey = useModelKeyCheck();
   const pipeline = useBookPipeline();
   const [writing, setWriting] = useState(false);
   const [saving, setSaving] = useState(false);
@@ -152,9 +152,9 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const sourcePath = book?.meta.sourcePath || bookSummary.sourcePath;
 
   const requireKey = async (): Promise<boolean> => {
-    const status = await fetchKeyStatus().catch(() => ({ configured: false }));
-    if (!status.configured) setError(liveText("bookWorkspace.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"));
-    return status.configured;
+    const refusal = await checkModelKey("chapter");
+    if (refusal) setError(refusal);
+    return refusal === null;
   };
 
   const writeSingle = async () => {

@@ -1,0 +1,66 @@
+// One check for a model key before any model work, and one way to say that the key is missing,
+// whichever view asks. The refusal is a catalogue text, so it reads in the interface language
+// wherever it is shown; the model client's own refusal (a fixed Chinese sentence thrown when the
+// key is invalid) is recognised by its wording and shown through the catalogue too.
+
+import { liveText, type CatalogueText, type LiveText } from "../../i18n/liveText";
+
+// Kept here, not with the model client, so a view can recognise the refusal without loading the client.
+export function invalidKeyMessage(providerId: string): string {
+  return `大模型 API Key 无效或未配置（当前服务商：${providerId}）。请在「系统设置 -> AI 模型配置」中填入有效的密钥。`;
+}
+
+const INVALID_KEY_PATTERN = /^大模型 API Key 无效或未配置（当前服务商：(.*)）。请在「系统设置 -> AI 模型配置」中填入有效的密钥。$/;
+
+/** The provider a refusal for a missing key names, when `text` is that refusal; else null. */
+export function readInvalidKeyMessage(text: string): string | null {
+  return INVALID_KEY_PATTERN.exec(text)?.[1] ?? null;
+}
+
+/** What the key is needed for: each has its own sentence. */
+export type ModelKeySituation = "bookGeneration" | "fourLayer" | "chapter" | "selection" | "projectMap";
+
+const REFUSALS: Record<ModelKeySituation, readonly [key: string, reference: string]> = {
+  bookGeneration: ["app.apiKeyRequired", "请先在设置页配置 DeepSeek API Key。"],
+  fourLayer: ["codeWorkspace.apiKeyRequired", "请先在设置页配置 DeepSeek API Key。"],
+  chapter: ["bookWorkspace.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"],
+  selection: ["bookReader.apiKeyRequired", "请先在设置页配置 AI 模型 API Key。"],
+  projectMap: ["projectMap.apiKeyRequired", "请先在设置页配置 AI 模型 API Key，才能 AI 生成项目地图。"],
+};
+
+/** The refusal shown when no key is configured for `situation`. */
+export function modelKeyRefusal(situation: ModelKeySituation): CatalogueText {
+  const [key, reference] = REFUSALS[situation];
+  return liveText(key, reference);
+}
+
+/**
+ * Reads the key status afresh and answers the refusal for `situation` when no key is configured,
+ * else null. A status that cannot be read counts as no key: the model call would fail anyway.
+ */
+export async function checkModelKey(readStatus: () => Promise<{ configured: boolean }>, situation: ModelKeySituation): Promise<CatalogueText | null> {
+  const status = await readStatus().catch(() => ({ configured: false }));
+  return status.configured ? null : modelKeyRefusal(situation);
+}
+
+/** Thrown where a caller's flow stops on a missing key; carries the refusal to show. */
+export class ModelKeyMissingError extends Error {
+  readonly refusal: CatalogueText;
+  constructor(situation: ModelKeySituation) {
+    super(REFUSALS[situation][1]);
+    this.name = "ModelKeyMissingError";
+    this.refusal = modelKeyRefusal(situation);
+  }
+}
+
+/**
+ * How a failed model call reads on the page: a missing-key refusal (ours or the model client's)
+ * through the catalogue, any other message as it came, and `fallback` when there is no message.
+ */
+export function modelFailureText(failure: unknown, fallback: LiveText = liveText("representation.aiRunFailed")): LiveText {
+  if (failure instanceof ModelKeyMissingError) return failure.refusal;
+  const message = failure instanceof Error ? failure.message : typeof failure === "string" ? failure : "";
+  if (!message) return fallback;
+  const provider = readInvalidKeyMessage(message);
+  return provider !== null ? liveText("representation.aiKeyMissing", { provider }) : message;
+}
