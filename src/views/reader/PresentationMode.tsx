@@ -30,7 +30,8 @@ const RATES = [1, 1.25, 1.5] as const;
 export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourcePath, onClose, onNavigateToCode }: PresentationModeProps) {
   const { t, i18n } = useTranslation();
   const theme = useCurrentTheme();
-  const cues = useMemo(() => buildPresentationCues(chapterContent, chapterTitle), [chapterContent, chapterTitle]);
+  const language = i18n.language;
+  const cues = useMemo(() => buildPresentationCues(chapterContent, chapterTitle, language), [chapterContent, chapterTitle, language]);
   const [index, setIndex] = useState(0);
   const [playing, setPlaying] = useState(false);
   const [rate, setRate] = useState<number>(1);
@@ -61,6 +62,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     index,
     rate,
     silent,
+    language,
     onAdvance: setIndex,
     onStop: () => setPlaying(false),
     onSpeechFailed: () => setSpeechFailed(true),
@@ -117,7 +119,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
       // The download below still carries the script.
     }
     try {
-      const outcome = await offerTextDownload(presentationScriptFileName(chapterTitle), script);
+      const outcome = await offerTextDownload(presentationScriptFileName(chapterTitle, i18n.language), script);
       const done = t("presentation.scriptExported", "✅ 剧本 Markdown 已下载并已复制到剪贴板！");
       flash(outcome.path ? `${done} ${outcome.path}` : done, 3500);
     } catch (error) {
