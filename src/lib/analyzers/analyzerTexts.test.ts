@@ -146,12 +146,12 @@ it("the reference wording in the code is the zh-CN catalogue's, key for key", ()
 });
 
 describe("the canned profiles", () => {
-  const kinds = [
+  const kinds: readonly (readonly [string, ProjectScanResult])[] = [
     ["GPU_COMM", { ...scan, projectName: "nccl", sourceFiles: ["src/collectives/all_reduce.cc", "src/init.cc"] }],
     ["DESKTOP_WORKBENCH", { ...scan, projectName: "lanternfly", sourceFiles: ["src-electron/main.ts", "src/main.tsx"] }],
     ["FRONTEND_REACTIVITY", { ...scan, projectName: "vue", sourceFiles: ["packages/reactivity/src/reactive.ts"] }],
     ["GENERAL", scan],
-  ] as const;
+  ];
 
   it.each(kinds)("%s reads in zh-CN as its reference wording and in English without Chinese", (kind, project) => {
     const chinese = archetypeProfile(project, "zh-CN");
