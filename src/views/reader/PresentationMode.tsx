@@ -155,7 +155,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
                   <span>⏱️ {cue.timestamp}</span>
                   <span>{t("presentation.sceneCount", { defaultValue: "第 {{index}} / {{count}} 幕", index: index + 1, count: cues.length })}</span>
                 </div>
-                <h3 className={styles.cueTitle}>{cue.title}</h3>
+                <h3 className={styles.cueTitle} data-testid="cue-title">{cue.title}</h3>
                 {cue.nodeHighlight && <div className={styles.node}>{t("presentation.nodeDriven", "时序节点驱动：")}{cue.nodeHighlight}</div>}
                 <div className={styles.speaker}>
                   🗣️ {t("presentation.speaker", "架构师解说旁白")}
