@@ -1764,6 +1764,7 @@ export const deDE: Record<string, string> = {
   "modelError.unknown": "Unbekannter Fehler",
   "modelError.missingBaseUrl": "Bitte zuerst die Basis-URL der API (Base URL) eingeben",
   "modelError.desktopOnly": "KI-Anfragen laufen in der Lanternfly-Desktopanwendung; eine Browserseite kann den Modelldienst nicht aufrufen. Führen Sie bei der Entwicklung im Projektstamm `bash scripts/start.sh` aus, um das Desktopprogramm zu bauen und zu starten, und arbeiten Sie in dessen Fenster.",
+  "modelError.structuredFailed": "Die strukturierte JSON-Antwort ließ sich nicht lesen. Schema-Modus: {{first}}; Text-Ausweichweg: {{second}}",
   "representation.aiTiersKeptLocal": "Die Antwort des Modells für {{tiers}} war nicht verwendbar; die lokale Fassung bleibt.",
   "representation.aiFailureDetails": "Details",
   "representation.aiFailed": "KI-Verständnis fehlgeschlagen: {{detail}}",

@@ -1790,6 +1790,7 @@ export const enUS: Record<string, string> = {
   "modelError.unknown": "Unknown error",
   "modelError.missingBaseUrl": "Enter the API base URL first (Base URL)",
   "modelError.desktopOnly": "AI requests run in the Lanternfly desktop application; a browser page cannot call the model service. During development, run `bash scripts/start.sh` in the project root to build and start the desktop program, then work in its window.",
+  "modelError.structuredFailed": "The structured JSON answer could not be read. Schema mode: {{first}}; text fallback: {{second}}",
   "representation.aiTiersKeptLocal": "The model's answer for {{tiers}} could not be used; the local version stays.",
   "representation.aiFailureDetails": "Details",
   "representation.aiFailed": "AI understanding failed: {{detail}}",

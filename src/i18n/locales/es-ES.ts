@@ -1780,6 +1780,7 @@ export const esES: Record<string, string> = {
   "modelError.unknown": "Error desconocido",
   "modelError.missingBaseUrl": "Introduzca primero la URL base de la API (Base URL)",
   "modelError.desktopOnly": "Las peticiones de IA se ejecutan en la aplicación de escritorio Lanternfly; una página del navegador no puede llamar al servicio del modelo. En desarrollo, ejecute `bash scripts/start.sh` en la raíz del proyecto para compilar e iniciar el programa de escritorio y trabaje en su ventana.",
+  "modelError.structuredFailed": "No se pudo leer la respuesta JSON estructurada. Modo de esquema: {{first}}; alternativa de texto: {{second}}",
   "representation.aiTiersKeptLocal": "La respuesta del modelo para {{tiers}} no se pudo usar; se mantiene la versión local.",
   "representation.aiFailureDetails": "Detalles",
   "representation.aiFailed": "Falló la comprensión con IA: {{detail}}",

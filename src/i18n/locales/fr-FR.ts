@@ -1778,6 +1778,7 @@ export const frFR: Record<string, string> = {
   "modelError.unknown": "Erreur inconnue",
   "modelError.missingBaseUrl": "Saisissez d'abord l'URL de base de l'API (Base URL)",
   "modelError.desktopOnly": "Les requêtes d'IA s'exécutent dans l'application de bureau Lanternfly ; une page de navigateur ne peut pas appeler le service du modèle. En développement, lancez `bash scripts/start.sh` à la racine du projet pour construire et démarrer le programme de bureau, puis travaillez dans sa fenêtre.",
+  "modelError.structuredFailed": "La réponse JSON structurée n'a pas pu être lue. Mode schéma : {{first}} ; repli texte : {{second}}",
   "representation.aiTiersKeptLocal": "La réponse du modèle pour {{tiers}} n’était pas utilisable ; la version locale reste affichée.",
   "representation.aiFailureDetails": "Détails",
   "representation.aiFailed": "Échec de la compréhension par IA : {{detail}}",

@@ -1727,6 +1727,7 @@ export const jaJP: Record<string, string> = {
   "modelError.unknown": "不明なエラー",
   "modelError.missingBaseUrl": "先に API のベース URL (Base URL) を入力してください",
   "modelError.desktopOnly": "AI リクエストは Lanternfly デスクトップアプリ内で実行する必要があり、ブラウザのページからはモデルサービスを呼び出せません。開発時はプロジェクトのルートで `bash scripts/start.sh` を実行してデスクトップアプリをビルド・起動し、そのウィンドウで操作してください。",
+  "modelError.structuredFailed": "構造化 JSON を解析できませんでした。スキーマモード：{{first}}／テキストへのフォールバック：{{second}}",
   "representation.aiTiersKeptLocal": "「{{tiers}}」へのモデルの回答は使えませんでした。ローカル版をそのまま表示しています。",
   "representation.aiFailureDetails": "詳細",
   "representation.aiFailed": "AI の理解に失敗しました：{{detail}}",

@@ -1727,6 +1727,7 @@ export const koKR: Record<string, string> = {
   "modelError.unknown": "알 수 없는 오류",
   "modelError.missingBaseUrl": "먼저 API 기본 주소(Base URL)를 입력하세요",
   "modelError.desktopOnly": "AI 요청은 Lanternfly 데스크톱 앱에서 실행해야 하며, 브라우저 페이지에서는 모델 서비스를 호출할 수 없습니다. 개발 중에는 프로젝트 루트에서 `bash scripts/start.sh`를 실행해 데스크톱 프로그램을 빌드하고 시작한 뒤 그 창에서 작업하세요.",
+  "modelError.structuredFailed": "구조화된 JSON을 해석하지 못했습니다. 스키마 모드: {{first}}; 텍스트 대체: {{second}}",
   "representation.aiTiersKeptLocal": "「{{tiers}}」에 대한 모델의 답변을 사용할 수 없어 로컬 버전을 그대로 두었습니다.",
   "representation.aiFailureDetails": "자세히",
   "representation.aiFailed": "AI 이해 실패: {{detail}}",

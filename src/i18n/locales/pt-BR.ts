@@ -1780,6 +1780,7 @@ export const ptBR: Record<string, string> = {
   "modelError.unknown": "Erro desconhecido",
   "modelError.missingBaseUrl": "Informe primeiro a URL base da API (Base URL)",
   "modelError.desktopOnly": "As requisições de IA rodam no aplicativo de desktop Lanternfly; uma página de navegador não pode chamar o serviço do modelo. Durante o desenvolvimento, execute `bash scripts/start.sh` na raiz do projeto para compilar e iniciar o programa de desktop e trabalhe na janela dele.",
+  "modelError.structuredFailed": "Não foi possível ler a resposta JSON estruturada. Modo de esquema: {{first}}; alternativa em texto: {{second}}",
   "representation.aiTiersKeptLocal": "A resposta do modelo para {{tiers}} não pôde ser usada; a versão local permanece.",
   "representation.aiFailureDetails": "Detalhes",
   "representation.aiFailed": "O entendimento por IA falhou: {{detail}}",

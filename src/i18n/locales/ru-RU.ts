@@ -1735,6 +1735,7 @@ export const ruRU: Record<string, string> = {
   "modelError.unknown": "Неизвестная ошибка",
   "modelError.missingBaseUrl": "Сначала укажите базовый адрес API (Base URL)",
   "modelError.desktopOnly": "Запросы к ИИ выполняются в настольном приложении Lanternfly; страница браузера не может обращаться к сервису модели. При разработке выполните `bash scripts/start.sh` в корне проекта, чтобы собрать и запустить настольную программу, и работайте в её окне.",
+  "modelError.structuredFailed": "Не удалось прочитать структурированный ответ JSON. Режим схемы: {{first}}; текстовый запасной вариант: {{second}}",
   "representation.aiTiersKeptLocal": "Ответ модели для «{{tiers}}» не подошёл; остаётся локальная версия.",
   "representation.aiFailureDetails": "Подробности",
   "representation.aiFailed": "Понимание с ИИ не удалось: {{detail}}",

@@ -1727,6 +1727,7 @@ export const zhCN: Record<string, string> = {
   "modelError.unknown": "未知错误",
   "modelError.missingBaseUrl": "请先填写 API 接口地址 (Base URL)",
   "modelError.desktopOnly": "AI 请求需要在 Lanternfly 桌面应用中运行，浏览器页面无法直接调用模型服务。开发时请在项目根目录运行 `bash scripts/start.sh` 构建并启动桌面程序，再在应用窗口中操作。",
+  "modelError.structuredFailed": "结构化 JSON 解析失败。schema 模式: {{first}}；文本回退: {{second}}",
   "representation.aiTiersKeptLocal": "模型对「{{tiers}}」的回答不可用，已保留本地版本。",
   "representation.aiFailureDetails": "详细信息",
   "representation.aiFailed": "AI 理解失败：{{detail}}",

@@ -1727,6 +1727,7 @@ export const zhTW: Record<string, string> = {
   "modelError.unknown": "未知錯誤",
   "modelError.missingBaseUrl": "請先填寫 API 介面位址 (Base URL)",
   "modelError.desktopOnly": "AI 請求需要在 Lanternfly 桌面應用程式中執行，瀏覽器頁面無法直接呼叫模型服務。開發時請在專案根目錄執行 `bash scripts/start.sh` 建置並啟動桌面程式，再在應用程式視窗中操作。",
+  "modelError.structuredFailed": "結構化 JSON 解析失敗。schema 模式: {{first}}；文字回退: {{second}}",
   "representation.aiTiersKeptLocal": "模型對「{{tiers}}」的回答無法使用，已保留本機版本。",
   "representation.aiFailureDetails": "詳細資訊",
   "representation.aiFailed": "AI 理解失敗：{{detail}}",

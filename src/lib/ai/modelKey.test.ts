@@ -111,6 +111,17 @@ describe("the model client's fixed failures", () => {
     expect(showText(inLanguage("zh-CN"), text)).toBe(thrown);
   });
 
+  it("reads both attempts of a failed structured answer through the catalogue", () => {
+    const first = formatLlmError(new Error("No object generated"));
+    const second = formatLlmError(withCause("fetch failed", "ETIMEDOUT"));
+    const thrown = `结构化 JSON 解析失败。schema 模式: ${first}；文本回退: ${second}`;
+    const text = modelFailureText(new Error(thrown), "fallback");
+    expect(showText(inLanguage("zh-CN"), text)).toBe(thrown);
+    expect(showText(inLanguage("en-US"), text)).toBe(
+      `The structured JSON answer could not be read. Schema mode: ${CASES[5]![2]}; text fallback: Network connection failed (ETIMEDOUT): the DeepSeek API cannot be reached. Check the network connection, the system proxy or your VPN settings.`,
+    );
+  });
+
   it("leaves a message that only mentions a fixed failure as it came", () => {
     const message = `proxy said: ${formatLlmError(new Error("fetch failed"))}`;
     expect(modelFailureText(new Error(message), "fallback")).toBe(message);

@@ -76,6 +76,8 @@ const CLIENT_FAILURES: readonly { key: string; pattern: RegExp }[] = [
   { key: "modelError.desktopOnly", pattern: /^AI 请求需要在 Lanternfly 桌面应用中运行，浏览器页面无法直接调用模型服务。/ },
 ];
 
+const STRUCTURED_FAILURE = /^结构化 JSON 解析失败。schema 模式: ([\s\S]*?)；文本回退: ([\s\S]*)$/;
+
 /**
  * How a failed model call reads on the page: a missing-key refusal (ours or the model client's) and
  * the model client's other fixed failures through the catalogue, any other message as it came, and
@@ -87,6 +89,9 @@ export function modelFailureText(failure: unknown, fallback: LiveText = liveText
   if (!message) return fallback;
   const provider = readInvalidKeyMessage(message);
   if (provider !== null) return liveText("representation.aiKeyMissing", { provider });
+  // Structured generation reports both of its attempts; each is itself one of the client's texts.
+  const attempts = STRUCTURED_FAILURE.exec(message);
+  if (attempts) return liveText("modelError.structuredFailed", { first: modelFailureText(attempts[1]!, ""), second: modelFailureText(attempts[2]!, "") });
   for (const { key, pattern } of CLIENT_FAILURES) {
     const found = pattern.exec(message);
     if (found) return found[1] === undefined ? liveText(key) : liveText(key, { detail: found[1] });
