@@ -9,6 +9,7 @@ import { useApiKeyStatus, useModelKeyCheck } from "../components/hooks/useApiKey
 import { useLatestAnswer } from "../components/hooks/useLatestAnswer";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
+import { modelFailureText } from "../lib/ai/modelKey";
 import { useOutlineDraft } from "./useOutlineDraft";
 import { planProjectBook, planTopicBook, saveDraftBook, type PlanSettings } from "./outlinePlans";
 import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type DepthMode, type ReaderProfile, type TokenStrategy } from "../lib/generation/settings";
@@ -79,7 +80,8 @@ export function MainApp() {
       setError(null);
       setNotice(null);
     },
-    error: setError,
+    // The outline's failures are the model client's texts: its fixed ones read in the interface language.
+    error: (message: string) => setError(message ? showText(t, modelFailureText(message)) : message),
     notice: setNotice,
   });
   const { draft, setDraft } = outline;
@@ -365,7 +367,7 @@ export function MainApp() {
       pipeline.runFullBook(summary).catch((cause: unknown) => console.warn("Pipeline run failed:", cause));
       setActiveBook(summary);
     } catch (cause) {
-      setError(formatLlmError(cause));
+      setError(showText(t, modelFailureText(formatLlmError(cause))));
     }
   };
 

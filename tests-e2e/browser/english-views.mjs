@@ -1,6 +1,6 @@
 // Loads the built page in headless Chromium in English, where the in-page mock answers every
 // command, and walks the views whose texts follow the interface language: the shelf, the project's
-// book tab with the workbench above it and its three locally worked-out tiers, the book workspace, its learning path and the settings.
+// book tab with the workbench above it and its three locally worked-out tiers, the book workspace, its learning path, the settings and the reader's presentation.
 // Checks that none of them shows a Chinese interface text or a date in another language's form,
 // and keeps a screenshot of each in both themes under test-results/browser/. Exits non-zero when a
 // check fails.
@@ -113,6 +113,20 @@ try {
     const panel = await textOf("[data-testid=model-config-panel]");
     check(`${theme}: the model panel has no Chinese interface text`, !CJK.test(panel), panel.match(new RegExp(`.{0,30}${CJK.source}.{0,30}`))?.[0] ?? "");
     await shot("settings");
+
+    // The fixture book in the reader, and its presentation: the scenes' fixed wording is English
+    // (the book's own title and sentences are inserted as written).
+    await page.goto(`${base}?${new URLSearchParams({ view: "reader", bookId: "a1111111-1111-4111-8111-111111111111", bookPath: "fixtures/v0.5-sample-book" })}`);
+    await page.getByTestId("presentation-button").click({ timeout: 15_000 });
+    await page.getByTestId("presentation-mode").waitFor({ timeout: 15_000 });
+    const cueTitle = await textOf("[data-testid=cue-title]");
+    check(`${theme}: the presentation's first scene is titled in English`, cueTitle === "Scene 1: Architectural background and design intent", cueTitle);
+    const narration = await textOf("[data-testid=cue-narration]");
+    check(`${theme}: the presentation's narration opens in English`, narration.startsWith("Hello everyone, today I will take a close look at “"), narration.slice(0, 120));
+    await page.getByText("Next scene ⏭️").click();
+    const second = await textOf("[data-testid=cue-title]");
+    check(`${theme}: the next scene's title is English`, !CJK.test(second.replace(/·.*$/, "")), second);
+    await shot("presentation");
 
     check(`${theme}: no page errors`, pageErrors.length === 0, pageErrors.join("; "));
     await page.close();

@@ -53,14 +53,48 @@ export class ModelKeyMissingError extends Error {
   }
 }
 
+// The model client's other fixed failures (its callers match them, so they stay Chinese), each with
+// the catalogue entry that shows it; a hole holds the underlying error's own words, kept as they came.
+const EXPLAIN = "([\\s\\S]*)";
+const CLIENT_FAILURES: readonly { key: string; pattern: RegExp }[] = [
+  {
+    key: "modelError.transportInterrupted",
+    pattern: /^DeepSeek API 传输中断：已与接口建立连接（HTTP 200），但在读取正文流数据时网络中断或超时。通常由 DeepSeek 官方高并发峰值抖动、大文本响应超时或网络代理长连接中断导致，建议稍后重新点击生成。$/,
+  },
+  {
+    key: "modelError.transportInterruptedDetail",
+    pattern: new RegExp(`^DeepSeek API 传输中断（底层信息：${EXPLAIN}）：已与接口建立连接（HTTP 200），但在读取正文流数据时网络中断或超时。`),
+  },
+  { key: "modelError.networkFailed", pattern: /^网络连接失败：无法连接到 DeepSeek API，请检查网络连接、系统代理或科学上网工具设置。$/ },
+  { key: "modelError.networkFailedDetail", pattern: new RegExp(`^网络连接失败（${EXPLAIN}）：无法连接到 DeepSeek API，请检查网络连接、系统代理或科学上网工具设置。$`) },
+  { key: "modelError.invalidJson", pattern: /^模型返回的内容未能解析为标准 JSON 格式（可能因内容被截断或含有未转义字符），建议重新尝试生成。$/ },
+  { key: "modelError.emptyBody", pattern: /^大模型返回正文为空：模型在响应中未包含有效正文。/ },
+  { key: "modelError.emptyBodyDetail", pattern: new RegExp(`^大模型返回正文为空（底层信息：${EXPLAIN}）：模型在响应中未包含有效正文。`) },
+  { key: "modelError.emptyAnswer", pattern: /^模型返回为空。$/ },
+  { key: "modelError.unknown", pattern: /^未知错误$/ },
+  { key: "modelError.missingBaseUrl", pattern: /^请先填写 API 接口地址 \(Base URL\)$/ },
+  { key: "modelError.desktopOnly", pattern: /^AI 请求需要在 Lanternfly 桌面应用中运行，浏览器页面无法直接调用模型服务。/ },
+];
+
+const STRUCTURED_FAILURE = /^结构化 JSON 解析失败。schema 模式: ([\s\S]*?)；文本回退: ([\s\S]*)$/;
+
 /**
- * How a failed model call reads on the page: a missing-key refusal (ours or the model client's)
- * through the catalogue, any other message as it came, and `fallback` when there is no message.
+ * How a failed model call reads on the page: a missing-key refusal (ours or the model client's) and
+ * the model client's other fixed failures through the catalogue, any other message as it came, and
+ * `fallback` when there is no message.
  */
 export function modelFailureText(failure: unknown, fallback: LiveText = liveText("representation.aiRunFailed")): LiveText {
   if (failure instanceof ModelKeyMissingError) return failure.refusal;
   const message = failure instanceof Error ? failure.message : typeof failure === "string" ? failure : "";
   if (!message) return fallback;
   const provider = readInvalidKeyMessage(message);
-  return provider !== null ? liveText("representation.aiKeyMissing", { provider }) : message;
+  if (provider !== null) return liveText("representation.aiKeyMissing", { provider });
+  // Structured generation reports both of its attempts; each is itself one of the client's texts.
+  const attempts = STRUCTURED_FAILURE.exec(message);
+  if (attempts) return liveText("modelError.structuredFailed", { first: modelFailureText(attempts[1]!, ""), second: modelFailureText(attempts[2]!, "") });
+  for (const { key, pattern } of CLIENT_FAILURES) {
+    const found = pattern.exec(message);
+    if (found) return found[1] === undefined ? liveText(key) : liveText(key, { detail: found[1] });
+  }
+  return message;
 }

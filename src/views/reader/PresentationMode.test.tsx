@@ -5,6 +5,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
+import { i18next } from "../../i18n";
 import { buildPresentationCues } from "../../lib/presentation";
 import { QueryProvider } from "../../components/query";
 import { PresentationMode } from "./PresentationMode";
@@ -61,7 +62,7 @@ function installSpeech(spoken: { text: string; lang: string }[]) {
 }
 
 describe("presentation playback", () => {
-  const cues = buildPresentationCues(CONTENT, TITLE);
+  const cues = buildPresentationCues(CONTENT, TITLE, "zh-CN");
 
   it("has an intro, two citation scenes and the summary at 00:00, 00:22, 00:44 and 01:15", () => {
     expect(cues.map((cue) => cue.timestamp)).toEqual(["00:00", "00:22", "00:44", "01:15"]);
@@ -100,5 +101,27 @@ describe("presentation playback", () => {
     expect(scene()).toBe(cues[3]!.narration);
     expect(playLabel()).toBe("▶️ 播放讲解");
     expect(screen.queryByTestId("speech-unavailable")).toBeNull();
+  });
+});
+
+describe("presentation in English", () => {
+  afterEach(() => i18next.changeLanguage("zh-CN"));
+
+  it("shows and speaks the English narration with the English voice tag", async () => {
+    await i18next.changeLanguage("en-US");
+    vi.useFakeTimers();
+    const spoken: { text: string; lang: string }[] = [];
+    installSpeech(spoken);
+    renderStage();
+    const english = buildPresentationCues(CONTENT, TITLE, "en-US");
+    expect(english[0]!.title).toBe("Scene 1: Architectural background and design intent");
+    expect(scene()).toBe(english[0]!.narration);
+    fireEvent.click(screen.getByTestId("presentation-play"));
+    act(() => vi.advanceTimersByTime(english[0]!.narration.length * 200 + 10));
+    expect(spoken.map((entry) => [entry.text, entry.lang])).toEqual([
+      [english[0]!.narration, "en-US"],
+      [english[1]!.narration, "en-US"],
+    ]);
+    expect(english[1]!.narration.startsWith("Now let us turn to the key code. Look at the spotlight on the right: in src/sched.ts, lines 2 to 4, ")).toBe(true);
   });
 });

@@ -30,7 +30,8 @@ const RATES = [1, 1.25, 1.5] as const;
 export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourcePath, onClose, onNavigateToCode }: PresentationModeProps) {
   const { t, i18n } = useTranslation();
   const theme = useCurrentTheme();
-  const cues = useMemo(() => buildPresentationCues(chapterContent, chapterTitle), [chapterContent, chapterTitle]);
+  const language = i18n.language;
+  const cues = useMemo(() => buildPresentationCues(chapterContent, chapterTitle, language), [chapterContent, chapterTitle, language]);
   const [index, setIndex] = useState(0);
   const [playing, setPlaying] = useState(false);
   const [rate, setRate] = useState<number>(1);
@@ -61,6 +62,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     index,
     rate,
     silent,
+    language,
     onAdvance: setIndex,
     onStop: () => setPlaying(false),
     onSpeechFailed: () => setSpeechFailed(true),
@@ -117,7 +119,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
       // The download below still carries the script.
     }
     try {
-      const outcome = await offerTextDownload(presentationScriptFileName(chapterTitle), script);
+      const outcome = await offerTextDownload(presentationScriptFileName(chapterTitle, i18n.language), script);
       const done = t("presentation.scriptExported", "✅ 剧本 Markdown 已下载并已复制到剪贴板！");
       flash(outcome.path ? `${done} ${outcome.path}` : done, 3500);
     } catch (error) {
@@ -153,7 +155,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
                   <span>⏱️ {cue.timestamp}</span>
                   <span>{t("presentation.sceneCount", { defaultValue: "第 {{index}} / {{count}} 幕", index: index + 1, count: cues.length })}</span>
                 </div>
-                <h3 className={styles.cueTitle}>{cue.title}</h3>
+                <h3 className={styles.cueTitle} data-testid="cue-title">{cue.title}</h3>
                 {cue.nodeHighlight && <div className={styles.node}>{t("presentation.nodeDriven", "时序节点驱动：")}{cue.nodeHighlight}</div>}
                 <div className={styles.speaker}>
                   🗣️ {t("presentation.speaker", "架构师解说旁白")}

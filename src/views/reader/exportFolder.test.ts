@@ -26,7 +26,7 @@ describe("export folder shown by the dialog", () => {
 
 describe("silent presentation timeline", () => {
   it("holds each cue until the next timestamp and the last for 8 s", () => {
-    const cues = buildPresentationCues("开场白足够长足够长足够长足够长足够长。\n\n段落 [FACT:a.ts:1-2]\n\n段落 [FACT:b.ts:3-4]", "T");
+    const cues = buildPresentationCues("开场白足够长足够长足够长足够长足够长。\n\n段落 [FACT:a.ts:1-2]\n\n段落 [FACT:b.ts:3-4]", "T", "zh-CN");
     expect(cues.map((cue) => cue.timestamp)).toEqual(["00:00", "00:22", "00:44", "01:15"]);
     expect(cues.map((_, index) => silentCueDuration(cues, index))).toEqual([22000, 22000, 31000, 8000]);
   });

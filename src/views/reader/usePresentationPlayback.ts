@@ -48,12 +48,14 @@ export function usePresentationPlayback(options: {
   rate: number;
   /** Run on the timeline without speaking. */
   silent: boolean;
+  /** The interface language: its tag picks the voice the narration, written in it, is read with. */
+  language: string;
   onAdvance: (next: number) => void;
   onStop: () => void;
   /** Speech turned out not to work; the caller switches to silent playback. */
   onSpeechFailed: () => void;
 }): void {
-  const { open, playing, cues, index, rate, silent } = options;
+  const { open, playing, cues, index, rate, silent, language } = options;
   const handlers = useRef(options);
   handlers.current = options;
 
@@ -72,7 +74,7 @@ export function usePresentationPlayback(options: {
     let left = false;
     window.speechSynthesis.cancel();
     const utterance = new SpeechSynthesisUtterance(cue.narration);
-    utterance.lang = "zh-CN";
+    utterance.lang = language;
     utterance.rate = rate;
     const started = performance.now();
     utterance.onend = () => {
@@ -88,7 +90,7 @@ export function usePresentationPlayback(options: {
       left = true;
       window.speechSynthesis.cancel();
     };
-  }, [open, playing, cues, index, rate, silent]);
+  }, [open, playing, cues, index, rate, silent, language]);
 
   useEffect(() => {
     if (!open) cancelSpeech();
