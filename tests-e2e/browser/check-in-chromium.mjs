@@ -3,28 +3,12 @@
 // the catalogue in each interface language and both themes. Screenshots go to
 // test-results/browser/. Prints a summary and exits non-zero when any check fails.
 
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { serveFolder } from "../support/static-server.mjs";
+import { CHROMIUM, CHROMIUM_FLAGS as FLAGS, root, serveBuiltPage } from "./kitSupport.mjs";
 
-const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const artifacts = join(root, "test-results", "browser");
-const CHROMIUM = process.env.LANTERNFLY_CHROMIUM ?? "/usr/bin/chromium";
-const FLAGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 const LANGUAGES = ["zh-CN", "en-US", "ja-JP", "ko-KR", "zh-TW", "es-ES", "de-DE", "fr-FR", "pt-BR", "ru-RU"];
 
 const results = [];
@@ -33,14 +17,11 @@ function check(name, ok, detail = "") {
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
 }
 
-const outDir = mkdtempSync(join(tmpdir(), "lanternfly-page-"));
-let server;
+let served;
 let browser;
 try {
-  await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
-  execFileSync(process.execPath, [join(root, "scripts/build-first-frame.mjs"), outDir], { stdio: "inherit" });
-  server = await serveFolder(outDir);
-  const base = `http://127.0.0.1:${server.address().port}/`;
+  served = await serveBuiltPage("lanternfly-page-");
+  const { base } = served;
   mkdirSync(artifacts, { recursive: true });
 
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
@@ -117,8 +98,7 @@ try {
   check("browser check ran to the end", false, error instanceof Error ? error.message : String(error));
 } finally {
   await browser?.close();
-  server?.close();
-  rmSync(outDir, { recursive: true, force: true });
+  served?.close();
 }
 
 const failed = results.filter((result) => !result.ok);

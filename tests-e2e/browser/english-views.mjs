@@ -5,19 +5,12 @@
 // and keeps a screenshot of each in both themes under test-results/browser/. Exits non-zero when a
 // check fails.
 
-import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { build } from "vite";
-import { serveFolder } from "../support/static-server.mjs";
+import { CHROMIUM, CHROMIUM_FLAGS as FLAGS, root, serveBuiltPage } from "./kitSupport.mjs";
 
-const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const artifacts = join(root, "test-results", "browser");
-const CHROMIUM = process.env.LANTERNFLY_CHROMIUM ?? "/usr/bin/chromium";
-const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-sync"];
 const FIXTURE_BOOK = '[data-book-id="a1111111-1111-4111-8111-111111111111"]';
 // Chinese characters and full-width punctuation; the fixture book's own title and chapters are
 // user content and stay as written, so checks look only at interface texts.
@@ -29,14 +22,11 @@ function check(name, ok, detail = "") {
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
 }
 
-const outDir = mkdtempSync(join(tmpdir(), "lanternfly-english-"));
-let server;
+let served;
 let browser;
 try {
-  await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
-  execFileSync(process.execPath, [join(root, "scripts/build-first-frame.mjs"), outDir], { stdio: "inherit" });
-  server = await serveFolder(outDir);
-  const base = `http://127.0.0.1:${server.address().port}/`;
+  served = await serveBuiltPage("lanternfly-english-");
+  const { base } = served;
   mkdirSync(artifacts, { recursive: true });
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
 
@@ -135,7 +125,6 @@ try {
   check("the English views ran to the end", false, error instanceof Error ? error.message : String(error));
 } finally {
   await browser?.close();
-  server?.close();
-  rmSync(outDir, { recursive: true, force: true });
+  served?.close();
 }
 process.exit(failures ? 1 : 0);

@@ -2,7 +2,7 @@
 // Chromium page a shell whose commands run in the real back end (build/backend/lanternfly-invoke)
 // against throwaway XDG folders and a small fixture source tree.
 
-import { execFile } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -15,6 +15,26 @@ export const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 export const CHROMIUM = process.env.LANTERNFLY_CHROMIUM ?? "/usr/bin/chromium";
 export const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(root, "build", "backend", "lanternfly-invoke");
+
+/** Builds the application's page as it ships (with its first frame) and serves it on 127.0.0.1. */
+export async function serveBuiltPage(prefix = "lanternfly-page-") {
+  const outDir = mkdtempSync(join(tmpdir(), prefix));
+  try {
+    await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+    execFileSync(process.execPath, [join(root, "scripts/build-first-frame.mjs"), outDir], { stdio: "inherit" });
+    const server = await serveFolder(outDir);
+    return {
+      base: `http://127.0.0.1:${server.address().port}/`,
+      close() {
+        server.close();
+        rmSync(outDir, { recursive: true, force: true });
+      },
+    };
+  } catch (error) {
+    rmSync(outDir, { recursive: true, force: true });
+    throw error;
+  }
+}
 
 /** Builds tests-e2e/browser/kit into a temporary folder and serves it on 127.0.0.1. */
 export async function serveKit() {
