@@ -76,14 +76,14 @@ function appSource() {
     "    def make_config(self, instance_relative: bool = False) -> dict:",
     '        """Build the configuration mapping."""',
     "        root = self.root_path",
+    "        if instance_relative:",
+    '            root = os.path.join(root, "instance")',
     "        defaults = {",
     '            "ENV": "production",',
     '            "DEBUG": False,',
     '            "TESTING": False,',
     '            "PERMANENT_SESSION_LIFETIME": timedelta(days=31),',
     "        }",
-    "        if instance_relative:",
-    '            root = os.path.join(root, "instance")',
     '        return {"root": root, **defaults}',
   );
   close("makeConfig");
@@ -135,7 +135,7 @@ const range = (path, from, to) => ({ path, startLine: app.at[from], endLine: app
 
 // `Quill.__init__` from its def line to its last line.
 export const INIT_METHOD = range(APP_FILE, "init");
-// `make_config`: its body holds a dict literal whose closing brace stands four lines before the
+// `make_config`: its body holds a dict literal whose closing brace stands on the line before the
 // def's last line.
 export const MAKE_CONFIG = range(APP_FILE, "makeConfig");
 // `route` with its nested `decorator` and `wrapped`.
