@@ -39,6 +39,6 @@ export { FileTree, type FileTreeProps } from "./fileTree/FileTree";
 export { FourLayerPanel, type FourLayerPanelProps } from "./explanations/FourLayerPanel";
 export { SelectionExplainPanel, type SelectionExplainPanelProps } from "./explanations/SelectionExplainPanel";
 export { ChapterCredibility, type ChapterCredibilityProps } from "./chapterPreview/ChapterCredibility";
-export { ChapterPreview, type PreviewChapter } from "./chapterPreview/ChapterPreview";
+export { ChapterPreview, type PreviewChapter, type PreviewFactCheck } from "./chapterPreview/ChapterPreview";
 export { ChapterPreviewText } from "./chapterPreview/ChapterPreviewText";
 export { checkCitation, credibilityScore, type CredibilityCheck } from "./chapterPreview/spotCheck";

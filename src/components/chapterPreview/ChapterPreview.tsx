@@ -15,10 +15,17 @@ export interface PreviewChapter {
   factValidation: { valid: FactMarker[]; invalid: { marker: FactMarker; reason: string }[] };
 }
 
+/** Where a saved chapter's check against the source stands, until its counts are known. */
+export type PreviewFactCheck = { state: "checking" } | { state: "failed"; detail: string };
+
 type Pane = { kind: "hint" } | { kind: "loading"; marker: FactMarker } | { kind: "shown"; marker: FactMarker; text: string } | { kind: "failed"; marker: FactMarker; detail: string };
 
-/** A generated or saved chapter beside its cited source, with the validation counts and the spot check. */
-export function ChapterPreview({ sourcePath, chapter }: { sourcePath: string; chapter: PreviewChapter }) {
+/**
+ * A generated or saved chapter beside its cited source, with the validation counts and the spot
+ * check. `factCheck` stands in for the counts while a saved chapter's citations are being checked,
+ * or when they could not be.
+ */
+export function ChapterPreview({ sourcePath, chapter, factCheck }: { sourcePath: string; chapter: PreviewChapter; factCheck?: PreviewFactCheck }) {
   const { t } = useTranslation();
   const [pane, setPane] = useState<Pane>({ kind: "hint" });
   const gate = useLatestAnswer();
@@ -40,14 +47,22 @@ export function ChapterPreview({ sourcePath, chapter }: { sourcePath: string; ch
         <div className="chapter-preview-eyebrow">{t("chapterPreview.eyebrow", "章节预览")}</div>
         <h2>{t("chapterPreview.chapterTitle", { defaultValue: "第 {{order}} 章 · {{title}}", order: chapter.order, title: chapter.title })}</h2>
         <div className="chapter-preview-counts">
-          <span className="fact-valid-count">{t("chapterPreview.factValid", { defaultValue: "FACT {{count}} 处有效", count: valid.length })}</span>
-          {invalid.length > 0 && <span className="fact-invalid-count">{t("chapterPreview.factInvalid", { defaultValue: " · {{count}} 处待修正", count: invalid.length })}</span>}
+          {factCheck?.state === "checking" ? (
+            <span className="fact-check-pending">{t("chapterPreview.factChecking", "正在对照源码核验 FACT…")}</span>
+          ) : factCheck?.state === "failed" ? (
+            <span className="fact-check-failed" title={factCheck.detail}>
+              {t("chapterPreview.factCheckFailed", "FACT 未核验：")} <span className="muted">{factCheck.detail}</span>
+            </span>
+          ) : (
+            <span className="fact-valid-count">{t("chapterPreview.factValid", { defaultValue: "FACT {{count}} 处有效", count: valid.length })}</span>
+          )}
+          {!factCheck && invalid.length > 0 && <span className="fact-invalid-count">{t("chapterPreview.factInvalid", { defaultValue: " · {{count}} 处待修正", count: invalid.length })}</span>}
           {inferenceCount > 0 && <span className="inference-count">{t("chapterPreview.inference", { defaultValue: " · INFERENCE {{count}} 处", count: inferenceCount })}</span>}
         </div>
       </header>
       <div className="chapter-preview-grid">
         <div className="chapter-preview-main">
-          <ChapterPreviewText content={chapter.content} onFactClick={select} />
+          <ChapterPreviewText content={chapter.content} sourcePath={sourcePath} onFactClick={select} />
           <ChapterCredibility content={chapter.content} sourcePath={sourcePath} onNavigateToFact={select} />
         </div>
         <aside className="chapter-preview-source">

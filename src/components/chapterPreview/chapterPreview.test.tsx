@@ -64,7 +64,6 @@ describeWithRealBackend("credibility check against read_source_snippet_command",
         chapter={{ chapterId: "c1", order: 2, title: "Greeting", content: "Greets [FACT:src/lib.rs:1-2] [fact:src/lib.rs:3]", factValidation: { valid: [], invalid: [{ marker: { path: "x.rs", startLine: 9, endLine: 9, raw: "[FACT:x.rs:9]" }, reason: "missing" }] } }}
       />,
     );
-    expect(screen.queryByText(/\[fact:src\/lib.rs:3\]/)).not.toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "📎 src/lib.rs:1-2" }));
     await waitFor(() => expect(document.querySelector(".chapter-preview-snippet")?.textContent).toBe('1: pub fn greet(name: &str) -> String {\n2:     format!("hi {name}")'), { timeout: 20000 });
     expect(document.querySelector(".chapter-preview-pending code")?.textContent).toBe("[FACT:x.rs:9]");
@@ -88,13 +87,41 @@ it("counts no citations for a conceptual chapter and picks at most five at rando
   expect(credibilityScore([])).toBeNull();
 });
 
-it("shows the chapter as text, with its citations as buttons and without diagram source or tags", () => {
-  const content = ["## 入口", "`greet` 负责 **问候**。[FACT:src/lib.rs:1-3]", "```mermaid", "flowchart TD", "  A --> B", "```", "<details><summary>推断依据</summary>", "[INFERENCE] 调用方很少。", "</details>"].join("\n");
+// Code blocks of a C server and a Python web framework, each character as the chapter file has it.
+const CODE_BLOCKS = [
+  ["c", "dict *masters; /* Dictionary of masters */\nstatic int _hz = 10; /* `server.hz` */\nif (a < b && c > d) x |= y;"],
+  ["python", "def delay(value: timedelta | int | None = None) -> str:\n    return f\"<{value!r}>\" if value else '__init__'"],
+  ["text", "a * b * c | d _e_ `f` <g>"],
+] as const;
+
+it("renders the chapter as the reader does: code blocks keep every character, citations are buttons", () => {
+  const content = [
+    "## 入口",
+    "`greet` 负责 **问候**。[FACT:src/lib.rs:1-3]",
+    ...CODE_BLOCKS.flatMap(([language, code]) => ["", "```" + language, code, "```", ""]),
+    "<details><summary>推断依据</summary>",
+    "",
+    "[INFERENCE] 调用方很少。",
+    "",
+    "</details>",
+  ].join("\n");
   const { container } = render(<ChapterPreview sourcePath="/nowhere" chapter={{ chapterId: "c1", order: 1, title: "入口", content, factValidation: { valid: [], invalid: [] } }} />);
   const text = container.querySelector(".chapter-preview-text")!;
-  expect(text.textContent).not.toMatch(/\*\*|`|flowchart|-->|<\/?summary>|<\/?details>|##/);
-  expect(text.textContent).toContain("greet 负责 问候。");
-  expect(text.textContent).toContain("推断依据");
+  expect([...text.querySelectorAll("pre code")].map((code) => code.textContent)).toEqual(CODE_BLOCKS.map(([, code]) => code));
+  expect(text.querySelector("h2")?.textContent).toBe("入口");
+  expect(text.querySelector("strong")?.textContent).toBe("问候");
+  expect(text.textContent).not.toMatch(/\*\*|##|<\/?summary>/);
   expect(text.querySelectorAll("button.fact-link")).toHaveLength(1);
-  expect(text.querySelectorAll(".inference-mark")).toHaveLength(1);
+  expect(text.querySelectorAll(".inference-container")).toHaveLength(1);
+});
+
+it.each([
+  ["while the citations are checked", { state: "checking" } as const, ".fact-check-pending"],
+  ["when they could not be checked", { state: "failed", detail: "boom" } as const, ".fact-check-failed"],
+])("shows no valid count %s", (_, factCheck, shown) => {
+  const { container } = render(
+    <ChapterPreview sourcePath="/x" chapter={{ chapterId: "c1", order: 1, title: "t", content: "a [FACT:src/a.ts:1]", factValidation: { valid: [], invalid: [] } }} factCheck={factCheck} />,
+  );
+  expect(container.querySelector(".fact-valid-count")).toBeNull();
+  expect(container.querySelector(shown)).not.toBeNull();
 });

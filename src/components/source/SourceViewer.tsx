@@ -274,6 +274,8 @@ export function SourceViewer(props: SourceViewerProps) {
       </div>
     );
 
+  // The citations the drawer lists, when given; otherwise the cited ranges.
+  const citationCount = bookFacts.length > 0 ? bookFacts.length : bookReferencedRanges.length;
   const highlightedText = highlightRange ? lines.slice(highlightRange.startLine - 1, highlightRange.endLine).join("\n") : "";
   const showSnippet = mode === "snippet" && snippetContent;
 
@@ -293,7 +295,7 @@ export function SourceViewer(props: SourceViewerProps) {
             totalLines > 0 ? t("sourceViewer.totalLines", { defaultValue: "共 {{count}} 行", count: totalLines }) : null,
             symbols.length > 0 ? t("sourceViewer.symbolsCount", { defaultValue: "{{count}} 符号", count: symbols.length }) : null,
             highlightRange ? t("sourceViewer.anchorRange", { defaultValue: "锚定 L{{start}}-{{end}}", start: highlightRange.startLine, end: highlightRange.endLine }) : null,
-            bookReferencedRanges.length > 0 ? `📖 ${t("sourceViewer.bookRefCount", { defaultValue: "{{count}} 处书中引用", count: bookReferencedRanges.length })}` : null,
+            citationCount > 0 ? `📖 ${t("sourceViewer.bookRefCount", { defaultValue: "{{count}} 处书中引用", count: citationCount })}` : null,
           ]
             .filter(Boolean)
             .join(" · ")}

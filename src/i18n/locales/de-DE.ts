@@ -1448,6 +1448,8 @@ export const deDE: Record<string, string> = {
   "chapterPreview.eyebrow": "Kapitelvorschau",
   "chapterPreview.chapterTitle": "Kapitel {{order}} · {{title}}",
   "chapterPreview.factValid": "FACT {{count}} gültig",
+  "chapterPreview.factChecking": "Belege werden mit dem Quellcode abgeglichen…",
+  "chapterPreview.factCheckFailed": "FACT nicht geprüft:",
   "chapterPreview.factInvalid": " · {{count}} zu korrigieren",
   "chapterPreview.inference": " · INFERENCE {{count}}",
   "chapterPreview.sourceCompare": "Mit Quellcode vergleichen",

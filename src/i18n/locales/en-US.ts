@@ -1464,6 +1464,8 @@ export const enUS: Record<string, string> = {
   "chapterPreview.eyebrow": "Chapter Preview",
   "chapterPreview.chapterTitle": "Chapter {{order}} · {{title}}",
   "chapterPreview.factValid": "FACT {{count}} valid",
+  "chapterPreview.factChecking": "Checking citations against the source…",
+  "chapterPreview.factCheckFailed": "FACT not checked:",
   "chapterPreview.factValid_one": "FACT {{count}} valid",
   "chapterPreview.factInvalid": " · {{count}} to fix",
   "chapterPreview.factInvalid_one": " · {{count}} to fix",

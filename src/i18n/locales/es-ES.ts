@@ -1460,6 +1460,8 @@ export const esES: Record<string, string> = {
   "chapterPreview.eyebrow": "Vista previa del capítulo",
   "chapterPreview.chapterTitle": "Capítulo {{order}} · {{title}}",
   "chapterPreview.factValid": "FACT {{count}} válidas",
+  "chapterPreview.factChecking": "Comprobando las citas con el código fuente…",
+  "chapterPreview.factCheckFailed": "FACT sin comprobar:",
   "chapterPreview.factInvalid": " · {{count}} por corregir",
   "chapterPreview.inference": " · INFERENCE {{count}}",
   "chapterPreview.sourceCompare": "Comparar con el código",

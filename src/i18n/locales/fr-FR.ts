@@ -1459,6 +1459,8 @@ export const frFR: Record<string, string> = {
   "chapterPreview.eyebrow": "Aperçu du chapitre",
   "chapterPreview.chapterTitle": "Chapitre {{order}} · {{title}}",
   "chapterPreview.factValid": "FACT {{count}} valides",
+  "chapterPreview.factChecking": "Vérification des citations dans le code source…",
+  "chapterPreview.factCheckFailed": "FACT non vérifiées :",
   "chapterPreview.factInvalid": " · {{count}} à corriger",
   "chapterPreview.inference": " · INFERENCE {{count}}",
   "chapterPreview.sourceCompare": "Comparer au code",

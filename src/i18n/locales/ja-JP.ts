@@ -1421,6 +1421,8 @@ export const jaJP: Record<string, string> = {
   "chapterPreview.eyebrow": "章のプレビュー",
   "chapterPreview.chapterTitle": "第 {{order}} 章 · {{title}}",
   "chapterPreview.factValid": "FACT 有効 {{count}} 件",
+  "chapterPreview.factChecking": "ソースと照合して FACT を検証中…",
+  "chapterPreview.factCheckFailed": "FACT 未検証：",
   "chapterPreview.factInvalid": " · 要修正 {{count}} 件",
   "chapterPreview.inference": " · INFERENCE {{count}} 件",
   "chapterPreview.sourceCompare": "ソースと照合",

@@ -1421,6 +1421,8 @@ export const koKR: Record<string, string> = {
   "chapterPreview.eyebrow": "장 미리 보기",
   "chapterPreview.chapterTitle": "제 {{order}} 장 · {{title}}",
   "chapterPreview.factValid": "FACT 유효 {{count}}곳",
+  "chapterPreview.factChecking": "소스와 대조하여 FACT 검증 중…",
+  "chapterPreview.factCheckFailed": "FACT 미검증:",
   "chapterPreview.factInvalid": " · 수정 필요 {{count}}곳",
   "chapterPreview.inference": " · INFERENCE {{count}}곳",
   "chapterPreview.sourceCompare": "소스 대조",

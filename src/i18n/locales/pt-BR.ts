@@ -1460,6 +1460,8 @@ export const ptBR: Record<string, string> = {
   "chapterPreview.eyebrow": "Prévia do capítulo",
   "chapterPreview.chapterTitle": "Capítulo {{order}} · {{title}}",
   "chapterPreview.factValid": "FACT {{count}} válidas",
+  "chapterPreview.factChecking": "Verificando as citações no código-fonte…",
+  "chapterPreview.factCheckFailed": "FACT não verificadas:",
   "chapterPreview.factInvalid": " · {{count}} a corrigir",
   "chapterPreview.inference": " · INFERENCE {{count}}",
   "chapterPreview.sourceCompare": "Comparar com o código",

@@ -1429,6 +1429,8 @@ export const ruRU: Record<string, string> = {
   "chapterPreview.eyebrow": "Просмотр главы",
   "chapterPreview.chapterTitle": "Глава {{order}} · {{title}}",
   "chapterPreview.factValid": "FACT: верных {{count}}",
+  "chapterPreview.factChecking": "Проверка ссылок по исходному коду…",
+  "chapterPreview.factCheckFailed": "FACT не проверены:",
   "chapterPreview.factInvalid": " · исправить: {{count}}",
   "chapterPreview.inference": " · INFERENCE: {{count}}",
   "chapterPreview.sourceCompare": "Сверка с кодом",

@@ -1421,6 +1421,8 @@ export const zhCN: Record<string, string> = {
   "chapterPreview.eyebrow": "章节预览",
   "chapterPreview.chapterTitle": "第 {{order}} 章 · {{title}}",
   "chapterPreview.factValid": "FACT {{count}} 处有效",
+  "chapterPreview.factChecking": "正在对照源码核验 FACT…",
+  "chapterPreview.factCheckFailed": "FACT 未核验：",
   "chapterPreview.factInvalid": " · {{count}} 处待修正",
   "chapterPreview.inference": " · INFERENCE {{count}} 处",
   "chapterPreview.sourceCompare": "源码对照",

@@ -1421,6 +1421,8 @@ export const zhTW: Record<string, string> = {
   "chapterPreview.eyebrow": "章節預覽",
   "chapterPreview.chapterTitle": "第 {{order}} 章 · {{title}}",
   "chapterPreview.factValid": "FACT {{count}} 處有效",
+  "chapterPreview.factChecking": "正在對照原始碼核驗 FACT…",
+  "chapterPreview.factCheckFailed": "FACT 未核驗：",
   "chapterPreview.factInvalid": " · {{count}} 處待修正",
   "chapterPreview.inference": " · INFERENCE {{count}} 處",
   "chapterPreview.sourceCompare": "原始碼對照",

@@ -8,6 +8,7 @@
 //   prepareChapterMarkdown(md, language)  → display Markdown (lifted code citations, localised inference labels, links)
 //   highlightSearchTerm(md, query)        → "**" around matches, never inside code or fact links
 //   collectChapterCitations(md)           → distinct citations, for counts and spot checks
+//   validateFacts(sourcePath, md)         → the back end's valid and invalid citations (outside paths refused first)
 //
 // Every parser refuses paths outside the confinement rule, so such citations stay plain text.
 
@@ -15,3 +16,4 @@ export * from "./factMarkers";
 export * from "./prepareMarkdown";
 export * from "./snippetCache";
 export * from "./chapterCitations";
+export * from "./validateFacts";

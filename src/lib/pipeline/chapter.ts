@@ -6,14 +6,14 @@ import { generateText } from "ai";
 import { MODEL_PURPOSES } from "../ai/config";
 import { appendPromptVersion, extractPromptSection, fillTemplate, loadPromptTemplate, PROMPT_VERSIONS } from "../ai/prompts";
 import type { ModelFactory } from "../ai/resolveModel";
-import { sliceChapterSources, validateChapterFacts } from "../backend/wrappers";
+import { sliceChapterSources } from "../backend/wrappers";
 import { depthModeGuide, readerProfileGuide } from "../generation/guides";
 import { languageProfile } from "../generation/languageProfiles";
 import { chapterMaxOutputTokens, chapterSliceBudget, targetWordCount } from "../generation/settings";
 import type { BookGlossary, BookOutline, FactValidation, OutlineChapter } from "../../types";
 import { pipelineModel, type PipelineModelOptions } from "./model";
 import { isConfinedSourcePath } from "../sourcePaths";
-import { isConfinedCitationPath, readFactMarker } from "../citations";
+import { validateFacts } from "../citations";
 
 export const PREVIOUS_CHAPTER_TAIL_CHARS = 900;
 export const REPAIR_SOURCE_CHARS = 80_000;
@@ -217,25 +217,7 @@ export async function writeChapter(request: ChapterRequest): Promise<WrittenChap
   return { chapterId: chapter.id, order: chapter.order, title: chapter.title, content, factValidation };
 }
 
-const FACT_MARKER = /\[FACT:([^\]]*)\]/gi;
-export const OUTSIDE_TREE_REASON = "路径不在源码目录内（绝对路径或含 ..），已拒绝读取";
-
-/**
- * Fact markers whose path points outside the source tree are refused here, before any command
- * reads them: they are left out of what the back end checks and reported as invalid. Markers are
- * read with the back end's own grammar, so both sides agree on which text is a marker at all.
- */
-export async function validateFacts(sourcePath: string, content: string): Promise<FactValidation> {
-  const refused: FactValidation["invalid"] = [];
-  const checked = content.replace(FACT_MARKER, (whole, inner: string) => {
-    const marker = readFactMarker(inner);
-    if (!marker || isConfinedCitationPath(marker.path)) return whole;
-    refused.push({ marker: { ...marker, raw: `[FACT:${inner}]` }, reason: OUTSIDE_TREE_REASON });
-    return "";
-  });
-  const validation = await validateChapterFacts(sourcePath, checked);
-  return { valid: validation.valid, invalid: [...validation.invalid, ...refused] };
-}
+export { OUTSIDE_TREE_REASON, validateFacts } from "../citations";
 
 export function summarizeFactValidation(validation: FactValidation): string {
   if (validation.invalid.length === 0) return `FACT 校验通过：${validation.valid.length} 处引用有效。`;

@@ -11,6 +11,8 @@ describe("markdownLineText", () => {
     ["HTML tags", "<details><summary>展开推断</summary>依据</details>", "展开推断依据"],
     ["a table row", "| 名称 | 作用 |", "名称 · 作用"],
     ["snake_case and a product stay", "queue_len * 2 的 a*b", "queue_len * 2 的 a*b"],
+    ["inline code keeps every character", "`dict *masters; /* Dictionary */` 与 `timedelta | int | None`", "dict *masters; /* Dictionary */ 与 timedelta | int | None"],
+    ["inline code keeps underscores and tags", "**Data and ownership.** `__init__` 返回 `Vec<T>`，``a`b``", "Data and ownership. __init__ 返回 Vec<T>，a`b"],
     ["citation markers are left alone", "取出队首。[FACT:src/sched.ts:2-4] [INFERENCE]", "取出队首。[FACT:src/sched.ts:2-4] [INFERENCE]"],
   ])("%s", (_name, input, expected) => {
     expect(markdownLineText(input)).toBe(expected);
@@ -32,6 +34,11 @@ describe("markdownText", () => {
   it("turns a chapter's opening into the text a reader sees", () => {
     const chapter = ["# 调度入口", "", "调度器从 **队首** 取任务。", "", "```mermaid", "flowchart TD", "  A[开始] --> B", "```", "", "", "<summary>依据</summary>", "- `drain` 排空队列"].join("\n");
     expect(markdownText(chapter)).toBe("调度入口\n\n调度器从 队首 取任务。\n\n依据\ndrain 排空队列");
+  });
+
+  it("keeps a code block's lines as they are written", () => {
+    const chapter = ["主循环：", "```c", "dict *masters; /* Dictionary */", "| a | b |", "# define X", "```", "**完**"].join("\n");
+    expect(markdownText(chapter)).toBe("主循环：\ndict *masters; /* Dictionary */\n| a | b |\n# define X\n完");
   });
 });
 

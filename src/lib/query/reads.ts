@@ -28,6 +28,7 @@ import {
   scanProject,
   searchUnifiedKnowledge,
 } from "../backend";
+import { validateFacts } from "../citations";
 import { checkAppUpdate } from "../reporting";
 import { commandKey, type CommandQueryKey } from "./keys";
 
@@ -76,6 +77,9 @@ export const projectMapForSourceRead = (sourcePath: string, bookPath?: string, s
   commandRead("load_project_map_for_source_command", { sourcePath, bookPath, language: sampleLanguage }, () =>
     loadProjectMapForSource(sourcePath, bookPath),
   );
+/** A chapter's citations checked against the source tree, as the back end counts them. */
+export const chapterFactsRead = (sourcePath: string, chapterMarkdown: string) =>
+  commandRead("validate_chapter_facts_command", { sourcePath, chapterMarkdown }, () => validateFacts(sourcePath, chapterMarkdown));
 export const fileKnowledgeRead = (bookPath: string, filePath: string) =>
   commandRead("query_file_knowledge_command", { bookPath, filePath }, () => queryFileKnowledge(bookPath, filePath));
 export const knowledgeSearchRead = (bookPath: string, query: string, category?: string) =>

@@ -18,6 +18,7 @@ import { useFourLayer, type OpenFileInfo } from "./useFourLayer";
 import {
   clampDrawerWidth,
   codeDocumentTitle,
+  distinctFileCitations,
   firstFileToOpen,
   isOwnNavigation,
   linesOf,
@@ -162,7 +163,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
   }, [openPath, props.projectName]);
 
   const lines = useMemo(() => (file ? file.content.split("\n") : []), [file]);
-  const facts = useMemo(() => knowledge?.facts ?? [], [knowledge]);
+  const facts = useMemo(() => distinctFileCitations(knowledge?.facts ?? []), [knowledge]);
   const info: OpenFileInfo | null = useMemo(
     () => (file ? { path: file.path, content: file.content, totalLines: file.totalLines, language: file.language, symbolCount: file.symbols.length, facts } : null),
     [facts, file],

@@ -101,18 +101,18 @@ function BookReferences({ facts, onLocate, onOpenChapter }: { facts: FileKnowled
   return (
     <div className={styles.refs} data-testid="book-references">
       <button type="button" className={styles.refsHeader} onClick={() => setFolded((value) => !value)} title={folded ? t("codeWorkspace.expandBookRefs") : t("codeWorkspace.collapseBookRefs")}>
-        {folded ? "▸" : "▾"} 📖 {t("codeWorkspace.referenceTab")} <span className={styles.muted}>{t("codeWorkspace.referenceCount", { count: facts.length })}</span>
+        {folded ? "▸" : "▾"} 📖 {t("codeWorkspace.referenceTab")} <span className={styles.muted} data-testid="book-references-count">{t("codeWorkspace.referenceCount", { count: facts.length })}</span>
       </button>
       {!folded &&
         facts.map((fact) => (
-          <div key={fact.id} className={styles.refItem}>
+          <div key={fact.id} className={styles.refItem} data-testid="book-reference">
             <button type="button" className={styles.linkButton} onClick={() => onOpenChapter(fact.chapterId)} title={t("codeWorkspace.jumpToBookChapter")}>
               {fact.chapterTitle || fact.chapterId}
             </button>
             <span className={styles.muted}>
               L{fact.startLine}-{fact.endLine}
             </span>
-            {fact.contextSnippet && <p className={styles.refSnippet}>{fact.contextSnippet}</p>}
+            {fact.contextSnippet && <p className={styles.refSnippet} data-testid="book-reference-text">{fact.contextSnippet}</p>}
             <button type="button" className={styles.toolButton} onClick={() => onLocate({ startLine: fact.startLine, endLine: fact.endLine })}>
               {t("codeWorkspace.locateRange", { start: fact.startLine, end: fact.endLine })}
             </button>

@@ -1,7 +1,10 @@
 // Rules of the code workspace that do not need React: the window's title, where an explained
-// symbol ends, how wide the drawer may be, and which navigation requests this window follows.
+// symbol ends, how wide the drawer may be, which navigation requests this window follows, and the
+// book's citations of the open file as the drawer lists and the viewer counts them.
 
+import { markdownText, withoutCitationMarkers } from "../../lib/plainText";
 import type { CodeNavigatePayload } from "../../lib/windows";
+import type { FactMapEntry } from "../../types";
 import { MAX_CODE_DRAWER_WIDTH, MIN_CODE_DRAWER_WIDTH } from "../../lib/storage/preferences";
 
 export interface LineSpan {
@@ -83,4 +86,25 @@ const hidden = (path: string) => path.split("/").some((part) => part.startsWith(
  */
 export function firstFileToOpen(files: readonly string[], entryFiles: readonly string[]): string | null {
   return entryFiles.find((path) => !hidden(path)) ?? files.find((path) => !hidden(path)) ?? null;
+}
+
+/**
+ * The book's citations of one file, each once: the knowledge index records every occurrence of a
+ * marker, so a chapter that cites the same lines four times has four identical entries. A citation
+ * is a chapter and a line range (the first entry kept); its context is the text a reader sees,
+ * without Markdown marks or other citation markers.
+ */
+export function distinctFileCitations(facts: readonly FactMapEntry[]): FactMapEntry[] {
+  const seen = new Set<string>();
+  const out: FactMapEntry[] = [];
+  for (const fact of facts) {
+    const key = `${fact.chapterId}\u0000${fact.startLine}\u0000${fact.endLine}`;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    const { contextSnippet, ...rest } = fact;
+    // The index cut the citation out of its sentence; the blank it leaves before a full stop goes too.
+    const text = contextSnippet === undefined ? "" : withoutCitationMarkers(markdownText(contextSnippet)).replace(/ +([.,;:!?])(?=\s|$)/g, "$1");
+    out.push(text === "" ? rest : { ...rest, contextSnippet: text });
+  }
+  return out;
 }

@@ -15,6 +15,7 @@ import type { BookSummary, IncrementalChangeReport, LoadedBook, OutlineChapter, 
 import { GenerationProgressPanel } from "./GenerationProgressPanel";
 import { GenerationSettingsCallout } from "./GenerationSettingsCallout";
 import { IncrementalUpdateDialog } from "./IncrementalUpdateDialog";
+import { SavedChapterPreview } from "./SavedChapterPreview";
 import styles from "./workspace.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
@@ -498,10 +499,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
             !running &&
             lastWritten && (
               <section className={styles.preview} data-testid="last-chapter">
-                <ChapterPreview
-                  sourcePath={sourcePath}
-                  chapter={{ chapterId: lastWritten.id, order: lastWritten.order, title: lastWritten.title, content: lastWritten.content, factValidation: { valid: [], invalid: [] } }}
-                />
+                <SavedChapterPreview sourcePath={sourcePath} chapter={lastWritten} />
               </section>
             )
           )}
