@@ -167,6 +167,8 @@ describe("citations and symbols over trees shaped like real projects", { timeout
           return label ? label.parentElement.textContent.replace('建议策略', '').trim() : null;`);
 
   before(async () => {
+    // Only this run's pictures: a failure picture of an earlier run would mislead.
+    rmSync(SHOTS, { recursive: true, force: true });
     mkdirSync(SHOTS, { recursive: true });
     server = await startModelServer();
     for (const book of BOOKS) {
@@ -285,7 +287,7 @@ describe("citations and symbols over trees shaped like real projects", { timeout
     const app = await symbolsOf(APP_FILE);
     const helpers = await symbolsOf(HELPERS_FILE);
     const names = [...app, ...helpers].map((symbol) => symbol.name);
-    assert.deepEqual(names.filter((name) => DOCSTRING_WORDS.includes(name)), [], names.join(", "));
+    assert.deepEqual(names.filter((name) => DOCSTRING_WORDS.includes(name)), [], names.filter((name) => !name.startsWith("handler_")).join(", "));
     for (const name of ["__init__", "make_config", "route", "handler_300", "session_lifetime"]) assert.ok(names.includes(name), `${name} among ${names.slice(0, 12).join(", ")}`);
     // The class keeps the colon of its line in its name, as the extractor reads a class head.
     assert.ok(app.some((symbol) => symbol.kind === "class" && symbol.startLine === CLASS_LINE && symbol.name.startsWith("Quill")), JSON.stringify(app.slice(0, 6)));
@@ -307,7 +309,8 @@ describe("citations and symbols over trees shaped like real projects", { timeout
       const found = await exec("return [...document.querySelectorAll('[data-testid=knowledge-search-item][data-category=symbol]')].map((item) => item.innerText)");
       return found.length > 0 ? found : false;
     }, { what: "the symbols found", timeoutMs: 20_000 });
-    assert.ok(listed.some((item) => item.split("\n")[0].trim().startsWith("__init__")), listed.join(" | "));
+    // The item's lines: its icon, its title, its badge, its place.
+    assert.ok(listed.some((item) => item.split("\n").some((line) => line.trim() === "__init__")), listed.join(" | "));
     await shotBothThemes("quill-palette");
     await s().command("POST", `/element/${input}/value`, { text: "\uE00C" });
     await waitFor(async () => !(await exists("[data-testid=knowledge-search]")), { what: "the palette to close" });
