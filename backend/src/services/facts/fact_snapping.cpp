@@ -42,7 +42,9 @@ LineRange snap_fact_range(std::uint32_t start_line, std::uint32_t end_line, std:
       best = &symbol;
     }
   }
-  if (best) range = {best->start_line, best->end_line};
+  // Widen only: the declaration's lines join the cited ones, so a declaration whose computed range
+  // stops short of (or starts below) the citation never drops a line the model cited.
+  if (best) range = {std::min(range.start_line, best->start_line), std::max(range.end_line, best->end_line)};
   return range;
 }
 

@@ -26,9 +26,11 @@ inline constexpr std::uint32_t kFactSnapCoverPercent = 80;
 // 1. an end beyond the file by 1 to 10 lines becomes the last line (only when the file has lines);
 // 2. a start of 0 becomes 1;
 // 3. among the declarations whose start and end each lie within 10 lines of that range and that
-//    hold at least 80% of its lines, the one with the smallest sum of the two distances gives its
-//    own range; the first wins a tie. Most of a function becomes the whole function; a citation
-//    of several prototypes and the head of a struct stays where it is.
+//    hold at least 80% of its lines, the one with the smallest sum of the two distances is taken;
+//    the first wins a tie. The range widens to hold that declaration whole: most of a function
+//    becomes the whole function; a citation of several prototypes and the head of a struct stays
+//    where it is.
+// Snapping only widens: the answer always holds every line of the range after steps 1 and 2.
 // The answer may still lie beyond the file or be reversed; callers decide what that means.
 LineRange snap_fact_range(std::uint32_t start_line, std::uint32_t end_line, std::size_t total_lines,
                           const std::vector<SourceSymbol>& symbols);

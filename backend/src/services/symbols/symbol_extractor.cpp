@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "services/symbols/source_lexing.h"
 
 namespace lf {
 
@@ -200,13 +201,52 @@ constexpr std::size_t kUnclosedBodyLines = 80;
 
 std::size_t indent_of(std::string_view line) { return line.size() - trim_start(line).size(); }
 
+// The lines of one text as the scan sees them. Without a known syntax every line is code as
+// written; with one, strings and comments are blanked (see source_lexing.h).
+struct ScanLines {
+  std::vector<std::string_view> raw;
+  std::vector<std::string_view> code;     // where declarations are recognised
+  std::vector<std::string_view> counted;  // where braces and semicolons end bodies
+  std::vector<bool> continues;            // the line continues a statement begun above
+  std::optional<SourceSyntax> syntax;
+  std::vector<LexedLine> storage;
+
+  ScanLines(std::string_view text, const std::optional<SourceSyntax>& source_syntax)
+      : raw(split_lines(text)), syntax(source_syntax) {
+    if (!syntax) {
+      code = counted = raw;
+      continues.assign(raw.size(), false);
+      return;
+    }
+    storage = lex_source_lines(raw, *syntax);
+    for (const LexedLine& line : storage) {
+      code.push_back(line.code);
+      counted.push_back(line.counted);
+      continues.push_back(line.continues);
+    }
+  }
+};
+
 // The last line of a body found by indentation: the last non-blank line deeper than the start.
-std::size_t end_by_indentation(const std::vector<std::string_view>& lines, std::size_t start) {
-  std::size_t start_indent = indent_of(lines[start]);
+// With a known syntax, lines that continue a statement (inside a long string or open brackets)
+// belong to the body whatever their indent, and a comment-only line at the margin does not end it.
+std::size_t end_by_indentation(const ScanLines& lines, std::size_t start) {
+  std::size_t start_indent = indent_of(lines.raw[start]);
   std::size_t end = start;
-  for (std::size_t i = start + 1; i < lines.size(); ++i) {
-    if (is_blank(lines[i])) continue;
-    if (indent_of(lines[i]) <= start_indent) break;
+  for (std::size_t i = start + 1; i < lines.raw.size(); ++i) {
+    if (is_blank(lines.raw[i])) continue;
+    bool deeper = indent_of(lines.raw[i]) > start_indent;
+    if (lines.syntax) {
+      if (lines.continues[i]) {
+        end = i;
+        continue;
+      }
+      if (is_blank(lines.code[i])) {  // only a comment
+        if (deeper) end = i;
+        continue;
+      }
+    }
+    if (!deeper) break;
     end = i;
   }
   return end;
@@ -249,22 +289,58 @@ class BraceIndex {
   std::unordered_map<long, std::vector<std::size_t>> closings_;
 };
 
+// A declaration that starts on the line (as recognised in its code).
+bool declares(const ScanLines& lines, std::size_t line) {
+  std::string_view t = trim(lines.code[line]);
+  return !skipped_line(t) && recognize(t).has_value();
+}
+
 // 0-based index of the last line of the symbol starting at `start` (0-based).
-std::size_t find_end_line(const std::vector<std::string_view>& lines, std::size_t start, std::string_view kind,
+std::size_t find_end_line(const ScanLines& lines, std::size_t start, std::string_view kind,
                           std::optional<BraceIndex>& braces) {
-  std::size_t look_end = std::min(lines.size(), start + kLookAheadLines);
+  // Python bodies are blocks of deeper lines: a dict literal's "}" or a ";" inside one is no end.
+  if (lines.syntax && lines.syntax->indented_blocks && kind == "function") return end_by_indentation(lines, start);
+  // A type alias, constant or enum written without a closing ";" does not run on into the body
+  // of the declaration below it.
+  bool stops_at_declarations = lines.syntax && (kind == "type" || kind == "const" || kind == "enum");
+  std::size_t look_end = std::min(lines.raw.size(), start + kLookAheadLines);
   for (std::size_t i = start; i < look_end; ++i) {
-    std::string_view t = trim(lines[i]);
+    if (stops_at_declarations && i > start && declares(lines, i)) break;
+    std::string_view t = trim(lines.counted[i]);
     if (contains(t, "{")) {
-      if (!braces) braces.emplace(lines);
+      if (!braces) braces.emplace(lines.counted);
       if (std::optional<std::size_t> end = braces->closing_line(i)) return *end;
       // The body never closes: cover what remains, up to 80 lines past the start.
-      return std::min(lines.size(), start + 1 + kUnclosedBodyLines) - 1;
+      return std::min(lines.raw.size(), start + 1 + kUnclosedBodyLines) - 1;
     }
     if (contains(t, ";")) return i;
   }
   if (kind == "class" || kind == "function") return end_by_indentation(lines, start);
-  return start;
+  // A constant whose value is a long literal without a closing ";" ends where the literal does.
+  std::size_t end = start;
+  while (lines.syntax && end + 1 < lines.raw.size() && lines.continues[end + 1]) ++end;
+  return end;
+}
+
+std::vector<SourceSymbol> extract(const ScanLines& lines) {
+  std::vector<SourceSymbol> symbols;
+  std::optional<BraceIndex> braces;  // built on the first body that opens with "{"
+  std::size_t index = 0;
+  while (index < lines.raw.size()) {
+    std::string_view t = trim(lines.code[index]);
+    std::optional<Recognized> found = skipped_line(t) ? std::nullopt : recognize(t);
+    if (!found) {
+      ++index;
+      continue;
+    }
+    std::size_t end = find_end_line(lines, index, found->kind, braces);
+    symbols.push_back({std::move(found->name), std::string(found->kind), static_cast<std::uint32_t>(index + 1),
+                       static_cast<std::uint32_t>(end + 1)});
+    // Members of classes and structs are symbols of their own; other bodies are skipped.
+    bool scan_inside = found->kind == "class" || found->kind == "struct";
+    index = scan_inside ? index + 1 : std::max(end, index) + 1;
+  }
+  return symbols;
 }
 
 }  // namespace
@@ -288,26 +364,10 @@ std::optional<std::string> identifier_after_prefix(std::string_view text) {
   return std::string(trimmed.substr(0, length));
 }
 
-std::vector<SourceSymbol> extract_symbols(std::string_view text) {
-  std::vector<std::string_view> lines = split_lines(text);
-  std::vector<SourceSymbol> symbols;
-  std::optional<BraceIndex> braces;  // built on the first body that opens with "{"
-  std::size_t index = 0;
-  while (index < lines.size()) {
-    std::string_view t = trim(lines[index]);
-    std::optional<Recognized> found = skipped_line(t) ? std::nullopt : recognize(t);
-    if (!found) {
-      ++index;
-      continue;
-    }
-    std::size_t end = find_end_line(lines, index, found->kind, braces);
-    symbols.push_back({std::move(found->name), std::string(found->kind), static_cast<std::uint32_t>(index + 1),
-                       static_cast<std::uint32_t>(end + 1)});
-    // Members of classes and structs are symbols of their own; other bodies are skipped.
-    bool scan_inside = found->kind == "class" || found->kind == "struct";
-    index = scan_inside ? index + 1 : std::max(end, index) + 1;
-  }
-  return symbols;
+std::vector<SourceSymbol> extract_symbols(std::string_view text) { return extract(ScanLines(text, std::nullopt)); }
+
+std::vector<SourceSymbol> extract_symbols(std::string_view text, const SourceSyntax& syntax) {
+  return extract(ScanLines(text, syntax));
 }
 
 bool file_has_declarations(const std::filesystem::path& file) {
@@ -339,7 +399,7 @@ bool file_has_declarations(const std::filesystem::path& file) {
 
 std::vector<SourceSymbol> extract_file_symbols(const std::filesystem::path& file, std::string_view text) {
   if (!file_has_declarations(file)) return {};
-  return extract_symbols(text);
+  return extract(ScanLines(text, source_syntax_for_path(file)));
 }
 
 std::uint32_t symbol_rank_score(const SourceSymbol& symbol) {

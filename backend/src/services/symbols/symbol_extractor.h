@@ -13,6 +13,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/symbols/source_lexing.h"
 #include "services/symbols/symbol_extractor.records.h"
 
 namespace lf {
@@ -24,7 +25,13 @@ bool is_symbol_keyword(std::string_view word);
 std::size_t symbol_keyword_count();
 
 // The symbols of one file's text, ordered by start line; no two share a start line. Never fails.
+// Every line is read as code, strings and comments included.
 std::vector<SourceSymbol> extract_symbols(std::string_view text);
+
+// The same in a text of known syntax: lines and parts of lines inside strings and comments declare
+// nothing and end no body; Python function bodies end by indentation alone; a type alias, constant
+// or enum without a closing ";" ends before the next declaration.
+std::vector<SourceSymbol> extract_symbols(std::string_view text, const SourceSyntax& syntax);
 
 // Whether the file's language declares anything. Prose, data and configuration files (Markdown,
 // reStructuredText, plain text, JSON, YAML, TOML, XML, CSV, INI, lock files) and extension-less
@@ -32,7 +39,8 @@ std::vector<SourceSymbol> extract_symbols(std::string_view text);
 // their text happens to look.
 bool file_has_declarations(const std::filesystem::path& file);
 
-// The symbols of a file: none when its language has no declarations, else `extract_symbols`.
+// The symbols of a file: none when its language has no declarations, else `extract_symbols` with
+// the syntax of its extension when it has a known one.
 std::vector<SourceSymbol> extract_file_symbols(const std::filesystem::path& file, std::string_view text);
 
 // Trim, then the longest leading run of ASCII letters, digits, "_", "$", ":" and "~"; none when empty.

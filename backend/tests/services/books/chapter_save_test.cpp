@@ -252,6 +252,58 @@ TEST(ChapterSaveTest, CitationsMoveOntoNearbyDeclarationsOfFilesInsideTheTree) {
   EXPECT_EQ(read_text(unsourced / "chapters" / "01-t.md"), written);
 }
 
+TEST(ChapterSaveTest, SnappingKeepsEveryCitedLineOfPythonAndTypeScriptSources) {
+  TempDir source;
+  write_text(source / "pkg" / "blueprints.py",
+             "\"\"\"Blueprints.\n"
+             "\n"
+             "The class is a group of views; call this function to register them later.\n"
+             "\"\"\"\n"
+             "\n"
+             "def register(app):\n"   // 6
+             "    options = {\n"
+             "        \"a\": 1,\n"
+             "    }\n"                 // 9: formerly the end of register
+             "    app.options = options\n"
+             "    return app\n"        // 11
+             "\n"
+             "\n"
+             "def later():\n"         // 14
+             "    pass\n");
+  write_text(source / "src" / "page.ts",
+             "import { x } from \"y\";\n"
+             "\n"
+             "export const page = `\n"  // 3
+             "  <style>\n"
+             "    body { margin: 0; }\n"  // 5: formerly the end of page
+             "  </style>\n"
+             "`;\n"                       // 7
+             "export type Id = string;\n"  // 8
+             "export function find(id: Id) {\n"
+             "  const found = lookup(id);\n"
+             "  if (!found) {\n"
+             "    throw new Error(\"missing\");\n"
+             "  }\n"
+             "  return found;\n"
+             "}\n");  // 15
+
+  const std::string written =
+      "A [FACT:pkg/blueprints.py:6-11] B [FACT:pkg/blueprints.py:7-11] C [FACT:pkg/blueprints.py:1-4]\n"
+      "D [FACT:src/page.ts:3-7] E [FACT:src/page.ts:8-14] F [FACT:src/page.ts:4-6]";
+  const std::string snapped = snap_chapter_citations(written, source.path());
+  EXPECT_EQ(snapped,
+            "A [FACT:pkg/blueprints.py:6-11] B [FACT:pkg/blueprints.py:6-11] C [FACT:pkg/blueprints.py:1-4]\n"
+            // The one-line type stays in and the function below it comes in whole.
+            "D [FACT:src/page.ts:3-7] E [FACT:src/page.ts:8-15] F [FACT:src/page.ts:3-7]");
+
+  std::vector<FactMarker> before = parse_fact_markers(written);
+  std::vector<FactMarker> after = parse_fact_markers(snapped);
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_LE(after[i].start_line, before[i].start_line) << before[i].raw;
+    EXPECT_GE(after[i].end_line, before[i].end_line) << before[i].raw;
+  }
+}
 
 // The rewrite as one replacement per citation, every copy of its marker at a time: the meaning the
 // one-pass rewrite must keep.
@@ -263,7 +315,7 @@ std::string snap_one_citation_at_a_time(std::string_view content, const fs::path
     Result<std::string> bytes = read_file_bytes(resolved->file);
     if (!bytes || !is_valid_utf8(*bytes)) continue;
     LineRange range =
-        snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes), extract_symbols(*bytes));
+        snap_fact_range(citation.start_line, citation.end_line, count_lines(*bytes), extract_file_symbols(resolved->file, *bytes));
     bool moved = range.start_line != citation.start_line || range.end_line != citation.end_line;
     if (!moved && resolved->relative_path == citation.path) continue;
     std::string replacement = "[FACT:" + resolved->relative_path + ":" + std::to_string(range.start_line) + "-" +

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "core/text.h"
 
@@ -42,7 +43,8 @@ TEST(FactSnappingTest, SnapsCitationsOntoNearbyDeclarations) {
        {symbol("a", 10, 14), symbol("b", 16, 20)}, {15, 15}},
       {"12-20: 14-19 is nearer but holds 6 of 9 lines; 10-22 holds all", 12, 20, 100,
        {symbol("a", 10, 22), symbol("b", 14, 19)}, {10, 22}},
-      {"a declaration holding exactly 80% of the lines", 10, 19, 100, {symbol("a", 12, 25)}, {12, 25}},
+      {"a declaration holding exactly 80% of the lines: its lines join the cited ones", 10, 19, 100,
+       {symbol("a", 12, 25)}, {10, 25}},
       {"a declaration holding 70% of the lines", 10, 19, 100, {symbol("a", 13, 25)}, {10, 19}},
       {"most of a function becomes the whole function", 202, 236, 300, {symbol("f", 200, 240)}, {200, 240}},
       {"four prototypes and a struct head stay as cited", 165, 178, 300,
@@ -59,9 +61,51 @@ TEST(FactSnappingTest, SnapsCitationsOntoNearbyDeclarations) {
       {"far-out numbers do not overflow", 4294967295u, 4294967295u, 100, {symbol("a", 1, 2)},
        {4294967295u, 4294967295u}},
       {"a marker far past the end snaps nowhere", 150, 160, 100, {symbol("a", 90, 100)}, {150, 160}},
+      // A declaration whose computed range stops short of the citation widens it, never cuts it.
+      {"a def whose end was found too early keeps the cited last line", 87, 93, 200, {symbol("f", 87, 92)}, {87, 93}},
+      {"a long def cut short keeps every cited line", 1001, 1015, 2000, {symbol("f", 1001, 1012)}, {1001, 1015}},
+      {"a const whose literal was cut before its closing line", 6, 13, 50, {{"page", "const", 6, 12}}, {6, 13}},
+      {"a citation starting on a one-line type keeps that line and gains the function below", 8, 19, 50,
+       {{"Id", "type", 8, 8}, symbol("f", 9, 23)}, {8, 23}},
+      {"a declaration starting below and ending above the citation", 10, 30, 100, {symbol("f", 11, 29)}, {10, 30}},
   };
   for (const SnapCase& item : cases) {
-    EXPECT_EQ(snap_fact_range(item.start, item.end, item.total, item.symbols), item.expected) << item.what;
+    LineRange snapped = snap_fact_range(item.start, item.end, item.total, item.symbols);
+    EXPECT_EQ(snapped, item.expected) << item.what;
+    // Snapping only widens: every line the citation names (after the end is clamped to the file
+    // and a start of 0 read as 1) stays inside the saved range.
+    LineRange cited = snap_fact_range(item.start, item.end, item.total, {});
+    EXPECT_LE(snapped.start_line, cited.start_line) << item.what;
+    EXPECT_GE(snapped.end_line, cited.end_line) << item.what;
+  }
+}
+
+TEST(FactSnappingTest, TheSavedRangeAlwaysHoldsTheCitedOne) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t total = static_cast<std::size_t>(random() % 120);
+    std::vector<SourceSymbol> symbols;
+    // Declarations that may nest, overlap or run past the end of the file.
+    for (auto start = static_cast<std::uint32_t>(1 + random() % 6); start < 130;
+         start += static_cast<std::uint32_t>(1 + random() % 9)) {
+      symbols.push_back(symbol("s", start, start + static_cast<std::uint32_t>(random() % 40)));
+    }
+    const auto start = static_cast<std::uint32_t>(random() % 130);
+    const auto end = start + static_cast<std::uint32_t>(random() % 30);
+    const LineRange cited = snap_fact_range(start, end, total, {});
+    const LineRange snapped = snap_fact_range(start, end, total, symbols);
+    ASSERT_LE(snapped.start_line, cited.start_line) << "round " << round;
+    ASSERT_GE(snapped.end_line, cited.end_line) << "round " << round;
+    // It widens by at most the snapping distance on either side.
+    ASSERT_LE(cited.start_line - snapped.start_line, kFactSnapDistance) << "round " << round;
+    ASSERT_LE(snapped.end_line - cited.end_line, kFactSnapDistance) << "round " << round;
+    if (snapped != cited) {
+      // …and only to take in one declaration whole.
+      ASSERT_TRUE(std::any_of(symbols.begin(), symbols.end(), [&](const SourceSymbol& s) {
+        return s.start_line >= snapped.start_line && s.end_line <= snapped.end_line &&
+               (s.start_line == snapped.start_line || s.end_line == snapped.end_line);
+      })) << "round " << round;
+    }
   }
 }
 

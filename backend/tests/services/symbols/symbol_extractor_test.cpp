@@ -191,6 +191,170 @@ TEST(SymbolExtractorTest, FindsLineRanges) {
   }
 }
 
+struct FileCase {
+  std::string label;
+  std::string file;
+  std::string text;
+  std::vector<SourceSymbol> expected;
+};
+
+// In a file whose language is known, text inside strings and comments declares nothing and ends
+// no body; every rule for code lines stays as the table above shows it.
+TEST(SymbolExtractorTest, ReadsOnlyTheCodeOfFilesInKnownLanguages) {
+  const FileCase cases[] = {
+      {"a module docstring saying \"class\" and \"function to\" declares nothing", "blueprints.py",
+       "\"\"\"Blueprints group views.\n"
+       "\n"
+       "A blueprint class is a set of routes; call this function to\n"
+       "register them, or later by name. def setup(app): is an example.\n"
+       "\"\"\"\n"
+       "import os\n"
+       "\n"
+       "def setup(app):\n"
+       "    return app\n",
+       {{"setup", "function", 8, 9}}},
+      {"a def ends with its block, not at the \"}\" of a dict literal in its body", "app.py",
+       "def make(app):\n"
+       "    options = {\n"
+       "        \"a\": 1,\n"
+       "    }\n"
+       "    return options;\n"
+       "\n"
+       "def after():\n"
+       "    pass\n",
+       {{"make", "function", 1, 5}, {"after", "function", 7, 8}}},
+      {"a literal that closes at the margin still belongs to its def", "app.py",
+       "def table():\n"
+       "    return {\n"
+       "'a': 1,\n"
+       "}\n"
+       "x = 1\n",
+       {{"table", "function", 1, 4}}},
+      {"__init__ and the methods of a class; a nested def lies inside its function's range", "store.py",
+       "class Store:\n"
+       "    def __init__(self):\n"
+       "        self.items = {}\n"
+       "\n"
+       "        def helper(x):\n"
+       "            return x\n"
+       "        self.helper = helper\n"
+       "\n"
+       "    def get(self, key):\n"
+       "        return self.items[key]\n",
+       // The class ends where the braces of its first literal close: braces win over indentation,
+       // as for a "class Config:" holding a dict.
+       {{"Store:", "class", 1, 3}, {"__init__", "function", 2, 7}, {"get", "function", 9, 10}}},
+      {"triple-quoted strings of both quote kinds, with a prefix, a dedented body and escaped quotes",
+       "queries.py",
+       "def a():\n"
+       "    '''Single quotes.\n"
+       "    class Fake: def fake(): \\''' still inside\n"
+       "    '''\n"
+       "    return 1\n"
+       "\n"
+       "SQL = r\"\"\"\n"
+       "def not_a_function():\n"
+       "    class NotAClass:\n"
+       "\"\"\"\n"
+       "\n"
+       "def usage():\n"
+       "    return \"\"\"\\\n"
+       "Usage: run the class\n"
+       "\"\"\"\n"
+       "\n"
+       "def b():\n"
+       "    pass\n",
+       {{"a", "function", 1, 5}, {"usage", "function", 12, 15}, {"b", "function", 17, 18}}},
+      {"strings opened and closed on one line", "models.py",
+       "def kind(self):\n"
+       "    \"\"\"Return the class of the object, by name.\"\"\"\n"
+       "    return type(self)\n"
+       "HELP = \"the function to call later\"\n"
+       "NOTE = 'a class is a type'\n"
+       "QUOTES = \"'''\"\n"
+       "def after():\n"
+       "    pass\n",
+       {{"kind", "function", 1, 3}, {"after", "function", 7, 8}}},
+      {"# comments: trailing, indented, and at the margin inside a body", "cli.py",
+       "# class Commented: at the margin\n"
+       "def main():  # this function is the entry\n"
+       "    x = 1  # the class of x\n"
+       "# a note at the margin; the body goes on\n"
+       "    return x\n"
+       "# a trailing note about class Foo\n"
+       "def b():\n"
+       "    pass\n",
+       {{"main", "function", 2, 5}, {"b", "function", 7, 8}}},
+      {"a C block comment with declaration-like lines", "parse.c",
+       "/* A parser.\n"
+       "   struct hidden { int x; };\n"
+       "   static int hidden_parse(const char *s) {\n"
+       "   The function returns 0. */\n"
+       "static int parse(const char *s) {\n"
+       "  return 0; /* } */\n"
+       "}\n",
+       {{"parse", "function", 5, 7}}},
+      {"a block comment and a JSDoc block in TypeScript", "store.ts",
+       "/*\n"
+       " class Hidden {\n"
+       " function hidden() {\n"
+       "*/\n"
+       "/**\n"
+       " * Creates a store; the class is cached.\n"
+       " * function to call later\n"
+       " */\n"
+       "export function create() {\n"
+       "  return 1;\n"
+       "}\n"
+       "/* note */ export const LIMIT = 5;\n",
+       {{"create", "function", 9, 11}, {"LIMIT", "const", 12, 12}}},
+      {"a const holding a multi-line template literal ends on the literal's closing line", "page.ts",
+       "import { x } from \"y\";\n"
+       "\n"
+       "export const page = `\n"
+       "  <style>\n"
+       "    body { margin: 0; }\n"
+       "  </style>\n"
+       "  <ul>${items.map((i) => `<li>${i}</li>`).join(\"\")}</ul>\n"
+       "  class Item is text; function to render\n"
+       "  <p>done;</p>\n"
+       "`;\n"
+       "export function next() {\n"
+       "  return page;\n"
+       "}\n",
+       {{"page", "const", 3, 10}, {"next", "function", 11, 13}}},
+      {"one-line export types, with and without \";\", followed by other declarations", "types.ts",
+       "export type Id = string\n"
+       "export interface Props {\n"
+       "  id: Id;\n"
+       "}\n"
+       "export type Mode = \"a\" | \"b\";\n"
+       "export const LIMIT = 5\n"
+       "export function f(p: Props) {\n"
+       "  return p.id;\n"
+       "}\n",
+       {{"Id", "type", 1, 1},
+        {"Props", "interface", 2, 4},
+        {"Mode", "type", 5, 5},
+        {"LIMIT", "const", 6, 6},
+        {"f", "function", 7, 9}}},
+      {"a Go raw string", "main.go",
+       "const usage = `\n"
+       "func hidden() {\n"
+       "`\n"
+       "func main() {\n"
+       "}\n",
+       {{"usage", "const", 1, 3}, {"main", "function", 4, 5}}},
+      {"a file of unknown syntax reads every line as code, as before", "script.rb",
+       "# class Commented\n"
+       "x = \"class Quoted\"\n",
+       {{"Quoted", "class", 2, 2}}},
+  };
+  for (const FileCase& c : cases) {
+    EXPECT_EQ(extract_file_symbols(c.file, c.text), c.expected) << c.label;
+  }
+}
+
 // The end of a brace body by plain counting from the line holding the first "{", as the rule reads.
 std::uint32_t counted_end(const std::vector<std::string>& lines, std::size_t start) {
   for (std::size_t i = start; i < std::min(lines.size(), start + 15); ++i) {

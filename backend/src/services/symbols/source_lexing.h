@@ -1,0 +1,48 @@
+#pragma once
+
+// Just enough lexing to tell code from text: which parts of each line lie inside strings and
+// comments. Prose in docstrings, block comments and template literals reads like declarations to
+// the line rules ("…a class is…"), and its braces and semicolons like the ends of bodies; the
+// extractor looks at the code only. Per language family, chosen from the file's extension.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lf {
+
+struct SourceSyntax {
+  bool hash_comments = false;         // "#" to the end of the line (Python)
+  bool slash_comments = false;        // "//" to the end of the line, and "/* … */"
+  bool single_quote_strings = false;  // '…' (not in Rust, where "'" also starts a lifetime)
+  bool triple_double_quotes = false;  // """…""", across lines
+  bool triple_single_quotes = false;  // '''…''', across lines
+  bool backtick_strings = false;      // `…`, across lines (template literals, Go raw strings)
+  bool template_expressions = false;  // "${…}" inside backtick strings, which may hold further strings
+  bool regex_literals = false;        // /…/ where an operand begins (JavaScript, TypeScript)
+  bool indented_blocks = false;       // bodies end by indentation, whatever braces they hold (Python)
+};
+
+// The syntax of a file by its extension; none for a language this lexer does not know, whose
+// lines the extractor then reads as written.
+std::optional<SourceSyntax> source_syntax_for_path(const std::filesystem::path& file);
+
+struct LexedLine {
+  // The line with the content of every string and comment blanked (delimiters of one-line strings
+  // stay): what a declaration is recognised in.
+  std::string code;
+  // The line with only long literals blanked (block comments, triple-quoted strings, backtick
+  // strings): where braces and semicolons end a body. One-line strings and "//" comments stay.
+  std::string counted;
+  // Whether the line begins inside a long literal, or inside brackets opened above, or after a
+  // line ending in "\": it continues a statement rather than starting one.
+  bool continues = false;
+};
+
+// One entry per line, byte positions unchanged (blanked bytes become spaces).
+std::vector<LexedLine> lex_source_lines(const std::vector<std::string_view>& lines, const SourceSyntax& syntax);
+
+}  // namespace lf
