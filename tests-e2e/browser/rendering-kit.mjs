@@ -2,9 +2,11 @@
 // a hostile chapter stays inert, diagrams draw in both themes and fall back when broken, an upward
 // selection reports its lines in order, a citation's lines are read once for two hovers, and the
 // tree, preview and credibility check work over a fixture source tree, and the book workspace's
-// knowledge palette lists a place once, as text, and closes on Escape. Screenshots of every view, in
-// both themes, go to test-results/rendering-kit/. Prints a summary and exits non-zero when any check
-// fails.
+// knowledge palette lists a place once, as text, and closes on Escape; over a 10,000-line C server
+// and a Python framework, a saved chapter's preview counts what the back end counts and shows its
+// code as written, and the code window lists each citation once and colours a block that opens
+// inside a comment as a comment. Screenshots of every view, in both themes, go to
+// test-results/rendering-kit/. Prints a summary and exits non-zero when any check fails.
 
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -38,6 +40,59 @@ function writePaletteBook(dataDirectory) {
   };
   for (const [name, value] of Object.entries(files)) writeFileSync(join(book, name), JSON.stringify(value));
   return book;
+}
+
+
+// A 10,000-line C server (a block comment from line 4995 to 5004 with an apostrophe in it, so the
+// viewer's block from line 5001 opens inside it) and a Python framework in the fixture tree, and a
+// saved book whose chapter cites them eleven times (one range four times) with code blocks.
+const SERVER_CODE_C = "dict *masters; /* Dictionary of masters */\nstatic int _hz = 10; /* `server.hz` */\nif (a < b && c > d) flags |= REPL;";
+const SERVER_CODE_PY = "def delay(value: timedelta | int | None = None) -> str:\n    return f\"<{value!r}>\" if value else '__init__'";
+async function writeServerBook(backend) {
+  const server = Array.from({ length: 10000 }, (_, index) => {
+    const n = index + 1;
+    if (n === 3) return "/* The server's entry point and its global state. */";
+    if (n === 4995) return "/* The event loop.";
+    if (n > 4995 && n < 5004) return n === 5002 ? " * It doesn't block: the loop's timers fire from here." : ` * Step ${n - 4995} of the loop's tick.`;
+    if (n === 5004) return " */";
+    if (n === 5005) return "static int processTimers(aeEventLoop *loop) {";
+    if (n === 5006) return '    if (loop->stop) return -1; /* "stop" */';
+    if (n === 5007) return "    return 0;";
+    if (n === 5008) return "}";
+    return n % 7 === 0 ? `/* slot ${n} */` : `static int slot_${n} = ${n}; // ${n % 2 ? "odd" : "even"}`;
+  }).join("\n");
+  const app = Array.from({ length: 120 }, (_, index) => `def handler_${index + 1}(request):\n    return "ok ${index + 1}"`).join("\n");
+  mkdirSync(join(backend.tree, "framework"), { recursive: true });
+  writeFileSync(join(backend.tree, "src", "server.c"), `${server}\n`);
+  writeFileSync(join(backend.tree, "framework", "app.py"), `${app}\n`);
+  const chapter = [
+    "**Data and ownership.** The server owns `dict *masters` [FACT:src/server.c:10-12] and ticks `server.hz` [FACT:src/server.c:20-24].",
+    "",
+    "Replicas read the same `masters` [FACT:src/server.c:10-12]. [INFERENCE]",
+    "",
+    "```c",
+    SERVER_CODE_C,
+    "```",
+    "",
+    "The loop's `processTimers()` [FACT:src/server.c:5005-5008] is called again [FACT:src/server.c:10-12] and again [FACT:src/server.c:10-12]. [INFERENCE]",
+    "",
+    "Handlers take `timedelta | int | None` [FACT:framework/app.py:1-2] and render `<value>` [FACT:framework/app.py:3-4]. [INFERENCE]",
+    "",
+    "```python",
+    SERVER_CODE_PY,
+    "```",
+    "",
+    "- Timers [FACT:src/server.c:200-210], the tail [FACT:src/server.c:9999-10000], the entry [FACT:src/server.c:3]. [INFERENCE]",
+  ].join("\n");
+  const { bookPath } = await backend.invoke("save_book_outline_command", {
+    sourcePath: backend.tree,
+    meta: { id: "kit-book", title: "Server", projectName: "server", sourcePath: backend.tree, status: "completed" },
+    outline: { bookTitle: "Server", chapters: [{ id: "ch-01", order: 1, title: "The event loop", summary: "S", keyFiles: ["src/server.c"] }] },
+    glossary: { terms: [] },
+  });
+  await backend.invoke("save_chapter_command", { bookPath, chapterId: "ch-01", order: 1, title: "The event loop", content: chapter });
+  await backend.invoke("ensure_knowledge_index_command", { bookPath, sourcePath: backend.tree });
+  return { bookPath, chapter };
 }
 
 const backend = realBackend();
@@ -274,6 +329,53 @@ try {
     focused === "knowledge-search-input" && (await page.getByTestId("knowledge-search").count()) === 0 && (await events()).filter((e) => e.closed).length === 1,
     `focus: ${focused}`,
   );
+
+
+  // 8. A saved chapter over a large C server and a Python framework: the workspace's preview and the code window.
+  const serverBook = await writeServerBook(backend);
+  const counted = await backend.invoke("validate_chapter_facts_command", { sourcePath: backend.tree, chapterMarkdown: serverBook.chapter });
+  const previewQuery = { scene: "saved-preview", source: backend.tree, book: serverBook.bookPath };
+  const previewCounted = () => page.locator(".fact-valid-count").waitFor({ timeout: 20000 });
+  await setTheme("dark");
+  await page.goto(url(previewQuery));
+  await previewCounted();
+  const preview = await page.evaluate(() => ({
+    valid: document.querySelector(".fact-valid-count")?.textContent,
+    links: document.querySelectorAll(".chapter-preview-text button.fact-link").length,
+    code: [...document.querySelectorAll(".chapter-preview-text pre code")].map((code) => code.textContent),
+  }));
+  check("the saved chapter's preview counts the back end's valid citations", counted.valid.length === 11 && counted.invalid.length === 0 && preview.valid === `FACT ${counted.valid.length} valid` && preview.links === counted.valid.length, JSON.stringify(preview));
+  check("the preview shows its code blocks character for character", JSON.stringify(preview.code) === JSON.stringify([SERVER_CODE_C, SERVER_CODE_PY]), JSON.stringify(preview.code));
+  await shotBoth("saved-chapter-preview", "dark", previewQuery, previewCounted);
+
+  const codeQuery = { scene: "code", source: backend.tree, book: serverBook.bookPath, path: "src/server.c", start: "5001", end: "5006" };
+  const codeShown = async () => {
+    await page.locator('.source-viewer[data-engine="shiki"] [data-line="5002"]').waitFor({ timeout: 60000 });
+    await page.getByTestId("code-drawer-tab-refs").click();
+    await page.getByTestId("book-references").waitFor({ timeout: 15000 });
+  };
+  await page.goto(url(codeQuery));
+  await page.locator('[data-line="5002"] .token.comment').waitFor({ timeout: 30000 });
+  const prismComment = await page.evaluate(() => document.querySelector('[data-line="5002"] .source-line-content')?.textContent === document.querySelector('[data-line="5002"] .token.comment')?.textContent);
+  check("before Shiki, the block opening inside the comment shows the comment as a comment", prismComment);
+  await codeShown();
+  const coloured = await page.evaluate(() => {
+    const colours = (n) => [...document.querySelectorAll(`[data-line="${n}"] .source-line-content span[style*="color"]`)].filter((span) => span.textContent.trim()).map((span) => span.style.color);
+    return { comment: colours(3)[0], window: [5001, 5002, 5003, 5004].map(colours), code: colours(5005) };
+  });
+  check(
+    "the comment around the window's first line is coloured as a comment, the code after it as code",
+    Boolean(coloured.comment) && coloured.window.every((line) => line.length > 0 && line.every((colour) => colour === coloured.comment)) && coloured.code.length > 1 && !coloured.code.includes(coloured.comment),
+    JSON.stringify(coloured),
+  );
+  const references = await page.evaluate(() => ({
+    items: [...document.querySelectorAll("[data-testid=book-reference]")].map((item) => item.textContent),
+    count: document.querySelector("[data-testid=book-references-count]")?.textContent,
+    header: document.querySelector(".source-viewer-stats")?.textContent,
+  }));
+  check("the citations drawer lists each citation once, as text", references.items.length === 6 && references.items.every((item) => !/\*\*|`|\[FACT/.test(item)), JSON.stringify(references.items));
+  check("the drawer's count and the viewer's header agree", references.count === "6 citations" && references.header.includes("Cited 6 times in the book"), JSON.stringify(references));
+  await shotBoth("code-window", "dark", codeQuery, codeShown);
 
   for (const view of otherTheme) {
     await setTheme(view.theme);

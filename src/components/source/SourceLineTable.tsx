@@ -1,6 +1,6 @@
 import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { prismHighlightLine } from "../../lib/highlight";
+import { prismHighlightWindow, windowStateReader, type LexState } from "../../lib/highlight";
 import type { BookFactRef, LineRange, SourceSymbol } from "./types";
 
 interface RowProps {
@@ -46,6 +46,9 @@ interface BlockProps extends RowProps {
   lines: string[];
   shiki: string[] | null;
   prismId: string;
+  /** The block's place among the blocks, and the lexical state each block starts in. */
+  index: number;
+  stateAt: (block: number) => LexState;
   /** Rows are built at once: the first screen, or the block holding the lines to show. */
   eager: boolean;
 }
@@ -54,12 +57,12 @@ interface BlockProps extends RowProps {
  * A run of rows. A block far from the screen is an empty box of the rows' height until it comes
  * near: a large file's first screen does not wait for thousands of rows nobody sees yet (the
  * window's engine builds and lays out each row, however far away). Near blocks show Prism's
- * colours, or Shiki's once it has answered.
+ * colours, tokenised from the state their first line starts in, or Shiki's once it has answered.
  */
-const SourceBlock = memo(function SourceBlock({ first, lines, shiki, prismId, eager, ...rows }: BlockProps) {
+const SourceBlock = memo(function SourceBlock({ first, lines, shiki, prismId, index, stateAt, eager, ...rows }: BlockProps) {
   const ref = useRef<HTMLDivElement>(null);
   const near = useNear(ref, eager);
-  const prism = useMemo(() => (near ? lines.map((line) => prismHighlightLine(line, prismId)) : null), [near, lines, prismId]);
+  const prism = useMemo(() => (near ? prismHighlightWindow(lines, prismId, stateAt(index), stateAt(index + 1)) : null), [near, lines, prismId, stateAt, index]);
   const html = useMemo(() => (near ? lines.map((_, index) => shiki?.[index] ?? prism?.[index] ?? " ") : []), [near, lines, shiki, prism]);
   if (!near) return <div ref={ref} className="source-block source-block-pending" style={{ height: `calc(${lines.length} * var(--source-row-height))` }} data-first-line={first} />;
   return (
@@ -76,6 +79,9 @@ export const SourceLineTable = memo(function SourceLineTable({ lines, shikiLines
     for (let start = 0; start < lines.length; start += BLOCK_LINES) out.push({ first: start + 1, lines: lines.slice(start, start + BLOCK_LINES) });
     return out;
   }, [lines]);
+  // Shiki colours the file from its start; until it reaches a block, the block is coloured alone,
+  // starting in the state (code, comment, string) the lines before it leave.
+  const stateAt = useMemo(() => windowStateReader(lines, prismId, BLOCK_LINES), [lines, prismId]);
   const shikiBlocks = useMemo(() => blocks.map((block) => (shikiLines && shikiLines.length >= block.first ? shikiLines.slice(block.first - 1, block.first - 1 + block.lines.length) : null)), [blocks, shikiLines]);
   return (
     <div className="source-lines">
@@ -86,6 +92,8 @@ export const SourceLineTable = memo(function SourceLineTable({ lines, shikiLines
           lines={block.lines}
           shiki={shikiBlocks[index]!}
           prismId={prismId}
+          index={index}
+          stateAt={stateAt}
           eager={index === 0 || overlaps(block.first, block.lines.length, rows.highlightRange) || overlaps(block.first, block.lines.length, rows.selectionHighlightRange)}
           {...rows}
         />

@@ -1,5 +1,5 @@
 import { act, cleanup, render, waitFor } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it, onTestFinished, vi } from "vitest";
 import { initInterfaceLanguage } from "../../i18n";
 import { ThemeProvider, useTheme, type Theme } from "../../styles/theme";
 import type { LineRange } from "./types";
@@ -124,6 +124,49 @@ describe("SourceViewer scrolling", () => {
   }, 60_000);
 });
 
+// A 10,000-line C file with a block comment from line 4995 to 5004 holding an apostrophe: the
+// viewer's block of rows from line 5001 starts inside it.
+const COMMENTED_C = Array.from({ length: 10_000 }, (_, index) => {
+  const n = index + 1;
+  if (n === 3) return "/* The server's entry. */";
+  if (n === 4995) return "/* The event loop.";
+  if (n > 4995 && n < 5004) return n === 5002 ? " * it doesn't block: the loop's timers fire from here." : ` * note ${n}`;
+  if (n === 5004) return " */";
+  if (n === 5006) return "return ready;";
+  return `static int ready_${n} = ${n};`;
+}).join("\n");
+
+describe("SourceViewer on a large file with Shiki", () => {
+  // Shiki streams its regex engine out of a Blob, which jsdom's cannot; Node's can.
+  const jsdomBlob = globalThis.Blob;
+  beforeAll(async () => {
+    globalThis.Blob = (await import("node:buffer")).Blob as unknown as typeof Blob;
+  });
+  afterAll(() => {
+    globalThis.Blob = jsdomBlob;
+  });
+
+  it("colours the comment around a window's first line as a comment once Shiki has the whole file", async () => {
+    // Only the first screen and the cited block are built, as in a window that lays out.
+    vi.stubGlobal("IntersectionObserver", class {
+      observe() {}
+      disconnect() {}
+    });
+    onTestFinished(() => {
+      vi.unstubAllGlobals();
+    });
+    const { container } = render(<SourceViewer filePath="src/server.c" content={COMMENTED_C} totalLines={10_000} highlightRange={{ startLine: 5001, endLine: 5006 }} />);
+    await waitFor(() => expect(container.querySelector(".source-viewer")?.getAttribute("data-engine")).toBe("shiki"), { timeout: 60_000 });
+    const colours = (n: number) => [...container.querySelectorAll<HTMLElement>(`[data-line="${n}"] .source-line-content span[style*="color"]`)].filter((span) => span.textContent?.trim()).map((span) => span.style.color);
+    const [comment] = colours(3);
+    expect(comment).toBeTruthy();
+    for (const n of [5001, 5002, 5003, 5004]) expect(new Set(colours(n)), `line ${n}`).toEqual(new Set([comment]));
+    expect(colours(5005)).toContain(colours(1)[0]);
+    expect(colours(5005)).not.toContain(comment);
+    expect(colours(5006)).not.toContain(comment);
+  }, 90_000);
+});
+
 describe("SourceViewer on a large file", () => {
   const big = Array.from({ length: 7280 }, (_, index) => `int line_${index + 1} = ${index + 1};`).join("\n");
   // An engine that lays out: blocks are reported as far from the screen until they are scrolled to.
@@ -145,6 +188,27 @@ describe("SourceViewer on a large file", () => {
       expect(pending.length).toBe(35);
       expect(pending[0]!.style.height).toBe("calc(200 * var(--source-row-height))");
       expect(pending.at(-1)!.style.height).toBe("calc(80 * var(--source-row-height))");
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  }, 30_000);
+
+  it("colours a far block that starts inside a block comment from the comment's state", () => {
+    vi.stubGlobal("IntersectionObserver", FarObserver);
+    try {
+      const { container } = render(<SourceViewer filePath="src/server.c" content={COMMENTED_C} totalLines={10_000} highlightRange={{ startLine: 5001, endLine: 5006 }} />);
+      const row = (n: number) => container.querySelector(`[data-line="${n}"] .source-line-content`)!;
+      // The block opens on line 5001, six lines into the comment; the apostrophe opens nothing.
+      for (const n of [5001, 5002, 5003, 5004]) {
+        const comment = row(n).querySelector(".token.comment");
+        expect(comment?.textContent, `line ${n}`).toBe(row(n).textContent);
+      }
+      expect(row(5002).textContent).toBe(" * it doesn't block: the loop's timers fire from here.");
+      for (const n of [5005, 5006]) {
+        expect(row(n).querySelector(".token.keyword"), `line ${n}`).not.toBeNull();
+        expect(row(n).querySelector(".token.comment, .token.string, .token.char"), `line ${n}`).toBeNull();
+      }
+      expect(row(5006).querySelector(".token.keyword")?.textContent).toBe("return");
     } finally {
       vi.unstubAllGlobals();
     }

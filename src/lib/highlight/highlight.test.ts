@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { escapeHtml, escapedLines, highlightSourceLines, prismHighlightLine, prismLanguageFor, shikiLanguageFor } from ".";
+import { CODE_STATE, escapeHtml, escapedLines, highlightSourceLines, prismHighlightLine, prismHighlightWindow, prismLanguageFor, shikiLanguageFor, windowEntryStates, windowStateReader } from ".";
 
 describe("language ids", () => {
   it.each([
@@ -84,5 +84,67 @@ describe("highlightSourceLines in steps", () => {
     const stop = new AbortController();
     stop.abort();
     expect(await highlightSourceLines("let a = 1;\nlet b = 2;", "rust", "a.rs", "dark", { signal: stop.signal })).toBeNull();
+  });
+});
+
+describe("the state a window starts in", () => {
+  // The state at the start of each line, then after the last: code "-", comment "c", string "s".
+  const states = (prismId: string, lines: string[]) => windowEntryStates(lines, prismId, 1).map((state) => ({ code: "-", comment: "c", string: "s" })[state.kind]).join("");
+
+  it.each([
+    ["c: a block comment with an apostrophe", "c", ["int a; /* starts", " * doesn't end here", " */ int b = 'x';", "int c;"], "-cc--"],
+    ["c: comment openers inside strings, chars and line comments", "c", ['char *s = "/*";', "char c = '\"'; // /* not a comment", "int d;"], "----"],
+    ["c: a string continued by a final backslash", "c", ['const char *s = "one \\', 'two";', "int e;"], "-s--"],
+    ["cpp: a raw string over lines", "cpp", ['auto s = R"sql(select', "*/ 'x' from t)sql\";", "int f;"], "-s--"],
+    ["python: a docstring with apostrophes", "python", ["def f():", '    """It\'s the handler.', "    Don't call it twice.", '    """', "    return '#'  # done"], "--ss--"],
+    ["python: a '#' inside a string is no comment", "python", ["x = '#' + \"\"\"", 'y"""', "z = 1"], "-s--"],
+    ["rust: nested comments and lifetimes", "rust", ["fn f<'a>(s: &'a str) { /* a /* b */", "still */ s }", "let q = '\"';", "let r = 1;"], "-c---"],
+    ["typescript: a template literal over lines", "typescript", ["const t = `one", "it's /* two */", "`; // end", "let u;"], "-ss--"],
+    ["go: a raw string over lines", "go", ["s := `a", "b /* c", "`", "x := 1"], "-ss--"],
+    ["lua: a long comment", "lua", ["--[[ start", "it's here ]] x = 1", "y = 2"], "-c--"],
+    ["ruby: =begin to =end", "ruby", ["=begin", "it's here", "=end", "x = 1"], "-cc--"],
+    ["kotlin: nested block comments", "kotlin", ["/* a /* b */", "c */", "val d = 1"], "-c--"],
+  ])("%s", (_name, prismId, lines, expected) => {
+    expect(states(prismId, lines)).toBe(expected);
+  });
+
+  it("reads a file only as far as the windows asked for, once", () => {
+    const text = Array.from({ length: 1000 }, (_, i) => (i === 450 ? "/* open" : `int v${i};`));
+    const read: number[] = [];
+    const lines = new Proxy(text, {
+      get(target, key, receiver) {
+        if (typeof key === "string" && /^\d+$/.test(key)) read.push(Number(key));
+        return Reflect.get(target, key, receiver);
+      },
+    });
+    const stateAt = windowStateReader(lines, "c", 200);
+    expect(stateAt(0).kind).toBe("code");
+    expect(read).toEqual([]);
+    expect(stateAt(3).kind).toBe("comment");
+    expect(Math.max(...read)).toBe(599);
+    expect(stateAt(2).kind).toBe("code");
+    expect(stateAt(9).kind).toBe("comment");
+    expect(read).toHaveLength(1000);
+  });
+
+  it("colours a window that opens inside a comment as the comment, and the code after it as code", () => {
+    const lines = ["/* opening", " * doesn't stop here", " */", "static int ready = 0;", "return ready;"];
+    const window = windowEntryStates(lines, "c", 1);
+    const html = prismHighlightWindow(lines.slice(1), "c", window[1]!, window[5]!);
+    expect(html).toHaveLength(4);
+    expect(html[0]).toBe('<span class="token comment"> * doesn&#39;t stop here</span>');
+    expect(html[1]).toBe('<span class="token comment"> */</span>');
+    expect(html[2]).toContain('<span class="token keyword">static</span>');
+    expect(html[2]).not.toMatch(/token (string|char|comment)/);
+    expect(html[3]).toContain('<span class="token keyword">return</span>');
+  });
+
+  it("closes a comment still open at a window's end and keeps markup escaped", () => {
+    const lines = ["int a = 1 < 2;", "/* <b>open", "", "still <i>"];
+    const html = prismHighlightWindow(lines, "c", CODE_STATE, windowEntryStates(lines, "c", 4)[1]!);
+    expect(html).toHaveLength(4);
+    expect(html[1]).toBe('<span class="token comment">/* &lt;b&gt;open</span>');
+    expect(html[2]).toBe(" ");
+    expect(html[3]).toBe('<span class="token comment">still &lt;i&gt;</span>');
   });
 });

@@ -2,6 +2,8 @@
 //
 //   await highlightSourceLines(code, "typescript", "src/a.ts", "dark")  → string[] (HTML per line) | null on failure
 //   prismHighlightLine(line, prismLanguageFor(lang, path))             → HTML, synchronous; show it until Shiki answers
+//   windowStateReader(lines, prismId, 200)(w)                          → the lexical state window w starts in (read lazily)
+//   prismHighlightWindow(lines, prismId, entry, exit)                  → HTML per line of a window, from its own state
 //   shikiLanguageFor / prismLanguageFor(language, path)                → grammar ids
 //   escapeHtml / escapedLines                                          → safe plain forms
 //
@@ -11,4 +13,5 @@
 export { escapeHtml, escapedLines } from "./escape";
 export { shikiLanguageFor, prismLanguageFor } from "./languageIds";
 export { highlightSourceLines, getShikiHighlighter, preloadHighlighter, type HighlightOptions, type HighlightTheme } from "./shiki";
-export { prismHighlightLine, prismHighlightBlock } from "./prism";
+export { prismHighlightLine, prismHighlightBlock, prismHighlightWindow } from "./prism";
+export { windowEntryStates, windowStateReader, CODE_STATE, type LexState } from "./lexState";

@@ -6,7 +6,7 @@ import "../../../src/styles/index.css";
 import { useEffect, useState, type ReactElement } from "react";
 import { createRoot } from "react-dom/client";
 import { initInterfaceLanguage } from "../../../src/i18n";
-import { listProjectFiles, readSourceFile, SAMPLE_SOURCE_PATH } from "../../../src/lib/backend";
+import { listProjectFiles, loadBook, readSourceFile, SAMPLE_SOURCE_PATH } from "../../../src/lib/backend";
 import { getSampleBookContent } from "../../../src/lib/backend/sample/sampleContent";
 import { prepareChapterMarkdown, type FactMarker } from "../../../src/lib/citations";
 import { applyStoredTheme, ThemeProvider } from "../../../src/styles/theme";
@@ -14,6 +14,9 @@ import { ChapterCredibility, ChapterMarkdown, ChapterPreview, FileTree, MermaidD
 import type { SelectionDetail } from "../../../src/lib/selection";
 import { QueryProvider } from "../../../src/components/query";
 import { KnowledgeSearch } from "../../../src/views/code/KnowledgeSearch";
+import { CodeWorkspace } from "../../../src/views/code/CodeWorkspace";
+import { SavedChapterPreview } from "../../../src/views/workspace/SavedChapterPreview";
+import type { LoadedChapter } from "../../../src/types";
 import hostile from "../../../src/components/fixtures/hostileChapter.md?raw";
 import safe from "../../../src/components/fixtures/safeChapter.md?raw";
 
@@ -116,6 +119,35 @@ function PreviewScene() {
   );
 }
 
+// The book workspace's preview of the last chapter of the book named by the query, counted by the back end.
+function SavedPreviewScene() {
+  const [chapter, setChapter] = useState<LoadedChapter | null>(null);
+  useEffect(() => {
+    void loadBook(params.get("book") ?? "").then((book) => setChapter([...book.chapters].sort((a, b) => b.order - a.order)[0] ?? null));
+  }, []);
+  if (!chapter) return <div>loading</div>;
+  return (
+    <QueryProvider>
+      <div style={{ padding: 24 }}>
+        <SavedChapterPreview sourcePath={source} chapter={chapter} />
+      </div>
+    </QueryProvider>
+  );
+}
+
+// The code window's workspace over the book and file named by the query, with the citations drawer open.
+function CodeScene() {
+  const start = Number(params.get("start") ?? 0) || undefined;
+  const end = Number(params.get("end") ?? 0) || undefined;
+  return (
+    <QueryProvider>
+      <div style={{ height: "96vh", display: "flex", flexDirection: "column" }}>
+        <CodeWorkspace sourcePath={source} bookPath={params.get("book") ?? undefined} bookId="kit-book" projectName="server" isStandalone initialTarget={{ filePath: params.get("path") ?? "", startLine: start, endLine: end }} />
+      </div>
+    </QueryProvider>
+  );
+}
+
 function BenchDiagramsScene() {
   const count = Number(params.get("count") ?? 30);
   const chapter = Array.from({ length: count }, (_, i) => `## Part ${i}\n\nText ${i}.\n\n\`\`\`mermaid\nflowchart LR\n  A${i}[Start ${i}] --> B${i}{Check ${i}}\n  B${i} -->|yes| C${i}[Done (${i})]\n  B${i} -->|no| D${i}[Retry]\n  D${i} --> A${i}\n\`\`\`\n`).join("\n");
@@ -152,6 +184,8 @@ const SCENES: Record<string, () => ReactElement> = {
   tree: TreeScene,
   preview: PreviewScene,
   palette: PaletteScene,
+  "saved-preview": SavedPreviewScene,
+  code: CodeScene,
   "bench-diagrams": BenchDiagramsScene,
 };
 
