@@ -161,10 +161,8 @@ describe("citations and symbols over trees shaped like real projects", { timeout
   };
   const backEndReport = (book) =>
     call("(bookPath, sourcePath) => shell.invoke('detect_incremental_changes_command', { bookPath, sourcePath })", book.bookPath, book.source);
-  // The strategy card of the change-check dialog, by its label.
-  const strategyShown = () =>
-    exec(`const label = [...document.querySelectorAll('[data-testid=incremental-dialog] span')].find((span) => span.textContent.trim() === '建议策略');
-          return label ? label.parentElement.textContent.replace('建议策略', '').trim() : null;`);
+  // The strategy card of the change-check dialog.
+  const strategyShown = () => text("[data-testid=incremental-dialog] [data-testid=incremental-strategy]");
 
   before(async () => {
     // Only this run's pictures: a failure picture of an earlier run would mislead.
@@ -330,13 +328,10 @@ describe("citations and symbols over trees shaped like real projects", { timeout
         book.chapters.flatMap((chapter) => markersOf(savedChapter(book, chapter)).map(parseFact).filter((range) => range?.path === book.codeFile).map((range) => `L${range.startLine}-${range.endLine}`)),
       );
       assert.ok(cited.size >= 2, [...cited].join(", "));
-      const items = await exec(
-        `return [...document.querySelectorAll('[data-testid=book-references] button')].filter((button) => button.nextElementSibling?.textContent.trim().startsWith('L'))
-           .map((button) => ({ chapter: button.textContent.trim(), range: button.nextElementSibling.textContent.trim(), text: button.parentElement.innerText }))`,
-      );
-      assert.deepEqual(items.map((item) => item.range).sort(), [...cited].sort(), JSON.stringify(items));
-      for (const item of items) assert.doesNotMatch(item.text, /\*\*|`|\[FACT/, item.text);
-      const panelCount = Number(/(\d+)\s*处引用/.exec(await text("[data-testid=book-references]"))?.[1]);
+      const items = await texts("[data-testid=book-references] [data-testid=book-reference]");
+      assert.deepEqual(items.map((item) => /L\d+-\d+/.exec(item)?.[0]).sort(), [...cited].sort(), JSON.stringify(items));
+      for (const item of items) assert.doesNotMatch(item, /\*\*|`|\[FACT/, item);
+      const panelCount = Number(/(\d+)\s*处引用/.exec(await text("[data-testid=book-references-count]"))?.[1]);
       const headerCount = Number(/📖\s*(\d+)/.exec(await text(".source-viewer-stats"))?.[1]);
       assert.equal(panelCount, items.length, "the panel's count");
       assert.equal(headerCount, items.length, "the header's count");
@@ -392,7 +387,7 @@ describe("citations and symbols over trees shaped like real projects", { timeout
     assert.ok(2 * report.affectedChapterIds.length >= report.totalChapters, JSON.stringify(report));
     await click("[data-testid=incremental-check]");
     await waitFor(() => exists("[data-testid=incremental-dialog]"), { what: "the change-check dialog", timeoutMs: 20_000 });
-    assert.equal(await strategyShown(), "全量重新生成");
+    assert.equal((await strategyShown())?.trim(), "全量重新生成");
     await shotBothThemes("tinyserver-change-check");
 
     // The update of the affected chapters, then a check that finds nothing to do.
@@ -409,8 +404,7 @@ describe("citations and symbols over trees shaped like real projects", { timeout
     assert.deepEqual(after.affectedChapterIds, [], JSON.stringify(after));
     await click("[data-testid=incremental-check]");
     await waitFor(() => exists("[data-testid=incremental-dialog]"), { what: "the change-check dialog after the update", timeoutMs: 20_000 });
-    const nothing = await strategyShown();
-    assert.ok(nothing !== null && !/增量|全量/.test(nothing), `the strategy after the update: ${nothing}`);
+    assert.equal((await strategyShown())?.trim(), "无需更新");
     assert.match(await text("[data-testid=incremental-dialog]"), new RegExp(after.recommendation.slice(0, 12)));
     await shotBothThemes("tinyserver-change-check-after-update");
     await clickText("确定", "[data-testid=incremental-dialog] button");
