@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "core/text.h"
 #include "services/slicing/chapter_source_slice.h"
 
 namespace lf {
@@ -392,18 +393,23 @@ TEST(SymbolExtractorTest, BraceBodiesMatchPlainCountingOnRandomTexts) {
 
 TEST(SymbolExtractorTest, ArbitraryTextKeepsTheListInvariants) {
   const char* pieces[] = {"class ", "struct ", "fn ", "def ", "const ", "=>", "=", "(", ")", "{", "}", ";", ":",
-                          "::", "~", "x", "Name", " ", "\t", "\n", "\r\n", "#", "//", "\xFF", "\xE4\xB8\xAD"};
+                          "::", "~", "x", "Name", " ", "\t", "\n", "\r\n", "#", "//", "\xFF", "\xE4\xB8\xAD",
+                          "\"", "'", "\"\"\"", "'''", "`", "${", "/*", "*/", "/", "\\", "[", "]", "\n    "};
   std::mt19937 random(3);
   for (int round = 0; round < 500; ++round) {
     std::string text;
     for (int i = 0; i < 200; ++i) text += pieces[random() % std::size(pieces)];
-    std::vector<SourceSymbol> symbols = extract_symbols(text);
-    std::uint32_t previous = 0;
-    for (const SourceSymbol& symbol : symbols) {
-      EXPECT_GT(symbol.start_line, previous);
-      EXPECT_GE(symbol.end_line, symbol.start_line);
-      EXPECT_FALSE(symbol.name.empty());
-      previous = symbol.start_line;
+    // Read as code throughout, and through the lexer of each language family.
+    for (const char* file : {"", "a.py", "a.ts", "a.go", "a.rs", "a.kt"}) {
+      std::vector<SourceSymbol> symbols = *file ? extract_file_symbols(file, text) : extract_symbols(text);
+      std::uint32_t previous = 0;
+      for (const SourceSymbol& symbol : symbols) {
+        EXPECT_GT(symbol.start_line, previous) << file;
+        EXPECT_GE(symbol.end_line, symbol.start_line) << file;
+        EXPECT_LE(symbol.end_line, count_lines(text)) << file;
+        EXPECT_FALSE(symbol.name.empty()) << file;
+        previous = symbol.start_line;
+      }
     }
   }
 }
