@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { ExplainMarkdown } from "../markdown/ExplainMarkdown";
 import { resolveExplainedLine } from "../../lib/explanations/lines";
 import type { FourLayerExplainResult } from "../../lib/explanations/types";
+import { Icon } from "../../styles/icons";
 import styles from "./FourLayerPanel.module.css";
 
 export interface FourLayerPanelProps {
@@ -83,8 +84,8 @@ export function FourLayerPanel({ result, loading, error, fromCache, onRegenerate
           {result.symbolName}
         </strong>
         {fromCache && <span className={styles.cache} data-testid="four-layer-cached">{t("fourLayer.cachedTag", "缓存")}</span>}
-        <button type="button" className={styles.button} onClick={() => void copy()} title={t("fourLayer.copyReport", "复制报告")}>
-          {copied ? "✓" : "⧉"}
+        <button type="button" className={styles.button} onClick={() => void copy()} title={t("fourLayer.copyReport", "复制报告")} aria-label={t("fourLayer.copyReport", "复制报告")}>
+          <Icon name={copied ? "check" : "copy"} size={14} />
         </button>
         {onRegenerate && (
           <button type="button" className={styles.button} onClick={onRegenerate} title={t("fourLayer.reExplain", "重新解读")} data-testid="four-layer-reexplain">
