@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import hostile from "../fixtures/hostileChapter.md?raw";
-import { initInterfaceLanguage } from "../../i18n";
+import { i18next, initInterfaceLanguage } from "../../i18n";
 import { prepareChapterMarkdown } from "../../lib/citations";
 import { ChapterMarkdown } from "./ChapterMarkdown";
 import { ExplainMarkdown } from "./ExplainMarkdown";
@@ -111,6 +111,19 @@ describe("ChapterMarkdown", () => {
     const searched = render(<ChapterMarkdown content={"render the `render()` call\n\n```js\nrender();\n```"} sourcePath="" highlightQuery="render" />);
     expect([...searched.container.querySelectorAll("strong")].map((s) => s.textContent)).toEqual(["render"]);
     expect(searched.container.innerHTML).not.toContain("**");
+  });
+
+  it.each([
+    ["en-US", "Click to locate the source on the right (Ctrl+click opens the standalone workbench): src/a.ts:3-9"],
+    ["zh-CN", "点击在右侧定位源码（Ctrl+点击在独立工作台打开）：src/a.ts:3-9"],
+  ])("a citation's title in %s uses that language's own punctuation", async (language, title) => {
+    await act(() => i18next.changeLanguage(language));
+    try {
+      const { container } = renderChapter(prepareChapterMarkdown("Text [FACT:src/a.ts:3-9] here.", "en-US"));
+      expect(container.querySelector("button.fact-link")?.getAttribute("title")).toBe(title);
+    } finally {
+      await act(() => i18next.changeLanguage("en-US"));
+    }
   });
 
   it("opens the fallback at once without a source path and loads nothing", async () => {

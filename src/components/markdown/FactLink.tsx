@@ -94,7 +94,7 @@ export function FactLink({ marker, sourcePath, children, onFactClick, className 
   };
 
   const range = `${marker.path}:${marker.startLine}${marker.endLine !== marker.startLine ? `-${marker.endLine}` : ""}`;
-  const title = `${t("chapterPreview.locateSourceTip", "点击在右侧定位源码（Ctrl+点击在独立工作台打开）")}：${factRangeText(marker)}`;
+  const title = t("chapterPreview.locateSourceTip", { path: marker.path, startLine: marker.startLine, endLine: marker.endLine });
 
   return (
     <>

@@ -135,15 +135,14 @@ function Rows(props: RowsProps) {
               <button
                 type="button"
                 className="source-ref-pill"
-                title={`${t("codeWorkspace.bookRefBlockTitle", "被书中引用的代码块")}${fact ? `（${fact.chapterTitle}）` : ""}`}
+                title={fact ? t("codeWorkspace.bookRefBlockTitleChapter", { chapter: fact.chapterTitle }) : t("codeWorkspace.bookRefBlockTitle", "被书中引用的代码块")}
                 onMouseDown={stop}
                 onClick={(event) => {
                   event.stopPropagation();
                   if (fact) onSelectFact?.(fact);
                 }}
               >
-                📖 {t("sourceViewer.bookDiscussion", "书中论述")}
-                {fact ? ` · 《${fact.chapterTitle}》` : ""}
+                📖 {fact ? t("sourceViewer.bookDiscussionChapter", { chapter: fact.chapterTitle }) : t("sourceViewer.bookDiscussion", "书中论述")}
               </button>
             )}
             {symbol && onExplainSymbol && (

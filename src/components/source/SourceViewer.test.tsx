@@ -33,7 +33,9 @@ describe("SourceViewer rows", () => {
       />,
     );
     const row = (n: number) => container.querySelector(`[data-line="${n}"]`)!;
-    expect(row(2).querySelector(".source-ref-pill")?.textContent).toContain("《Ch》");
+    // The chapter is quoted the English way, not in Chinese title brackets.
+    expect(row(2).querySelector(".source-ref-pill")?.textContent).toBe("📖 Discussed in the book · “Ch”");
+    expect(row(2).querySelector(".source-ref-pill")?.getAttribute("title")).toBe("Code block cited in the book (Ch)");
     (row(2).querySelector(".source-ref-pill") as HTMLButtonElement).click();
     expect(onSelectFact).toHaveBeenCalledWith(expect.objectContaining({ startLine: 2, chapterTitle: "Ch" }));
     expect([3, 4].every((n) => row(n).classList.contains("book-referenced") && row(n).querySelector(".source-ref-pill") === null)).toBe(true);

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { MESSAGE_TABLES } from "../../i18n/catalogue";
 import type { LlmConfig, LlmProviderConfig } from "../../types/llm";
 import { makeTestShell } from "../../testing/testShell";
 import { isValidApiKey, normalizeApiKey, normalizeBaseUrl, readModelConfig, type ActiveModelConfig } from "./config";
@@ -69,6 +70,12 @@ describe("provider table", () => {
   it("display names come from the catalogue with the table's text as default", () => {
     const t = (key: string, options: { defaultValue: string }) => `${key}|${options.defaultValue}`;
     expect(providerDisplayName(findProvider("ollama"), t)).toBe("settings.providers.ollama.name|Ollama (本地私有)");
+  });
+
+  it("the Chinese catalogue names every provider as the table does", () => {
+    const zh = MESSAGE_TABLES["zh-CN"];
+    const differing = LLM_PROVIDERS.filter((provider) => zh[`settings.providers.${provider.id}.name`] !== provider.name).map((provider) => provider.id);
+    expect(differing).toEqual([]);
   });
 
   it("every preset list contains its default model and every non-custom provider has a default address", () => {

@@ -14,6 +14,7 @@ import type { BookGlossary, BookOutline, FactValidation, OutlineChapter } from "
 import { pipelineModel, type PipelineModelOptions } from "./model";
 import { isConfinedSourcePath } from "../sourcePaths";
 import { isConfinedCitationPath, readFactMarker } from "../citations";
+import { liveText, type CatalogueText } from "../../i18n/liveText";
 
 export const PREVIOUS_CHAPTER_TAIL_CHARS = 900;
 export const REPAIR_SOURCE_CHARS = 80_000;
@@ -237,7 +238,11 @@ export async function validateFacts(sourcePath: string, content: string): Promis
   return { valid: validation.valid, invalid: [...validation.invalid, ...refused] };
 }
 
-export function summarizeFactValidation(validation: FactValidation): string {
-  if (validation.invalid.length === 0) return `FACT 校验通过：${validation.valid.length} 处引用有效。`;
-  return `FACT 校验：${validation.valid.length} 处有效，${validation.invalid.length} 处待修正。`;
+/** The one-line verdict on a chapter's citations, kept as a catalogue text so it reads in whatever
+ *  language the page shows when it is shown (the Chinese defaults are the reference wording). */
+export function summarizeFactValidation(validation: FactValidation): CatalogueText {
+  const valid = validation.valid.length;
+  const invalid = validation.invalid.length;
+  if (invalid === 0) return liveText("bookWorkspace.factSummaryPassed", { defaultValue: "FACT 校验通过：{{count}} 处引用有效。", count: valid });
+  return liveText("bookWorkspace.factSummaryPending", { defaultValue: "FACT 校验：{{valid}} 处有效，{{invalid}} 处待修正。", valid, invalid });
 }

@@ -2,6 +2,9 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { BookOutline, OutlineChapter } from "../../types";
+import { i18next } from "../../i18n";
+import { showText } from "../../i18n/liveText";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { buildChapterPrompt, FIRST_CHAPTER_CONTEXT, previousChapterContext, summarizeFactValidation } from "./chapter";
 import { buildGlossaryAppendix, buildLocalFrontMatter, buildPrerequisitesAppendix, frontMatterPromptValues } from "./frontMatter";
 import { cleanModelPath, resolveKeyFilePath } from "../sourcePaths";
@@ -10,6 +13,8 @@ import { readPolishAnswer, reassemblePolished, splitChapterEdges } from "./polis
 import { outlineAnswerSchema } from "./schemas";
 import { normalizeGenerationState, pendingChapters, throwIfCancelled, withSavedChapter } from "./state";
 import { suggestTopics, topicDepthGuide, topicKeywords, topicTitle } from "./topic";
+
+withInterfaceLanguage("zh-CN");
 
 const chapter = (order: number, extra: Partial<OutlineChapter> = {}): OutlineChapter => ({
   id: `c${order}`,
@@ -182,12 +187,16 @@ describe("chapter prompts", () => {
     expect(previousChapterContext(undefined, undefined)).toBe(FIRST_CHAPTER_CONTEXT);
   });
 
-  it.each<[number, number, string]>([
-    [3, 0, "FACT 校验通过：3 处引用有效。"],
-    [2, 1, "FACT 校验：2 处有效，1 处待修正。"],
-  ])("summarises %i valid and %i invalid markers", (valid, invalid, text) => {
+  it.each<[number, number, string, string]>([
+    [3, 0, "FACT 校验通过：3 处引用有效。", "FACT check passed: 3 citations are valid."],
+    [1, 0, "FACT 校验通过：1 处引用有效。", "FACT check passed: 1 citation is valid."],
+    [2, 1, "FACT 校验：2 处有效，1 处待修正。", "FACT check: 2 valid, 1 to fix."],
+  ])("summarises %i valid and %i invalid markers in the language shown", async (valid, invalid, chinese, english) => {
     const marker = { path: "a", startLine: 1, endLine: 1, raw: "[FACT:a:1-1]" };
-    expect(summarizeFactValidation({ valid: Array(valid).fill(marker), invalid: Array(invalid).fill({ marker, reason: "r" }) })).toBe(text);
+    const summary = summarizeFactValidation({ valid: Array(valid).fill(marker), invalid: Array(invalid).fill({ marker, reason: "r" }) });
+    await i18next.loadLanguages(["zh-CN", "en-US"]);
+    expect(showText(i18next.getFixedT("zh-CN"), summary)).toBe(chinese);
+    expect(showText(i18next.getFixedT("en-US"), summary)).toBe(english);
   });
 });
 

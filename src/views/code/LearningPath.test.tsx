@@ -32,14 +32,16 @@ describe("learning path", () => {
     const view = render(<LearningPath bookId="b1" projectName="demo" projectMap={mapOf([step("s1"), step("s2"), step("s3"), step("s4"), step("s5")])} />);
     expect(view.getByTestId("learning-step-card").textContent).toContain("Title s1");
     expect(view.getByTestId("learning-path-percent").textContent).toBe("40%");
-    expect(view.getByTestId("learning-path-progress").textContent).toBe("Progress 2 / 5");
+    expect(view.getByTestId("learning-path-progress").textContent).toBe("2 / 5 steps completed");
   });
 
   it("selecting, toggling and finishing steps are stored and recorded; the last step stays completed", () => {
     const before = pendingEvents().length;
     const view = render(<LearningPath bookId="b2" projectName="demo" projectMap={mapOf([step("s1", { afterReading: "how dispatch works" }), step("s2"), step("s3")])} />);
-    expect(view.getByTestId("learning-step-card").textContent).toContain("how dispatch works");
+    // A step without goals states what reading it brings, in the page's language and punctuation.
+    expect(view.getByTestId("learning-step-card").textContent).toContain("• After reading, you will understand: how dispatch works");
     fireEvent.click(view.getAllByTestId("learning-step")[2] as HTMLElement);
+    expect(view.getByTestId("learning-step-next").textContent).toBe("🎉 Congratulations, you completed every learning step!");
     expect(readLearningProgress("b2").currentStepIndex).toBe(2);
     fireEvent.click(view.getByTestId("learning-step-toggle"));
     expect(readLearningProgress("b2").completedStepIds).toEqual(["s3"]);

@@ -141,12 +141,12 @@ export function LearningPath(props: LearningPathProps) {
               <>
                 {step.afterReading && (
                   <p>
-                    • {t("learningPath.afterReading")}: {step.afterReading}
+                    • {t("learningPath.afterReading")}{step.afterReading}
                   </p>
                 )}
                 {step.whyFirst && (
                   <p>
-                    • {t("learningPath.whyFirst")}: {step.whyFirst}
+                    • {t("learningPath.whyFirst")}{step.whyFirst}
                   </p>
                 )}
               </>

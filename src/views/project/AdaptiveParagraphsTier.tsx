@@ -103,7 +103,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
         <TierMarkdown content={current.content} sourcePath={props.sourcePath} onNavigate={onNavigate} />
         {current.factAnchors.length > 0 && (
           <div className={styles.anchors}>
-            <div>📎 {t("representation.factAnchorTitle", "源码行级印证锚点（点击直跳源码行）：")}</div>
+            <div>{t("representation.factAnchorTitle", "📎 源码行级印证锚点（点击直跳源码行）：")}</div>
             {current.factAnchors.map((anchor) => (
               <button key={`${anchor.path}:${anchor.startLine}`} type="button" className={styles.chip} data-testid="fact-anchor"
                 title={t("representation.locateLinesInCode", { file: anchor.path, start: anchor.startLine, end: anchor.endLine })}
@@ -115,7 +115,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
         )}
         {current.keyFiles.length > 0 && (
           <div className={styles.chips}>
-            {t("representation.relatedFiles", "关联支撑源文件")}:
+            {t("representation.relatedFiles", "关联支撑源文件:")}
             {current.keyFiles.map((file) => (
               <button key={file} type="button" className={styles.chip} title={file} onClick={() => onNavigate(file, 1)}>{baseName(file)}</button>
             ))}
@@ -123,7 +123,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
         )}
         {current.keySymbols.length > 0 && (
           <div className={styles.chips}>
-            {t("representation.keyExportSymbols", "核心导出符号")}: {current.keySymbols.map((s) => <code key={s} className={styles.symbol}>{s}</code>)}
+            {t("representation.keyExportSymbols", "核心导出符号:")} {current.keySymbols.map((s) => <code key={s} className={styles.symbol}>{s}</code>)}
           </div>
         )}
         <section className={styles.followUp} data-testid="follow-up">

@@ -4,7 +4,7 @@ import { topicChapterCount, type ProjectTopicItem } from "../../lib/analyzers";
 import { openRepresentationWindow } from "../../lib/windows";
 import { TierMarkdown } from "./TierMarkdown";
 import { AiTrigger, type AiTierProps } from "./AiTrigger";
-import { baseName, tagStyle, topicShortTitle, type Navigate } from "./tierStyle";
+import { baseName, tagStyle, topicShortTitle, topicTagText, type Navigate } from "./tierStyle";
 import styles from "./project.module.css";
 
 export interface ProjectTopicsTierProps extends AiTierProps {
@@ -23,7 +23,7 @@ export function ProjectTopicsTier(props: ProjectTopicsTierProps) {
   if (topics.length === 0) return <div className={styles.empty}>{t("representation.emptyTopics", "暂无可用的项目主题分析。")}</div>;
   const topic = topics[Math.min(index, topics.length - 1)]!;
   const chapters = topicChapterCount(topic);
-  const tagText = (tag: string) => t(`representation.tags.${tag}`, tag);
+  const tagText = (tag: string) => topicTagText(tag, (key, fallback) => t(key, fallback));
   return (
     <div className={styles.tierBook} data-testid="topics-tier">
       <nav className={styles.toc}>

@@ -31,7 +31,7 @@ export function RepresentationWindow({ params }: { params: RepresentationWindowP
       {loading ? (
         <p className={styles.muted}>{t("representation.window.loading")}</p>
       ) : !scan ? (
-        <p className={styles.error} role="alert">{t("representation.window.loadError", { detail: params.sourcePath })}</p>
+        <p className={styles.error} role="alert">{t("representation.window.loadError")}</p>
       ) : (
         <div className={styles.split}>
           <div className={styles.left}>

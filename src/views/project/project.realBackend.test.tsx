@@ -2,7 +2,7 @@
 // workbench takes a cached model answer without asking the model, a model run replaces the local
 // tiers, and the privacy claim follows the configured provider.
 
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { i18next, initInterfaceLanguage } from "../../i18n";
 import { generateAdaptiveParagraphs, generateProjectTopics, extractProjectBrief, type AdaptiveParagraphItem, type ProjectBrief } from "../../lib/analyzers";
@@ -227,7 +227,14 @@ describeWithRealBackend("project views on a real tree", () => {
 
   it("a representation window for a missing folder says the project could not be loaded", async () => {
     render(<ThemeProvider><QueryProvider><RepresentationWindow params={{ tier: "topics", sourcePath: `${scan.sourcePath}-missing`, projectName: "gone" }} /></QueryProvider></ThemeProvider>);
-    await waitFor(() => expect(screen.getByRole("alert")).toBeTruthy(), { timeout: 20_000 });
+    expect(screen.getByText("正在分析工程源文件...")).toBeTruthy();
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("无法载入项目数据，请确认项目路径是否有效。"), { timeout: 20_000 });
     expect(screen.queryByTestId("topics-tier")).toBeNull();
+    await act(() => i18next.changeLanguage("en-US"));
+    try {
+      expect(screen.getByRole("alert").textContent).toBe("Could not load the project data. Check that the project path is valid.");
+    } finally {
+      await act(() => i18next.changeLanguage("zh-CN"));
+    }
   }, 30_000);
 });

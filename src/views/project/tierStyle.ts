@@ -25,8 +25,29 @@ const TAG_COLOURS: Record<string, [string, string]> = {
   派生状态: ["139,92,246", "#a78bfa"],
 };
 
+/** Tags the topic analysis writes beyond the coloured ones; each has a catalogue text. */
+const PLAIN_TAGS = new Set(["底层原语", "异步调度", "业务引擎", "关键支撑"]);
+
+/**
+ * The fixed tag a topic's tag stands for: the tag itself, or its Chinese part when the model wrote
+ * it bilingually ("底层原语 (Primitives)", "底层原语 / Primitives"); null for a tag of its own.
+ */
+export function knownTopicTag(tag: string): string | null {
+  const trimmed = tag.trim();
+  const isKnown = (name: string) => name in TAG_COLOURS || PLAIN_TAGS.has(name);
+  if (isKnown(trimmed)) return trimmed;
+  const head = trimmed.split(/\s*[(（/|·]\s*|\s+/)[0] ?? "";
+  return isKnown(head) ? head : null;
+}
+
+/** The tag in the interface language: a fixed tag through the catalogue, any other as written. */
+export function topicTagText(tag: string, t: (key: string, fallback: string) => string): string {
+  const known = knownTopicTag(tag);
+  return known ? t(`representation.tags.${known}`, known) : tag;
+}
+
 export function tagStyle(tag: string): { background: string; borderColor: string; color: string } {
-  const [rgb, text] = TAG_COLOURS[tag] ?? ["148,163,184", "#94a3b8"];
+  const [rgb, text] = TAG_COLOURS[knownTopicTag(tag) ?? tag] ?? ["148,163,184", "#94a3b8"];
   return { background: `rgba(${rgb},0.15)`, borderColor: `rgba(${rgb},0.35)`, color: text };
 }
 

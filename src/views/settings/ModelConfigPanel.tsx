@@ -59,12 +59,14 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   const [saving, setSaving] = useState(false);
   const [fetching, setFetching] = useState(false);
   const [testing, setTesting] = useState(false);
-  const [testResult, setTestResult] = useState<ConnectionTestResult | null>(null);
+  const [testResult, setTestResult] = useState<(ConnectionTestResult & { model: string }) | null>(null);
   const [message, setMessage] = useState<LiveText | null>(null);
   const [error, setError] = useState<LiveText | null>(null);
 
   const provider = findProvider(providerId);
   const name = providerDisplayName(provider, t);
+  // Notices keep the provider's name as a catalogue text, so they follow a later language switch.
+  const nameText = liveText(`settings.providers.${provider.id}.name`, provider.name);
   const storedEntry = stored?.providers[providerId];
   const configured = isProviderConfigured(providerId, storedEntry);
   const effectiveModel = typedModel.trim() || model;
@@ -131,12 +133,13 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
     const address = normalizeBaseUrl(baseUrl) || provider.defaultBaseUrl;
     if (address === "") return setError(liveText("settingsPage.baseUrlRequired"));
     if (providerId !== "ollama" && providerId !== "custom" && apiKey.trim() === "") {
-      return setError(liveText("settingsPage.keyRequiredForTest", { name }));
+      return setError(liveText("settingsPage.keyRequiredForTest", { name: nameText }));
     }
     if (effectiveModel.trim() === "") return setError(liveText("settingsPage.modelRequiredForTest"));
     setTesting(true);
     try {
-      setTestResult(await testProviderConnection(address, apiKey, effectiveModel));
+      const model = effectiveModel;
+      setTestResult({ ...(await testProviderConnection(address, apiKey, model)), model });
     } finally {
       setTesting(false);
     }
@@ -159,7 +162,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       setModel(plan.entry.model);
       setTypedModel("");
       onConfigChange?.(plan.configured);
-      setMessage(liveText("settingsPage.saveSuccess", { name }));
+      setMessage(liveText("settingsPage.saveSuccess", { name: nameText }));
     } catch (cause) {
       setError(liveText("settingsPage.saveFail", { err: formatInvokeError(cause) }));
     } finally {
@@ -185,7 +188,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       setTypedModel("");
       setTestResult(null);
       onConfigChange?.(false);
-      setMessage(liveText("settingsPage.clearSuccess", { name }));
+      setMessage(liveText("settingsPage.clearSuccess", { name: nameText }));
     } catch (cause) {
       setError(liveText("settingsPage.saveFail", { err: formatInvokeError(cause) }));
     }
@@ -330,7 +333,6 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
         <div className={styles.field}>
           <span className={styles.rowHeader}>
             <span>{t("settings.modelConfig.modelLabel")}</span>
-            {testButton}
           </span>
           <span className={styles.inputRow}>
             <CustomSelect className={styles.modelSelect} value={model} options={options.map((option) => ({ value: option, label: option }))} onChange={setModel} />
@@ -397,11 +399,14 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
         {testResult && (
           <div className={testResult.success ? styles.successBanner : styles.errorBanner} data-testid="model-test-result">
             {testResult.success ? "✅ " : "❌ "}
-            {testResult.message}
+            {/* The probe words its verdict in the reference language; a success is said again in the page's. */}
+            {testResult.success
+              ? t("settingsPage.testSucceeded", { model: testResult.model, latency: testResult.latencyMs ?? 0 })
+              : testResult.message}
             {testResult.success && (
               <span className={styles.tags}>
                 <span>{name}</span>
-                <span>{effectiveModel}</span>
+                <span>{testResult.model}</span>
                 <span>⚡ {testResult.latencyMs ?? 0}ms</span>
                 <span>{t("settingsPage.validTag")}</span>
               </span>

@@ -12,6 +12,7 @@ import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { getApiKey, getApiKeyStatus, getLlmConfig } from "../../lib/backendClient";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { QueryProvider } from "../../components/query";
+import { startModelServer } from "../../testing/modelServer.mjs";
 import { ModelConfigPanel } from "./ModelConfigPanel";
 
 const run = promisify(execFile);
@@ -64,18 +65,46 @@ describeWithRealBackend("model configuration through the real back end", () => {
     expect((view.getByTestId("model-api-key") as HTMLInputElement).value).toBe("");
   }, 90_000);
 
-  it("the saved notice follows a change of interface language instead of keeping the old one", async () => {
+  it.each([
+    ["deepseek", "已成功保存并启用「DeepSeek (深度求索)」模型配置！", 'Saved and now using the "DeepSeek" model settings!'],
+    ["custom", "已成功保存并启用「自定义 (OpenAI 兼容)」模型配置！", 'Saved and now using the "Custom" model settings!'],
+  ])("the saved notice for %s, provider name included, follows a change of interface language", async (providerId, chinese, english) => {
     const view = render(<ModelConfigPanel />, { wrapper: QueryProvider });
     await formReady(view);
+    fireEvent.click(view.container.querySelector(`[data-provider=${providerId}]`)!);
+    if (providerId === "custom") fireEvent.change(view.getByTestId("model-base-url"), { target: { value: "http://127.0.0.1:9/v1" } });
     fireEvent.change(view.getByTestId("model-api-key"), { target: { value: KEY } });
     fireEvent.click(view.getByTestId("model-save"));
-    await waitFor(() => expect(view.getByTestId("model-message").textContent).toBe("已成功保存并启用「DeepSeek」模型配置！"), { timeout: 20_000 });
+    await waitFor(() => expect(view.getByTestId("model-message").textContent).toBe(chinese), { timeout: 20_000 });
 
     await act(() => i18next.changeLanguage("en-US"));
-    expect(view.getByTestId("model-message").textContent).toBe('Saved and now using the "DeepSeek" model settings!');
+    expect(view.getByTestId("model-message").textContent).toBe(english);
     await act(() => i18next.changeLanguage("de-DE"));
-    expect(view.getByTestId("model-message").textContent).toBe(i18next.t("settingsPage.saveSuccess", { name: "DeepSeek" }));
+    const germanName = i18next.t(`settings.providers.${providerId}.name`);
+    expect(view.getByTestId("model-message").textContent).toBe(i18next.t("settingsPage.saveSuccess", { name: germanName }));
     expect(view.getByTestId("model-message").textContent).not.toMatch(/[\u4e00-\u9fff]|Saved/);
+  }, 60_000);
+
+  it("in English, the custom provider's one test button answers in English", async () => {
+    const server = await startModelServer();
+    try {
+      await act(() => i18next.changeLanguage("en-US"));
+      const view = render(<ModelConfigPanel />, { wrapper: QueryProvider });
+      await formReady(view);
+      fireEvent.click(view.container.querySelector("[data-provider=custom]")!);
+      fireEvent.change(view.getByTestId("model-base-url"), { target: { value: `${server.origin}/v1` } });
+      fireEvent.change(view.getByTestId("model-typed"), { target: { value: "standin-model" } });
+      const buttons = view.getAllByTestId("model-test");
+      expect(buttons.map((button) => button.textContent)).toEqual(["Test Connection"]);
+      fireEvent.click(buttons[0]!);
+      const card = await view.findByTestId("model-test-result", {}, { timeout: 20_000 });
+      expect(card.textContent).toMatch(/^✅ Verified! Model "standin-model" responded normally \(\d+ ms latency\); the API key and quota are valid\./);
+      expect(card.textContent).toContain("Custom");
+      expect(card.textContent).not.toMatch(/[\u4e00-\u9fff]/);
+      expect(server.requests.at(-1)?.body).toMatchObject({ model: "standin-model" });
+    } finally {
+      await server.close();
+    }
   }, 60_000);
 
   it("holds the form until the stored settings are read, so a save keeps every other provider's settings", async () => {

@@ -2,9 +2,10 @@
 // window's first frame) it shows neither a count nor the empty-shelf notice, which would tell a
 // reader with books that they have none.
 
-import { cleanup, render } from "@testing-library/react";
+import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, expect, it } from "vitest";
 import { QueryProvider } from "../../components/query";
+import { i18next } from "../../i18n";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { BookSummary } from "../../types";
 import { BookShelf } from "./BookShelf";
@@ -29,4 +30,22 @@ it.each([
   expect(view.queryByText("The Shelf Is Empty") !== null).toBe(expected.empty);
   expect(view.queryByTestId("book-list-pending") !== null).toBe(expected.pending);
   expect(view.container.querySelectorAll("[data-testid=book-list] > *").length).toBe(expected.cards);
+});
+
+it.each([
+  ["zh-CN", "专题切入点：the tokenizer", "共 多 章"],
+  ["en-US", "Topic: the tokenizer", "Many chapters"],
+])("in %s a topic card names its topic right after the label, and an unknown chapter count in words", async (language, focus, chapters) => {
+  await act(() => i18next.changeLanguage(language));
+  try {
+    const view = render(
+      <QueryProvider>
+        <BookShelf books={[{ ...BOOK, topic: "the tokenizer", chapterCount: 0 }]} onSelect={() => undefined} />
+      </QueryProvider>,
+    );
+    expect(view.getByTestId("topic-focus").textContent).toBe(focus);
+    expect(view.getByText(chapters)).toBeTruthy();
+  } finally {
+    await act(() => i18next.changeLanguage("en-US"));
+  }
 });

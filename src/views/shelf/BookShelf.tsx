@@ -79,16 +79,16 @@ function BookCard({ book, run, onSelect, onDelete, onContinue }: BookCardProps) 
         <strong className={`book-card-title ${styles.title}`}>{sample ? t("onboarding.sampleTitle", book.title) : book.title}</strong>
         {sample && (
           <p className={styles.focus}>
-            {t("bookShelf.focusLabel", "体验重点：")} {t("bookShelf.sampleFocus", "")}
+            {t("bookShelf.focusLabel", "体验重点：")}{t("bookShelf.sampleFocus", "")}
           </p>
         )}
         {!sample && topic && (
-          <p className={styles.focus}>
-            {t("bookShelf.topicFocusLabel", "专题切入点：")} {topic}
+          <p className={styles.focus} data-testid="topic-focus">
+            {t("bookShelf.topicFocusLabel", "专题切入点：")}{topic}
           </p>
         )}
         <div className={styles.footer}>
-          <span>{t("bookShelf.totalChapters", { defaultValue: "共 {{count}} 章", count: chapterCount ?? ("多" as unknown as number) })}</span>
+          <span>{chapterCount === undefined ? t("bookShelf.totalChaptersUnknown", "共 多 章") : t("bookShelf.totalChapters", { defaultValue: "共 {{count}} 章", count: chapterCount })}</span>
           {chapterCount !== undefined && typeof book.completedChapterCount === "number" && (
             <span>
               {t("bookShelf.completedChapters", {

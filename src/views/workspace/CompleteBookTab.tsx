@@ -1,6 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
+import { formatDateTime } from "../../lib/dates";
 import type { BookSummary, ProjectMap, ProjectScanResult } from "../../types";
 import { GenerationSettingsPanel } from "./GenerationSettingsPanel";
 import { OutlineEditor } from "./OutlineEditor";
@@ -72,7 +73,7 @@ export function CompleteBookTab<D extends DraftWithTopic>(props: CompleteBookTab
   );
 
   const tabs: { id: BookSubTab; label: string; dot?: boolean }[] = [
-    { id: "books", label: `${t("bookShelf.shelfTitle", "项目专著库")} (${props.books.length})` },
+    { id: "books", label: `${t("project.tabs.books", "项目专著库")} (${props.books.length})` },
     { id: "generate", label: t("project.tabs.generate", "书籍生成"), dot: draftKind === "generate" },
     { id: "topic", label: t("project.tabs.topic", "概念专题解读"), dot: draftKind === "topic" },
   ];
@@ -138,16 +139,16 @@ export function CompleteBookTab<D extends DraftWithTopic>(props: CompleteBookTab
           props.renderWorkspace(props.activeBook, () => setSub("books"))
         ) : (
           <div className={styles.panel}>
-            <strong>未选择或打开任何专著</strong>
-            <p className="muted">请从项目专著书架中选择一本已有书籍，或立即前往生成全书/主题专著。</p>
+            <strong>{t("bookWorkspace.noActiveBook", "未选择或打开任何专著")}</strong>
+            <p className="muted">{t("bookWorkspace.noActiveBookDesc")}</p>
             <div className={styles.actions}>
               {props.books.length > 0 && (
                 <button type="button" className="secondary-button" onClick={() => setSub("books")}>
-                  查阅项目专著 ({props.books.length})
+                  {t("bookWorkspace.browseBooks", { count: props.books.length })}
                 </button>
               )}
               <button type="button" className="primary-button" onClick={() => setSub("generate")}>
-                规划并生成新书
+                {t("bookWorkspace.planNewBook")}
               </button>
             </div>
           </div>
@@ -157,7 +158,7 @@ export function CompleteBookTab<D extends DraftWithTopic>(props: CompleteBookTab
 }
 
 function ProjectBooksList({ books, scan, onOpen, onDelete, onGenerate }: { books: BookSummary[]; scan: ProjectScanResult; onOpen: (book: BookSummary) => void; onDelete: (book: BookSummary) => void; onGenerate: () => void }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [filter, setFilter] = useState<"all" | "full" | "topic">("all");
   const isTopic = (book: BookSummary) => Boolean(book.topic) || book.bookType === "topic";
   const topicCount = books.filter(isTopic).length;
@@ -166,8 +167,8 @@ function ProjectBooksList({ books, scan, onOpen, onDelete, onGenerate }: { books
       <div className={styles.panel}>
         <strong>{t("bookShelf.emptyShelfTitle", "尚未生成任何解读书籍")}</strong>
         <p className="muted">{t("bookShelf.emptyShelfDesc", "")}</p>
-        <button type="button" className="primary-button" onClick={onGenerate}>
-          规划并生成新书
+        <button type="button" className="primary-button" onClick={onGenerate} data-testid="plan-new-book">
+          {t("bookWorkspace.planNewBook")}
         </button>
       </div>
     );
@@ -184,32 +185,34 @@ function ProjectBooksList({ books, scan, onOpen, onDelete, onGenerate }: { books
       </header>
       {topicCount > 0 && (
         <div className={styles.chips}>
-          <button type="button" className="pill" aria-pressed={filter === "all"} onClick={() => setFilter("all")}>全部 ({books.length})</button>
-          <button type="button" className="pill" aria-pressed={filter === "full"} onClick={() => setFilter("full")}>项目全书 ({books.length - topicCount})</button>
-          <button type="button" className="pill" aria-pressed={filter === "topic"} onClick={() => setFilter("topic")}>主题专著 ({topicCount})</button>
+          <button type="button" className="pill" aria-pressed={filter === "all"} onClick={() => setFilter("all")}>{t("bookShelf.allTab")} ({books.length})</button>
+          <button type="button" className="pill" aria-pressed={filter === "full"} onClick={() => setFilter("full")}>{t("bookShelf.fullTab")} ({books.length - topicCount})</button>
+          <button type="button" className="pill" aria-pressed={filter === "topic"} onClick={() => setFilter("topic")}>{t("bookShelf.topicTab")} ({topicCount})</button>
         </div>
       )}
       <ul className={styles.bookRows}>
         {shown.map((book) => {
           const changed = Boolean(book.sourceHash && scan.sourceHash && book.sourceHash !== scan.sourceHash);
-          const counts = typeof book.completedChapterCount === "number" && book.chapterCount > 0 ? `${book.completedChapterCount} / ${book.chapterCount} 章` : `${book.chapterCount} 章大纲`;
+          const counts =
+            typeof book.completedChapterCount === "number" && book.chapterCount > 0
+              ? t("bookShelf.writtenOfTotal", { completed: book.completedChapterCount, total: book.chapterCount })
+              : t("bookShelf.outlineChaptersCount", { count: book.chapterCount });
           return (
             <li key={book.id} className={styles.bookRow} data-book-id={book.id}>
               <div className={styles.bookRowText}>
                 <strong>{book.title}</strong>
-                {isTopic(book) && book.topic && <span className="muted">🎯 主题: {book.topic}</span>}
-                <span className="muted">
-                  {counts}
-                  {changed ? " · 源码已变更，建议确认后决定是否重新生成" : " · 使用本地 outline.json"}
+                {isTopic(book) && book.topic && <span className="muted">{t("bookShelf.topicPrefix")}{book.topic}</span>}
+                <span className="muted" data-testid="book-row-state">
+                  {counts} · {changed ? t("bookShelf.sourceChangedWarn") : t("bookShelf.localOutlineNotice")}
                 </span>
-                <span className="muted">{t("bookShelf.updatedAt", { defaultValue: "更新于 {{time}}", time: new Date(book.updatedAt).toLocaleString() })}</span>
+                <span className="muted" data-testid="book-row-updated">{t("bookShelf.updatedAt", { time: formatDateTime(book.updatedAt, i18n.language) })}</span>
               </div>
               <div className={styles.bookRowActions}>
                 <span className="badge">{bookStatusLabel(t, book.status)}</span>
                 <BookVersionTag version={book.version} />
-                {changed && <span className="badge warning-badge">源码已变更</span>}
+                {changed && <span className="badge warning-badge">{t("bookShelf.badgeWarn")}</span>}
                 <button type="button" className="primary-button compact" onClick={() => onOpen(book)} data-testid="continue-book">
-                  继续这本书
+                  {t("bookShelf.continueBook")}
                 </button>
                 <button type="button" className="secondary-button compact" title={t("bookShelf.deleteBookTooltip", "删除本书籍")} onClick={() => onDelete(book)} data-testid="project-delete-book">
                   {t("common.delete", "删除")}
