@@ -7,6 +7,8 @@
 //   <ExplainMarkdown content={modelText} />      model explanations; no raw HTML; same link policy.
 //   <FactLink marker sourcePath onFactClick>📎 …</FactLink>, <InferenceMark />, <HighlightedCode code language theme />
 //   openOutsideLink(url) / <PolicyLink href>     http(s) through the shell's opener; other targets inert.
+//   <InlineText text kind="name" | "title" | "prose" query />   names and paths as written, a title's `code` as code,
+//     the first match of a query marked without changing the text's spacing.
 // Diagrams
 //   <MermaidDiagram chart={text} variant="default" | "project-map" size="default" | "compact" />
 // Source
@@ -42,3 +44,4 @@ export { ChapterCredibility, type ChapterCredibilityProps } from "./chapterPrevi
 export { ChapterPreview, type PreviewChapter } from "./chapterPreview/ChapterPreview";
 export { ChapterPreviewText } from "./chapterPreview/ChapterPreviewText";
 export { checkCitation, credibilityScore, type CredibilityCheck } from "./chapterPreview/spotCheck";
+export { InlineText, type InlineTextProps } from "./inlineText/InlineText";

@@ -30,7 +30,13 @@ export function hiddenMarkdownLines(markdown: string): Set<number> {
 
 /** One line (or a run of lines) of Markdown as plain text; block structure marks at line starts go too. */
 export function markdownLineText(line: string): string {
-  return line
+  // Code spans are set aside first, so that the emphasis rules never reach a name such as `__init__`.
+  const spans: string[] = [];
+  const kept = line.replace(/(`+)(?!`)([\s\S]*?[^`])\1(?!`)/g, (_whole, _fence: string, code: string) => {
+    spans.push(code.length >= 2 && code.startsWith(" ") && code.endsWith(" ") && code.trim() !== "" ? code.slice(1, -1) : code);
+    return `\uE000${spans.length - 1}\uE001`;
+  });
+  return kept
     .replace(/<\/?[A-Za-z][^<>]*>/g, "")
     .replace(/^\s{0,3}(#{1,6}\s+|>\s?|[-*+]\s+\[[ xX]\]\s+|[-*+]\s+|\d+[.)]\s+)/gm, "")
     .replace(/^\s*([-*_]\s*){3,}$/gm, "")
@@ -41,7 +47,8 @@ export function markdownLineText(line: string): string {
     .replace(/~~(?=\S)([\s\S]*?\S)~~/g, "$1")
     .replace(/`+([^`]+)`+/g, "$1")
     .replace(/^\s*\|?(\s*:?-{3,}:?\s*\|)+\s*:?-{0,}:?\s*$/gm, "")
-    .replace(/\s*\|\s*/g, (bar, offset: number, text: string) => (offset === 0 || offset + bar.length === text.length ? "" : " · "));
+    .replace(/\s*\|\s*/g, (bar, offset: number, text: string) => (offset === 0 || offset + bar.length === text.length ? "" : " · "))
+    .replace(/\uE000(\d+)\uE001/g, (_whole, index: string) => spans[Number(index)] ?? "");
 }
 
 /** A passage of Markdown as plain text: diagram source dropped, code kept as its text, blank runs closed up. */

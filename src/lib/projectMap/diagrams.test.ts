@@ -50,6 +50,8 @@ describe("labels and file names", () => {
     ["  many \n\t spaces  ", "many spaces"],
     ["x".repeat(200), "x".repeat(96)],
     ["", ""],
+    ["Read `dictSdsKeyCompare` in redis-cli", "Read dictSdsKeyCompare in redis-cli"],
+    ["__init__ and a*b", "__init__ and a*b"],
   ])("mermaidLabel(%j) is %j", (text, expected) => {
     expect(mermaidLabel(text)).toBe(expected);
   });

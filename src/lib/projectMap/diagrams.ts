@@ -1,6 +1,7 @@
 // The four Mermaid flowcharts the map view draws, rebuilt from a map's layers, modules and learning
 // path. Every id and label is made safe here, so model-written text can never break the syntax.
 
+import { inlineCodePieces, shownText } from "../plainText";
 import type {
   ProjectMap,
   ProjectMapDiagrams,
@@ -32,8 +33,9 @@ export function mermaidNodeId(text: string): string {
   return /^[0-9]/.test(id) ? `n_${id}` : id;
 }
 
+/** A label Mermaid draws as written; a title's inline code shows as its code, without backticks. */
 export function mermaidLabel(text: string): string {
-  const cleaned = text
+  const cleaned = shownText(inlineCodePieces(text))
     .replace(/"/g, "'")
     .replace(/\[/g, "（")
     .replace(/\]/g, "）")

@@ -4,6 +4,8 @@ import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
+import { InlineText } from "../../components";
+import { backendTextIn } from "../../lib/backendTexts";
 import { knowledgeSearchRead } from "../../lib/query";
 import type { UnifiedSearchItem } from "../../types";
 import {
@@ -13,7 +15,8 @@ import {
   moveSelection,
   navigationFor,
   paletteItems,
-  splitMatch,
+  titleKind,
+  subtitleKind,
   type CodeTarget,
   type SearchCategory,
 } from "./knowledgeSearchRules";
@@ -32,21 +35,10 @@ export interface KnowledgeSearchProps {
   onNavigateToLearningStep?: (stepId: string) => void;
 }
 
-function Highlighted({ text, query }: { text: string; query: string }) {
-  const parts = splitMatch(text, query);
-  if (!parts) return <>{text}</>;
-  return (
-    <>
-      {parts.before}
-      <mark className="search-highlight">{parts.match}</mark>
-      {parts.after}
-    </>
-  );
-}
-
 export function KnowledgeSearch(props: KnowledgeSearchProps) {
   const { isOpen, onClose, bookPath, onNavigateToCode, onNavigateToChapter, onNavigateToLearningStep } = props;
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  const language = i18n.language;
   const projectName = props.projectName || "项目";
   const [query, setQuery] = useState("");
   const [category, setCategory] = useState<SearchCategory>("all");
@@ -233,17 +225,17 @@ export function KnowledgeSearch(props: KnowledgeSearchProps) {
                 <span className={styles.itemIcon}>{categoryIcon(item.category)}</span>
                 <div className={styles.itemBody}>
                   <div className={styles.itemTitle}>
-                    <Highlighted text={item.title} query={query} />
-                    {item.badge && <span className={styles.badge}>{item.badge}</span>}
+                    <InlineText text={item.category === "chapter" ? backendTextIn(item.title, language) : item.title} kind={titleKind(item)} query={query} className={styles.titleText} />
+                    {item.badge && <span className={styles.badge}>{backendTextIn(item.badge, language)}</span>}
                   </div>
                   {item.subtitle && (
                     <div className={styles.subtitle}>
-                      <Highlighted text={item.subtitle} query={query} />
+                      <InlineText text={item.subtitle} kind={subtitleKind(item)} query={query} />
                     </div>
                   )}
                   {item.snippet && (
                     <div className={styles.snippet}>
-                      “<Highlighted text={item.snippet} query={query} />”
+                      “<InlineText text={item.snippet} kind="name" query={query} />”
                     </div>
                   )}
                   {item.concepts && item.concepts.length > 0 && (

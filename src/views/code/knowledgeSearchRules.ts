@@ -1,7 +1,7 @@
 // What the knowledge palette does with a result: its icon, where choosing it leads, and how the
 // keyboard moves through the list.
 
-import { markdownLineText, withoutCitationMarkers } from "../../lib/plainText";
+import { markdownLineText, withoutCitationMarkers, type InlineTextKind } from "../../lib/plainText";
 import type { UnifiedSearchItem } from "../../types";
 
 export type SearchCategory = "all" | "symbol" | "concept" | "chapter" | "learningStep" | "fact";
@@ -63,25 +63,23 @@ export function moveSelection(index: number, count: number, key: "ArrowDown" | "
   return key === "ArrowDown" ? (index + 1) % count : (index - 1 + count) % count;
 }
 
-export interface MatchParts {
-  before: string;
-  match: string;
-  after: string;
+/**
+ * How an item's title reads: a symbol's title is a name from the code (`__init__`, `$ZodArrayInternals`)
+ * and shows exactly as written; other titles come from the book and show their inline code as code.
+ */
+export function titleKind(item: UnifiedSearchItem): InlineTextKind {
+  return item.category === "symbol" ? "name" : "title";
 }
 
-/** The text split around the first case-insensitive occurrence of the trimmed query. */
-export function splitMatch(text: string, query: string): MatchParts | null {
-  const needle = query.trim().toLowerCase();
-  if (!needle) return null;
-  const at = text.toLowerCase().indexOf(needle);
-  if (at < 0) return null;
-  return { before: text.slice(0, at), match: text.slice(at, at + needle.length), after: text.slice(at + needle.length) };
+/** A subtitle that is the item's place ("src/a.py:12") shows as written; any other is a line of prose. */
+export function subtitleKind(item: UnifiedSearchItem): InlineTextKind {
+  return item.filePath && item.subtitle?.startsWith(item.filePath) ? "name" : "prose";
 }
 
 /**
  * The answer's items as the palette lists them: an item found again (the same kind of thing at the
- * same place, reached through another index) is listed once, and texts taken from chapters show
- * as text, not Markdown or citation markers.
+ * same place, reached through another index) is listed once, and a fact's paragraph shows as text,
+ * not Markdown or citation markers. Titles and subtitles are kept as written (see `titleKind`).
  */
 export function paletteItems(items: readonly UnifiedSearchItem[]): UnifiedSearchItem[] {
   const seen = new Set<string>();
@@ -91,11 +89,10 @@ export function paletteItems(items: readonly UnifiedSearchItem[]): UnifiedSearch
     if (seen.has(item.id) || seen.has(place)) continue;
     seen.add(item.id);
     seen.add(place);
-    const text = (value: string | undefined) => (value === undefined ? undefined : markdownLineText(value));
     // A fact's context is its paragraph, where the other citations stand as markers (the back end
     // cuts it, maybe inside one); the item names its own place already.
     const snippet = item.snippet === undefined ? undefined : withoutCitationMarkers(markdownLineText(item.snippet));
-    out.push({ ...item, title: markdownLineText(item.title), subtitle: text(item.subtitle), snippet });
+    out.push(snippet === undefined ? item : { ...item, snippet });
   }
   return out;
 }

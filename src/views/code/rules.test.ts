@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { UnifiedSearchItem } from "../../types";
-import { categoryIcon, moveSelection, navigationFor, paletteItems, splitMatch } from "./knowledgeSearchRules";
+import { categoryIcon, moveSelection, navigationFor, paletteItems, subtitleKind, titleKind } from "./knowledgeSearchRules";
 import { MIN_CODE_PANE_WIDTH, clampDrawerWidth, codeDocumentTitle, codeGridColumns, firstFileToOpen, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
 
 const item = (fields: Partial<UnifiedSearchItem>): UnifiedSearchItem => ({ id: "i", category: "symbol", title: "run", ...fields });
@@ -20,7 +20,7 @@ describe("where a palette result leads", () => {
     expect(navigationFor(given, hasStep)).toEqual(expected);
   });
 
-  it("lists an item found through two indexes once, and chapter text as text", () => {
+  it("lists an item found through two indexes once, a fact's paragraph as text and titles as written", () => {
     const shown = paletteItems([
       item({ id: "symbol:run", filePath: "a.rs", startLine: 3, endLine: 9 }),
       item({ id: "link:run", filePath: "a.rs", startLine: 3, endLine: 9 }),
@@ -31,16 +31,23 @@ describe("where a palette result leads", () => {
     ]);
     expect(shown.map((entry) => [entry.id, entry.title, entry.snippet])).toEqual([
       ["symbol:run", "run", undefined],
-      ["fact:1", "run 驱动循环", "run 每拍 一次"],
+      ["fact:1", "**run** 驱动循环", "run 每拍 一次"],
       ["fact:2", "run", "run 先读 再写 然后"],
     ]);
   });
 
-  it("icons, wrap-around and the highlighted match", () => {
+  it("icons and wrap-around", () => {
     expect([categoryIcon("symbol"), categoryIcon("learningStep"), categoryIcon("explanation"), categoryIcon("all")]).toEqual(["📌", "🎓", "📄", "📄"]);
     expect([moveSelection(0, 3, "ArrowUp"), moveSelection(2, 3, "ArrowDown"), moveSelection(1, 3, "ArrowDown"), moveSelection(0, 0, "ArrowDown")]).toEqual([2, 0, 2, 0]);
-    expect(splitMatch("The Dispatch loop", "  dispatch ")).toEqual({ before: "The ", match: "Dispatch", after: " loop" });
-    expect(splitMatch("abc", "  ")).toBeNull();
+  });
+
+  it.each([
+    ["a symbol's title is a name", item({ title: "__init__", filePath: "pkg/__init__.py", subtitle: "pkg/__init__.py:3" }), "name", "name"],
+    ["an explanation's title is a name, its subtitle prose", item({ title: "_private_", filePath: "a.py", subtitle: "Keeps the `cache` warm" }), "name", "prose"],
+    ["a fact's title is a chapter title, its subtitle its place", item({ category: "fact", title: "Read `dictSdsKeyCompare`", filePath: "src/dict.c", subtitle: "src/dict.c:L3-L9" }), "title", "name"],
+    ["a concept's explanation is prose", item({ category: "concept", title: "a*b", subtitle: "**乘积** 的缩写" }), "title", "prose"],
+  ])("%s", (_name, given, title, subtitle) => {
+    expect([titleKind(given), subtitleKind(given)]).toEqual([title, subtitle]);
   });
 });
 

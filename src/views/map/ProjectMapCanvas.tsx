@@ -1,4 +1,5 @@
 import { Fragment } from "react";
+import { InlineText } from "../../components";
 import { useTranslation } from "react-i18next";
 import type { MapBand } from "../../lib/projectMap";
 import type { ProjectMapModule } from "../../types";
@@ -51,8 +52,8 @@ export function ProjectMapCanvas(props: ProjectMapCanvasProps) {
                     aria-pressed={module.id === selectedId}
                     onClick={() => onSelect(module.id === selectedId ? null : module.id)}
                   >
-                    <span className={styles.nodeTitle}>{module.title}</span>
-                    <span className={styles.nodeTakeaway}>{module.keyTakeaway || module.coreFocus}</span>
+                    <InlineText text={module.title} kind="title" className={styles.nodeTitle} />
+                    <InlineText text={module.keyTakeaway || module.coreFocus || ""} kind="prose" className={styles.nodeTakeaway} />
                     <span className={styles.nodeMeta}>
                       {files > 0 ? t("projectMap.filesCount", { defaultValue: "{{count}} 个文件", count: files }) : "—"}
                       {module.dependsOn.length > 0 &&

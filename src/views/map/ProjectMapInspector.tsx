@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { InlineText } from "../../components";
 import type { ProjectMap, ProjectScanResult } from "../../types";
 import styles from "./ProjectMap.module.css";
 
@@ -71,7 +72,7 @@ export function ProjectMapInspector(props: ProjectMapInspectorProps) {
     const module = map.modules.find((candidate) => candidate.id === id);
     return (
       <button type="button" key={id} className={`pm-chip ${styles.chip}`} onClick={() => onSelect(id)} disabled={!module}>
-        {module?.title ?? id}
+        {module ? <InlineText text={module.title} kind="title" /> : id}
       </button>
     );
   };
@@ -83,15 +84,23 @@ export function ProjectMapInspector(props: ProjectMapInspectorProps) {
       <div className={styles.inspectorHeader}>
         <div>
           {layer && <div className={styles.eyebrow}>{layer.name}</div>}
-          <h3 className={styles.inspectorTitle}>{selected.title}</h3>
+          <h3 className={styles.inspectorTitle}>
+            <InlineText text={selected.title} kind="title" />
+          </h3>
         </div>
         <button type="button" className={styles.closeButton} aria-label={t("common.close", "关闭")} onClick={() => onSelect(null)}>
           ✕
         </button>
       </div>
-      {selected.keyTakeaway && <p className={styles.takeaway}>{selected.keyTakeaway}</p>}
+      {selected.keyTakeaway && (
+        <p className={styles.takeaway}>
+          <InlineText text={selected.keyTakeaway} kind="prose" />
+        </p>
+      )}
       <h4 className={styles.sectionLabel}>{t("projectMap.whyExists", "为什么存在")}</h4>
-      <p>{selected.whyExists || selected.coreFocus}</p>
+      <p>
+        <InlineText text={selected.whyExists || selected.coreFocus || ""} kind="prose" />
+      </p>
       {selected.keyFiles.length > 0 && (
         <>
           <h4 className={styles.sectionLabel}>{t("projectMap.keyFiles", "关键文件")}</h4>

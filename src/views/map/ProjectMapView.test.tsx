@@ -1,6 +1,6 @@
 // The map view's headline box and the layers the back end names after top folders.
 
-import { cleanup, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { buildMapDiagrams, folderLayer } from "../../lib/projectMap";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
@@ -67,5 +67,24 @@ describe("ProjectMapView", () => {
     cleanup();
     show(scanMap({ overview: { projectName: "demo", bookTitle: "demo", summary: "", oneLiner: "一个演示引擎。", techStack: [] } }));
     expect(screen.getByTestId("pm-hero").className).toMatch(/hero/);
+  });
+
+  it("shows titles as written: inline code as code, never backticks; names keep their underscores", () => {
+    const base = scanMap();
+    const modules = [{ ...base.modules[0]!, title: "The `__init__` hook", keyTakeaway: "Runs `setup()` once" }, ...base.modules.slice(1)];
+    const learningPath = [
+      { id: "s1", kind: "module", title: "Read `dictSdsKeyCompare` in redis-cli", whyFirst: "Every lookup goes through `dictSdsKeyCompare`." },
+      { id: "s2", kind: "module", title: "$ZodArrayInternals and _private_" },
+    ];
+    const { container } = show(scanMap({ modules, learningPath }));
+    const steps = [...container.querySelectorAll("[data-step-id] button")];
+    expect(steps.map((step) => step.textContent)).toEqual(["1Read dictSdsKeyCompare in redis-cli▸", "2$ZodArrayInternals and _private_▸"]);
+    expect(steps[0]!.querySelector("code")?.textContent).toBe("dictSdsKeyCompare");
+    fireEvent.click(steps[0]!);
+    fireEvent.click(screen.getByText("The", { exact: false, selector: "[class*=nodeTitle]" }));
+    expect(container.textContent).toContain("Every lookup goes through dictSdsKeyCompare.");
+    expect(container.textContent).toContain("The __init__ hook");
+    expect(container.textContent).toContain("Runs setup() once");
+    expect(container.textContent).not.toContain("`");
   });
 });

@@ -1,7 +1,7 @@
 import * as Tabs from "@radix-ui/react-tabs";
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { MermaidDiagram } from "../../components";
+import { InlineText, MermaidDiagram } from "../../components";
 import {
   folderLayer,
   groupModulesIntoBands,
@@ -165,15 +165,19 @@ export function ProjectMapView(props: ProjectMapViewProps) {
                     onClick={() => setOpenStep(open ? null : step.id)}
                   >
                     <span className={styles.stepNumber}>{index + 1}</span>
-                    <span className={styles.stepTitle}>{step.title}</span>
+                    <InlineText text={step.title} kind="title" className={styles.stepTitle} />
                     <span aria-hidden="true">{open ? "▾" : "▸"}</span>
                   </button>
                   {open && (
                     <div className={styles.stepBody}>
                       <h4 className={styles.sectionLabel}>{t("projectMap.whyReadFirst", "为什么先读")}</h4>
-                      <p>{step.whyFirst}</p>
+                      <p>
+                        <InlineText text={step.whyFirst ?? ""} kind="prose" />
+                      </p>
                       <h4 className={styles.sectionLabel}>{t("projectMap.whatYouLearn", "读完能理解")}</h4>
-                      <p>{step.afterReading}</p>
+                      <p>
+                        <InlineText text={step.afterReading ?? ""} kind="prose" />
+                      </p>
                       {step.skipIf && <p className={styles.hint}>{t("projectMap.canSkip", { defaultValue: "可跳过：{{reason}}", reason: step.skipIf })}</p>}
                       <div className={styles.stepActions}>
                         {canJumpToBook && onSelectChapter && (

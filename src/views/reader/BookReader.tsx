@@ -31,6 +31,7 @@ import { NotesPanel } from "./NotesPanel";
 import { focusMainWindow } from "./focusMainWindow";
 import { restoreScrollOffset, storedScrollFor, useReadingPosition } from "./useReadingPosition";
 import { useSelectionExplain } from "./useSelectionExplain";
+import { changeNoticeFiles } from "./changeNotice";
 import styles from "./BookReader.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
@@ -129,7 +130,8 @@ export function BookReader({
 
   // The change notice, for a book whose sources changed under some of its chapters.
   const changes = useQuery({ ...incrementalChangesRead(bookPath, sourcePath ?? ""), enabled: Boolean(sourcePath) }).data;
-  const changeReport = changes && changes.affectedChapterIds.length > 0 ? changes : null;
+  // Kept when it names an affected chapter or a changed file (a chapter may cite a file it does not list).
+  const changeReport = changes && (changes.affectedChapterIds.length > 0 || changes.changedFiles.length > 0) ? changes : null;
 
   // Sent when a book opens and again only when its number of sections changes; the title is the
   // one shown at that moment.
@@ -338,7 +340,7 @@ export function BookReader({
   const aiEnabled = (Boolean(sourceSelection?.text.trim()) || readingSelection.length >= 8) && !selected.loading;
   const exporting = exportState.running !== null;
   const hasSideContent = search.hits.length > 0 || source !== null || explanation !== null || selected.loading || selected.error !== "" || notesCount > 0;
-  const affected = changeReport && current && changeReport.affectedChapterIds.includes(current.id);
+  const changedHere = changeNoticeFiles(changeReport, current);
   const generatingBusy = runRequested || liveRefreshing || generatingChapterOrder !== undefined;
 
   return (
@@ -469,7 +471,7 @@ export function BookReader({
                   <span className={styles.sectionLabel}>{sectionLabel(current)}</span>
                   <h1 className={styles.sectionTitle}>{current.title}</h1>
                 </header>
-                {affected && changeReport && (
+                {changedHere && (
                   <div className={`reader-change-impact-banner ${styles.changeBanner}`} role="status">
                     <span>⚠️</span>
                     <div>
@@ -477,9 +479,7 @@ export function BookReader({
                       <p>
                         {t("bookReader.changeImpactText", {
                           defaultValue: "检测到源码在专著生成后发生变动，当前章节涉及的关键文件（{{files}}）已修改，部分行号可能已偏移。",
-                          files:
-                            changeReport.changedFiles.slice(0, 3).join(", ") +
-                            (changeReport.changedFiles.length > 3 ? t("bookReader.changeImpactMore", " 等") : ""),
+                          files: changedHere.slice(0, 3).join(", ") + (changedHere.length > 3 ? t("bookReader.changeImpactMore", " 等") : ""),
                         })}
                       </p>
                     </div>

@@ -1,5 +1,7 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { useTranslation } from "react-i18next";
+import { InlineText } from "../../components";
+import { backendTextIn, recommendedStrategy, type RecommendedStrategy } from "../../lib/backendTexts";
 import type { IncrementalChangeReport } from "../../types";
 import styles from "./dialogs.module.css";
 
@@ -20,9 +22,19 @@ export function toggleChosen(report: IncrementalChangeReport, chosen: readonly s
   return report.affectedChapterIds.filter((entry) => set.has(entry));
 }
 
+// The strategy card's text for each strategy the report can recommend.
+const STRATEGY_TEXT: Record<RecommendedStrategy, [string, string]> = {
+  full: ["bookWorkspace.strategyFull", "全量重新生成"],
+  incremental: ["bookWorkspace.strategyIncremental", "增量局部重构"],
+  confirm: ["bookWorkspace.strategyConfirm", "确认变更范围"],
+  none: ["bookWorkspace.strategyNone", "无需更新"],
+};
+
 export function IncrementalUpdateDialog({ report, chosenIds, onChosenIdsChange, onClose, onRunIncremental, onRunFull }: IncrementalUpdateDialogProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const affected = report.affectedChapterIds;
+  // The card follows the report's own recommendation; a report that cannot be updated in part is rewritten whole.
+  const [strategyKey, strategyDefault] = STRATEGY_TEXT[report.canIncremental ? recommendedStrategy(report) : "full"];
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
@@ -50,10 +62,14 @@ export function IncrementalUpdateDialog({ report, chosenIds, onChosenIdsChange, 
             </div>
             <div>
               <span className="muted">{t("bookWorkspace.recommendedStrategy", "建议策略")}</span>
-              <strong>{report.canIncremental ? t("bookWorkspace.strategyIncremental", "增量局部重构") : t("bookWorkspace.strategyFull", "全量重新生成")}</strong>
+              <strong data-testid="incremental-strategy">{t(strategyKey, strategyDefault)}</strong>
             </div>
           </div>
-          {report.recommendation && <p className={styles.recommendation}>💡 {report.recommendation}</p>}
+          {report.recommendation && (
+            <p className={styles.recommendation} data-testid="incremental-recommendation">
+              💡 {backendTextIn(report.recommendation, i18n.language)}
+            </p>
+          )}
           {report.changedFiles.length > 0 && (
             <div className={styles.block}>
               <strong>{t("bookWorkspace.changedCodeFiles", { defaultValue: "变更代码文件 ({{count}})", count: report.changedFiles.length })}</strong>
@@ -83,7 +99,7 @@ export function IncrementalUpdateDialog({ report, chosenIds, onChosenIdsChange, 
                   <li key={id}>
                     <label>
                       <input type="checkbox" checked={chosenIds.includes(id)} onChange={(event) => onChosenIdsChange(toggleChosen(report, chosenIds, id, event.target.checked))} />
-                      {report.affectedChapterTitles[index] || id}
+                      {report.affectedChapterTitles[index] ? <InlineText text={backendTextIn(report.affectedChapterTitles[index], i18n.language)} kind="title" /> : id}
                     </label>
                   </li>
                 ))}
