@@ -230,6 +230,10 @@ describe("the road in English", { timeout: 900_000 }, () => {
     model.reset();
     model.respond("chat", responder((request) => (bookStepOf(request) === "outline" ? { kind: "text", text: JSON.stringify(OUTLINE) } : undefined)));
     await click("[data-testid=workbench-tab-book]");
+    // With no book yet, the topic panel offers a first book.
+    await click("[data-testid=subtab-topic]");
+    await waitFor(() => exists("[data-testid=topic-input]"), { what: "the topic panel" });
+    await look("planning-topic");
     await click("[data-testid=subtab-generate]");
     await look("planning-settings");
     await click("[data-testid=generate-outline]");

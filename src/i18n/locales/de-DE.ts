@@ -333,6 +333,8 @@ export const deDE: Record<string, string> = {
   "topic.generatingFullBook": "Themenbuch wird geschrieben…",
   "topic.hint": "Je konkreter das Thema, desto fokussierter die Kapitel.",
   "topic.draftReady": "Entwurf der Themengliederung fertig. Bitte prüfen und bestätigen.",
+  "topic.firstBookQuickStart": "⚡ Jetzt ohne Einrichtung ein erstes Buch erzeugen (3 Minuten)",
+  "topic.changeRadar": "⚡ Auswirkungen jüngster Änderungen auf dieses Thema ansehen",
   "outline.title": "Gliederungsvorschau",
   "outline.bookTitle": "Titel",
   "outline.summary": "Zusammenfassung",

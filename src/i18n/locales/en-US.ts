@@ -333,6 +333,8 @@ export const enUS: Record<string, string> = {
   "topic.generatingFullBook": "Writing the topic book…",
   "topic.hint": "The more specific the topic, the more focused the chapters.",
   "topic.draftReady": "Topic outline draft ready. Please review and confirm.",
+  "topic.firstBookQuickStart": "⚡ Generate a First Book Now, No Setup (3-minute try)",
+  "topic.changeRadar": "⚡ See Recent Changes Affecting This Topic",
   "outline.title": "Outline Preview",
   "outline.bookTitle": "Title",
   "outline.summary": "Summary",

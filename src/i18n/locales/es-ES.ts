@@ -333,6 +333,8 @@ export const esES: Record<string, string> = {
   "topic.generatingFullBook": "Escribiendo el libro temático…",
   "topic.hint": "Cuanto más concreto el tema, más enfocados los capítulos.",
   "topic.draftReady": "Borrador del índice temático listo. Revísalo y confírmalo.",
+  "topic.firstBookQuickStart": "⚡ Generar ya un primer libro sin configurar (prueba de 3 minutos)",
+  "topic.changeRadar": "⚡ Ver el impacto de los cambios recientes en este tema",
   "outline.title": "Vista previa del índice",
   "outline.bookTitle": "Título",
   "outline.summary": "Resumen",

@@ -333,6 +333,8 @@ export const frFR: Record<string, string> = {
   "topic.generatingFullBook": "Rédaction du livre thématique…",
   "topic.hint": "Plus le thème est précis, plus les chapitres sont ciblés.",
   "topic.draftReady": "Le brouillon du sommaire thématique est prêt. Vérifiez-le et confirmez.",
+  "topic.firstBookQuickStart": "⚡ Générer un premier livre maintenant, sans réglage (essai de 3 minutes)",
+  "topic.changeRadar": "⚡ Voir l'impact des changements récents sur ce sujet",
   "outline.title": "Aperçu du sommaire",
   "outline.bookTitle": "Titre",
   "outline.summary": "Résumé",

@@ -329,6 +329,8 @@ export const jaJP: Record<string, string> = {
   "topic.generatingFullBook": "テーマの本を執筆中…",
   "topic.hint": "テーマが具体的なほど、章は焦点が絞られます。",
   "topic.draftReady": "テーマの目次の下書きができました。確認してください。",
+  "topic.firstBookQuickStart": "⚡ 設定なしで最初の本を今すぐ生成（3分で体験）",
+  "topic.changeRadar": "⚡ このテーマへの最近の変更の影響を見る",
   "outline.title": "目次のプレビュー",
   "outline.bookTitle": "書名",
   "outline.summary": "概要",

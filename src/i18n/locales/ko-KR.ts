@@ -329,6 +329,8 @@ export const koKR: Record<string, string> = {
   "topic.generatingFullBook": "주제 책을 쓰는 중…",
   "topic.hint": "주제가 구체적일수록 장이 더 집중됩니다.",
   "topic.draftReady": "주제 목차 초안이 준비되었습니다. 확인해 주세요.",
+  "topic.firstBookQuickStart": "⚡ 설정 없이 첫 책 바로 생성 (3분 체험)",
+  "topic.changeRadar": "⚡ 이 주제에 대한 최근 변경 영향 보기",
   "outline.title": "목차 미리 보기",
   "outline.bookTitle": "책 제목",
   "outline.summary": "요약",

@@ -333,6 +333,8 @@ export const ptBR: Record<string, string> = {
   "topic.generatingFullBook": "Escrevendo o livro temático…",
   "topic.hint": "Quanto mais específico o tema, mais focados os capítulos.",
   "topic.draftReady": "Rascunho do sumário temático pronto. Revise e confirme.",
+  "topic.firstBookQuickStart": "⚡ Gerar agora um primeiro livro sem configurar (teste de 3 minutos)",
+  "topic.changeRadar": "⚡ Ver o impacto das mudanças recentes neste tema",
   "outline.title": "Prévia do sumário",
   "outline.bookTitle": "Título",
   "outline.summary": "Resumo",

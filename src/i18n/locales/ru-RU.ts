@@ -329,6 +329,8 @@ export const ruRU: Record<string, string> = {
   "topic.generatingFullBook": "Пишется тематическая книга…",
   "topic.hint": "Чем конкретнее тема, тем сосредоточеннее главы.",
   "topic.draftReady": "Черновик тематического оглавления готов. Просмотрите и подтвердите.",
+  "topic.firstBookQuickStart": "⚡ Создать первую книгу сейчас, без настройки (3 минуты)",
+  "topic.changeRadar": "⚡ Посмотреть влияние недавних изменений на эту тему",
   "outline.title": "Просмотр оглавления",
   "outline.bookTitle": "Название",
   "outline.summary": "Краткое описание",

@@ -329,6 +329,8 @@ export const zhCN: Record<string, string> = {
   "topic.generatingFullBook": "正在撰写专题全书…",
   "topic.hint": "主题越具体，章节越聚焦。",
   "topic.draftReady": "专题大纲草稿已生成，请预览并确认。",
+  "topic.firstBookQuickStart": "⚡ 立即免配置生成首书 (3分钟体验)",
+  "topic.changeRadar": "⚡ 查看该主题近期变更影响",
   "outline.title": "大纲预览",
   "outline.bookTitle": "书名",
   "outline.summary": "简介",

@@ -329,6 +329,8 @@ export const zhTW: Record<string, string> = {
   "topic.generatingFullBook": "正在撰寫專題全書…",
   "topic.hint": "主題越具體，章節越聚焦。",
   "topic.draftReady": "專題大綱草稿已生成，請預覽並確認。",
+  "topic.firstBookQuickStart": "⚡ 立即免設定生成首本書 (3分鐘體驗)",
+  "topic.changeRadar": "⚡ 查看該主題近期變更影響",
   "outline.title": "大綱預覽",
   "outline.bookTitle": "書名",
   "outline.summary": "簡介",
