@@ -26,5 +26,6 @@ run_suite "application window (WebDriver)" node --test --test-concurrency=1 --te
 run_suite "front end in Chromium (browser mode)" node tests-e2e/browser/check-in-chromium.mjs
 run_suite "rendering kit in Chromium" node tests-e2e/browser/rendering-kit.mjs
 run_suite "project views in Chromium" node tests-e2e/browser/project-views.mjs
+run_suite "English views in Chromium" node tests-e2e/browser/english-views.mjs
 
 exit "$status"

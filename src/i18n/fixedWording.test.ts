@@ -239,6 +239,7 @@ const FIXED_WORDING: readonly (readonly [string, string])[] = [
   ["generation.wordsEstimated", "每章正文约 {{words}} 字；大纲阶段最多约 {{chapters}} 章"],
   ["knowledgeSearch.welcomeHint", "键入关键词，即时搜索《{{project}}》中的函数符号、核心概念、章节引用与学习单元"],
   ["learningPath.afterReading", "读完你能理解："],
+  ["learningPath.bracketed", "【{{text}}】"],
   ["learningPath.congratsAllDone", "🎉 恭喜完成全部学习步骤！"],
   ["learningPath.pathTitle", "🎓 {{projectName}} 核心理解路径"],
   ["learningPath.progress", "已完成 {{completed}} / {{total}} 步"],

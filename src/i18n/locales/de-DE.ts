@@ -909,6 +909,7 @@ export const deDE: Record<string, string> = {
   "learningPath.jumpCodeHint": "Klicken, um zum Quellcode zu springen",
   "learningPath.breakdownSection": "Aufschlüsselung",
   "learningPath.stepTag": "Schritt {{index}}",
+  "learningPath.bracketed": "[{{text}}]",
   "learningPath.designMotive": "Designmotiv",
   "learningPath.techPoint": "Technischer Punkt",
   "learningPath.referenceAnalysis": "Musteranalyse",

@@ -918,6 +918,7 @@ export const enUS: Record<string, string> = {
   "learningPath.jumpCodeHint": "Click to jump to the source",
   "learningPath.breakdownSection": "Breakdown",
   "learningPath.stepTag": "Step {{index}}",
+  "learningPath.bracketed": "[{{text}}]",
   "learningPath.designMotive": "Design Motive",
   "learningPath.techPoint": "Technical Point",
   "learningPath.referenceAnalysis": "Reference Analysis",

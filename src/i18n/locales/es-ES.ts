@@ -917,6 +917,7 @@ export const esES: Record<string, string> = {
   "learningPath.jumpCodeHint": "Clic para ir al código",
   "learningPath.breakdownSection": "Desglose",
   "learningPath.stepTag": "Paso {{index}}",
+  "learningPath.bracketed": "[{{text}}]",
   "learningPath.designMotive": "Motivo del diseño",
   "learningPath.techPoint": "Punto técnico",
   "learningPath.referenceAnalysis": "Análisis de referencia",

@@ -916,6 +916,7 @@ export const frFR: Record<string, string> = {
   "learningPath.jumpCodeHint": "Cliquer pour aller au code",
   "learningPath.breakdownSection": "Décomposition",
   "learningPath.stepTag": "Étape {{index}}",
+  "learningPath.bracketed": "[{{text}}]",
   "learningPath.designMotive": "Motif de conception",
   "learningPath.techPoint": "Point technique",
   "learningPath.referenceAnalysis": "Analyse de référence",

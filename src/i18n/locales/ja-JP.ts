@@ -889,6 +889,7 @@ export const jaJP: Record<string, string> = {
   "learningPath.jumpCodeHint": "クリックしてソースへ移動",
   "learningPath.breakdownSection": "分解",
   "learningPath.stepTag": "ステップ {{index}}",
+  "learningPath.bracketed": "【{{text}}】",
   "learningPath.designMotive": "設計の動機",
   "learningPath.techPoint": "技術的な要点",
   "learningPath.referenceAnalysis": "参考の解説",

@@ -889,6 +889,7 @@ export const koKR: Record<string, string> = {
   "learningPath.jumpCodeHint": "눌러서 소스로 이동",
   "learningPath.breakdownSection": "분해",
   "learningPath.stepTag": "{{index}}단계",
+  "learningPath.bracketed": "[{{text}}]",
   "learningPath.designMotive": "설계 동기",
   "learningPath.techPoint": "기술 포인트",
   "learningPath.referenceAnalysis": "참고 해설",

@@ -917,6 +917,7 @@ export const ptBR: Record<string, string> = {
   "learningPath.jumpCodeHint": "Clique para ir ao código",
   "learningPath.breakdownSection": "Detalhamento",
   "learningPath.stepTag": "Passo {{index}}",
+  "learningPath.bracketed": "[{{text}}]",
   "learningPath.designMotive": "Motivo do design",
   "learningPath.techPoint": "Ponto técnico",
   "learningPath.referenceAnalysis": "Análise de referência",

@@ -900,6 +900,7 @@ export const ruRU: Record<string, string> = {
   "learningPath.jumpCodeHint": "Щёлкните, чтобы перейти к коду",
   "learningPath.breakdownSection": "Разбор",
   "learningPath.stepTag": "Шаг {{index}}",
+  "learningPath.bracketed": "[{{text}}]",
   "learningPath.designMotive": "Мотив решения",
   "learningPath.techPoint": "Технический момент",
   "learningPath.referenceAnalysis": "Эталонный разбор",

@@ -889,6 +889,7 @@ export const zhCN: Record<string, string> = {
   "learningPath.jumpCodeHint": "点击跳到对应源码",
   "learningPath.breakdownSection": "拆解",
   "learningPath.stepTag": "第 {{index}} 步",
+  "learningPath.bracketed": "【{{text}}】",
   "learningPath.designMotive": "设计动机",
   "learningPath.techPoint": "技术要点",
   "learningPath.referenceAnalysis": "参考解析",

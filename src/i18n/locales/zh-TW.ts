@@ -889,6 +889,7 @@ export const zhTW: Record<string, string> = {
   "learningPath.jumpCodeHint": "點選跳到對應原始碼",
   "learningPath.breakdownSection": "拆解",
   "learningPath.stepTag": "第 {{index}} 步",
+  "learningPath.bracketed": "【{{text}}】",
   "learningPath.designMotive": "設計動機",
   "learningPath.techPoint": "技術要點",
   "learningPath.referenceAnalysis": "參考解析",

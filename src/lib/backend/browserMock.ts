@@ -13,6 +13,7 @@ import {
   fixtureDataDirectory,
   fixtureImpactReport,
   fixtureLoadedBook,
+  fixtureProjectMap,
   fixtureScan,
 } from "./mockFixtures";
 
@@ -88,6 +89,8 @@ function answer(command: string, args: Args): unknown {
       return fixtureLoadedBook();
     case "book_run_status_command":
       return { live: false, heldHere: false };
+    case "load_project_map_command":
+      return fixtureProjectMap();
 
     case "scan_project_command":
       return fixtureScan(text(args, "sourcePath"));
@@ -104,6 +107,8 @@ function answer(command: string, args: Args): unknown {
     case "read_source_snippet_command":
       return snippetOf(args);
 
+    case "get_llm_config":
+      return { activeProviderId: "deepseek", providers: {} };
     case "get_api_key_status":
       return { configured: true };
     case "get_app_paths":

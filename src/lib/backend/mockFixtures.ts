@@ -1,6 +1,6 @@
 // Fixture data the in-page mock answers with when the page runs outside the desktop shell.
 
-import type { BookSummary, ChangeImpactReport, DataDirectoryInfo, LoadedBook, ProjectScanResult } from "../../types";
+import type { BookSummary, ChangeImpactReport, DataDirectoryInfo, LoadedBook, ProjectMap, ProjectScanResult } from "../../types";
 
 export const FIXTURE_BOOK_ID = "a1111111-1111-4111-8111-111111111111";
 export const FIXTURE_BOOK_PATH = "fixtures/v0.5-sample-book";
@@ -168,5 +168,24 @@ export function fixtureImpactReport(topic: string | undefined): ChangeImpactRepo
     diffSnippet: `diff --git a/src/main.rs b/src/main.rs\n${hunk}`,
     summary: `主题「${shownTopic}」相关的 1 个文件有改动，影响 1 处事实引用。`,
     hasGit: true,
+  };
+}
+
+/** The fixture book's project map: a two-step learning path through the fixture program. */
+export function fixtureProjectMap(): ProjectMap {
+  return {
+    version: 1,
+    builtAt: FIXTURE_UPDATED_AT,
+    mapSource: "book-heuristic",
+    overview: { projectName: "sample-project", bookTitle: "Sample Counter", summary: "A program that greets by name.", techStack: ["Rust"] },
+    layers: [],
+    modules: [],
+    learningPath: [
+      { id: "step-entry", title: "The entry point", kind: "entry", whyFirst: "Everything starts here.", afterReading: "how the program hands a name to greet", chapterId: "ch-1", estimatedMinutes: 5, filePath: FIXTURE_MAIN_PATH, startLine: 1, endLine: 4 },
+      { id: "step-greet", title: "The greeting", kind: "function", goals: ["Read how a name is formatted", "See where the output goes"], chapterId: "ch-2", estimatedMinutes: 5, filePath: FIXTURE_MAIN_PATH, startLine: 6, endLine: 8 },
+    ],
+    conceptDistribution: [],
+    keyFunctions: [],
+    diagrams: { architectureLayers: "", moduleDependencies: "", dataFlow: "" },
   };
 }

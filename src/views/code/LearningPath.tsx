@@ -123,7 +123,7 @@ export function LearningPath(props: LearningPathProps) {
         </nav>
         <article className={styles.card} data-testid="learning-step-card">
           <div className={styles.cardBadges}>
-            <span className={styles.badge}>【{t("learningPath.stepTag", { index: index + 1 })}】</span>
+            <span className={styles.badge}>{t("learningPath.bracketed", { text: t("learningPath.stepTag", { index: index + 1 }) })}</span>
             <span className={styles.badge}>{step.kind || t("learningPath.coreImpl")}</span>
             {step.estimatedMinutes ? <span className={styles.badge}>{minutes(step.estimatedMinutes)}</span> : null}
           </div>
@@ -180,24 +180,24 @@ export function LearningPath(props: LearningPathProps) {
             {step.explanations && step.explanations.length > 0 ? (
               step.explanations.map((text, position) => (
                 <p key={position}>
-                  <span className={styles.badge}>【{t("learningPath.stepTag", { index: position + 1 })}】</span> {text}
+                  <span className={styles.badge}>{t("learningPath.bracketed", { text: t("learningPath.stepTag", { index: position + 1 }) })}</span> {text}
                 </p>
               ))
             ) : (
               <>
                 {step.whyFirst && (
                   <p>
-                    <strong>【{t("learningPath.designMotivation")}】</strong> {step.whyFirst}
+                    <strong>{t("learningPath.bracketed", { text: t("learningPath.designMotivation") })}</strong> {step.whyFirst}
                   </p>
                 )}
                 {step.afterReading && (
                   <p>
-                    <strong>【{t("learningPath.keyConclusion")}】</strong> {step.afterReading}
+                    <strong>{t("learningPath.bracketed", { text: t("learningPath.keyConclusion") })}</strong> {step.afterReading}
                   </p>
                 )}
                 {step.reason && (
                   <p>
-                    <strong>【{t("learningPath.techHighlights")}】</strong> {step.reason}
+                    <strong>{t("learningPath.bracketed", { text: t("learningPath.techHighlights") })}</strong> {step.reason}
                   </p>
                 )}
               </>

@@ -3,7 +3,7 @@
 // another language is the fault these guard against.
 
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { i18next, INTERFACE_LANGUAGES } from "../../i18n";
 import { formatDateTime } from "../../lib/dates";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
@@ -11,6 +11,9 @@ import type { BookSummary, ProjectScanResult } from "../../types";
 import { CompleteBookTab, type CompleteBookTabProps, type DraftWithTopic } from "./CompleteBookTab";
 
 withInterfaceLanguage("en-US");
+// The first render loads the view's modules and a language; on a machine busy with builds that has
+// taken longer than Vitest's five seconds.
+vi.setConfig({ testTimeout: 30_000 });
 afterEach(async () => {
   cleanup();
   await i18next.changeLanguage("en-US");

@@ -1,0 +1,51 @@
+// Writing one chapter from the workspace over the real back end and the stand-in model: the fact
+// summary banner reads in the interface language, and follows a later switch of it.
+
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import i18next from "i18next";
+import { expect, it, vi } from "vitest";
+import { BookPipelineProvider } from "../../components/pipeline/BookPipelineProvider";
+import { QueryProvider } from "../../components/query";
+import { saveBookOutline } from "../../lib/backend/wrappers";
+import { bookResponder } from "../../testing/bookAnswers.mjs";
+import { setUpModelAndBackend } from "../../testing/modelAndBackend";
+import { describeWithRealBackend } from "../../testing/realBackend";
+import type { BookSummary } from "../../types";
+import { BookWorkspace } from "./BookWorkspace";
+
+const env = setUpModelAndBackend({ language: "en-US", beforeTeardown: cleanup });
+
+async function makeBook(): Promise<BookSummary> {
+  const source = await env.backend.makeSourceTree("project", { "src/main.rs": Array.from({ length: 10 }, (_, i) => `fn f${i}() {}`).join("\n") });
+  const chapters = [1, 2].map((order) => ({ id: `c${order}`, order, title: `Part ${order}`, summary: "S", keyFiles: ["src/main.rs"] }));
+  const meta = { id: "book", title: "Book", projectName: "project", sourcePath: source, sourceHash: "h", version: 1, status: "draft", chapterCount: 2, completedChapterCount: 0 };
+  const { bookPath } = await saveBookOutline(source, meta, { bookTitle: "Book", summary: "S", chapters }, { terms: [] });
+  return { ...meta, updatedAt: "", bookPath };
+}
+
+describeWithRealBackend("the workspace's single chapter", () => {
+  vi.setConfig({ testTimeout: 120_000 });
+
+  it("ends with the fact summary in the interface language", async () => {
+    env.server.respond("chat", bookResponder({ citations: ["src/main.rs:1-3", "src/main.rs:4-6"] }));
+    const summary = await makeBook();
+    render(
+      <QueryProvider>
+        <BookPipelineProvider>
+          <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} />
+        </BookPipelineProvider>
+      </QueryProvider>,
+    );
+    const write = await screen.findByTestId("write-single", {}, { timeout: 30_000 });
+    expect(write.textContent).toBe("Generate Chapter 1 Only");
+    fireEvent.click(write);
+    // The stand-in's chapter cites both ranges twice: four valid citations.
+    await waitFor(() => expect(screen.getByTestId("workspace-success").textContent).toBe("FACT check passed: 4 citations are valid."), { timeout: 60_000 });
+    await act(() => i18next.changeLanguage("zh-CN"));
+    try {
+      expect(screen.getByTestId("workspace-success").textContent).toBe("FACT 校验通过：4 处引用有效。");
+    } finally {
+      await act(() => i18next.changeLanguage("en-US"));
+    }
+  });
+});
