@@ -6,6 +6,7 @@
 // both themes, go to test-results/rendering-kit/. Prints a summary and exits non-zero when any check
 // fails.
 
+import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
@@ -23,11 +24,19 @@ function check(name, ok, detail = "") {
 function writePaletteBook(dataDirectory) {
   const book = join(dataDirectory, "books", "demo", "palette-book");
   mkdirSync(join(book, "knowledge"), { recursive: true });
-  const chapterTitle = "The **dispatch** loop";
+  const chapterTitle = "The `dispatch` loop";
   const fact = (id, startLine, endLine, contextSnippet) => ({ id, chapterId: "c1", chapterTitle, filePath: "src/loop.rs", startLine, endLine, paragraphId: `c1#block-${id}`, contextSnippet });
   const files = {
     "meta.json": { id: "palette-book", title: "Palette Book", projectName: "demo", chapterCount: 1, status: "completed" },
     "outline.json": { chapters: [{ id: "c1", order: 1, title: chapterTitle, summary: "How `dispatch` hands out work", keyFiles: ["src/loop.rs"] }] },
+    // Names from code that Markdown would mangle, and a match inside a name.
+    "knowledge/book-links.json": {
+      links: [
+        { filePath: "pkg/__init__.py", name: "__init__", kind: "function", startLine: 1, endLine: 4, chapterIds: ["c1"], factIds: [] },
+        { filePath: "zod/array.ts", name: "$ZodArrayInternals", kind: "interface", startLine: 3, endLine: 20, chapterIds: ["c1"], factIds: [] },
+        { filePath: "src/loop.rs", name: "dispatch_next", kind: "function", startLine: 3, endLine: 9, chapterIds: ["c1"], factIds: [] },
+      ],
+    },
     "knowledge/fact-map.json": {
       facts: [
         fact("c1-fact-1", 3, 9, "The `dispatch` loop **runs** each handler in turn. [FACT:src/loop.rs:12-20] [FACT:src/lo"),
@@ -38,6 +47,37 @@ function writePaletteBook(dataDirectory) {
   };
   for (const [name, value] of Object.entries(files)) writeFileSync(join(book, name), JSON.stringify(value));
   return book;
+}
+
+// A git project whose book was written from its first commit; a second commit then edits a line
+// that chapter 2 cites (from a file that is not one of its key files).
+async function writeChangedGitBook(backend) {
+  const tree = join(backend.tree, "..", "git-project");
+  mkdirSync(join(tree, "src"), { recursive: true });
+  const server = "int serve(int port) {\n  return port + 1;\n}\n";
+  writeFileSync(join(tree, "src", "server.c"), server);
+  writeFileSync(join(tree, "src", "dict.c"), "int dictSdsKeyCompare(const char *a, const char *b) {\n  return a == b;\n}\n");
+  const git = (...args) => execFileSync("git", ["-c", "user.name=Kit", "-c", "user.email=kit@test.invalid", "-c", "commit.gpgsign=false", ...args], { cwd: tree, stdio: "pipe", env: { ...process.env, GIT_CONFIG_NOSYSTEM: "1", HOME: tree } });
+  git("init", "-q");
+  git("add", "-A");
+  git("commit", "-q", "-m", "first");
+  const scan = await backend.invoke("scan_project_command", { sourcePath: tree });
+  const chapters = [
+    { id: "ch-01", order: 1, title: "Serving", summary: "serve", keyFiles: ["src/server.c"] },
+    { id: "ch-02", order: 2, title: "Read `dictSdsKeyCompare`", summary: "dict", keyFiles: ["src/dict.c"] },
+  ];
+  const { bookPath } = await backend.invoke("save_book_outline_command", {
+    sourcePath: tree,
+    meta: { id: "git-book", title: "Git project", projectName: "git-project", sourcePath: tree, sourceHash: scan.sourceHash, status: "completed", chapterCount: 2 },
+    outline: { bookTitle: "Git project", summary: "S", chapters },
+    glossary: { terms: [] },
+  });
+  await backend.invoke("save_chapter_command", { bookPath, chapterId: "ch-01", order: 1, title: "Serving", content: "The server adds one to its port. [FACT:src/server.c:1-2]" });
+  await backend.invoke("save_chapter_command", { bookPath, chapterId: "ch-02", order: 2, title: "Read `dictSdsKeyCompare`", content: "Keys compare by pointer. [FACT:src/dict.c:1-2] Callers start at the server. [FACT:src/server.c:2]" });
+  await backend.invoke("rebuild_knowledge_index_command", { bookPath, sourcePath: tree });
+  writeFileSync(join(tree, "src", "server.c"), server.replace("port + 1", "port + 2"));
+  git("commit", "-q", "-am", "serve on the next port");
+  return { bookPath, bookId: "git-book" };
 }
 
 const backend = realBackend();
@@ -251,6 +291,7 @@ try {
   });
 
   // 7. The knowledge palette over a book whose chapter cites one range twice, in Markdown.
+  await setTheme("dark");
   const paletteBook = writePaletteBook(backend.dataDirectory);
   const paletteQuery = { scene: "palette", book: paletteBook };
   const searchPalette = async () => {
@@ -265,7 +306,26 @@ try {
   const twiceCited = listed.filter((item) => item.includes("src/loop.rs:L3-L9"));
   check("the palette lists a range a chapter cites twice once", twiceCited.length === 1, JSON.stringify(listed));
   check("the palette shows chapter Markdown as text, without citation markers", listed.length > 0 && listed.every((item) => !/\*\*|`|<br|\[FACT/.test(item)) && twiceCited[0]?.includes("The dispatch loop"), JSON.stringify(listed));
+  check("the palette shows a title's inline code as code", (await page.locator("[data-testid=knowledge-search-item] code").count()) > 0);
   await shotBoth("knowledge-palette", "dark", paletteQuery, searchPalette);
+  // Names from code as written, and a match that leaves a name's spacing alone.
+  const searchNames = async () => {
+    const input = page.getByTestId("knowledge-search-input");
+    await page.waitForFunction(() => document.activeElement?.getAttribute("data-testid") === "knowledge-search-input", null, { timeout: 10000 });
+    await input.fill("");
+    await input.pressSequentially("array");
+    await page.locator("[data-testid=knowledge-search-item] mark.search-highlight").first().waitFor({ timeout: 20000 });
+  };
+  await searchNames();
+  const nameRow = page.locator('[data-testid=knowledge-search-item][data-category="symbol"]').first();
+  const nameBox = await nameRow.locator("[class*=itemTitle] > span").first().evaluate((title) => {
+    const mark = title.querySelector("mark");
+    const range = document.createRange();
+    range.selectNodeContents(title);
+    return { text: title.textContent, mark: mark?.textContent, width: range.getBoundingClientRect().width, gapFree: mark?.previousSibling?.nodeType === 3 && mark?.nextSibling?.nodeType === 3 };
+  });
+  check("the palette shows $ZodArrayInternals as written, its match inside one run", nameBox.text === "$ZodArrayInternals" && nameBox.mark === "Array" && nameBox.gapFree, JSON.stringify(nameBox));
+  await shotBoth("knowledge-palette-names", "dark", paletteQuery, searchNames);
   const focused = await page.evaluate(() => document.activeElement?.getAttribute("data-testid"));
   await page.keyboard.press("Escape");
   await page.getByTestId("palette-closed").waitFor({ timeout: 5000 }).catch(() => undefined);
@@ -274,6 +334,40 @@ try {
     focused === "knowledge-search-input" && (await page.getByTestId("knowledge-search").count()) === 0 && (await events()).filter((e) => e.closed).length === 1,
     `focus: ${focused}`,
   );
+
+  // 8. The project map's titles: inline code as code, never backticks.
+  await page.goto(url({ scene: "map" }));
+  await page.locator("[data-step-id='s1'].is-open").waitFor({ timeout: 15000 });
+  const mapSteps = await page.locator("[data-step-id] button").first().textContent();
+  check("the map's reading order shows a title's code without backticks", mapSteps.includes("Read dictSdsKeyCompare in redis-cli") && !(await page.locator("[data-testid=project-map-view]").textContent()).includes("`"), mapSteps);
+  await shotBoth("project-map", "dark", { scene: "map" }, async () => {
+    await page.locator("[data-step-id='s1'].is-open").waitFor({ timeout: 15000 });
+  });
+
+  // 9. The change check's dialog: the card follows the report; the back end's lines in the page's language.
+  for (const report of ["full", "incremental", "none"]) {
+    await page.goto(url({ scene: "incremental", report }));
+    await page.getByTestId("incremental-dialog").waitFor({ timeout: 15000 });
+    const strategy = await page.getByTestId("incremental-strategy").textContent();
+    const expected = { full: "Regenerate the whole book", incremental: "Update the affected chapters", none: "No update needed" }[report];
+    const dialogText = await page.getByTestId("incremental-dialog").textContent();
+    check(`the change check's card for a ${report} report says ${expected}, in English throughout`, strategy === expected && !/[\u4e00-\u9fff]/.test(dialogText), `${strategy} | ${dialogText.slice(0, 160)}`);
+    await shotBoth(`incremental-dialog-${report}`, "dark", { scene: "incremental", report }, async () => {
+      await page.getByTestId("incremental-dialog").waitFor({ timeout: 15000 });
+    });
+  }
+
+  // 10. The reader's change notice over a git project whose cited line a commit changed.
+  const { bookPath: noticeBook, bookId: noticeBookId } = await writeChangedGitBook(backend);
+  const readerQuery = { scene: "reader", book: noticeBook, bookId: noticeBookId, section: "ch-02" };
+  const noticeShown = async () => {
+    await page.locator(".reader-change-impact-banner").waitFor({ timeout: 30000 });
+  };
+  await page.goto(url(readerQuery));
+  await noticeShown();
+  const notice = await page.locator(".reader-change-impact-banner").textContent();
+  check("the reader warns on a chapter citing a line a commit changed", notice.includes("src/server.c"), notice);
+  await shotBoth("reader-change-notice", "dark", readerQuery, noticeShown);
 
   for (const view of otherTheme) {
     await setTheme(view.theme);

@@ -102,8 +102,16 @@ export function ProjectMapView(props: ProjectMapViewProps) {
     <div className={`project-map-panel project-map-panel-reader ${styles.panel}`} data-testid="project-map-view">
       {/* The headline box only when the map has a headline; the facts alone need no box. */}
       <section className={hasHeadline ? `pm-hero ${styles.hero}` : styles.factsOnly} data-testid="pm-hero">
-        {map.overview.oneLiner?.trim() && <p className={styles.oneLiner}>{map.overview.oneLiner}</p>}
-        {map.overview.problemSolved?.trim() && <p className={styles.problem}>{map.overview.problemSolved}</p>}
+        {map.overview.oneLiner?.trim() && (
+          <p className={styles.oneLiner}>
+            <InlineText text={map.overview.oneLiner} kind="prose" />
+          </p>
+        )}
+        {map.overview.problemSolved?.trim() && (
+          <p className={styles.problem}>
+            <InlineText text={map.overview.problemSolved} kind="prose" />
+          </p>
+        )}
         <div className={styles.chips}>
           {chips.map((chip, index) => (
             <span key={`${chip}-${index}`} className={`pm-chip ${styles.chip}`}>

@@ -8,6 +8,7 @@ import { SelectionExplainPanel } from "../../components/explanations/SelectionEx
 import { SourceViewer } from "../../components/source/SourceViewer";
 import { useLatestAnswer } from "../../components/hooks/useLatestAnswer";
 import { useApiKeyStatus } from "../../components/hooks/useApiKeyStatus";
+import { InlineText } from "../../components/inlineText/InlineText";
 import {
   exportBookEpub,
   exportBookPdf,
@@ -357,7 +358,7 @@ export function BookReader({
               className={`toc-item ${styles.tocItem} ${section.id === current?.id ? `active ${styles.tocActive}` : ""} ${generating ? `generating ${styles.tocGenerating}` : ""}`}
               onClick={() => chooseSection(section.id)}
             >
-              <span className={styles.tocLabel}>{sectionTocLabel(section)}</span>
+              <InlineText text={sectionTocLabel(section)} kind="title" className={styles.tocLabel} />
               <span className={generating ? styles.badgeGenerating : readIds.includes(section.id) ? styles.badgeRead : styles.badgeNew}>{badge}</span>
             </button>
           );
@@ -469,7 +470,9 @@ export function BookReader({
               <article className={styles.article} data-section-id={current.id}>
                 <header className={styles.sectionHeader}>
                   <span className={styles.sectionLabel}>{sectionLabel(current)}</span>
-                  <h1 className={styles.sectionTitle}>{current.title}</h1>
+                  <h1 className={styles.sectionTitle}>
+                    <InlineText text={current.title} kind="title" />
+                  </h1>
                 </header>
                 {changedHere && (
                   <div className={`reader-change-impact-banner ${styles.changeBanner}`} role="status">

@@ -94,9 +94,12 @@ describeWithRealBackend("reader change notice over a real git tree", () => {
     expect(banner()!.textContent).toContain("代码变更影响提示");
 
     // The chapter that cites the edited file shows it too; the one that does not, never.
+    // Its title's inline code shows as code, in the contents and above the chapter.
     showSection(/dictSdsKeyCompare/);
+    expect(document.querySelector("[data-section-id='ch-02'] code")?.textContent).toBe("dictSdsKeyCompare");
     await waitFor(() => expect(screen.getByRole("heading", { level: 1, name: /dictSdsKeyCompare/ })).toBeTruthy());
     expect(banner()?.textContent).toContain("src/server.c");
+    expect(document.querySelector("article h1")?.textContent).toBe("Read dictSdsKeyCompare");
     showSection(/日志/);
     await waitFor(() => expect(screen.getByRole("heading", { level: 1, name: /日志/ })).toBeTruthy());
     expect(banner()).toBeNull();

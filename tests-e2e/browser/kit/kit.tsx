@@ -14,6 +14,11 @@ import { ChapterCredibility, ChapterMarkdown, ChapterPreview, FileTree, MermaidD
 import type { SelectionDetail } from "../../../src/lib/selection";
 import { QueryProvider } from "../../../src/components/query";
 import { KnowledgeSearch } from "../../../src/views/code/KnowledgeSearch";
+import { ProjectMapView } from "../../../src/views/map/ProjectMapView";
+import { ReaderWindow } from "../../../src/views/reader/ReaderWindow";
+import { IncrementalUpdateDialog } from "../../../src/views/workspace/IncrementalUpdateDialog";
+import { buildMapDiagrams } from "../../../src/lib/projectMap";
+import type { IncrementalChangeReport, ProjectMap } from "../../../src/types";
 import hostile from "../../../src/components/fixtures/hostileChapter.md?raw";
 import safe from "../../../src/components/fixtures/safeChapter.md?raw";
 
@@ -145,7 +150,76 @@ function PaletteScene() {
   );
 }
 
+// A map whose titles hold inline code and names from code, with its first step open.
+function MapScene() {
+  const modules = [
+    { id: "mod-dict", title: "The `dict` table", summary: "", coreFocus: "Keys compared through `dictSdsKeyCompare`", keyFiles: ["src/dict.c"], dependsOn: [], order: 1 },
+    { id: "mod-init", title: "Package `__init__`", summary: "", coreFocus: "Wires `$ZodArrayInternals` at import", keyFiles: ["pkg/__init__.py"], dependsOn: ["mod-dict"], order: 2 },
+  ];
+  const layers = [{ id: "layer-core", name: "Core", description: "Storage and startup", moduleIds: ["mod-dict", "mod-init"] }];
+  const learningPath = [
+    { id: "s1", kind: "module", title: "Read `dictSdsKeyCompare` in redis-cli", whyFirst: "Every lookup goes through `dictSdsKeyCompare`.", afterReading: "How keys are compared." },
+    { id: "s2", kind: "module", title: "Then `__init__` and _private_ helpers" },
+  ];
+  const map: ProjectMap = {
+    version: 1,
+    builtAt: "2026-01-01T00:00:00.000Z",
+    overview: { projectName: "demo", bookTitle: "demo", summary: "", oneLiner: "A key-value server and its `dict`.", techStack: ["C", "Python"] },
+    layers,
+    modules,
+    learningPath,
+    conceptDistribution: [],
+    keyFunctions: [],
+    diagrams: buildMapDiagrams(layers, modules, learningPath),
+  };
+  useEffect(() => {
+    document.querySelector<HTMLButtonElement>("[data-step-id='s1'] button")?.click();
+  }, []);
+  return (
+    <div style={{ maxWidth: 1100, margin: "0 auto", padding: 24 }}>
+      <ProjectMapView map={map} scan={null} loading={false} canJumpToBook />
+    </div>
+  );
+}
+
+// The change check's dialog over a report as the back end words it; `report` picks the case.
+function IncrementalScene() {
+  const kind = params.get("report") ?? "full";
+  const ids = kind === "full" ? ["ch-1", "ch-2", "ch-3", "ch-4"] : kind === "incremental" ? ["ch-2"] : [];
+  const recommendation =
+    kind === "full"
+      ? "检测到变更波及 4/4 个章节（≥50%）。建议全量重新生成全书，以保持宏观叙述与设计分析的一致性；亦可按需执行局部增量更新。"
+      : kind === "incremental"
+        ? "检测到 1 个文件发生变动，级联影响 1/4 个章节。推荐执行增量更新，将仅重新撰写受波及章节并自动重排全书。"
+        : "当前源码与书籍版本完全一致，无需更新。";
+  const report: IncrementalChangeReport = {
+    bookId: "b",
+    oldSourceHash: "a".repeat(64),
+    newSourceHash: (kind === "none" ? "a" : "b").repeat(64),
+    changedFiles: ids.length ? ["src/dict.c"] : [],
+    affectedChapterIds: ids,
+    affectedChapterTitles: ids.map((id, index) => `第 ${index + 1} 章 · Read \`dictSdsKeyCompare\` (${id})`),
+    totalChapters: 4,
+    canIncremental: true,
+    recommendation,
+  };
+  const [chosen, setChosen] = useState(ids);
+  return <IncrementalUpdateDialog report={report} chosenIds={chosen} onChosenIdsChange={setChosen} onClose={() => note({ closed: true })} onRunIncremental={() => undefined} onRunFull={() => undefined} />;
+}
+
+// The reader window over the book named by the query, at the section it names.
+function ReaderScene() {
+  return (
+    <QueryProvider>
+      <ReaderWindow bookId={params.get("bookId") ?? ""} bookPath={params.get("book") ?? ""} initialSectionId={params.get("section") ?? undefined} />
+    </QueryProvider>
+  );
+}
+
 const SCENES: Record<string, () => ReactElement> = {
+  map: MapScene,
+  incremental: IncrementalScene,
+  reader: ReaderScene,
   chapter: ChapterScene,
   diagrams: DiagramScene,
   viewer: ViewerScene,
