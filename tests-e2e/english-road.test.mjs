@@ -331,6 +331,21 @@ describe("the road in English", { timeout: 900_000 }, () => {
     await look("code-window");
     await s().command("DELETE", "/window");
     await s().switchTo(readerHandle);
+  });
+
+  test("the reader's notes, search and presentation", async () => {
+    await exec("document.querySelector('[data-testid=notes-button]').click()");
+    await waitFor(() => exists("[data-testid=notes-panel]"), { what: "the notes panel" });
+    await look("reader-notes");
+    await clickText("⌕", ".reader-toolbar-compact button");
+    await waitFor(() => exists("input[type=search]"), { what: "the search field" });
+    await type("input[type=search]", "edge cases");
+    await exec("document.querySelector('input[type=search]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))");
+    await waitFor(() => exec("return document.querySelectorAll('[data-testid=reader-side-panel] button strong').length >= 3"), { what: "the search hits", timeoutMs: 20_000 });
+    await look("reader-search");
+    await exec("document.querySelector('[data-testid=presentation-button]').click()");
+    await waitFor(() => exists("[data-testid=presentation-mode]"), { what: "the presentation" });
+    await look("reader-presentation");
     await s().command("DELETE", "/window");
     await s().switchTo(mainHandle);
   });

@@ -1,9 +1,25 @@
 import { describe, expect, it } from "vitest";
+import { i18next } from "../../i18n";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { buildPresentationCues, buildPresentationScript, formatTimestamp, paragraphCitation, presentationScriptFileName } from "./cues";
 
 const para = (n: number, cite: string) => `第 ${n} 段说明调度器如何**挑选**任务 \`next\` ${cite} 并运行。`;
 
+withInterfaceLanguage("zh-CN");
+
 describe("presentation cues", () => {
+  it("speak the interface language in their titles and framing, and keep the section's own words", async () => {
+    await i18next.loadLanguages(["zh-CN", "en-US"]);
+    const content = ["# Title", "The scheduler picks the next task from several queues.", "It runs it 〔推断：pattern〕 now 📎 src/run.ts:L5-L9"].join("\n\n");
+    const english = buildPresentationCues(content, "Scheduling", i18next.getFixedT("en-US"));
+    expect(english.map((cue) => cue.title)).toEqual(["Act 1: Architectural Background and Design Intent", "Act 2: Tracing the Core Logic · run.ts", "Finale: Keeping the Knowledge and Evolving It"]);
+    expect(english[0]!.narration).toBe("Hello everyone. Today I'll take apart “Scheduling” in depth. The scheduler picks the next task from several queues.");
+    expect(english[1]!.narration).toBe("Next, the key code. Look at the spotlight on the right: in src/run.ts, lines 5 to 9, It runs it Inferred from the call pattern:  now");
+    expect(english.flatMap((cue) => [cue.title, cue.narration]).filter((text) => /[\u4e00-\u9fff]/.test(text))).toEqual([]);
+    // The catalogue's reference texts are the wording used without a catalogue.
+    expect(buildPresentationCues(content, "Scheduling", i18next.getFixedT("zh-CN"))).toEqual(buildPresentationCues(content, "Scheduling"));
+  });
+
   it("three cited paragraphs give intro, cues at 00:22, 00:44, 01:06 and the summary at 01:40", () => {
     const content = [
       "# 标题",

@@ -41,13 +41,20 @@ export function paragraphCitation(paragraph: string): FactMarker | undefined {
 
 const FACT_ANY = /\[FACT:[^\]]*\]/gi;
 
-function narrationText(paragraph: string): string {
+/** Looks a catalogue text up; the call carries the reference wording as `defaultValue`. */
+export type CueTranslate = (key: string, options: { defaultValue: string } & Record<string, unknown>) => string;
+
+/** The reference wording with its values filled in, for callers without a catalogue. */
+const referenceWording: CueTranslate = (_key, options) => options.defaultValue.replace(/\{\{(\w+)\}\}/g, (_, name: string) => String(options[name] ?? ""));
+
+function narrationText(paragraph: string, t: CueTranslate): string {
+  const inferred = t("presentation.cueInferred", { defaultValue: "根据调用模式推测：" });
   return paragraph
     .replace(PAPERCLIP_ALL, "")
     .replace(FACT_ANY, "")
     .replace(/[#*`_]/g, "")
-    .replace(/〔推断[^〕]*〕/g, "根据调用模式推测：")
-    .replace(/\[INFERENCE\]/g, "根据调用模式推测：")
+    .replace(/〔推断[^〕]*〕/g, inferred)
+    .replace(/\[INFERENCE\]/g, inferred)
     .trim()
     .slice(0, 160);
 }
@@ -57,7 +64,11 @@ function lastComponent(path: string): string {
   return parts[parts.length - 1] ?? path;
 }
 
-export function buildPresentationCues(content: string, title: string): PresentationCue[] {
+/**
+ * The scenes of a section. Titles and the narration's framing sentences are catalogue texts in
+ * the language `t` speaks (the reference wording without one); the section's own words are kept.
+ */
+export function buildPresentationCues(content: string, title: string, t: CueTranslate = referenceWording): PresentationCue[] {
   if (content === "") return [];
   const lines = content.split("\n").filter((line) => !line.startsWith("#"));
   const openingLine = lines.map((line) => line.trim()).find((line) => line.length > 20 && !line.startsWith("```") && !line.startsWith("|"));
@@ -67,9 +78,13 @@ export function buildPresentationCues(content: string, title: string): Presentat
   const cues: PresentationCue[] = [
     {
       id: "intro",
-      title: "第一幕：架构背景与核心设计意图",
+      title: t("presentation.cueIntroTitle", { defaultValue: "第一幕：架构背景与核心设计意图" }),
       timestamp: "00:00",
-      narration: `大家好，今天由我来为大家深度拆解《${title}》。${opening ?? "本章主要厘清该模块在全系统中的上下游调用时序与核心边界。"}`,
+      narration: t("presentation.cueIntroNarration", {
+        defaultValue: "大家好，今天由我来为大家深度拆解《{{title}}》。{{opening}}",
+        title,
+        opening: opening ?? t("presentation.cueIntroFallback", { defaultValue: "本章主要厘清该模块在全系统中的上下游调用时序与核心边界。" }),
+      }),
       nodeHighlight: "ArchitectureRoot",
     },
   ];
@@ -82,19 +97,27 @@ export function buildPresentationCues(content: string, title: string): Presentat
     const file = lastComponent(marker.path);
     cues.push({
       id: `cue-${n}`,
-      title: `第 ${n + 1} 幕：核心逻辑追踪 · ${file}`,
+      title: t("presentation.cueCodeTitle", { defaultValue: "第 {{scene}} 幕：核心逻辑追踪 · {{file}}", scene: n + 1, file }),
       timestamp: formatTimestamp(n * 22),
-      narration: `接下来关注关键代码实现。请看右侧聚光灯区域：在 ${marker.path} 第 ${marker.startLine} 到 ${marker.endLine} 行中，${narrationText(paragraph)}`,
+      narration: t("presentation.cueCodeNarration", {
+        defaultValue: "接下来关注关键代码实现。请看右侧聚光灯区域：在 {{path}} 第 {{start}} 到 {{end}} 行中，{{text}}",
+        path: marker.path,
+        start: marker.startLine,
+        end: marker.endLine,
+        text: narrationText(paragraph, t),
+      }),
       factMarker: marker,
       nodeHighlight: file.replace(/\.[^.]*$/, "") || "ModuleCore",
     });
   }
   cues.push({
     id: "summary",
-    title: "终幕：知识资产沉淀与持续演进",
+    title: t("presentation.cueSummaryTitle", { defaultValue: "终幕：知识资产沉淀与持续演进" }),
     timestamp: formatTimestamp((n + 1) * 25),
-    narration:
-      "以上就是本章的全部核心逻辑。通过左文右码与物理行号核对，我们完成了对业务状态的严肃验证。本手册已自动存入本地 .lanternfly/books/，后续代码重构时可一键增量更新。",
+    narration: t("presentation.cueSummaryNarration", {
+      defaultValue:
+        "以上就是本章的全部核心逻辑。通过左文右码与物理行号核对，我们完成了对业务状态的严肃验证。本手册已自动存入本地 .lanternfly/books/，后续代码重构时可一键增量更新。",
+    }),
   });
   return cues;
 }

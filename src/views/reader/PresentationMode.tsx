@@ -28,9 +28,9 @@ interface Spotlight {
 const RATES = [1, 1.25, 1.5] as const;
 
 export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourcePath, onClose, onNavigateToCode }: PresentationModeProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const theme = useCurrentTheme();
-  const cues = useMemo(() => buildPresentationCues(chapterContent, chapterTitle), [chapterContent, chapterTitle]);
+  const cues = useMemo(() => buildPresentationCues(chapterContent, chapterTitle, t), [chapterContent, chapterTitle, t]);
   const [index, setIndex] = useState(0);
   const [playing, setPlaying] = useState(false);
   const [rate, setRate] = useState<number>(1);
@@ -60,6 +60,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     cues,
     index,
     rate,
+    language: i18n.language,
     silent,
     onAdvance: setIndex,
     onStop: () => setPlaying(false),

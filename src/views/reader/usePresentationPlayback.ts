@@ -46,6 +46,8 @@ export function usePresentationPlayback(options: {
   cues: PresentationCue[];
   index: number;
   rate: number;
+  /** The language the narration is written in, for the voice. */
+  language: string;
   /** Run on the timeline without speaking. */
   silent: boolean;
   onAdvance: (next: number) => void;
@@ -53,7 +55,7 @@ export function usePresentationPlayback(options: {
   /** Speech turned out not to work; the caller switches to silent playback. */
   onSpeechFailed: () => void;
 }): void {
-  const { open, playing, cues, index, rate, silent } = options;
+  const { open, playing, cues, index, rate, silent, language } = options;
   const handlers = useRef(options);
   handlers.current = options;
 
@@ -72,7 +74,7 @@ export function usePresentationPlayback(options: {
     let left = false;
     window.speechSynthesis.cancel();
     const utterance = new SpeechSynthesisUtterance(cue.narration);
-    utterance.lang = "zh-CN";
+    utterance.lang = language;
     utterance.rate = rate;
     const started = performance.now();
     utterance.onend = () => {
@@ -88,7 +90,7 @@ export function usePresentationPlayback(options: {
       left = true;
       window.speechSynthesis.cancel();
     };
-  }, [open, playing, cues, index, rate, silent]);
+  }, [open, playing, cues, index, rate, silent, language]);
 
   useEffect(() => {
     if (!open) cancelSpeech();
