@@ -1,8 +1,9 @@
 // Loads the built page in headless Chromium in English, where the in-page mock answers every
 // command, and walks the views whose texts follow the interface language: the shelf, the project's
-// book tab, the book workspace, its learning path and the settings. Checks that none of them shows
-// a Chinese interface text or a date in another language's form, and keeps a screenshot of each in
-// both themes under test-results/browser/. Exits non-zero when a check fails.
+// book tab with the workbench above it, the book workspace, its learning path and the settings.
+// Checks that none of them shows a Chinese interface text or a date in another language's form,
+// and keeps a screenshot of each in both themes under test-results/browser/. Exits non-zero when a
+// check fails.
 
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
@@ -64,6 +65,11 @@ try {
 
     // The project's book tab: sub-tabs, the book row with its state and date.
     await page.locator(".recent-project-chip").first().click();
+    // Without a key the workbench's AI run is refused; the refusal reads in English.
+    const aiStatus = page.getByTestId("ai-status");
+    await page.waitForFunction(() => document.querySelector("[data-testid=ai-status]")?.textContent?.startsWith("⚠️"), null, { timeout: 15_000 }).catch(() => undefined);
+    const refusal = ((await aiStatus.textContent()) ?? "").trim();
+    check(`${theme}: the workbench's refusal without a key is English`, refusal.startsWith("⚠️ The model API key is missing or invalid (current provider: deepseek)") && !CJK.test(refusal), refusal);
     await page.getByRole("tab", { name: /Full Monograph/ }).or(page.getByText(/Full Monograph/).first()).first().click();
     await page.getByTestId("subtab-books").click();
     await page.getByTestId("book-row-state").first().waitFor({ timeout: 15_000 });

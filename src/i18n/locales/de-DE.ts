@@ -1758,6 +1758,8 @@ export const deDE: Record<string, string> = {
   "representation.aiPreparing": "Wird vorbereitet…",
   "representation.aiCompleted": "KI-Verständnis abgeschlossen",
   "representation.aiAnswerUnreadable": "Die Antwort des Modells ließ sich nicht lesen. Die lokale Fassung bleibt; Sie können es erneut versuchen.",
+  "representation.aiKeyMissing": "Der Modell-API-Schlüssel fehlt oder ist ungültig (aktueller Anbieter: {{provider}}). Bitte unter Einstellungen › KI-Modell einen gültigen Schlüssel eintragen.",
+  "representation.aiRunFailed": "Die KI-Erstellung ist fehlgeschlagen. Bitte Netzwerk oder API-Schlüssel prüfen.",
   "representation.aiTiersKeptLocal": "Die Antwort des Modells für {{tiers}} war nicht verwendbar; die lokale Fassung bleibt.",
   "representation.aiFailureDetails": "Details",
   "representation.aiFailed": "KI-Verständnis fehlgeschlagen: {{detail}}",

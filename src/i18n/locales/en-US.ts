@@ -1784,6 +1784,8 @@ export const enUS: Record<string, string> = {
   "representation.aiPreparing": "Preparing…",
   "representation.aiCompleted": "AI understanding complete",
   "representation.aiAnswerUnreadable": "The model's answer could not be read. The local version stays; you can try again.",
+  "representation.aiKeyMissing": "The model API key is missing or invalid (current provider: {{provider}}). Enter a valid key in Settings › AI Model.",
+  "representation.aiRunFailed": "AI generation failed. Check the network or the API key settings.",
   "representation.aiTiersKeptLocal": "The model's answer for {{tiers}} could not be used; the local version stays.",
   "representation.aiFailureDetails": "Details",
   "representation.aiFailed": "AI understanding failed: {{detail}}",

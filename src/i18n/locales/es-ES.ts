@@ -1774,6 +1774,8 @@ export const esES: Record<string, string> = {
   "representation.aiPreparing": "Preparando…",
   "representation.aiCompleted": "Comprensión con IA completada",
   "representation.aiAnswerUnreadable": "No se pudo leer la respuesta del modelo. Se mantiene la versión local; puede volver a intentarlo.",
+  "representation.aiKeyMissing": "La clave API del modelo falta o no es válida (proveedor actual: {{provider}}). Introduce una clave válida en Ajustes › Modelo de IA.",
+  "representation.aiRunFailed": "La generación con IA falló. Revisa la red o la configuración de la clave API.",
   "representation.aiTiersKeptLocal": "La respuesta del modelo para {{tiers}} no se pudo usar; se mantiene la versión local.",
   "representation.aiFailureDetails": "Detalles",
   "representation.aiFailed": "Falló la comprensión con IA: {{detail}}",

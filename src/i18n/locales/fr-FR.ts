@@ -1772,6 +1772,8 @@ export const frFR: Record<string, string> = {
   "representation.aiPreparing": "Préparation…",
   "representation.aiCompleted": "Compréhension par IA terminée",
   "representation.aiAnswerUnreadable": "La réponse du modèle n’a pas pu être lue. La version locale reste affichée ; vous pouvez réessayer.",
+  "representation.aiKeyMissing": "La clé API du modèle est absente ou invalide (fournisseur actuel : {{provider}}). Saisissez une clé valide dans Paramètres › Modèle d’IA.",
+  "representation.aiRunFailed": "La génération par l’IA a échoué. Vérifiez le réseau ou la clé API.",
   "representation.aiTiersKeptLocal": "La réponse du modèle pour {{tiers}} n’était pas utilisable ; la version locale reste affichée.",
   "representation.aiFailureDetails": "Détails",
   "representation.aiFailed": "Échec de la compréhension par IA : {{detail}}",

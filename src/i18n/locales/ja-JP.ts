@@ -1718,6 +1718,8 @@ export const jaJP: Record<string, string> = {
   "representation.aiPreparing": "準備中…",
   "representation.aiCompleted": "AI の理解が完了しました",
   "representation.aiAnswerUnreadable": "モデルの回答を読み取れませんでした。ローカル版をそのまま表示しています。もう一度お試しください。",
+  "representation.aiKeyMissing": "モデルの API キーが無効か未設定です（現在のプロバイダー：{{provider}}）。「設定 › AI モデル」で有効なキーを入力してください。",
+  "representation.aiRunFailed": "AI の生成に失敗しました。ネットワークまたは API キーの設定を確認してください。",
   "representation.aiTiersKeptLocal": "「{{tiers}}」へのモデルの回答は使えませんでした。ローカル版をそのまま表示しています。",
   "representation.aiFailureDetails": "詳細",
   "representation.aiFailed": "AI の理解に失敗しました：{{detail}}",

@@ -1718,6 +1718,8 @@ export const koKR: Record<string, string> = {
   "representation.aiPreparing": "준비 중…",
   "representation.aiCompleted": "AI 이해 완료",
   "representation.aiAnswerUnreadable": "모델의 답변을 읽을 수 없습니다. 로컬 버전을 그대로 두었으니 다시 시도해 보세요.",
+  "representation.aiKeyMissing": "모델 API 키가 없거나 유효하지 않습니다 (현재 제공자: {{provider}}). 설정 › AI 모델에서 유효한 키를 입력하세요.",
+  "representation.aiRunFailed": "AI 생성에 실패했습니다. 네트워크나 API 키 설정을 확인하세요.",
   "representation.aiTiersKeptLocal": "「{{tiers}}」에 대한 모델의 답변을 사용할 수 없어 로컬 버전을 그대로 두었습니다.",
   "representation.aiFailureDetails": "자세히",
   "representation.aiFailed": "AI 이해 실패: {{detail}}",

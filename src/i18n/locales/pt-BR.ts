@@ -1774,6 +1774,8 @@ export const ptBR: Record<string, string> = {
   "representation.aiPreparing": "Preparando…",
   "representation.aiCompleted": "Entendimento por IA concluído",
   "representation.aiAnswerUnreadable": "Não foi possível ler a resposta do modelo. A versão local permanece; você pode tentar de novo.",
+  "representation.aiKeyMissing": "A chave de API do modelo está ausente ou é inválida (provedor atual: {{provider}}). Informe uma chave válida em Configurações › Modelo de IA.",
+  "representation.aiRunFailed": "A geração por IA falhou. Verifique a rede ou a chave de API.",
   "representation.aiTiersKeptLocal": "A resposta do modelo para {{tiers}} não pôde ser usada; a versão local permanece.",
   "representation.aiFailureDetails": "Detalhes",
   "representation.aiFailed": "O entendimento por IA falhou: {{detail}}",

@@ -1735,6 +1735,8 @@ export const ruRU: Record<string, string> = {
   "representation.aiPreparing": "Подготовка…",
   "representation.aiCompleted": "Понимание с ИИ завершено",
   "representation.aiAnswerUnreadable": "Не удалось прочитать ответ модели. Остаётся локальная версия; можно попробовать ещё раз.",
+  "representation.aiKeyMissing": "Ключ API модели отсутствует или недействителен (текущий провайдер: {{provider}}). Укажите действующий ключ в разделе «Настройки › ИИ-модель».",
+  "representation.aiRunFailed": "Не удалось выполнить генерацию ИИ. Проверьте сеть или настройки ключа API.",
   "representation.aiTiersKeptLocal": "Ответ модели для «{{tiers}}» не подошёл; остаётся локальная версия.",
   "representation.aiFailureDetails": "Подробности",
   "representation.aiFailed": "Понимание с ИИ не удалось: {{detail}}",

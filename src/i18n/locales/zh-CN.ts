@@ -1718,6 +1718,8 @@ export const zhCN: Record<string, string> = {
   "representation.aiPreparing": "正在准备…",
   "representation.aiCompleted": "AI 理解完成",
   "representation.aiAnswerUnreadable": "模型的回答无法读取，已保留本地版本，可稍后重试。",
+  "representation.aiKeyMissing": "大模型 API Key 无效或未配置（当前服务商：{{provider}}）。请在「系统设置 -> AI 模型配置」中填入有效的密钥。",
+  "representation.aiRunFailed": "AI 生成失败，请检查网络或 API Key 设置。",
   "representation.aiTiersKeptLocal": "模型对「{{tiers}}」的回答不可用，已保留本地版本。",
   "representation.aiFailureDetails": "详细信息",
   "representation.aiFailed": "AI 理解失败：{{detail}}",

@@ -17,6 +17,14 @@ export function invalidKeyMessage(providerId: string): string {
   return `大模型 API Key 无效或未配置（当前服务商：${providerId}）。请在「系统设置 -> AI 模型配置」中填入有效的密钥。`;
 }
 
+const INVALID_KEY_PATTERN = /^大模型 API Key 无效或未配置（当前服务商：(.*)）。请在「系统设置 -> AI 模型配置」中填入有效的密钥。$/;
+
+/** The provider a refusal for a missing key names, when `text` is that refusal; else null. Pages
+ *  show their own language's words for it, however many layers the error passed through. */
+export function readInvalidKeyMessage(text: string): string | null {
+  return INVALID_KEY_PATTERN.exec(text)?.[1] ?? null;
+}
+
 const KEYLESS_PROVIDERS = new Set(["ollama", "custom"]);
 
 function isDeepSeekReasoner(model: string): boolean {

@@ -13,6 +13,7 @@ import {
 } from "../../lib/analyzers";
 import { projectFilesRead, sourceFileRead } from "../../lib/query";
 import { isSampleTarget } from "../../lib/backend/sample/sampleIds";
+import { readInvalidKeyMessage } from "../../lib/ai/resolveModel";
 import { UnreadableAnswerError } from "../../lib/ai/structured";
 import { generateAiRepresentation, readRepresentationCache, type RepresentationTier } from "../../lib/representations";
 import type { ProjectMap, ProjectScanResult, SourceFileView } from "../../types";
@@ -132,10 +133,15 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       }
     } catch (failure) {
       console.error("[UnifiedWorkbench] AI Representation generation failed:", failure);
-      const message = failure instanceof Error && failure.message ? failure.message : "AI 生成失败，请检查网络或 API Key 设置。";
+      const message = failure instanceof Error && failure.message ? failure.message : t("representation.aiRunFailed");
+      const keylessProvider = readInvalidKeyMessage(message);
       // An answer that is not the asked-for JSON says nothing useful to a person in its parser's
       // words: a short sentence, and the words for whoever wants them.
-      setAiFailure(failure instanceof UnreadableAnswerError ? { summary: t("representation.aiAnswerUnreadable"), details: message } : { summary: message, details: "" });
+      setAiFailure(
+        failure instanceof UnreadableAnswerError
+          ? { summary: t("representation.aiAnswerUnreadable"), details: message }
+          : { summary: keylessProvider !== null ? t("representation.aiKeyMissing", { provider: keylessProvider }) : message, details: "" },
+      );
       setProgress("");
     } finally {
       runningRef.current = false;

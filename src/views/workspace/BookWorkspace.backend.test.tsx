@@ -32,7 +32,7 @@ describeWithRealBackend("the workspace's single chapter", () => {
     render(
       <QueryProvider>
         <BookPipelineProvider>
-          <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} />
+          <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} onUpdated={() => undefined} />
         </BookPipelineProvider>
       </QueryProvider>,
     );
