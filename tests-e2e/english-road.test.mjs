@@ -58,6 +58,15 @@ const MAP_ANSWER = {
   keyFunctions: [{ name: "main", kind: "function", filePath: "src/main.rs", significance: "The entry point." }],
 };
 
+const FOUR_LAYERS = {
+  architectureContext: "The engine sits at the core layer and is driven by main.",
+  responsibility: "It counts ticks.",
+  codeDeepDive: "`run` adds one to `ticks` and returns it.",
+  designRationale: "A plain counter keeps the loop easy to test.",
+  summary: "A tick counter.",
+  lineByLine: [{ lineNumber: 1, sourceLine: "pub struct Engine {", explanation: "Declares the engine." }],
+};
+
 // The model writes the project views in the reader's language: the stand-in's Chinese words become
 // "model text", while topic tags keep their fixed vocabulary, which the interface names itself.
 const PROJECT_VIEWS = ["brief", "paragraphs", "topics"];
@@ -290,6 +299,15 @@ describe("the road in English", { timeout: 900_000 }, () => {
       return pill ? { right: box.right, paneRight: pane.right } : null;`);
     assert.ok(pill && pill.right <= pill.paneRight, `line 1's pill ends at ${pill?.right}, the pane at ${pill?.paneRight}`);
     await look("book-code-browser");
+    // The pill asks the model for the symbol's four layers, shown in the drawer.
+    model.reset();
+    model.respond("chat", responder((request) => (JSON.stringify(request.body).includes("architectureContext") ? { kind: "text", text: JSON.stringify(FOUR_LAYERS) } : undefined)));
+    await click('.source-line[data-line="1"] .source-symbol-pill');
+    await waitFor(() => exec("return document.querySelectorAll('[data-testid=four-layer-panel] button[aria-expanded]').length === 5"), {
+      what: "the four layers and the line-by-line card",
+      timeoutMs: 30_000,
+    });
+    await look("book-code-explained");
     await exec(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "k", ctrlKey: true, bubbles: true }))`);
     await waitFor(() => exists("[data-testid=knowledge-search-input]"), { what: "the palette" });
     await look("palette-empty");
