@@ -50,7 +50,7 @@ export function LanguageSwitcher({ className, placement = "top" }: { className?:
         aria-label={t("common.language", "语言")}
         onClick={() => setOpen((value) => !value)}
       >
-        <span aria-hidden="true">{current.flag}</span> {current.nativeName}
+        <span aria-hidden="true">{current.flag}</span> <span lang={current.code}>{current.nativeName}</span>
       </button>
       {open && (
         <ul role="listbox" className={`language-toggle-list ${styles.list} ${placement === "top" ? styles.top : styles.bottom}`}>
@@ -62,7 +62,7 @@ export function LanguageSwitcher({ className, placement = "top" }: { className?:
               className={styles.option}
               onClick={() => choose(entry.code)}
             >
-              <span aria-hidden="true">{entry.flag}</span> {entry.nativeName}
+              <span aria-hidden="true">{entry.flag}</span> <span lang={entry.code}>{entry.nativeName}</span>
               {entry.code === current.code && <span className={styles.check}>✓</span>}
             </li>
           ))}

@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { ExplainMarkdown } from "../markdown/ExplainMarkdown";
 import { resolveExplainedLine } from "../../lib/explanations/lines";
 import type { FourLayerExplainResult } from "../../lib/explanations/types";
+import { Icon } from "../../styles/icons";
 import styles from "./FourLayerPanel.module.css";
 
 export interface FourLayerPanelProps {
@@ -16,20 +17,24 @@ export interface FourLayerPanelProps {
   onSelectLine?: (lineNumber: number) => void;
 }
 
+// Each layer's title is a catalogue text; `title` is its reference wording.
 const LAYERS = [
-  { key: "architectureContext", pill: "pill-arch", title: "架构定位与系统角色", open: true },
-  { key: "responsibility", pill: "pill-resp", title: "功能职责与业务契约", open: true },
-  { key: "codeDeepDive", pill: "pill-code", title: "核心逻辑与代码剖析", open: true },
-  { key: "designRationale", pill: "pill-design", title: "设计考量与避坑指南", open: false },
+  { key: "architectureContext", pill: "pill-arch", titleKey: "fourLayer.layerArchitectureContext", title: "架构定位与系统角色", open: true },
+  { key: "responsibility", pill: "pill-resp", titleKey: "fourLayer.layerResponsibility", title: "功能职责与业务契约", open: true },
+  { key: "codeDeepDive", pill: "pill-code", titleKey: "fourLayer.layerCodeDeepDive", title: "核心逻辑与代码剖析", open: true },
+  { key: "designRationale", pill: "pill-design", titleKey: "fourLayer.layerDesignRationale", title: "设计考量与避坑指南", open: false },
 ] as const;
 
 /** The Markdown report the copy button writes to the clipboard. */
-export function fourLayerReport(result: FourLayerExplainResult, texts: { title: string; file: string; lineByLineHeader: string }): string {
+export function fourLayerReport(
+  result: FourLayerExplainResult,
+  texts: { title: string; file: string; lineByLineHeader: string; layerTitle?: (layer: (typeof LAYERS)[number]) => string },
+): string {
   const lines = [`# ${texts.title}`, `> ${texts.file}`, ""];
   if (result.summary) lines.push(`> **核心概括**：${result.summary}`);
   lines.push("");
   LAYERS.forEach((layer, index) => {
-    lines.push(`## ${index + 1}. ${layer.title}`, result[layer.key], "");
+    lines.push(`## ${index + 1}. ${texts.layerTitle?.(layer) ?? layer.title}`, result[layer.key], "");
   });
   if (result.lineByLine && result.lineByLine.length > 0) {
     lines.push(`## ${texts.lineByLineHeader}`);
@@ -65,6 +70,7 @@ export function FourLayerPanel({ result, loading, error, fromCache, onRegenerate
       title: t("fourLayer.reportTitle", { defaultValue: "【四层深度解读】{{symbol}}", symbol: result.symbolName }),
       file: t("fourLayer.file", { defaultValue: "文件：{{file}}", file: result.filePath }),
       lineByLineHeader: t("fourLayer.lineByLineHeader", "按句解释"),
+      layerTitle: (layer) => t(layer.titleKey, layer.title),
     });
     try {
       await navigator.clipboard.writeText(report);
@@ -83,8 +89,8 @@ export function FourLayerPanel({ result, loading, error, fromCache, onRegenerate
           {result.symbolName}
         </strong>
         {fromCache && <span className={styles.cache} data-testid="four-layer-cached">{t("fourLayer.cachedTag", "缓存")}</span>}
-        <button type="button" className={styles.button} onClick={() => void copy()} title={t("fourLayer.copyReport", "复制报告")}>
-          {copied ? "✓" : "⧉"}
+        <button type="button" className={styles.button} onClick={() => void copy()} title={t("fourLayer.copyReport", "复制报告")} aria-label={t("fourLayer.copyReport", "复制报告")}>
+          <Icon name={copied ? "check" : "copy"} size={14} />
         </button>
         {onRegenerate && (
           <button type="button" className={styles.button} onClick={onRegenerate} title={t("fourLayer.reExplain", "重新解读")} data-testid="four-layer-reexplain">
@@ -104,7 +110,7 @@ export function FourLayerPanel({ result, loading, error, fromCache, onRegenerate
           <section key={layer.key} className={styles.card}>
             <button type="button" className={styles.cardHead} onClick={() => toggle(layer.key)} aria-expanded={open[layer.key]}>
               <span className={`${styles.pill} ${layer.pill}`}>L{index + 1}</span>
-              {layer.title}
+              {t(layer.titleKey, layer.title)}
             </button>
             {open[layer.key] && <ExplainMarkdown content={result[layer.key]} />}
           </section>

@@ -1,5 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { BookSummary } from "../../types";
+import { i18next } from "../../i18n";
+import { showText } from "../../i18n/liveText";
+import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { readRecentProjects } from "../storage/preferences";
 import {
   booksOfProject,
@@ -29,6 +32,8 @@ function book(id: string, sourcePath: string, updatedAt: string, projectName = "
     bookPath: `/data/${id}`,
   };
 }
+
+withInterfaceLanguage("zh-CN");
 
 describe("isCloneableUrl", () => {
   it.each([
@@ -110,22 +115,28 @@ describe("recent projects", () => {
 
 describe("formatRelativeTime", () => {
   const now = new Date("2026-06-15T12:00:00.000Z");
+  const shown = async (time: string, language: string) => {
+    await i18next.loadLanguages(language);
+    return showText(i18next.getFixedT(language), formatRelativeTime(time, language, now));
+  };
   it.each([
-    ["2026-06-15T11:59:30.000Z", "刚刚"],
-    ["2026-06-15T12:05:00.000Z", "刚刚"],
-    ["not a time", "刚刚"],
-    ["2026-06-15T11:58:59.000Z", "1 分钟前"],
-    ["2026-06-15T11:00:01.000Z", "59 分钟前"],
-    ["2026-06-15T09:00:00.000Z", "3 小时前"],
-    ["2026-06-14T11:00:00.000Z", "1 天前"],
-    ["2026-05-17T12:00:00.000Z", "29 天前"],
-  ])("%s → %s", (time, text) => {
-    expect(formatRelativeTime(time, now)).toBe(text);
+    ["2026-06-15T11:59:30.000Z", "刚刚", "just now", "только что"],
+    ["2026-06-15T12:05:00.000Z", "刚刚", "just now", "только что"],
+    ["not a time", "刚刚", "just now", "только что"],
+    ["2026-06-15T11:58:59.000Z", "1 分钟前", "1 minute ago", "1 минуту назад"],
+    ["2026-06-15T11:00:01.000Z", "59 分钟前", "59 minutes ago", "59 минут назад"],
+    ["2026-06-15T09:00:00.000Z", "3 小时前", "3 hours ago", "3 часа назад"],
+    ["2026-06-14T11:00:00.000Z", "1 天前", "1 day ago", "1 день назад"],
+    ["2026-05-17T12:00:00.000Z", "29 天前", "29 days ago", "29 дней назад"],
+  ])("%s → %s, in English %s", async (time, chinese, english, russian) => {
+    expect(await shown(time, "zh-CN")).toBe(chinese);
+    expect(await shown(time, "en-US")).toBe(english);
+    expect(await shown(time, "ru-RU")).toBe(russian);
   });
 
-  it("gives the month and day after thirty days", () => {
-    expect(formatRelativeTime("2026-03-02T12:00:00.000Z", now)).toBe(new Date("2026-03-02T12:00:00.000Z").toLocaleDateString("zh-CN", { month: "short", day: "numeric" }));
-    expect(formatRelativeTime("2026-03-02T12:00:00.000Z", now)).toMatch(/3月\s*2日/);
+  it("gives the month and day after thirty days, as the language writes them", async () => {
+    expect(await shown("2026-03-02T12:00:00.000Z", "zh-CN")).toMatch(/^3月\s*2日$/);
+    expect(await shown("2026-03-02T12:00:00.000Z", "en-US")).toBe("Mar 2");
   });
 });
 

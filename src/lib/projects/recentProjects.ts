@@ -4,6 +4,8 @@ import type { BookSummary, RecentProject } from "../../types";
 import { RECENT_PROJECTS_KEY } from "../storage/keys";
 import { addRecentProject, MAX_RECENT_PROJECTS, readRecentProjects, writeRecentProjects } from "../storage/preferences";
 import { readLocalText } from "../storage/safeStorage";
+import { formatDateTime } from "../dates";
+import { liveText, type LiveText } from "../../i18n/liveText";
 
 /** The last component of a path, ignoring trailing slashes and backslashes; "" when none. */
 export function lastPathComponent(path: string): string {
@@ -76,17 +78,19 @@ export async function loadRecentProjectsForDialog(listBooks: () => Promise<BookS
   return seeded;
 }
 
-/** How long ago, in Simplified Chinese. */
-export function formatRelativeTime(iso: string, now: Date = new Date()): string {
+/**
+ * How long ago, as a kept text in the catalogue's words ("刚刚", "5 分钟前" in the reference
+ * language); past 30 days the short month and day as `language` writes them.
+ */
+export function formatRelativeTime(iso: string, language: string, now: Date = new Date()): LiveText {
   const time = Date.parse(iso);
-  if (!Number.isFinite(time)) return "刚刚";
-  const seconds = (now.getTime() - time) / 1000;
-  if (seconds < 60) return "刚刚";
+  const seconds = Number.isFinite(time) ? (now.getTime() - time) / 1000 : 0;
+  if (seconds < 60) return liveText("openProject.recentJustNow", "刚刚");
   const minutes = Math.floor(seconds / 60);
-  if (minutes < 60) return `${minutes} 分钟前`;
+  if (minutes < 60) return liveText("openProject.recentMinutesAgo", { defaultValue: "{{count}} 分钟前", count: minutes });
   const hours = Math.floor(minutes / 60);
-  if (hours < 24) return `${hours} 小时前`;
+  if (hours < 24) return liveText("openProject.recentHoursAgo", { defaultValue: "{{count}} 小时前", count: hours });
   const days = Math.floor(hours / 24);
-  if (days < 30) return `${days} 天前`;
-  return new Date(time).toLocaleDateString("zh-CN", { month: "short", day: "numeric" });
+  if (days < 30) return liveText("openProject.recentDaysAgo", { defaultValue: "{{count}} 天前", count: days });
+  return formatDateTime(time, language, { month: "short", day: "numeric" });
 }

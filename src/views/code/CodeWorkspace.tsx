@@ -12,11 +12,13 @@ import { fileKnowledgeRead, fourLayerExplainsRead, projectFilesRead, sourceFileR
 import { selectionPin, type SelectionDetail } from "../../lib/selection";
 import { readCodeDrawerWidth, writeCodeDrawerWidth } from "../../lib/storage/preferences";
 import { onCodeNavigate, openCodeWindow, openReaderWindow } from "../../lib/windows";
+import { Icon } from "../../styles/icons";
 import type { SourceSymbol } from "../../types";
 import { ExplainDrawer, type DrawerTab } from "./ExplainDrawer";
 import { useFourLayer, type OpenFileInfo } from "./useFourLayer";
 import {
   clampDrawerWidth,
+  codeGridColumns,
   codeDocumentTitle,
   distinctFileCitations,
   firstFileToOpen,
@@ -63,6 +65,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
   const [drawerOpen, setDrawerOpen] = useState(true);
   const [drawerTab, setDrawerTab] = useState<DrawerTab>("symbol");
   const [drawerWidth, setDrawerWidth] = useState(readCodeDrawerWidth);
+  const [gridWidth, setGridWidth] = useState(0);
   const [latestSelection, setLatestSelection] = useState<SelectionDetail | null>(null);
   const [pinned, setPinned] = useState<SelectionDetail | null>(null);
   const [selectionHighlight, setSelectionHighlight] = useState<LineSpan | null>(null);
@@ -243,7 +246,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
   // Dragging the split handle; releasing stores the width, losing focus drops the drag.
   const startDrag = (event: ReactPointerEvent<HTMLDivElement>) => {
     const startX = event.clientX;
-    const startWidth = drawerWidth;
+    const startWidth = columns.drawer ?? drawerWidth;
     let width = startWidth;
     const body = document.body;
     body.style.userSelect = "none";
@@ -266,6 +269,16 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
     window.addEventListener("pointerup", onUp);
     window.addEventListener("blur", onBlur);
   };
+
+  // The grid's width decides how much of the chosen drawer width fits beside the code.
+  useEffect(() => {
+    const grid = gridRef.current;
+    if (!grid || typeof ResizeObserver === "undefined") return undefined;
+    const observer = new ResizeObserver(() => setGridWidth(grid.clientWidth));
+    observer.observe(grid);
+    return () => observer.disconnect();
+  }, []);
+  const columns = codeGridColumns(gridWidth, drawerOpen ? drawerWidth : null);
 
   const bookFacts: BookFactRef[] = useMemo(() => facts.map((fact) => ({ startLine: fact.startLine, endLine: fact.endLine, chapterTitle: fact.chapterTitle })), [facts]);
   const popOut = () => {
@@ -292,7 +305,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
         </div>
         {!isStandalone && bookId && (
           <button type="button" className={styles.toolButton} onClick={popOut} title={t("codeWorkspace.openPopoutTitle")}>
-            ⧉ {t("codeWorkspace.openPopoutBtn")}
+            <Icon name="external" size={14} /> {t("codeWorkspace.openPopoutBtn")}
           </button>
         )}
         <button type="button" className={styles.toolButton} data-testid="code-drawer-toggle" onClick={() => setDrawerOpen((open) => !open)}>
@@ -302,7 +315,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
       <div
         ref={gridRef}
         className={styles.grid}
-        style={{ gridTemplateColumns: drawerOpen ? `280px minmax(0, 1fr) 6px ${drawerWidth}px` : "280px minmax(0, 1fr)" }}
+        style={{ gridTemplateColumns: columns.template }}
       >
         <div className={styles.treeColumn}>
           {listQuery.data?.warning && <div className={styles.warning}>{listQuery.data.warning}</div>}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { UnifiedSearchItem } from "../../types";
 import { categoryIcon, moveSelection, navigationFor, paletteItems, subtitleKind, titleKind } from "./knowledgeSearchRules";
-import { clampDrawerWidth, codeDocumentTitle, firstFileToOpen, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
+import { MIN_CODE_PANE_WIDTH, clampDrawerWidth, codeDocumentTitle, codeGridColumns, firstFileToOpen, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
 
 const item = (fields: Partial<UnifiedSearchItem>): UnifiedSearchItem => ({ id: "i", category: "symbol", title: "run", ...fields });
 
@@ -85,6 +85,20 @@ describe("code workspace rules", () => {
     ["fractions round", 440, 500.4, 450, 1600, 490],
   ])("drawer width: %s", (_name, startWidth, startX, x, grid, expected) => {
     expect(clampDrawerWidth(startWidth, startX, x, grid)).toBe(expected);
+  });
+
+  it.each([
+    // grid width, chosen drawer width → tree, drawer
+    ["a wide grid shows the chosen width", 1600, 440, 280, 440],
+    ["the drawer gives way first", 1200, 440, 280, 434],
+    ["then the tree, each down to its least", 950, 440, 200, 280],
+    ["an unmeasured grid shows the chosen width", 0, 560, 280, 560],
+    ["a closed drawer leaves the code the rest", 950, null, 280, null],
+  ])("grid columns: %s", (_name, grid, chosen, tree, drawer) => {
+    const columns = codeGridColumns(grid, chosen);
+    expect([columns.tree, columns.drawer]).toEqual([tree, drawer]);
+    // Whenever the least widths fit, the code pane keeps its room.
+    if (chosen !== null && grid >= 200 + 280 + 6 + MIN_CODE_PANE_WIDTH) expect(grid - columns.tree - 6 - (columns.drawer ?? 0)).toBeGreaterThanOrEqual(MIN_CODE_PANE_WIDTH);
   });
 
   it("navigation requests and ranges", () => {

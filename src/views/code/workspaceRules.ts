@@ -62,6 +62,25 @@ export function clampDrawerWidth(startWidth: number, startX: number, x: number, 
 }
 
 /** The range a navigation or target asks for: start..end with end defaulting to start. */
+const TREE_WIDTH = 280;
+const MIN_TREE_WIDTH = 200;
+const SPLIT_HANDLE_WIDTH = 6;
+/** Room for a short line of code and the explain pill after it, in the longer languages too. */
+export const MIN_CODE_PANE_WIDTH = 480;
+
+/**
+ * The grid's columns for a grid `gridWidth` pixels wide (0 while not yet measured) and the chosen
+ * drawer width (null while the drawer is closed). The code pane keeps its room first: the drawer
+ * gives up width down to 280, then the tree down to 200; past that the pane takes what is left.
+ */
+export function codeGridColumns(gridWidth: number, drawerWidth: number | null): { tree: number; drawer: number | null; template: string } {
+  if (drawerWidth === null) return { tree: TREE_WIDTH, drawer: null, template: `${TREE_WIDTH}px minmax(0, 1fr)` };
+  const spare = gridWidth - MIN_CODE_PANE_WIDTH - SPLIT_HANDLE_WIDTH;
+  const drawer = gridWidth > 0 ? Math.max(MIN_CODE_DRAWER_WIDTH, Math.min(drawerWidth, spare - TREE_WIDTH)) : drawerWidth;
+  const tree = gridWidth > 0 ? Math.max(MIN_TREE_WIDTH, Math.min(TREE_WIDTH, spare - drawer)) : TREE_WIDTH;
+  return { tree, drawer, template: `${tree}px minmax(0, 1fr) ${SPLIT_HANDLE_WIDTH}px ${drawer}px` };
+}
+
 export function requestedRange(startLine?: number, endLine?: number): LineSpan | null {
   if (!startLine || startLine < 1) return null;
   return { startLine, endLine: endLine && endLine >= startLine ? endLine : startLine };

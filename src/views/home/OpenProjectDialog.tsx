@@ -30,7 +30,7 @@ export interface OpenProjectDialogProps {
 type DialogTab = "local" | "git";
 
 export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled = false }: OpenProjectDialogProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [tab, setTab] = useState<DialogTab>("local");
   const [recents, setRecents] = useState<RecentProject[]>([]);
   const [cloneRecents, setCloneRecents] = useState<string[]>([]);
@@ -204,7 +204,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
                             </strong>
                             <span className="muted">{project.path}</span>
                           </span>
-                          <span className={`muted ${styles.recentTime}`}>{formatRelativeTime(project.lastOpenedAt)}</span>
+                          <span className={`muted ${styles.recentTime}`}>{showText(t, formatRelativeTime(project.lastOpenedAt, i18n.language))}</span>
                         </button>
                         <button
                           type="button"

@@ -90,7 +90,7 @@ export function TopicPanel(props: TopicPanelProps) {
               props.onGenerateFullBook(firstSuggestion, "quick", "experienced", language);
             }}
           >
-            ⚡ 立即免配置生成首书 (3分钟体验)
+            {t("topic.firstBookQuickStart", "⚡ 立即免配置生成首书 (3分钟体验)")}
           </button>
           <p className="muted">.lanternfly/books/</p>
         </div>
@@ -162,7 +162,7 @@ export function TopicPanel(props: TopicPanelProps) {
           }}
           data-testid="topic-radar"
         >
-          ⚡ 查看该主题近期变更影响
+          {t("topic.changeRadar", "⚡ 查看该主题近期变更影响")}
         </button>
         {props.generating && (
           <button type="button" className={`secondary-button ${styles.danger}`} onClick={props.onCancel}>
