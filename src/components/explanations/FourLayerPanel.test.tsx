@@ -1,5 +1,6 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { i18next } from "../../i18n";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { FourLayerExplainResult } from "../../lib/explanations/types";
 import { FourLayerPanel, fourLayerReport } from "./FourLayerPanel";
@@ -76,5 +77,25 @@ describe("FourLayerPanel", () => {
     render(<FourLayerPanel result={null} error="模型失败" onRegenerate={retry} />);
     fireEvent.click(screen.getByText("重试"));
     expect(retry).toHaveBeenCalled();
+  });
+
+  it("copies its report in the interface language, with the model's text as written", async () => {
+    const writeText = vi.fn().mockResolvedValue(undefined);
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    await i18next.changeLanguage("en-US");
+    try {
+      const english = { ...result, summary: "runs the head", lineByLine: [{ lineNumber: 2, sourceLine: "  return queue.shift();", explanation: "takes it" }] };
+      render(<FourLayerPanel result={english} />);
+      fireEvent.click(screen.getByRole("button", { name: "Copy Report" }));
+      await waitFor(() => expect(writeText).toHaveBeenCalledTimes(1));
+      const report = String(writeText.mock.calls[0]![0]);
+      expect(report).toContain("> **Core summary**: runs the head");
+      expect(report).toContain("- L2 `  return queue.shift();`: takes it");
+      // Only the model's own layer texts (Chinese in this fixture) may carry Chinese.
+      const interfaceLines = report.split("\n").filter((line) => !Object.values(english).includes(line));
+      expect(interfaceLines.filter((line) => /[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]/.test(line))).toEqual([]);
+    } finally {
+      await i18next.changeLanguage("zh-CN");
+    }
   });
 });

@@ -28,17 +28,24 @@ const LAYERS = [
 /** The Markdown report the copy button writes to the clipboard. */
 export function fourLayerReport(
   result: FourLayerExplainResult,
-  texts: { title: string; file: string; lineByLineHeader: string; layerTitle?: (layer: (typeof LAYERS)[number]) => string },
+  texts: {
+    title: string;
+    file: string;
+    lineByLineHeader: string;
+    layerTitle?: (layer: (typeof LAYERS)[number]) => string;
+    summary?: (summary: string) => string;
+    line?: (item: NonNullable<FourLayerExplainResult["lineByLine"]>[number]) => string;
+  },
 ): string {
   const lines = [`# ${texts.title}`, `> ${texts.file}`, ""];
-  if (result.summary) lines.push(`> **核心概括**：${result.summary}`);
+  if (result.summary) lines.push(`> ${texts.summary?.(result.summary) ?? `**核心概括**：${result.summary}`}`);
   lines.push("");
   LAYERS.forEach((layer, index) => {
     lines.push(`## ${index + 1}. ${texts.layerTitle?.(layer) ?? layer.title}`, result[layer.key], "");
   });
   if (result.lineByLine && result.lineByLine.length > 0) {
     lines.push(`## ${texts.lineByLineHeader}`);
-    for (const item of result.lineByLine) lines.push(`- L${item.lineNumber} \`${item.sourceLine}\`：${item.explanation}`);
+    for (const item of result.lineByLine) lines.push(texts.line?.(item) ?? `- L${item.lineNumber} \`${item.sourceLine}\`：${item.explanation}`);
   }
   return lines.join("\n");
 }
@@ -71,6 +78,9 @@ export function FourLayerPanel({ result, loading, error, fromCache, onRegenerate
       file: t("fourLayer.file", { defaultValue: "文件：{{file}}", file: result.filePath }),
       lineByLineHeader: t("fourLayer.lineByLineHeader", "按句解释"),
       layerTitle: (layer) => t(layer.titleKey, layer.title),
+      summary: (summary) => t("fourLayer.reportSummary", { defaultValue: "**核心概括**：{{summary}}", summary }),
+      line: (item) =>
+        t("fourLayer.reportLine", { defaultValue: "- L{{line}} `{{source}}`：{{explanation}}", line: item.lineNumber, source: item.sourceLine, explanation: item.explanation }),
     });
     try {
       await navigator.clipboard.writeText(report);

@@ -926,6 +926,8 @@ export const deDE: Record<string, string> = {
   "fourLayer.file": "Datei: {{file}}",
   "fourLayer.summary": "Zusammenfassung",
   "fourLayer.lineByLineHeader": "Zeile für Zeile",
+  "fourLayer.reportSummary": "**Kernaussage**: {{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}`: {{explanation}}",
   "fourLayer.cachedTag": "Zwischengespeichert",
   "fourLayer.copyReport": "Bericht kopieren",
   "fourLayer.copied": "Kopiert",

@@ -935,6 +935,8 @@ export const enUS: Record<string, string> = {
   "fourLayer.file": "File: {{file}}",
   "fourLayer.summary": "Summary",
   "fourLayer.lineByLineHeader": "Line by line",
+  "fourLayer.reportSummary": "**Core summary**: {{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}`: {{explanation}}",
   "fourLayer.cachedTag": "Cached",
   "fourLayer.copyReport": "Copy Report",
   "fourLayer.copied": "Copied",

@@ -934,6 +934,8 @@ export const esES: Record<string, string> = {
   "fourLayer.file": "Archivo: {{file}}",
   "fourLayer.summary": "Resumen",
   "fourLayer.lineByLineHeader": "Línea a línea",
+  "fourLayer.reportSummary": "**Resumen esencial**: {{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}`: {{explanation}}",
   "fourLayer.cachedTag": "En caché",
   "fourLayer.copyReport": "Copiar informe",
   "fourLayer.copied": "Copiado",

@@ -933,6 +933,8 @@ export const frFR: Record<string, string> = {
   "fourLayer.file": "Fichier : {{file}}",
   "fourLayer.summary": "Résumé",
   "fourLayer.lineByLineHeader": "Ligne par ligne",
+  "fourLayer.reportSummary": "**Résumé essentiel** : {{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}` : {{explanation}}",
   "fourLayer.cachedTag": "En cache",
   "fourLayer.copyReport": "Copier le rapport",
   "fourLayer.copied": "Copié",

@@ -906,6 +906,8 @@ export const jaJP: Record<string, string> = {
   "fourLayer.file": "ファイル: {{file}}",
   "fourLayer.summary": "まとめ",
   "fourLayer.lineByLineHeader": "一行ずつの解説",
+  "fourLayer.reportSummary": "**要点**：{{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}`：{{explanation}}",
   "fourLayer.cachedTag": "キャッシュ済み",
   "fourLayer.copyReport": "レポートをコピー",
   "fourLayer.copied": "コピーしました",

@@ -906,6 +906,8 @@ export const koKR: Record<string, string> = {
   "fourLayer.file": "파일: {{file}}",
   "fourLayer.summary": "요약",
   "fourLayer.lineByLineHeader": "줄별 해설",
+  "fourLayer.reportSummary": "**핵심 요약**: {{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}`: {{explanation}}",
   "fourLayer.cachedTag": "캐시됨",
   "fourLayer.copyReport": "보고서 복사",
   "fourLayer.copied": "복사됨",

@@ -934,6 +934,8 @@ export const ptBR: Record<string, string> = {
   "fourLayer.file": "Arquivo: {{file}}",
   "fourLayer.summary": "Resumo",
   "fourLayer.lineByLineHeader": "Linha a linha",
+  "fourLayer.reportSummary": "**Resumo essencial**: {{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}`: {{explanation}}",
   "fourLayer.cachedTag": "Em cache",
   "fourLayer.copyReport": "Copiar relatório",
   "fourLayer.copied": "Copiado",

@@ -917,6 +917,8 @@ export const ruRU: Record<string, string> = {
   "fourLayer.file": "Файл: {{file}}",
   "fourLayer.summary": "Итог",
   "fourLayer.lineByLineHeader": "Построчно",
+  "fourLayer.reportSummary": "**Суть**: {{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}`: {{explanation}}",
   "fourLayer.cachedTag": "Из кэша",
   "fourLayer.copyReport": "Копировать отчёт",
   "fourLayer.copied": "Скопировано",

@@ -906,6 +906,8 @@ export const zhCN: Record<string, string> = {
   "fourLayer.file": "文件：{{file}}",
   "fourLayer.summary": "总结",
   "fourLayer.lineByLineHeader": "按句解释",
+  "fourLayer.reportSummary": "**核心概括**：{{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}`：{{explanation}}",
   "fourLayer.cachedTag": "缓存",
   "fourLayer.copyReport": "复制报告",
   "fourLayer.copied": "已复制",

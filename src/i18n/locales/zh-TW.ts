@@ -906,6 +906,8 @@ export const zhTW: Record<string, string> = {
   "fourLayer.file": "檔案：{{file}}",
   "fourLayer.summary": "總結",
   "fourLayer.lineByLineHeader": "按句解釋",
+  "fourLayer.reportSummary": "**核心概括**：{{summary}}",
+  "fourLayer.reportLine": "- L{{line}} `{{source}}`：{{explanation}}",
   "fourLayer.cachedTag": "快取",
   "fourLayer.copyReport": "複製報告",
   "fourLayer.copied": "已複製",
