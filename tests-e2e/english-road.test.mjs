@@ -18,7 +18,7 @@ import { join } from "node:path";
 import { KEYRING_NEEDED, clearKeyring, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
 import { driving, switchToLabel, useTheme } from "./support/driving.mjs";
 import { FIXTURE_AUTHOR, git, makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
-import { chooseLanguageInMainWindow, savePicture } from "./support/screens.mjs";
+import { chooseLanguageInMainWindow, pictureOnFailure, savePicture } from "./support/screens.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf } from "../src/testing/bookAnswers.mjs";
@@ -166,12 +166,7 @@ describe("the road in English", { timeout: 900_000 }, () => {
     if (fixtureRoot) rmSync(fixtureRoot, { recursive: true, force: true });
   });
 
-  afterEach(async (context) => {
-    if (context.passed === false || context.error) {
-      const name = `failed-${context.name.slice(0, 40).replace(/[^a-z0-9]+/gi, "-")}.png`;
-      await s().screenshot().then((png) => writeFileSync(join(SHOTS, name), png)).catch(() => undefined);
-    }
-  });
+  afterEach(pictureOnFailure(s, SHOTS));
 
   test("the first start in English: the guide, then the home page", async () => {
     await waitFor(() => exists(".onboarding-modal"), { what: "the first-start guide", timeoutMs: 30_000 });

@@ -13,7 +13,7 @@ import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/
 import { makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
 import { driving, useTheme } from "./support/driving.mjs";
 import { inPage } from "./support/page.mjs";
-import { photographer, savePicture, settle } from "./support/screens.mjs";
+import { photographer, pictureOnFailure, savePicture, settle } from "./support/screens.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf } from "../src/testing/bookAnswers.mjs";
@@ -81,10 +81,7 @@ describe("main window road", { timeout: 600_000 }, () => {
     if (fixtureRoot) rmSync(fixtureRoot, { recursive: true, force: true });
   });
 
-  // Leaves a picture of the window when a step fails, to see what the user would have seen.
-  afterEach(async (context) => {
-    if (context.passed === false || context.error) await shot(`failed-${context.name.slice(0, 40).replace(/[^a-z0-9]+/gi, "-")}`).catch(() => undefined);
-  });
+  afterEach(pictureOnFailure(s, SHOTS));
 
   test("starts on the home page with the first-start guide, which takes a click on the window's first frame and remembers being closed", async (t) => {
     await waitFor(() => exists(".onboarding-modal"), { what: "the onboarding guide" });

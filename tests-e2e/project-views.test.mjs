@@ -17,7 +17,7 @@ import { inPage } from "./support/page.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf, userPromptOf } from "../src/testing/bookAnswers.mjs";
-import { savePicture, settle } from "./support/screens.mjs";
+import { pictureOnFailure, savePicture, settle } from "./support/screens.mjs";
 
 const SHOTS = join(repoRoot, "test-results", "project-views");
 const REPRESENTATION_STEPS = ["brief", "paragraphs", "topics"];
@@ -139,9 +139,7 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
     if (root) rmSync(root, { recursive: true, force: true });
   });
 
-  afterEach(async (context) => {
-    if (context.passed === false || context.error) await shot(`failed-${context.name.slice(0, 40).replace(/[^a-z0-9]+/gi, "-")}`).catch(() => undefined);
-  });
+  afterEach(pictureOnFailure(s, SHOTS));
 
   test("a picked project shows the local tiers at once and the model's after its three calls", async () => {
     model.respond("chat", responder({ representationDelayMs: 3000 }));

@@ -21,7 +21,7 @@ import { driving, switchToLabel, useTheme } from "./support/driving.mjs";
 import { FIXTURE_AUTHOR, git } from "./support/gitFixture.mjs";
 import { inPage } from "./support/page.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
-import { savePicture } from "./support/screens.mjs";
+import { pictureOnFailure, savePicture } from "./support/screens.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { BIG_FILE, makeCProject, networkingFunction, PROTOTYPES_AND_STRUCT_HEAD, rangeText, README_HEAD, STRUCT_CLIENT } from "./support/cProject.mjs";
 import { APP_FILE, CLASS_LINE, DOCSTRING_WORDS, HANDLER_300, HELPERS_FILE, INIT_METHOD, MAKE_CONFIG, makePythonProject, MAX_AGE, ROUTE_METHOD, SESSION_LIFETIME } from "./support/pythonProject.mjs";
@@ -215,11 +215,7 @@ describe("citations and symbols over trees shaped like real projects", { timeout
     for (const book of BOOKS) if (book.source) rmSync(book.source, { recursive: true, force: true });
   });
 
-  afterEach(async (context) => {
-    if (context.passed === false || context.error) {
-      await savePicture(s(), join(SHOTS, `failed-${context.name.slice(0, 40).replace(/[^a-z0-9]+/gi, "-")}.png`)).catch(() => undefined);
-    }
-  });
+  afterEach(pictureOnFailure(s, SHOTS));
 
   for (const book of BOOKS) {
     test(`${book.projectName}: the book is written, and its chapter preview counts and shows what the chapter holds`, async () => {

@@ -18,7 +18,7 @@ import { KEYRING_NEEDED, clearKeyring, keyringHas, keyringUnlocked, launchApp } 
 import { driving, switchToLabel } from "./support/driving.mjs";
 import { FIXTURE_AUTHOR, git, makeBareRepository, serveFolder } from "./support/gitFixture.mjs";
 import { inPage } from "./support/page.mjs";
-import { photographer, settle } from "./support/screens.mjs";
+import { photographer, pictureOnFailure, settle } from "./support/screens.mjs";
 import { waitFor } from "./support/webdriver.mjs";
 import { startModelServer } from "../src/testing/modelServer.mjs";
 import { bookResponder, bookStepOf, SELECTION_ANSWER } from "../src/testing/bookAnswers.mjs";
@@ -171,12 +171,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     console.log(`whole road: ${((Date.now() - started) / 1000).toFixed(1)} s`);
   });
 
-  afterEach(async (context) => {
-    if (context.passed === false || context.error) {
-      const name = `failed-${context.name.slice(0, 40).replace(/[^a-z0-9]+/gi, "-")}.png`;
-      await s().screenshot().then((png) => writeFileSync(join("test-results", "whole-road", name), png)).catch(() => undefined);
-    }
-  });
+  afterEach(pictureOnFailure(s, join("test-results", "whole-road")));
 
   test("the first start shows the guide, which leads to the model settings", async () => {
     await waitFor(() => exists(".onboarding-modal"), { what: "the first-start guide", timeoutMs: 30_000 });

@@ -68,6 +68,24 @@ export async function savePicture(session, file) {
   writeFileSync(file, await session.screenshot());
 }
 
+/**
+ * An `afterEach` hook that leaves a picture of the window under `directory` when a step fails, to
+ * see what the user would have seen. It takes the picture at once: a hung page must not hang it.
+ */
+export function pictureOnFailure(session, directory) {
+  return async (context) => {
+    if (context.passed !== false && !context.error) return;
+    const name = `failed-${context.name.slice(0, 40).replace(/[^a-z0-9]+/gi, "-")}.png`;
+    await session()
+      .screenshot()
+      .then((png) => {
+        mkdirSync(directory, { recursive: true });
+        writeFileSync(join(directory, name), png);
+      })
+      .catch(() => undefined);
+  };
+}
+
 // Chooses the interface language with the main window's sidebar switcher, from the page's script
 // (an open dialog holds the pointer).
 export async function chooseLanguageInMainWindow(session, { code, nativeName }) {
