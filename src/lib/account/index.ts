@@ -3,3 +3,5 @@ export * from "./captchaGeometry";
 export * from "./feedbackRules";
 export * from "./githubSignIn";
 export * from "./devCode";
+export * from "./contacts";
+export * from "./accountStore";

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred } from "../../testing/deferred";
+import { checkModelKey, type ModelKeySituation } from "../ai/modelKey";
 import { readSelectionCache, saveSelectionExplanation } from "./cache";
 import { createSelectionExplainStore, type ExplainedSection, type SelectionExplainDeps } from "./selectionExplainStore";
 
@@ -8,7 +9,7 @@ const answer = { quote: "a selected sentence", professional: "P", plainExplanati
 
 function setUp(overrides: Partial<SelectionExplainDeps> = {}) {
   const deps = {
-    keyConfigured: vi.fn(async () => true),
+    checkModelKey: vi.fn(async () => null),
     explainSelection: vi.fn(async () => answer),
     explainSelectionDeeper: vi.fn(async () => "deeper"),
     trackEvent: vi.fn(),
@@ -65,7 +66,18 @@ describe("selection explain store", () => {
   });
 
   it.each([
-    { name: "no model key", deps: { keyConfigured: async () => false }, error: { catalogueKey: "bookReader.apiKeyRequired" }, event: null },
+    {
+      name: "no model key",
+      deps: { checkModelKey: (situation: ModelKeySituation) => checkModelKey(async () => ({ configured: false }), situation) },
+      error: { catalogueKey: "bookReader.apiKeyRequired" },
+      event: null,
+    },
+    {
+      name: "an unreadable key status",
+      deps: { checkModelKey: (situation: ModelKeySituation) => checkModelKey(() => Promise.reject(new Error("no back end")), situation) },
+      error: { catalogueKey: "bookReader.apiKeyRequired" },
+      event: null,
+    },
     {
       name: "a failing model",
       deps: { explainSelection: async () => Promise.reject(new Error("model down")) },

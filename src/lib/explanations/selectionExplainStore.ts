@@ -2,8 +2,8 @@
 // the source pane, the explanation asked for it (the kept one unless asked again, else the model's,
 // then kept) and what the panel shows meanwhile. The page's own selection and panels stay in the view.
 
-import { type LiveText } from "../../i18n/liveText";
-import { modelFailureText, modelKeyRefusal } from "../ai/modelKey";
+import { type CatalogueText, type LiveText } from "../../i18n/liveText";
+import { modelFailureText, type ModelKeySituation } from "../ai/modelKey";
 import { trackEvent } from "../reporting";
 import type { SelectionDetail } from "../selection";
 import { findCachedSelectionExplanation, saveSelectionExplanation } from "./cache";
@@ -45,8 +45,11 @@ export interface SelectionTarget {
 }
 
 export interface SelectionExplainDeps {
-  /** Whether a model key is configured, read afresh (another window may have saved one). */
-  keyConfigured: () => Promise<boolean>;
+  /**
+   * The one check before model work: reads the key status afresh (another window may have saved
+   * a key) and answers the refusal to show when there is none.
+   */
+  checkModelKey: (situation: ModelKeySituation) => Promise<CatalogueText | null>;
   explainSelection: typeof explainSelection;
   explainSelectionDeeper: typeof explainSelectionDeeper;
   trackEvent: typeof trackEvent;
@@ -69,14 +72,13 @@ export interface SelectionExplainStore {
   explainDeeper(section: ExplainedSection): Promise<void>;
 }
 
-const KEY_REQUIRED = () => modelKeyRefusal("selection");
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 // The model client loads with the first explanation asked for.
 const explainCalls = () => import("./explain");
 
 export function createSelectionExplainStore(
-  overrides: Partial<SelectionExplainDeps> & Pick<SelectionExplainDeps, "keyConfigured">,
+  overrides: Partial<SelectionExplainDeps> & Pick<SelectionExplainDeps, "checkModelKey">,
 ): SelectionExplainStore {
   const deps: SelectionExplainDeps = {
     explainSelection: (...args) => explainCalls().then((calls) => calls.explainSelection(...args)),
@@ -129,8 +131,9 @@ export function createSelectionExplainStore(
       }
       update({ loading: true });
       try {
-        if (!(await deps.keyConfigured())) {
-          update({ error: KEY_REQUIRED() });
+        const refusal = await deps.checkModelKey("selection");
+        if (refusal) {
+          update({ error: refusal });
           return;
         }
         const answer = await deps.explainSelection({
@@ -163,8 +166,9 @@ export function createSelectionExplainStore(
       if (!shown) return;
       update({ deepLoading: true, deepError: "" });
       try {
-        if (!(await deps.keyConfigured())) {
-          update({ deepError: KEY_REQUIRED() });
+        const refusal = await deps.checkModelKey("selection");
+        if (refusal) {
+          update({ deepError: refusal });
           return;
         }
         const { fields } = shown;

@@ -2,7 +2,7 @@
 // and clearing it also drops the page's selection and the pinned highlight.
 
 import { useCallback, useEffect, useState, useSyncExternalStore, type RefObject } from "react";
-import { useApiKeyStatus } from "../../components/hooks/useApiKeyStatus";
+import { useModelKeyCheck } from "../../components/hooks/useApiKeyStatus";
 import { createSelectionExplainStore, type SelectionExplainSnapshot, type SelectionExplainStore } from "../../lib/explanations/selectionExplainStore";
 import { selectionPin } from "../../lib/selection";
 
@@ -13,8 +13,8 @@ export interface SelectionExplainView extends SelectionExplainSnapshot {
 }
 
 export function useSelectionExplain(paneRef: RefObject<HTMLElement | null>): SelectionExplainView {
-  const { fetchStatus } = useApiKeyStatus({ show: false });
-  const [store] = useState(() => createSelectionExplainStore({ keyConfigured: async () => (await fetchStatus()).configured }));
+  const checkModelKey = useModelKeyCheck();
+  const [store] = useState(() => createSelectionExplainStore({ checkModelKey }));
   const snapshot = useSyncExternalStore(store.subscribe, store.getSnapshot, store.getSnapshot);
 
   // A selection inside the reading pane becomes the reading selection and drops the source one.

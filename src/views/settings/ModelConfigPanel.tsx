@@ -1,4 +1,4 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { CustomSelect } from "../../components/CustomSelect";
@@ -11,36 +11,15 @@ import {
   providerDisplayName,
   providerDisplayPlaceholder,
 } from "../../lib/ai/providers";
-import { formatInvokeError, setLlmConfig } from "../../lib/backendClient";
-import { invalidateCommands, llmConfigRead, MODEL_SETTINGS_COMMANDS } from "../../lib/query";
+import { CUSTOM_EXAMPLE_URL, isQwenModel, mentionsQwenPlatform, PROVIDER_SHORTCUTS, QWEN_FALLBACK_MODEL } from "../../lib/ai/providerShortcuts";
+import { formatInvokeError } from "../../lib/backendClient";
+import { llmConfigRead } from "../../lib/query";
 import { openInSystemBrowser } from "../../lib/reporting";
 import type { LlmConfig } from "../../types";
-import {
-  CUSTOM_EXAMPLE_URL,
-  defaultFields,
-  fieldsFor,
-  isProviderConfigured,
-  mentionsQwenPlatform,
-  planClear,
-  planSave,
-  QWEN_CLASSIC_HOST,
-  QWEN_CLASSIC_URL,
-  QWEN_PAYG_URL,
-  QWEN_TOKEN_PLAN_URL,
-  uniqueNonEmpty,
-} from "./modelConfigLogic";
+import { defaultFields, fieldsFor, isProviderConfigured, planClear, planSave, uniqueNonEmpty } from "./modelConfigLogic";
+import { useModelConfigWrite } from "./useModelConfigWrite";
 import { styles } from "./styles";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
-
-const QWEN_HOST = new URL(QWEN_PAYG_URL).host;
-
-const QWEN_MODEL_CHIPS = [
-  { key: "settingsPage.qwenChipPlus", model: "qwen-plus" },
-  { key: "settingsPage.qwenChipCoder", model: "qwen2.5-coder-32b-instruct" },
-  { key: "settingsPage.qwenChipMax", model: "qwen-max" },
-  { key: "settingsPage.qwenChipTurbo", model: "qwen-turbo" },
-  { key: "settingsPage.qwenChipQwq", model: "qwq-32b" },
-] as const;
 
 export interface ModelConfigPanelProps {
   onConfigChange?: (configured: boolean) => void;
@@ -48,7 +27,6 @@ export interface ModelConfigPanelProps {
 
 export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   const { t } = useTranslation();
-  const [stored, setStored] = useState<LlmConfig | null>(null);
   const [providerId, setProviderId] = useState("deepseek");
   const [apiKey, setApiKey] = useState("");
   const [baseUrl, setBaseUrl] = useState(findProvider("deepseek").defaultBaseUrl);
@@ -56,12 +34,23 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   const [options, setOptions] = useState<string[]>(defaultFields(findProvider("deepseek")).options);
   const [typedModel, setTypedModel] = useState("");
   const [showKey, setShowKey] = useState(false);
-  const [saving, setSaving] = useState(false);
   const [fetching, setFetching] = useState(false);
   const [testing, setTesting] = useState(false);
   const [testResult, setTestResult] = useState<(ConnectionTestResult & { model: string }) | null>(null);
   const [message, setMessage] = useState<LiveText | null>(null);
   const [error, setError] = useState<LiveText | null>(null);
+
+  // The form starts from the settings read when the panel mounts; later reads leave typed fields alone.
+  const configQuery = useQuery({ ...llmConfigRead(), refetchOnMount: "always" });
+  // Until that read answers, the form takes no input: a key typed before it would be overwritten
+  // by the read, and a save would write the one provider over every other's stored settings.
+  const [ready, setReady] = useState(false);
+  // The stored settings are the cache's: a save or clear counts as done once they were read again.
+  const stored = ready ? (configQuery.data ?? null) : null;
+  const saveWrite = useModelConfigWrite();
+  const clearWrite = useModelConfigWrite();
+  const saving = saveWrite.isPending;
+  const writing = saving || clearWrite.isPending;
 
   const provider = findProvider(providerId);
   const name = providerDisplayName(provider, t);
@@ -86,12 +75,6 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
     setError(null);
   }, []);
 
-  // The form starts from the settings read when the panel mounts; later reads leave typed fields alone.
-  const queryClient = useQueryClient();
-  const configQuery = useQuery({ ...llmConfigRead(), refetchOnMount: "always" });
-  // Until that read answers, the form takes no input: a key typed before it would be overwritten
-  // by the read, and a save would write the one provider over every other's stored settings.
-  const [ready, setReady] = useState(false);
   useEffect(() => {
     if (ready || !configQuery.isFetchedAfterMount || configQuery.isFetching) return;
     setReady(true);
@@ -100,13 +83,12 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       setError(liveText("settingsPage.loadLlmFail", { err: formatInvokeError(configQuery.error) }));
       return;
     }
-    setStored(config);
     selectProvider(config.activeProviderId || "deepseek", config);
   }, [ready, configQuery.isFetchedAfterMount, configQuery.isFetching, configQuery.isError, configQuery.data, configQuery.error, selectProvider]);
 
   function changeBaseUrl(value: string) {
     setBaseUrl(value);
-    if (providerId === "custom" && mentionsQwenPlatform(value) && !model.toLowerCase().includes("qwen")) setModel("qwen-plus");
+    if (providerId === "custom" && mentionsQwenPlatform(value) && !isQwenModel(model)) setModel(QWEN_FALLBACK_MODEL);
   }
 
   async function fetchModels() {
@@ -146,16 +128,13 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
   }
 
   async function save() {
-    if (!ready) return;
+    if (!ready || writing) return;
     setError(null);
     setMessage(null);
     const plan = planSave(stored, providerId, { apiKey, baseUrl, model, typedModel, options });
     if (plan === "baseUrlRequired") return setError(liveText("settingsPage.baseUrlRequired"));
-    setSaving(true);
     try {
-      await setLlmConfig(plan.config);
-      void invalidateCommands(queryClient, MODEL_SETTINGS_COMMANDS);
-      setStored(plan.config);
+      await saveWrite.mutateAsync(plan.config);
       setApiKey(plan.entry.apiKey);
       setBaseUrl(plan.entry.baseUrl);
       setOptions(plan.entry.customModels ?? []);
@@ -165,21 +144,17 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       setMessage(liveText("settingsPage.saveSuccess", { name: nameText }));
     } catch (cause) {
       setError(liveText("settingsPage.saveFail", { err: formatInvokeError(cause) }));
-    } finally {
-      setSaving(false);
     }
   }
 
   async function clearProvider() {
+    if (writing) return;
     setError(null);
     setMessage(null);
     const fields = defaultFields(provider);
     try {
       if (stored) {
-        const next = planClear(stored, providerId);
-        await setLlmConfig(next);
-        void invalidateCommands(queryClient, MODEL_SETTINGS_COMMANDS);
-        setStored(next);
+        await clearWrite.mutateAsync(planClear(stored, providerId));
       }
       setApiKey(fields.apiKey);
       setBaseUrl(fields.baseUrl);
@@ -288,19 +263,15 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
         {providerId === "qwen" && (
           <div className={styles.chipRow}>
             <span>{t("settingsPage.qwenNodes")}</span>
-            {[
-              { label: t("settingsPage.qwenNodePayg", { host: QWEN_HOST }), title: t("settingsPage.qwenNodePaygTitle"), url: QWEN_PAYG_URL },
-              { label: t("settingsPage.qwenNodeClassic", { host: QWEN_CLASSIC_HOST }), title: t("settingsPage.qwenNodeClassicTitle"), url: QWEN_CLASSIC_URL },
-              { label: t("settingsPage.qwenNodeTokenPlan"), title: t("settingsPage.qwenNodeTokenPlanTitle"), url: QWEN_TOKEN_PLAN_URL },
-            ].map((chip) => (
+            {PROVIDER_SHORTCUTS.qwenNodes.map((chip) => (
               <button
-                key={chip.url}
+                key={chip.baseUrl}
                 type="button"
-                title={chip.title}
-                className={normalizeBaseUrl(baseUrl) === chip.url ? `${styles.chip} ${styles.chipActive}` : styles.chip}
-                onClick={() => setBaseUrl(chip.url)}
+                title={showText(t, chip.title)}
+                className={normalizeBaseUrl(baseUrl) === chip.baseUrl ? `${styles.chip} ${styles.chipActive}` : styles.chip}
+                onClick={() => setBaseUrl(chip.baseUrl)}
               >
-                {chip.label}
+                {showText(t, chip.label)}
               </button>
             ))}
           </div>
@@ -309,22 +280,18 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
         {providerId === "custom" && (
           <div className={styles.chipRow}>
             <span>{t("settingsPage.customTemplates")}</span>
-            {[
-              { label: t("settingsPage.templateQwen"), url: QWEN_PAYG_URL, model: "qwen-plus" },
-              { label: t("settingsPage.templateOllama"), url: "http://127.0.0.1:11434/v1", model: "deepseek-r1:14b" },
-              { label: "LM Studio", url: "http://127.0.0.1:1234/v1", model: "local-model" },
-            ].map((chip) => (
+            {PROVIDER_SHORTCUTS.customTemplates.map((chip) => (
               <button
-                key={chip.url}
+                key={chip.baseUrl}
                 type="button"
                 className={styles.chip}
                 onClick={() => {
-                  setBaseUrl(chip.url);
+                  setBaseUrl(chip.baseUrl);
                   setModel(chip.model);
                   setOptions((current) => uniqueNonEmpty([...current, chip.model]));
                 }}
               >
-                {chip.label}
+                {showText(t, chip.label)}
               </button>
             ))}
           </div>
@@ -379,17 +346,17 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
         {(providerId === "qwen" || (providerId === "custom" && qwenAddress)) && (
           <div className={styles.chipRow}>
             <span>{t("settingsPage.qwenModels")}</span>
-            {QWEN_MODEL_CHIPS.map((chip) => (
+            {PROVIDER_SHORTCUTS.qwenModels.map((chip) => (
               <button key={chip.model} type="button" className={model === chip.model ? `${styles.chip} ${styles.chipActive}` : styles.chip} onClick={() => { setModel(chip.model); setOptions((current) => uniqueNonEmpty([...current, chip.model])); }}>
-                {t(chip.key)}
+                {showText(t, chip.label)}
               </button>
             ))}
           </div>
         )}
-        {qwenAddress && !effectiveModel.toLowerCase().includes("qwen") && (
+        {qwenAddress && !isQwenModel(effectiveModel) && (
           <div className={styles.warningBanner}>
             {t("settingsPage.qwenWrongModel", { model: effectiveModel })}
-            <button type="button" className={styles.secondaryButton} onClick={() => { setModel("qwen-plus"); setTypedModel(""); }}>
+            <button type="button" className={styles.secondaryButton} onClick={() => { setModel(QWEN_FALLBACK_MODEL); setTypedModel(""); }}>
               {t("settingsPage.switchToQwenPlus")}
             </button>
           </div>

@@ -2,16 +2,8 @@
 // offered, when a provider counts as configured, and the entry a save writes.
 
 import { normalizeApiKey, normalizeBaseUrl } from "../../lib/ai/config";
-import { findProvider, QWEN_PAYG_HOST, type LlmProviderDescriptor } from "../../lib/ai/providers";
+import { findProvider, type LlmProviderDescriptor } from "../../lib/ai/providers";
 import type { LlmConfig, LlmProviderConfig } from "../../types";
-
-export const QWEN_PATH = "/compatible-mode/v1";
-export const QWEN_PAYG_URL = `https://${QWEN_PAYG_HOST}${QWEN_PATH}`;
-export const QWEN_CLASSIC_HOST = "dashscope-intl.aliyuncs.com";
-export const QWEN_TOKEN_PLAN_HOST = "token-plan.cn-beijing.maas.aliyuncs.com";
-export const QWEN_CLASSIC_URL = `https://${QWEN_CLASSIC_HOST}${QWEN_PATH}`;
-export const QWEN_TOKEN_PLAN_URL = `https://${QWEN_TOKEN_PLAN_HOST}${QWEN_PATH}`;
-export const CUSTOM_EXAMPLE_URL = QWEN_PAYG_URL;
 
 export interface PanelFields {
   apiKey: string;
@@ -58,11 +50,6 @@ export function isProviderConfigured(providerId: string, entry: LlmProviderConfi
   if (!entry) return false;
   if (providerId === "custom" && (entry.baseUrl ?? "").trim() !== "") return true;
   return (entry.apiKey ?? "").trim() !== "";
-}
-
-export function mentionsQwenPlatform(baseUrl: string): boolean {
-  const lower = baseUrl.toLowerCase();
-  return ["qianwen", "dashscope", "aliyun"].some((word) => lower.includes(word));
 }
 
 export type SaveRefusal = "baseUrlRequired";

@@ -12,6 +12,7 @@ import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { getApiKey, getApiKeyStatus, getLlmConfig } from "../../lib/backendClient";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { QueryProvider } from "../../components/query";
+import { useApiKeyStatus } from "../../components";
 import { startModelServer } from "../../testing/modelServer.mjs";
 import { ModelConfigPanel } from "./ModelConfigPanel";
 
@@ -131,5 +132,31 @@ describeWithRealBackend("model configuration through the real back end", () => {
     const saved = await getLlmConfig();
     expect(saved.activeProviderId).toBe("deepseek");
     expect(saved.providers.custom).toMatchObject({ baseUrl: "http://127.0.0.1:9/v1", model: "kept-model" });
+  }, 60_000);
+
+  it("a save counts once the window's cache holds it: the next save keeps it, and the key status shown elsewhere follows", async () => {
+    function KeyStatus() {
+      const { status } = useApiKeyStatus();
+      return <span data-testid="key-status">{status === undefined ? "" : String(status.configured)}</span>;
+    }
+    const view = render(<><ModelConfigPanel /><KeyStatus /></>, { wrapper: QueryProvider });
+    await formReady(view);
+    await waitFor(() => expect(view.getByTestId("key-status").textContent).toBe("false"), { timeout: 20_000 });
+    fireEvent.change(view.getByTestId("model-api-key"), { target: { value: KEY } });
+    fireEvent.click(view.getByTestId("model-save"));
+    await waitFor(() => expect(view.getByTestId("model-message").textContent).toContain("已成功保存并启用"), { timeout: 20_000 });
+    expect(view.getByTestId("key-status").textContent).toBe("true");
+    expect(view.container.querySelector("[data-provider=deepseek]")!.textContent).toContain("已配置");
+
+    // Straight after the first save, from the settings the panel now holds.
+    fireEvent.click(view.container.querySelector("[data-provider=openai]")!);
+    fireEvent.change(view.getByTestId("model-api-key"), { target: { value: `${KEY}-openai` } });
+    fireEvent.click(view.getByTestId("model-save"));
+    await waitFor(() => expect(view.getByTestId("model-message").textContent).toContain("已成功保存并启用"), { timeout: 20_000 });
+    const saved = await getLlmConfig();
+    expect(saved.activeProviderId).toBe("openai");
+    expect(saved.providers.deepseek?.apiKey).toBe(KEY);
+    expect(saved.providers.openai?.apiKey).toBe(`${KEY}-openai`);
+    expect(backend.calls.filter((call) => call.command === "set_llm_config")).toHaveLength(2);
   }, 60_000);
 });

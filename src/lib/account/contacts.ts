@@ -1,4 +1,4 @@
-// What the account panel shows of the service's user record.
+// What the account panel shows of the service's user record, and what the unbind rule reads.
 
 import type { AccountState } from "../../types";
 
