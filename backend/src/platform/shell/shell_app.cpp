@@ -189,6 +189,9 @@ Status ShellApp::start(const SetupHook& setup) {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   WebKitWebContext* web_context = web_context_.get();
+  // One local page per window, served from the executable: no back-and-forward page cache and the
+  // smallest memory cache for resources it has already parsed.
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_asset_request, &context_, nullptr);
@@ -282,6 +285,14 @@ ShellWindow* ShellApp::make_window(const std::string& label, const WindowOptions
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (automation_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  // WebKit's compositor keeps tiled backing stores and their painting buffers in the web process,
+  // some 50 MB per window painting on the CPU, for pages with no layer that gains from it: the
+  // views paint directly instead. Under automation the compositor stays, as the driver's
+  // screenshots of a directly painted view never return while the body's overflow is hidden
+  // (every modal dialog sets it); the page paints the same either way.
+  if (!automation_) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = GTK_WINDOW(window->window);
