@@ -313,6 +313,8 @@ describe("main window road", { timeout: 600_000 }, () => {
     await s().acceptAlert();
     await waitText(".success-banner", /已删除书籍/, "the deletion notice");
     assert.equal(existsSync(bookPath), false);
+    // The back end announces the deletion and the project's book list reads itself again.
+    await waitFor(async () => !(await exists("[data-testid=project-delete-book]")), { what: "the deleted book gone from the list" });
   });
 
   test("a sidebar collapsed with Ctrl+B is still collapsed after a restart", async () => {

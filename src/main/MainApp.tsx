@@ -20,7 +20,7 @@ import { booksOfProject, recordRecentProject } from "../lib/projects";
 import { accountStateRead, bookListRead, projectMapForSourceRead, sampleBookSummaryRead, scanRead, unreadableBooksRead } from "../lib/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
-import { notifyBooksChanged, onOpenSettings, requestRunFullBook, type SettingsTab } from "../lib/windows/events";
+import { onOpenSettings, requestRunFullBook, type SettingsTab } from "../lib/windows/events";
 import { openProjectMapWindow } from "../lib/windows/openers";
 import { projectMapWindowIdForSource } from "../lib/windows/labels";
 import type { BookSummary, ProjectMap, ProjectScanResult, RecentProject } from "../types";
@@ -110,16 +110,11 @@ export function MainApp() {
     const listed = listedBooks;
     // Nothing on the home page waits for it: the check runs once the window is idle.
     whenIdle(() => {
-      // Its own module, not the pipeline with the model client: nothing is written by it here.
-      void import("../lib/pipeline/interrupted")
-        .then(({ recordInterruptedRuns }) => recordInterruptedRuns(listed, (bookId) => runningRef.current(bookId)))
-        .then((recorded) => {
-          if (recorded.length === 0) return;
-          void refetchBooks();
-          notifyBooksChanged();
-        });
+      // Its own module, not the pipeline with the model client: nothing is written by it here. The
+      // back end announces each book it records as stopped, and the book lists read it again.
+      void import("../lib/pipeline/interrupted").then(({ recordInterruptedRuns }) => recordInterruptedRuns(listed, (bookId) => runningRef.current(bookId)));
     });
-  }, [listedBooks, refetchBooks]);
+  }, [listedBooks]);
 
   // The update check waits for idle too (its dialog shows only when an update is forced).
   const [idle, setIdle] = useState(false);
@@ -301,7 +296,6 @@ export function MainApp() {
           setActiveBook(null);
           setView(scan ? "project" : "home");
         }
-        notifyBooksChanged();
         setNotice(liveText("app.bookDeleted", { defaultValue: "已删除书籍「{{title}}」。", title: book.title }));
       } catch (cause) {
         setError(formatInvokeError(cause));
@@ -317,12 +311,6 @@ export function MainApp() {
     if (refusal) throw new Error(showText(t, refusal));
   };
 
-  /** Saves a plan as a book and reads the book list again. */
-  const saveDraft = async (next: DraftBook, project: ProjectScanResult): Promise<BookSummary> => {
-    const summary = await saveDraftBook(next, project);
-    await reloadBooks();
-    return summary;
-  };
 
   const generateGeneralOutline = () => {
     if (!scan) return;
@@ -362,7 +350,7 @@ export function MainApp() {
       await requireApiKey();
       setNotice(liveText("app.planningTopicPipeline", { defaultValue: "正在为专题「{{topic}}」规划并撰写…", topic }));
       const next = await planTopicBook(scan, { topic, projectMap, existingBooks: projectBooks, suggestedChapters }, topicSettings(depth, profile, language));
-      const summary = await saveDraft(next, scan);
+      const summary = await saveDraftBook(next, scan);
       setNotice(liveText("app.topicPipelineStarted", { defaultValue: "专题全书生成已开始：《{{title}}》", title: summary.title }));
       pipeline.runFullBook(summary).catch((cause: unknown) => console.warn("Pipeline run failed:", cause));
       setActiveBook(summary);
@@ -374,7 +362,7 @@ export function MainApp() {
   const confirmDraft = async (): Promise<boolean> => {
     if (!scan) return false;
     return outline.confirm(async (confirmed) => {
-      const summary = await saveDraft(confirmed, scan);
+      const summary = await saveDraftBook(confirmed, scan);
       trackEvent(
         "outline_save",
         { projectName: scan.projectName, bookId: summary.id, title: summary.title, chaptersCount: summary.chapterCount, topic: confirmed.meta.topic ?? "" },
@@ -411,7 +399,6 @@ export function MainApp() {
       bookSummary={book}
       onBackToProject={backToProject}
       onBackToHome={() => (scan ? closeProject() : setView("home"))}
-      onUpdated={() => void reloadBooks()}
       renderLearningPath={renderLearningPath}
       renderCodeWorkspace={renderCodeWorkspace}
       renderSearchPalette={renderSearchPalette}

@@ -3,7 +3,8 @@
 // with a throwaway home and XDG folders, so commands read and write real files that the test can
 // inspect and nothing touches the user's own data. The shell's HTTP facility is Node's fetch (model
 // calls reach real local servers) and its events are delivered inside the page, as the desktop
-// shell does for the window that raised them.
+// shell does for the window that raised them; so are the dispatcher's announcements of a write,
+// after the command's answer, as the desktop shell delivers them to every window.
 
 import { execFile, execFileSync, spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
@@ -67,6 +68,27 @@ export interface RealBackendOptions {
   timeoutMs?: number;
 }
 
+interface ToolReply {
+  answer: ShellAnswer;
+  /** The events the dispatcher announced after the command, in order. */
+  announced: { event: string; payload: unknown }[];
+}
+
+/** The tool's announcement lines on standard error; other lines (diagnostics) are skipped. */
+function announcementsOf(stderr: string): ToolReply["announced"] {
+  const announced: ToolReply["announced"] = [];
+  for (const line of stderr.split("\n")) {
+    if (!line.startsWith("{")) continue;
+    try {
+      const parsed = JSON.parse(line) as { event?: unknown; payload?: unknown };
+      if (typeof parsed.event === "string") announced.push({ event: parsed.event, payload: parsed.payload });
+    } catch {
+      // Not an announcement.
+    }
+  }
+  return announced;
+}
+
 /**
  * Answers travel as the window's bridge delivers them (the tool prints the bridge's answer): the
  * command's value, or its failure text with the failure's kind. Faults of the tool itself (bad
@@ -77,11 +99,11 @@ function runTool(
   command: string,
   args: Record<string, unknown> | undefined,
   timeoutMs: number,
-): Promise<ShellAnswer> {
+): Promise<ToolReply> {
   return new Promise((resolvePromise, reject) => {
     const child = execFile(
       INVOKE_TOOL,
-      ["--bridge-answer", command, "-"],
+      ["--bridge-answer", "--announcements", command, "-"],
       { env, timeout: timeoutMs, maxBuffer: 256 * 1024 * 1024, encoding: "utf8" },
       (error, stdout, stderr) => {
         const text = stdout.trim();
@@ -98,7 +120,7 @@ function runTool(
           return;
         }
         if (answer.ok && answer.value === null) answer.value = undefined;
-        resolvePromise(answer);
+        resolvePromise({ answer, announced: announcementsOf(stderr) });
       },
     );
     child.stdin?.end(JSON.stringify(args ?? {}));
@@ -237,7 +259,15 @@ export async function installRealBackend(options: RealBackendOptions = {}): Prom
   const running = new Set<Promise<ShellAnswer>>();
   const answer = (command: string, args?: Record<string, unknown>) => {
     calls.push({ command, args });
-    const reply = runTool(env, command, args, timeoutMs);
+    const reply = runTool(env, command, args, timeoutMs).then(({ answer: answered, announced }) => {
+      // The shell hands the answer over first and the announcement in a later turn.
+      if (announced.length > 0) {
+        setTimeout(() => {
+          for (const { event, payload } of announced) deliver(event, payload);
+        }, 0);
+      }
+      return answered;
+    });
     running.add(reply);
     const done = () => running.delete(reply);
     reply.then(done, done);

@@ -275,22 +275,33 @@ bool Dispatcher::invoke_handler(IncomingCommand command) {
   std::shared_ptr<const Entry> entry = found->second;
   AnswerOnce respond(command.name, std::move(command.respond));
   if (!order_) {
-    run(*entry, context_, command, respond);
+    run(*entry, context_, command, respond, announce_);
     return true;
   }
   std::vector<JobClaim> claims = command_claims(*entry->spec, command.payload);
   auto moved = std::make_shared<IncomingCommand>(std::move(command));
-  order_->submit(std::move(claims), [entry, context = context_, moved, respond] {
-    run(*entry, context, *moved, respond);
+  order_->submit(std::move(claims), [entry, context = context_, moved, respond, announce = announce_] {
+    run(*entry, context, *moved, respond, announce);
   });
   return true;
 }
 
 void Dispatcher::run(const Entry& entry, CommandContext context, const IncomingCommand& command,
-                     const std::function<void(CommandAnswer)>& respond) {
+                     const std::function<void(CommandAnswer)>& respond, const AnnounceWrite& announce) {
   std::vector<std::function<void()>> after_answer;
   context.after_answer = &after_answer;
-  answer_command(entry, context, command, respond);
+  bool succeeded = false;
+  answer_command(entry, context, command, [&](CommandAnswer answer) {
+    succeeded = answer.ok;
+    respond(std::move(answer));
+  });
+  // Announced after the answer, so the writer sees its own answer first; reads the announcement
+  // sets off on this book queue behind the follow-up work below and see what it derived.
+  if (succeeded && announce) {
+    if (std::optional<WriteAnnouncement> announcement = announcement_after(*entry.spec, command.payload)) {
+      announce(*announcement);
+    }
+  }
   if (after_answer.empty()) return;
   // Nobody waits on the follow-up: it runs on a thread of its own at a lower priority (inherited by
   // the threads it starts), so the window and the commands it sends keep the processor first.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_table.h"
+#include "app/write_announcement.h"
 #include "commands/command_api.h"
 #include "core/command_handler.h"
 #include "core/ordered_jobs.h"
@@ -31,6 +32,10 @@ class Dispatcher final : public CommandHandler {
   // Names of the table that have a body, in table order.
   std::vector<std::string> registered_names() const;
 
+  // Where a command that wrote books, the data directory or the settings announces it, once it has
+  // answered with success (before its follow-up work). Set before the first command is sent.
+  void announce_writes_to(AnnounceWrite announce) { announce_ = std::move(announce); }
+
  private:
   struct Entry {
     const CommandSpec* spec;
@@ -40,12 +45,13 @@ class Dispatcher final : public CommandHandler {
   // Tasks keep their entry and a copy of the context alive by themselves, so a task that is still
   // finishing when the dispatcher goes away touches nothing of it.
   static void run(const Entry& entry, CommandContext context, const IncomingCommand& command,
-                  const std::function<void(CommandAnswer)>& respond);
+                  const std::function<void(CommandAnswer)>& respond, const AnnounceWrite& announce);
   static void answer_command(const Entry& entry, CommandContext& context, const IncomingCommand& command,
                              const std::function<void(CommandAnswer)>& respond);
 
   CommandContext context_;
   std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;
+  AnnounceWrite announce_;
   std::shared_ptr<OrderedJobs> order_;  // null without a runtime: bodies then run on the caller's thread
 };
 

@@ -27,6 +27,7 @@
 #include "platform/shell/embedded_assets.h"
 #include "platform/shell/facilities.h"
 #include "platform/shell/shell_app.h"
+#include "platform/shell/shell_events.h"
 #include "services/settings/settings_store.h"
 
 namespace {
@@ -110,8 +111,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Outlives the services, whose threads announce the commands' writes through it.
+  std::shared_ptr<lf::shell::ShellEvents> events = lf::shell::ShellEvents::create();
   lf::OsServices services;
   lf::Dispatcher dispatcher(services.context(), lf::all_command_bindings());
+  dispatcher.announce_writes_to([events](const lf::WriteAnnouncement& announcement) {
+    events->emit(announcement.event, lf::write_announcement_payload(announcement));
+  });
 
   lf::shell::ShellBuilder builder;
   builder.automation(automation)
@@ -124,7 +130,7 @@ int main(int argc, char** argv) {
       .facility(std::make_unique<lf::shell::EmptyFacility>("updater"))
       .facility(lf::shell::make_window_facility())
       .facility(lf::shell::make_webview_facility())
-      .facility(lf::shell::make_event_facility())
+      .facility(lf::shell::make_event_facility(events))
       .command_handler(dispatcher);
 
   std::optional<lf::shell::CompiledContext> context = assemble_context();

@@ -1,7 +1,9 @@
-// lanternfly-invoke [--bridge-answer] NAME [JSON]: runs one command through the application's
-// dispatcher and runtime, exactly as the page would send it. Prints the JSON answer (exit 0) or the
-// error text (exit 1); with --bridge-answer, either one as the window's bridge hands it to the page
-// ({"ok":false,"error":…,"kind":…}), so test transports see a failure's kind as the page does.
+// lanternfly-invoke [--bridge-answer] [--announcements] NAME [JSON]: runs one command through the
+// application's dispatcher and runtime, exactly as the page would send it. Prints the JSON answer
+// (exit 0) or the error text (exit 1); with --bridge-answer, either one as the window's bridge hands
+// it to the page ({"ok":false,"error":…,"kind":…}), so test transports see a failure's kind as the
+// page does. With --announcements, what the command announces to the windows after a write goes to
+// standard error, one {"event":…,"payload":…} line each, so test transports can deliver it.
 // JSON given as "-" is read from standard input (arguments larger than one argv string allows, such
 // as an export with its diagram images).
 
@@ -19,13 +21,22 @@
 #include "core/json_duplicate_key.h"
 
 int main(int argc, char** argv) {
-  const bool bridge_answer = argc > 1 && std::string_view(argv[1]) == "--bridge-answer";
-  if (bridge_answer) {
+  bool bridge_answer = false;
+  bool announcements = false;
+  while (argc > 1) {
+    const std::string_view option = argv[1];
+    if (option == "--bridge-answer") {
+      bridge_answer = true;
+    } else if (option == "--announcements") {
+      announcements = true;
+    } else {
+      break;
+    }
     --argc;
     ++argv;
   }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: lanternfly-invoke [--bridge-answer] NAME [JSON-ARGUMENTS]\n");
+    std::fprintf(stderr, "usage: lanternfly-invoke [--bridge-answer] [--announcements] NAME [JSON-ARGUMENTS]\n");
     return 2;
   }
   std::string name = argv[1];
@@ -48,6 +59,12 @@ int main(int argc, char** argv) {
   {
     lf::OsServices services;
     lf::Dispatcher dispatcher(services.context(), lf::all_command_bindings());
+    if (announcements) {
+      dispatcher.announce_writes_to([](const lf::WriteAnnouncement& announcement) {
+        const lf::Json line{{"event", announcement.event}, {"payload", lf::write_announcement_payload(announcement)}};
+        std::cerr << lf::dump_compact(line) << std::endl;
+      });
+    }
     std::promise<lf::CommandAnswer> answered;
     std::future<lf::CommandAnswer> answer = answered.get_future();
     lf::IncomingCommand command{name, std::move(arguments),

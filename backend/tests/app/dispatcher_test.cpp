@@ -398,6 +398,122 @@ TEST_F(DispatcherOrderTest, WorkAfterTheAnswerKeepsTheBookWaitingButNotTheCaller
   EXPECT_EQ(books_->follow_up_nice, std::min(own_nice() + 10, 19));
 }
 
+// A dispatcher whose bodies succeed unless their arguments ask them to fail, recording what it
+// announces and, in the same log, when each command was answered.
+class DispatcherAnnouncementTest : public ::testing::Test {
+ protected:
+  DispatcherAnnouncementTest() : dispatcher_(context(), bindings()) {
+    dispatcher_.announce_writes_to([log = log_](const WriteAnnouncement& announcement) {
+      std::lock_guard lock(log->mutex);
+      log->lines.push_back(announcement.event + " " + dump_compact(write_announcement_payload(announcement)));
+    });
+  }
+
+  struct Log {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+  };
+
+  static CommandBindings bindings() {
+    CommandBindings b;
+    auto book_body = [](CommandContext&, const CommandArgs& args) -> Result<Json> {
+      const std::string& book = args.get<std::string>("bookPath");
+      if (book == "/fail") return AppError::io("disk full");
+      if (book == "/throw") throw std::runtime_error("broken");
+      return no_result();
+    };
+    auto body = [](CommandContext&, const CommandArgs&) -> Result<Json> { return no_result(); };
+    for (const char* name : {"save_chapter_command", "delete_book_command", "update_generation_state_command",
+                             "load_book_command"}) {
+      b.bind(name, book_body);
+    }
+    for (const char* name : {"save_book_outline_command", "set_data_directory_command", "set_api_key",
+                             "get_llm_config", "get_app_paths"}) {
+      b.bind(name, body);
+    }
+    b.bind("save_project_map_command", body,
+           {{"map", [](const Json& value) -> Result<std::any> { return std::any(value); }}});
+    return b;
+  }
+
+  CommandContext context() {
+    CommandContext c;
+    c.runtime = &*runtime_;
+    return c;
+  }
+
+  std::optional<Runtime> runtime_{std::in_place};
+  std::shared_ptr<Log> log_ = std::make_shared<Log>();
+  Dispatcher dispatcher_;
+};
+
+TEST_F(DispatcherAnnouncementTest, ASucceededWriteAnnouncesItsBookOnceAfterItsAnswer) {
+  struct Case {
+    const char* command;
+    Json args;
+    const char* announced;  // null: nothing
+  };
+  const Json chapter{{"bookPath", "/d/b"}, {"chapterId", "c"}, {"order", 1}, {"title", "t"}, {"content", "x"}};
+  auto with_book = [&](const char* book) {
+    Json args = chapter;
+    args["bookPath"] = book;
+    return args;
+  };
+  const Case cases[] = {
+      {"save_chapter_command", chapter,
+       R"(lanternfly-books-changed {"command":"save_chapter_command","bookPath":"/d/b"})"},
+      {"update_generation_state_command", Json{{"bookPath", "/d/b"}, {"state", Json::object()}},
+       R"(lanternfly-books-changed {"command":"update_generation_state_command","bookPath":"/d/b"})"},
+      {"delete_book_command", Json{{"bookPath", "/d/gone"}},
+       R"(lanternfly-books-changed {"command":"delete_book_command","bookPath":"/d/gone"})"},
+      // A new book has no folder yet; a changed data directory touches every book.
+      {"save_book_outline_command",
+       Json{{"sourcePath", "/s"}, {"meta", Json::object()}, {"outline", Json::object()}, {"glossary", Json::array()}},
+       R"(lanternfly-books-changed {"command":"save_book_outline_command"})"},
+      {"set_data_directory_command", Json{{"directory", "/new"}, {"migrateExisting", true}},
+       R"(lanternfly-books-changed {"command":"set_data_directory_command"})"},
+      {"save_project_map_command", Json{{"sourcePath", "/s"}, {"bookPath", nullptr}, {"map", Json::object()}},
+       R"(lanternfly-books-changed {"command":"save_project_map_command"})"},
+      {"set_api_key", Json{{"apiKey", "sk-secret"}}, R"(lanternfly:settings-changed {"command":"set_api_key"})"},
+      // Failed writes, refused arguments and reads announce nothing.
+      {"save_chapter_command", with_book("/fail"), nullptr},
+      {"save_chapter_command", with_book("/throw"), nullptr},
+      {"save_chapter_command", Json{{"bookPath", "/d/b"}}, nullptr},
+      {"delete_book_command", Json{{"bookPath", "/fail"}}, nullptr},
+      {"load_book_command", Json{{"bookPath", "/d/b"}}, nullptr},
+      {"get_llm_config", Json::object(), nullptr},
+      {"get_app_paths", Json::object(), nullptr},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard lock(log_->mutex);
+      log_->lines.clear();
+    }
+    std::promise<void> answered;
+    ASSERT_TRUE(dispatcher_.invoke_handler({c.command, c.args, [this, &answered](CommandAnswer) {
+                                              {
+                                                std::lock_guard lock(log_->mutex);
+                                                log_->lines.push_back("answered");
+                                              }
+                                              answered.set_value();
+                                            }}));
+    answered.get_future().wait();
+    // A refused data-directory command writes the data directory and the settings, so it starts only
+    // once the case's job has ended, announcement included.
+    std::promise<void> behind;
+    ASSERT_TRUE(dispatcher_.invoke_handler({"set_data_directory_command", Json{{"directory", "/fail"}},
+                                            [&behind](CommandAnswer) { behind.set_value(); }}));
+    behind.get_future().wait();
+    std::lock_guard lock(log_->mutex);
+    std::vector<std::string> expected{"answered"};
+    if (c.announced) expected.emplace_back(c.announced);
+    EXPECT_EQ(log_->lines, expected) << c.command << " " << c.args;
+  }
+  // Free commands wait for nobody: ending the runtime lets a stray announcement of the last one in.
+  runtime_.reset();
+  EXPECT_EQ(log_->lines, std::vector<std::string>{"answered"});
+}
+
 TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {
   struct Case {
     const char* command;

@@ -6,7 +6,7 @@ import { useEffect } from "react";
 import { expect, it, vi } from "vitest";
 import { showText } from "../../i18n/liveText";
 import { listBooks, saveBookOutline } from "../../lib/backend/wrappers";
-import { BOOKS_CHANGED_EVENT, requestRunFullBook } from "../../lib/windows/events";
+import { onBooksChanged, requestRunFullBook, type CommandWrite } from "../../lib/windows/events";
 import { bookResponder, bookStepOf, userPromptOf } from "../../testing/bookAnswers.mjs";
 import { setUpModelAndBackend } from "../../testing/modelAndBackend";
 import { describeWithRealBackend } from "../../testing/realBackend";
@@ -89,13 +89,12 @@ describeWithRealBackend("BookPipelineProvider", () => {
     const { pipeline } = mount((name) => events.push(name));
     const summary = await makeBook(1);
     let listedStatus: string | undefined;
-    let changes = 0;
-    // What a book list does on the event: read the list again.
-    const onChanged = () => {
-      changes += 1;
+    const writes: CommandWrite[] = [];
+    // What a book list does on the back end's announcement: read the list again.
+    const stop = onBooksChanged((write) => {
+      writes.push(write);
       void listBooks().then((books) => (listedStatus = books.find((book) => book.id === summary.id)?.status));
-    };
-    window.addEventListener(BOOKS_CHANGED_EVENT, onChanged);
+    });
     try {
       let run!: Promise<unknown>;
       act(() => {
@@ -104,12 +103,13 @@ describeWithRealBackend("BookPipelineProvider", () => {
       await expect(run).rejects.toThrow(/^第 1 章（Part 1）撰写失败：/);
       // The list is read again by the back end's tool, a process start away.
       await vi.waitFor(() => expect(listedStatus).toBe("failed"), { timeout: 60_000 });
-      expect(changes).toBe(2);
+      // The run recorded its phases itself; the back end announced each write of the book.
+      expect(writes).toContainEqual({ command: "update_generation_state_command", bookPath: summary.bookPath });
       expect(events).toEqual(["book_generation_start", "book_generation_fail"]);
       expect(pipeline().lastNotice).toBeNull();
       expect(pipeline().activeRun).toBeNull();
     } finally {
-      window.removeEventListener(BOOKS_CHANGED_EVENT, onChanged);
+      stop();
     }
   });
 

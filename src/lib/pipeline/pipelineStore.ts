@@ -5,7 +5,6 @@
 import i18next from "i18next";
 import { liveText, type LiveText } from "../../i18n/liveText";
 import { trackEvent } from "../reporting";
-import { notifyBooksChanged } from "../windows/events";
 import type { BookSummary } from "../../types";
 import { isAbortError } from "./abort";
 import type { GenerationProgress, RunOptions, RunResult, runFullBook, runIncremental } from "./runs";
@@ -26,7 +25,6 @@ export interface PipelineStoreDeps {
   runFullBook: typeof runFullBook;
   runIncremental: typeof runIncremental;
   trackEvent: typeof trackEvent;
-  notifyBooksChanged: () => void;
   /** Options every run gets (model settings, the project refresh). */
   runOptions?: Omit<RunOptions, "signal" | "onProgress">;
 }
@@ -47,7 +45,6 @@ const DEFAULT_DEPS: PipelineStoreDeps = {
   runFullBook: (...args) => import("./runs").then((runs) => runs.runFullBook(...args)),
   runIncremental: (...args) => import("./runs").then((runs) => runs.runIncremental(...args)),
   trackEvent,
-  notifyBooksChanged,
 };
 
 export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}): PipelineStore {
@@ -67,9 +64,9 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
   };
 
   /**
-   * Reports a run that stopped early (cancelled or failed) and hands the error back to be rethrown.
-   * Both record their stop in the book's status ("cancelled" or "failed"), so the book lists are
-   * told to read it again either way; only a cancellation leaves a notice.
+   * Reports a run that stopped early (cancelled or failed) and hands the error back to be rethrown;
+   * only a cancellation leaves a notice. Both record their stop in the book's status, which the
+   * back end announces to every window's book lists like each other write of the run.
    */
   function runEnded(error: unknown, bookId: string, cancelledNoticeKey: string, eventPrefix: string): unknown {
     if (isAbortError(error)) {
@@ -78,7 +75,6 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
     } else {
       deps.trackEvent(`${eventPrefix}_fail`, { bookId, error: error instanceof Error ? error.message : String(error) });
     }
-    deps.notifyBooksChanged();
     return error;
   }
 
@@ -108,7 +104,6 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
     runFullBook(bookSummary) {
       return guarded("full", bookSummary, "pipeline.busyFull", async (signal) => {
         const bookId = bookSummary.id;
-        deps.notifyBooksChanged();
         deps.trackEvent(
           "book_generation_start",
           {
@@ -132,7 +127,6 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
             { bookId, title: bookSummary.title, completedChapters: result.completedCount, fullBookPath: result.fullBookPath || "" },
             { instant: true },
           );
-          deps.notifyBooksChanged();
           return result;
         } catch (error) {
           throw runEnded(error, bookId, "pipeline.fullCancelledNotice", "book_generation");
@@ -144,7 +138,6 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
       return guarded("incremental", bookSummary, "pipeline.busyIncremental", async (signal) => {
         const bookId = bookSummary.id;
         const affectedCount = affectedChapterIds.length;
-        deps.notifyBooksChanged();
         deps.trackEvent("book_incremental_start", { bookId, affectedCount });
         try {
           const result = await deps.runIncremental(bookSummary, affectedChapterIds, newSourceHash, {
@@ -154,7 +147,6 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
           });
           update({ lastNotice: liveText("pipeline.incrementalDoneNotice", { count: affectedCount }) });
           deps.trackEvent("book_incremental_success", { bookId, affectedCount }, { instant: true });
-          deps.notifyBooksChanged();
           return result;
         } catch (error) {
           throw runEnded(error, bookId, "pipeline.incrementalCancelledNotice", "book_incremental");

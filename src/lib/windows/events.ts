@@ -11,6 +11,7 @@ export const REQUEST_RUN_FULL_BOOK_EVENT = "lanternfly:pipeline:request-run-full
 export const OPEN_SETTINGS_EVENT = "lanternfly:open-settings";
 export const ACCOUNT_CHANGED_EVENT = "lanternfly:account-changed";
 export const BOOKS_CHANGED_EVENT = "lanternfly-books-changed";
+export const SETTINGS_CHANGED_EVENT = "lanternfly:settings-changed";
 
 export type SettingsTab = "model" | "account" | "storage" | "feedback";
 
@@ -33,6 +34,15 @@ export interface RunFullBookRequest {
 
 export interface OpenSettingsPayload {
   tab: SettingsTab;
+}
+
+/**
+ * What the back end announces to every window after a command wrote books, the data directory or
+ * the settings: the command, and the book folder it wrote when it names one.
+ */
+export interface CommandWrite {
+  command: string;
+  bookPath?: string;
 }
 
 type Unsubscribe = () => void;
@@ -70,6 +80,13 @@ const readRunFullBook: Reader<RunFullBookRequest> = (payload) =>
   isFields(payload) && isFields(payload.bookSummary) && typeof payload.bookSummary.id === "string" && typeof payload.bookSummary.bookPath === "string"
     ? { bookSummary: payload.bookSummary as unknown as BookSummary }
     : undefined;
+
+const readCommandWrite: Reader<CommandWrite> = (payload) => {
+  if (!isFields(payload) || typeof payload.command !== "string" || payload.command === "") return undefined;
+  const { command, bookPath } = payload;
+  if (bookPath !== undefined && typeof bookPath !== "string") return undefined;
+  return { command, ...(bookPath !== undefined ? { bookPath } : {}) };
+};
 
 function checked<T>(name: string, read: Reader<T>, handler: (payload: T) => void): (payload: unknown) => void {
   return (payload) => {
@@ -213,10 +230,12 @@ export function onAccountChanged(handler: () => void): Unsubscribe {
   return onWindowAndShellEvent(ACCOUNT_CHANGED_EVENT, () => handler());
 }
 
-export function notifyBooksChanged(): void {
-  raiseWindowEvent(BOOKS_CHANGED_EVENT);
+/** The back end's announcements of written books and data directory; only inside the shell. */
+export function onBooksChanged(handler: (write: CommandWrite) => void): Unsubscribe {
+  return onShellEvent(BOOKS_CHANGED_EVENT, checked(BOOKS_CHANGED_EVENT, readCommandWrite, handler));
 }
 
-export function onBooksChanged(handler: () => void): Unsubscribe {
-  return onWindowEvent(BOOKS_CHANGED_EVENT, () => handler());
+/** The back end's announcements of written settings; only inside the shell. */
+export function onSettingsChanged(handler: (write: CommandWrite) => void): Unsubscribe {
+  return onShellEvent(SETTINGS_CHANGED_EVENT, checked(SETTINGS_CHANGED_EVENT, readCommandWrite, handler));
 }

@@ -220,12 +220,22 @@ describe("events", () => {
     ["reader", "lanternfly:reader-navigate", ["b", "s"]],
     ["run", "lanternfly:pipeline:request-run-full-book", { bookSummary: { id: "b" } }],
     ["run", "lanternfly:pipeline:request-run-full-book", { bookSummary: "b" }],
+    ["books", "lanternfly-books-changed", undefined],
+    ["books", "lanternfly-books-changed", { command: "" }],
+    ["books", "lanternfly-books-changed", { command: "save_chapter_command", bookPath: 7 }],
+    ["settings", "lanternfly:settings-changed", { bookPath: "/b" }],
   ])("a malformed %s event %j is dropped", async (kind, event, payload) => {
     const shell = installFakeShell();
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const seen: unknown[] = [];
-    const stop =
-      kind === "code" ? windows.onCodeNavigate((value) => seen.push(value)) : kind === "reader" ? windows.onReaderNavigate((value) => seen.push(value)) : windows.onRequestRunFullBook((value) => seen.push(value));
+    const listen: Record<string, () => () => void> = {
+      code: () => windows.onCodeNavigate((value) => seen.push(value)),
+      reader: () => windows.onReaderNavigate((value) => seen.push(value)),
+      run: () => windows.onRequestRunFullBook((value) => seen.push(value)),
+      books: () => windows.onBooksChanged((value) => seen.push(value)),
+      settings: () => windows.onSettingsChanged((value) => seen.push(value)),
+    };
+    const stop = listen[kind]!();
     await Promise.resolve();
     await shell.bridge.event.emit(event, payload);
     stop();
@@ -301,16 +311,29 @@ describe("events", () => {
     expect(shell.focused).toEqual(["main"]);
   });
 
-  it("account and book changes reach this page's listeners", async () => {
+  it("account changes reach this page's listeners", async () => {
     let account = 0;
-    let books = 0;
     const stopAccount = windows.onAccountChanged(() => (account += 1));
-    const stopBooks = windows.onBooksChanged(() => (books += 1));
     await windows.broadcastAccountChanged();
-    windows.notifyBooksChanged();
     stopAccount();
+    await windows.broadcastAccountChanged();
+    expect(account).toBe(1);
+  });
+
+  it("the back end's write announcements reach listeners with their command and book, until unsubscribed", async () => {
+    const shell = installFakeShell();
+    const books: unknown[] = [];
+    const settings: unknown[] = [];
+    const stopBooks = windows.onBooksChanged((write) => books.push(write));
+    const stopSettings = windows.onSettingsChanged((write) => settings.push(write));
+    await Promise.resolve();
+    await shell.bridge.event.emit("lanternfly-books-changed", { command: "save_chapter_command", bookPath: "/d/b", extra: 1 });
+    await shell.bridge.event.emit("lanternfly-books-changed", { command: "save_book_outline_command" });
+    await shell.bridge.event.emit("lanternfly:settings-changed", { command: "set_api_key" });
     stopBooks();
-    windows.notifyBooksChanged();
-    expect([account, books]).toEqual([1, 1]);
+    stopSettings();
+    await shell.bridge.event.emit("lanternfly-books-changed", { command: "delete_book_command", bookPath: "/d/b" });
+    expect(books).toEqual([{ command: "save_chapter_command", bookPath: "/d/b" }, { command: "save_book_outline_command" }]);
+    expect(settings).toEqual([{ command: "set_api_key" }]);
   });
 });

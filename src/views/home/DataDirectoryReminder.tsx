@@ -1,17 +1,15 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { setDataDirectory } from "../../lib/backendClient";
 import { dataDirectoryInfoRead } from "../../lib/query";
 import { pickFolder } from "../../lib/shell/dialogs";
 import { readDataDirReminderDismissed, writeDataDirReminderDismissed } from "../../lib/storage/preferences";
-import { notifyBooksChanged } from "../../lib/windows/events";
 import styles from "./DataDirectoryReminder.module.css";
 
 /** Proposes a dedicated data directory while the default one is in use. */
 export function DataDirectoryReminder({ onOpenSettings }: { onOpenSettings?: () => void }) {
   const { t } = useTranslation();
-  const queryClient = useQueryClient();
   const info = useQuery({ ...dataDirectoryInfoRead(), staleTime: 0 }).data;
   const [dismissed, setDismissed] = useState(readDataDirReminderDismissed);
   const [busy, setBusy] = useState(false);
@@ -23,9 +21,7 @@ export function DataDirectoryReminder({ onOpenSettings }: { onOpenSettings?: () 
       const chosen = await pickFolder(t("dataDirectoryReminder.selectTitle", "选择 Lanternfly 专属数据目录"));
       if (!chosen) return;
       const next = await setDataDirectory(chosen, true);
-      queryClient.setQueryData(dataDirectoryInfoRead().queryKey, next);
       setSuccessPath(next.currentDataDir || chosen);
-      notifyBooksChanged();
     } catch (cause) {
       console.warn("Failed to set data directory:", cause);
     } finally {

@@ -247,7 +247,6 @@ export function BookReader({
         return;
       }
       await requestRunFullBook(bookSummary);
-      onReload?.();
     } catch (error) {
       console.warn("Failed to request full book run:", error);
     }

@@ -1,5 +1,5 @@
 import * as Dialog from "@radix-ui/react-dialog";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { clearExportDirectory, formatInvokeError, setExportDirectory } from "../../lib/backend";
@@ -43,7 +43,6 @@ export function ExportDialog({
   onOpenPath,
 }: ExportDialogProps) {
   const { t } = useTranslation();
-  const queryClient = useQueryClient();
   // The stored settings are read afresh on every opening; a folder chosen here overrides them
   // until the dialog closes (kept only when "remember" is ticked).
   const settingsQuery = useQuery({ ...exportSettingsRead(), enabled: isOpen, staleTime: 0 });
@@ -61,7 +60,6 @@ export function ExportDialog({
   const customFolder = chosen ? chosen.folder : (settings?.exportDirectory ?? null);
   const hint = settings?.defaultDirectoryHint ?? "";
   const localError = actionError || (settingsQuery.error ? formatInvokeError(settingsQuery.error) : "");
-  const storedChanged = () => void queryClient.invalidateQueries({ queryKey: exportSettingsRead().queryKey });
 
   if (!isOpen || !format) return null;
 
@@ -75,7 +73,6 @@ export function ExportDialog({
     if (value && customFolder) {
       try {
         await setExportDirectory(customFolder);
-        storedChanged();
       } catch (error) {
         setActionError(formatInvokeError(error));
       }
@@ -91,7 +88,6 @@ export function ExportDialog({
         setChosen({ folder });
         if (remember) {
           await setExportDirectory(folder);
-          storedChanged();
         }
       }
     } catch (error) {
@@ -105,7 +101,6 @@ export function ExportDialog({
     try {
       await clearExportDirectory();
       setChosen({ folder: null });
-      storedChanged();
     } catch (error) {
       setActionError(formatInvokeError(error));
     }

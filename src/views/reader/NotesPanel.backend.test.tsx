@@ -37,6 +37,8 @@ async function addNote(comment: string) {
   fireEvent.change(screen.getByPlaceholderText("写下你的想法…"), { target: { value: comment } });
   fireEvent.click(screen.getByText("保存笔记"));
   await waitFor(() => expect(screen.queryByTestId("note-editor")).toBeNull());
+  // The panel shows the note once the back end's announcement of the write has the notes read again.
+  await waitFor(() => expect(cards()).toContain(comment));
 }
 
 const cards = () => [...document.querySelectorAll("[data-note-id]")].map((card) => card.querySelector("p")?.textContent);

@@ -1,4 +1,4 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { BookNote } from "../../types";
@@ -47,7 +47,6 @@ export function NotesPanel({
   onNotesChanged,
 }: NotesPanelProps) {
   const { t } = useTranslation();
-  const queryClient = useQueryClient();
   // Read afresh whenever the panel shows a book: another window may have changed its notes.
   const notesQuery = useQuery({ ...bookNotesRead(bookPath), staleTime: 0 });
   const stored = notesQuery.data;
@@ -63,13 +62,6 @@ export function NotesPanel({
   useEffect(() => {
     if (stored) changed.current?.(notes);
   }, [notes, stored]);
-
-  /** Shows a local change at once; a read that was already under way cannot undo it. */
-  const publish = async (newestFirst: BookNote[]) => {
-    const read = bookNotesRead(bookPath);
-    await queryClient.cancelQueries({ queryKey: read.queryKey });
-    queryClient.setQueryData(read.queryKey, [...newestFirst].reverse());
-  };
 
   useEffect(() => {
     if (selectedQuote.trim() !== "") {
@@ -98,9 +90,8 @@ export function NotesPanel({
       updatedAt: "",
     };
     try {
-      const stored = await saveBookNote(bookPath, note);
-      const list = editor.editingId ? notes.map((entry) => (entry.id === stored.id ? stored : entry)) : [stored, ...notes];
-      await publish(list);
+      // The back end announces the saved note, and the notes are read again.
+      await saveBookNote(bookPath, note);
       closeEditor();
     } catch (error) {
       console.warn("Failed to save note:", error);
@@ -111,7 +102,6 @@ export function NotesPanel({
     if (!(await confirmAction(t("bookNotes.confirmDelete", "确定要删除这条读书笔记吗？")))) return;
     try {
       await deleteBookNote(bookPath, note.id);
-      await publish(notes.filter((entry) => entry.id !== note.id));
       if (editor?.editingId === note.id) closeEditor();
     } catch (error) {
       console.warn("Failed to delete note:", error);

@@ -95,4 +95,22 @@ describeWithRealBackend("reader window on a book left generating", () => {
     await passIntervals(30_000);
     expect(loads()).toBe(settled);
   });
+
+  it("reads the book again when another window's write of it is announced, and only then", async () => {
+    renderReader();
+    await screen.findByTestId("reader-resume");
+    const before = loads();
+    // Another book's write leaves this one alone.
+    const other = (await backend.invoke("save_book_outline_command", {
+      sourcePath: await backend.makeSourceTree("other", { "a.rs": "fn a() {}\n" }),
+      meta: { id: "other-book", title: "另一本", status: "draft", chapterCount: 1 },
+      outline: { bookTitle: "另一本", chapters: [{ id: "o1", order: 1, title: "一", keyFiles: [] }] },
+      glossary: { terms: [] },
+    })) as { bookPath: string };
+    await backend.invoke("save_chapter_command", { bookPath: other.bookPath, chapterId: "o1", order: 1, title: "一", content: CHAPTER_TEXT });
+    // The main window deletes the book: the reader learns it from the back end, not from a reload.
+    await backend.invoke("delete_book_command", { bookPath });
+    await screen.findByTestId("reader-load-error");
+    expect(loads()).toBe(before + 1);
+  });
 });

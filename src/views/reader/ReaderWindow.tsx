@@ -41,8 +41,9 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   const run = statusOfBook !== "generating" ? undefined : runQuery.isError ? null : runQuery.data;
   const generating = isBeingWritten(statusOfBook, run);
 
-  // Reread while being written, whenever the window comes to the front, and when the books change
-  // (the cache's invalidation); a language switch rereads the sample book through its key.
+  // Reread while being written, whenever the window comes to the front, and when the back end
+  // announces a write of the book (the cache's invalidation); a language switch rereads the sample
+  // book through its key.
   const bookQuery = useQuery({
     ...bookRead(bookPath, isSampleBook(bookPath) ? i18n.language : undefined),
     select: normalized,
@@ -106,7 +107,6 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
     setResuming(true);
     try {
       await requestRunFullBook(summary);
-      reload();
     } catch (error) {
       setBanner(error instanceof Error && error.message ? error.message : t("readerWindow.triggerFail", "无法启动全书生成，请回到主窗口重试。"));
     } finally {

@@ -1,4 +1,4 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import {
@@ -11,14 +11,12 @@ import {
 } from "../../lib/backendClient";
 import { dataDirectoryInfoRead, exportSettingsRead } from "../../lib/query";
 import { confirmAction, openPathWithSystem, pickFolder } from "../../lib/shell/dialogs";
-import { notifyBooksChanged } from "../../lib/windows";
 import { styles } from "./styles";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
 export function DataDirectorySettings() {
   const { t } = useTranslation();
   // Read afresh each time the tab opens: the book count moves with every run.
-  const queryClient = useQueryClient();
   const infoQuery = useQuery({ ...dataDirectoryInfoRead(), staleTime: 0 });
   const exportQuery = useQuery({ ...exportSettingsRead(), staleTime: 0 });
   const info = infoQuery.data ?? null;
@@ -55,9 +53,7 @@ export function DataDirectorySettings() {
     setError(null);
     try {
       const next = await setDataDirectory(directory, migrate);
-      queryClient.setQueryData(dataDirectoryInfoRead().queryKey, next);
       setMessage(liveText("settingsPage.dirSwitched", { dir: next.currentDataDir, migrated: migrate ? liveText("settingsPage.dirMigratedNote") : "" }));
-      notifyBooksChanged();
     } catch (cause) {
       setError(formatInvokeError(cause));
     } finally {
@@ -79,9 +75,8 @@ export function DataDirectorySettings() {
     if (!(await confirmAction(t("settingsPage.confirmReset")))) return;
     setBusy(true);
     try {
-      queryClient.setQueryData(dataDirectoryInfoRead().queryKey, await resetDataDirectory());
+      await resetDataDirectory();
       setMessage(liveText("settingsPage.resetDone"));
-      notifyBooksChanged();
     } catch (cause) {
       setError(formatInvokeError(cause));
     } finally {
@@ -94,7 +89,6 @@ export function DataDirectorySettings() {
     if (!chosen) return;
     try {
       await setExportDirectory(chosen);
-      await queryClient.fetchQuery({ ...exportSettingsRead(), staleTime: 0 });
       setMessage(liveText("settings.storage.exportSavedMsg", { path: chosen }));
     } catch (cause) {
       setError(formatInvokeError(cause));
@@ -104,7 +98,6 @@ export function DataDirectorySettings() {
   async function resetExportDirectory() {
     try {
       await clearExportDirectory();
-      await queryClient.fetchQuery({ ...exportSettingsRead(), staleTime: 0 });
       setMessage(liveText("settings.storage.exportResetMsg"));
     } catch (cause) {
       setError(formatInvokeError(cause));

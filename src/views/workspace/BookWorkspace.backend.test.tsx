@@ -32,7 +32,7 @@ describeWithRealBackend("the workspace's single chapter", () => {
     render(
       <QueryProvider>
         <BookPipelineProvider>
-          <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} onUpdated={() => undefined} />
+          <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} />
         </BookPipelineProvider>
       </QueryProvider>,
     );

@@ -1,5 +1,5 @@
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
 import { ChapterPreview, useModelKeyCheck } from "../../components";
@@ -36,7 +36,6 @@ export interface BookWorkspaceProps {
   bookSummary: BookSummary;
   onBackToProject?: () => void;
   onBackToHome: () => void;
-  onUpdated: () => void;
   renderLearningPath?: (context: WorkspaceSlotContext) => ReactNode;
   renderCodeWorkspace?: (context: WorkspaceSlotContext) => ReactNode;
   renderSearchPalette?: (context: WorkspaceSlotContext & { open: boolean; onClose: () => void }) => ReactNode;
@@ -69,7 +68,7 @@ function normalizedBook(book: LoadedBook): LoadedBook {
   return { ...book, state: normalizeGenerationState(book.state, book.meta.id), fullBookContent: book.fullBookContent ?? null };
 }
 
-export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUpdated, renderLearningPath, renderCodeWorkspace, renderSearchPalette }: BookWorkspaceProps) {
+export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, renderLearningPath, renderCodeWorkspace, renderSearchPalette }: BookWorkspaceProps) {
   const { t, i18n } = useTranslation();
   const checkModelKey = useModelKeyCheck();
   const pipeline = useBookPipeline();
@@ -96,8 +95,8 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const running = pipeline.isRunningForBook(bookSummary.id);
   const progress = running ? pipeline.activeRun?.progress ?? null : null;
 
-  // The book, read again every few seconds while a run writes it; the books-changed event rereads
-  // it when the run ends. The sample book follows the interface language through its key.
+  // The book, read again every few seconds while a run writes it, and whenever the back end
+  // announces a write of it (a saved chapter, a run's end). The sample book follows the interface language through its key.
   const queryClient = useQueryClient();
   const sample = isSampleBook(bookSummary.id) || isSampleBook(bookSummary.bookPath);
   const bookQuery = useQuery({
@@ -109,15 +108,6 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
   const book = bookQuery.data ?? null;
   const loading = bookQuery.isPending;
   const loadFailure = bookQuery.error && !bookQuery.data ? formatInvokeError(bookQuery.error) : null;
-  const { refetch } = bookQuery;
-  /** Reads the book again; a failure is shown unless the reread was a quiet one. */
-  const reload = useCallback(
-    async (quiet: boolean) => {
-      const result = await refetch();
-      if (!quiet && result.error && mounted.current) setError(formatInvokeError(result.error));
-    },
-    [refetch],
-  );
 
   // The book's map, read again whenever another tab is shown (it may have been made meanwhile).
   const mapQuery = useQuery(bookProjectMapRead(bookSummary.bookPath));
@@ -200,8 +190,6 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
       trackEvent("chapter_save", { bookId: bookSummary.id, chapterId: unsaved.chapterId, order: unsaved.order });
       setSuccess(liveText("bookWorkspace.chapterSaved", { defaultValue: "第 {{order}} 章已保存。", order: unsaved.order }));
       setUnsaved(null);
-      await reload(false);
-      onUpdated();
     } catch (cause) {
       setError(formatInvokeError(cause));
     } finally {
@@ -216,12 +204,9 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
     if (!(await requireKey())) return;
     try {
       await pipeline.runFullBook(bookSummary);
-      await reload(false);
-      onUpdated();
     } catch (cause) {
       if (isAbortError(cause)) {
         if (mounted.current) setSuccess(liveText("bookWorkspace.canceledSavedKept", "已取消全书生成，已完成章节已保留。"));
-        void reload(true);
       } else if (mounted.current) {
         setError(formatInvokeError(cause));
       }
@@ -272,12 +257,9 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onUp
       await pipeline.runIncremental(bookSummary, ids, report.newSourceHash);
       if (!mounted.current) return;
       setSuccess(liveText("bookWorkspace.incrementalSuccess", { defaultValue: "⚡ 增量更新成功完成！已更新并润色 {{count}} 个受影响章节。", count }));
-      void reload(true);
-      onUpdated();
     } catch (cause) {
       if (isAbortError(cause)) {
         if (mounted.current) setSuccess(liveText("bookWorkspace.incrementalCanceled", "增量更新已取消。"));
-        void reload(true);
       } else if (mounted.current) {
         setError(formatInvokeError(cause));
       }

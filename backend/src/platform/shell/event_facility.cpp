@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/shell/facilities.h"
+#include "platform/shell/shell_events.h"
 
 namespace lf::shell {
 
@@ -14,9 +15,21 @@ namespace {
 // name in the target windows; a page that goes away loses its listeners.
 class EventFacility final : public Facility {
  public:
+  explicit EventFacility(std::shared_ptr<ShellEvents> outside) : outside_(std::move(outside)) {}
+  ~EventFacility() override {
+    if (outside_) outside_->stop_serving();
+  }
+
   std::string_view name() const override { return "event"; }
 
   void handle(ShellApp& app, ShellCall call) override {
+    // Events from outside the pages matter only to listeners, and every listener arrives here first.
+    if (outside_ && !serving_) {
+      serving_ = true;
+      outside_->serve([this, &app](const std::string& event, const Json& payload) {
+        deliver_all(app, event, !payload.is_null(), payload.is_null() ? std::string() : dump_compact(payload));
+      });
+    }
     const Json& args = call.args;
     if (!args.contains("event") || !args["event"].is_string() || args["event"].get<std::string>().empty()) {
       return call.reply.fail("an event name is required");
@@ -40,7 +53,7 @@ class EventFacility final : public Facility {
     const bool has_payload = args.contains("payload") && !args["payload"].is_null();
     const std::string payload = has_payload ? dump_compact(args["payload"]) : std::string();
     if (call.operation == "emit") {
-      for (const std::string& label : app.window_labels()) deliver(app, label, event, has_payload, payload);
+      deliver_all(app, event, has_payload, payload);
       return call.reply.ok();
     }
     if (call.operation == "emit_to") {
@@ -58,6 +71,10 @@ class EventFacility final : public Facility {
     std::uint64_t id;
     std::string event;
   };
+
+  void deliver_all(ShellApp& app, const std::string& event, bool has_payload, const std::string& payload) {
+    for (const std::string& label : app.window_labels()) deliver(app, label, event, has_payload, payload);
+  }
 
   void deliver(ShellApp& app, const std::string& label, const std::string& event, bool has_payload,
                const std::string& payload) {
@@ -81,10 +98,14 @@ class EventFacility final : public Facility {
   }
 
   std::map<std::string, std::vector<Listener>> listeners_;
+  std::shared_ptr<ShellEvents> outside_;
+  bool serving_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Facility> make_event_facility() { return std::make_unique<EventFacility>(); }
+std::unique_ptr<Facility> make_event_facility(std::shared_ptr<ShellEvents> outside) {
+  return std::make_unique<EventFacility>(std::move(outside));
+}
 
 }  // namespace lf::shell

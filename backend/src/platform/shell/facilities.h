@@ -29,7 +29,10 @@ std::unique_ptr<Facility> make_http_facility(Runtime& runtime);
 std::unique_ptr<Facility> make_window_facility();
 std::unique_ptr<Facility> make_webview_facility();
 
-// "event": raise events to all windows or one, listen and stop listening.
-std::unique_ptr<Facility> make_event_facility();
+class ShellEvents;
+
+// "event": raise events to all windows or one, listen and stop listening; `outside`, when given,
+// raises events from the back end to every window through it.
+std::unique_ptr<Facility> make_event_facility(std::shared_ptr<ShellEvents> outside = nullptr);
 
 }  // namespace lf::shell
