@@ -41,7 +41,6 @@ export type {
 export type DepthMode = "quick" | "standard" | "deep";
 export type ReaderProfile = "beginner" | "experienced" | "maintainer";
 export type TokenStrategy = "unlimited" | "economical";
-export type BookStatus = "draft" | "generating" | "completed" | "failed" | "cancelled";
 
 export type {
   BookGlossary,

@@ -25,23 +25,6 @@ export type PromptTemplateName =
   | "comprehension-flow"
   | "comprehension-audit";
 
-export const PROMPT_TEMPLATE_NAMES: readonly PromptTemplateName[] = [
-  "architecture-analysis",
-  "topic-book-analysis",
-  "chapter-write",
-  "adjacent-polish",
-  "book-frontmatter",
-  "project-map-analysis",
-  "four-layer-explain",
-  "selection-explain",
-  "selection-explain-deep",
-  "code-selection-explain",
-  "comprehension-summary",
-  "comprehension-topic-guide",
-  "comprehension-flow",
-  "comprehension-audit",
-];
-
 export type PromptSectionName = "System Prompt" | "User Prompt";
 
 function templateLoadError(name: string): Error {

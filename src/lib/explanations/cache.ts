@@ -7,7 +7,7 @@ import { isSampleBook } from "../backend";
 import { explainSampleSelection } from "../backend/sample/sampleContent";
 import { AI_EXPLAIN_CACHE_KEY, FOUR_LAYER_EXPLAIN_CACHE_KEY } from "../storage/keys";
 import { readLocalJson, writeLocalText } from "../storage/safeStorage";
-import type { FourLayerExplainResult, SelectionExplanation, SelectionPanelFields } from "./types";
+import type { FourLayerExplainResult, SelectionExplanation } from "./types";
 
 export const EXPLAIN_CACHE_LIMIT = 200;
 
@@ -147,16 +147,4 @@ export function saveSelectionExplanation(entry: SelectionExplanationEntry): Sele
   const next = upsertOwned(list, record, (candidate) => candidate.bookId === entry.bookId, (candidate) => candidate.id === record.id || same(candidate));
   writeLocalText(AI_EXPLAIN_CACHE_KEY, JSON.stringify(next));
   return record;
-}
-
-export function selectionPanelFields(record: SelectionExplanation): SelectionPanelFields {
-  return {
-    quote: record.quote,
-    professional: record.professional,
-    plainExplanation: record.plainExplanation,
-    metaphor: record.metaphor,
-    deepDive: record.deepDive,
-    filePath: record.filePath,
-    selectionRange: record.selectionRange,
-  };
 }

@@ -88,15 +88,6 @@ function tokenHtml(token: ThemedToken): string {
   return `<span style="${escapeHtml(style.join(";"))}">${escapeHtml(token.content)}</span>`;
 }
 
-/** Starts loading the highlighter and a language's grammar without waiting (e.g. before a large first render). */
-export function preloadHighlighter(language: string | null | undefined, filePath: string | null | undefined): void {
-  const id = shikiLanguageFor(language, filePath);
-  if (id === "text") return;
-  getShikiHighlighter()
-    .then((highlighter) => ensureGrammar(highlighter, id))
-    .catch(() => undefined);
-}
-
 export interface HighlightOptions {
   /** Called once with the first lines' HTML while the rest is still being tokenised. */
   onFirstLines?: (lines: string[]) => void;

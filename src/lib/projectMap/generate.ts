@@ -3,7 +3,7 @@
 // files, diagrams rebuilt, and the map stored through the back end.
 
 import { MODEL_PURPOSES } from "../ai/config";
-import { extractPromptSection, fillTemplate, loadPromptTemplate, PROMPT_VERSIONS } from "../ai/prompts";
+import { preparePrompt, PROMPT_VERSIONS } from "../ai/prompts";
 import { resolveModel } from "../ai/resolveModel";
 import type { LlmSettingsSource } from "../ai/settingsSource";
 import { generateStructured } from "../ai/structured";
@@ -328,7 +328,6 @@ export async function generateProjectMap(args: GenerateProjectMapArgs): Promise<
 
   const slice = await sliceChapterSources(scan.sourcePath, pickMapSliceFiles(scan), SLICE_CHARACTERS);
   const factory = await resolveModel(args.settings);
-  const template = await loadPromptTemplate("project-map-analysis");
   const values = projectMapPromptValues(
     scan,
     { depthMode: args.depthMode ?? "standard", readerProfile: args.readerProfile ?? "experienced" },
@@ -336,11 +335,12 @@ export async function generateProjectMap(args: GenerateProjectMapArgs): Promise<
     bookContext,
     language,
   );
+  const { system, prompt } = await preparePrompt("project-map-analysis", values);
   const answer = await generateStructured({
     model: factory(MODEL_PURPOSES.analysis),
     schema: PROJECT_MAP_ANSWER_SCHEMA,
-    system: fillTemplate(extractPromptSection(template, "System Prompt"), values),
-    prompt: fillTemplate(extractPromptSection(template, "User Prompt"), values),
+    system,
+    prompt,
     temperature: 0.25,
     maxOutputTokens: ANSWER_TOKENS,
   });

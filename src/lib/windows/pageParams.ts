@@ -122,11 +122,6 @@ function lineNumber(params: URLSearchParams, key: string): number | undefined {
   return Number.isFinite(value) ? value : undefined;
 }
 
-/** The view a page parameter asks for; undefined for the main window. */
-export function readPageView(search?: string): string | undefined {
-  return present(searchParams(search), "view");
-}
-
 export function parseRepresentationWindowParams(search?: string): RepresentationWindowParams | undefined {
   const params = searchParams(search);
   const tier = params.get("tier");

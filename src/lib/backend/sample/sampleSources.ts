@@ -37,10 +37,6 @@ export function sampleSourceText(path: string, language: "zh" | "en"): string | 
   return text === undefined ? undefined : pickCommentLanguage(text.replace(/\n$/, ""), language);
 }
 
-export function isSampleFilePath(path: string): boolean {
-  return Object.prototype.hasOwnProperty.call(bilingualSources, path);
-}
-
 /** Lines of a text as the back end counts them: split at line breaks. */
 export function countLines(text: string): number {
   return text.split("\n").length;
