@@ -94,7 +94,7 @@ export type {
 
 export type { ExportResult, SavedDownload } from "./records.generated";
 
-export interface BookExportSection {
+interface BookExportSection {
   title: string;
   markdown: string;
 }

@@ -17,7 +17,7 @@ export interface GithubSignInDeps {
   sleep(ms: number): Promise<void>;
 }
 
-export type GithubSignInOutcome =
+type GithubSignInOutcome =
   | { kind: "signedIn"; nickname: string }
   | { kind: "failed"; error: string }
   | { kind: "timedOut" }

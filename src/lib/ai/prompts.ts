@@ -25,7 +25,7 @@ export type PromptTemplateName =
   | "comprehension-flow"
   | "comprehension-audit";
 
-export type PromptSectionName = "System Prompt" | "User Prompt";
+type PromptSectionName = "System Prompt" | "User Prompt";
 
 function templateLoadError(name: string): Error {
   return new Error(`Failed to load prompt template: ${name}`);
@@ -101,7 +101,7 @@ export function appendPromptVersion(system: string, tag: string): string {
   return `${system}\n\n${tag}`;
 }
 
-export interface PreparedPrompt {
+interface PreparedPrompt {
   system: string;
   prompt: string;
 }

@@ -9,7 +9,7 @@ import { AI_EXPLAIN_CACHE_KEY, FOUR_LAYER_EXPLAIN_CACHE_KEY } from "../storage/k
 import { readLocalJson, writeLocalText } from "../storage/safeStorage";
 import type { FourLayerExplainResult, SelectionExplanation } from "./types";
 
-export const EXPLAIN_CACHE_LIMIT = 200;
+const EXPLAIN_CACHE_LIMIT = 200;
 
 function readList<T>(key: string): T[] {
   const value = readLocalJson(key);
@@ -25,7 +25,7 @@ function newId(): string {
  * Replaces the owner's matching record in place or puts the new one first among the owner's, then
  * writes the owner's records (first `limit`) ahead of everyone else's.
  */
-export function upsertOwned<T>(list: T[], record: T, sameOwner: (entry: T) => boolean, sameRecord: (entry: T) => boolean, limit = EXPLAIN_CACHE_LIMIT): T[] {
+function upsertOwned<T>(list: T[], record: T, sameOwner: (entry: T) => boolean, sameRecord: (entry: T) => boolean, limit = EXPLAIN_CACHE_LIMIT): T[] {
   const owned = list.filter(sameOwner);
   const others = list.filter((entry) => !sameOwner(entry));
   const index = owned.findIndex(sameRecord);
@@ -97,7 +97,7 @@ export function mergeFourLayerExplainsFromDisk(records: FourLayerExplainRecord[]
 
 // ---- reading selections ----
 
-export function normalizeQuote(text: string): string {
+function normalizeQuote(text: string): string {
   return text.trim().replace(/\s+/g, " ");
 }
 

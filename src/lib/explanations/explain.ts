@@ -12,7 +12,7 @@ import type { CodeSelectionExplanation, FourLayerExplainResult, LineRange } from
 
 const MAX_SELECTION = 4000;
 
-export const EXPLAIN_ERRORS = {
+const EXPLAIN_ERRORS = {
   snippetTooShort: "代码片段过短，请选择有效的代码或函数。",
   codeSelectionEmpty: "请先在源码中选中要解读的内容。",
   codeSelectionTooLong: "选中的代码过长，请缩小选择范围。",
@@ -36,7 +36,7 @@ export function withoutLineByLineRule(system: string): string {
   return system.slice(0, start) + LINE_BY_LINE_RULE + (end < 0 ? "" : system.slice(end));
 }
 
-export interface FourLayerInput {
+interface FourLayerInput {
   projectName?: string;
   filePath: string;
   symbolName?: string;
@@ -107,7 +107,7 @@ export async function explainFourLayer(input: FourLayerInput): Promise<FourLayer
 
 const selectionSchema = z.object({ professional: nonEmpty, plainExplanation: nonEmpty, metaphor: z.string().optional().default("") });
 
-export interface CodeSelectionInput {
+interface CodeSelectionInput {
   projectName?: string;
   filePath: string;
   language?: string;
@@ -140,7 +140,7 @@ export async function explainCodeSelection(input: CodeSelectionInput): Promise<C
   return { quote: text, professional: answer.professional, plainExplanation: answer.plainExplanation, metaphor: answer.metaphor ?? "" };
 }
 
-export interface SelectionInput {
+interface SelectionInput {
   bookTitle: string;
   sectionLabel: string;
   sectionTitle: string;
@@ -170,7 +170,7 @@ export async function explainSelection(input: SelectionInput): Promise<CodeSelec
   return { quote: text, professional: answer.professional, plainExplanation: answer.plainExplanation, metaphor: answer.metaphor ?? "" };
 }
 
-export interface SelectionDeeperInput extends SelectionInput {
+interface SelectionDeeperInput extends SelectionInput {
   professional: string;
   plainExplanation: string;
   metaphor?: string;

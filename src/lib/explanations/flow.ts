@@ -27,7 +27,7 @@ export interface FourLayerRequest {
   withLineByLine?: boolean;
 }
 
-export interface FourLayerOwner {
+interface FourLayerOwner {
   /** The cache's owner: the book's id, else the source tree's path. */
   projectId: string;
   projectName?: string;
@@ -35,7 +35,7 @@ export interface FourLayerOwner {
   bookPath?: string;
 }
 
-export interface FourLayerRun {
+interface FourLayerRun {
   signal?: AbortSignal;
   /**
    * Called, before any await, once the cache has no answer and the model will be asked; the
@@ -44,7 +44,7 @@ export interface FourLayerRun {
   beforeModel?: () => Promise<void> | void;
 }
 
-export interface CachedFourLayer {
+interface CachedFourLayer {
   result: FourLayerExplainResult;
   fromCache: boolean;
 }

@@ -15,7 +15,7 @@ export type BookLanguage =
   | "pt-BR"
   | "ru-RU";
 
-export interface GenerationSettings {
+interface GenerationSettings {
   depthMode: DepthMode;
   readerProfile: ReaderProfile;
   bookLanguage: BookLanguage;

@@ -55,7 +55,7 @@ export function pendingChapters(outline: BookOutline, book: Pick<LoadedBook, "ch
   return outline.chapters.filter((chapter) => !isChapterWritten(chapter, book.chapters));
 }
 
-export const CANCELLED_MESSAGE = "Pipeline cancelled";
+const CANCELLED_MESSAGE = "Pipeline cancelled";
 
 export function abortError(): DOMException {
   return new DOMException(CANCELLED_MESSAGE, "AbortError");

@@ -42,7 +42,7 @@ const QWEN_MODEL_CHIPS = [
   { key: "settingsPage.qwenChipQwq", model: "qwq-32b" },
 ] as const;
 
-export interface ModelConfigPanelProps {
+interface ModelConfigPanelProps {
   onConfigChange?: (configured: boolean) => void;
 }
 

@@ -5,15 +5,15 @@ import { normalizeApiKey, normalizeBaseUrl } from "../../lib/ai/config";
 import { findProvider, QWEN_PAYG_HOST, type LlmProviderDescriptor } from "../../lib/ai/providers";
 import type { LlmConfig, LlmProviderConfig } from "../../types";
 
-export const QWEN_PATH = "/compatible-mode/v1";
+const QWEN_PATH = "/compatible-mode/v1";
 export const QWEN_PAYG_URL = `https://${QWEN_PAYG_HOST}${QWEN_PATH}`;
 export const QWEN_CLASSIC_HOST = "dashscope-intl.aliyuncs.com";
-export const QWEN_TOKEN_PLAN_HOST = "token-plan.cn-beijing.maas.aliyuncs.com";
+const QWEN_TOKEN_PLAN_HOST = "token-plan.cn-beijing.maas.aliyuncs.com";
 export const QWEN_CLASSIC_URL = `https://${QWEN_CLASSIC_HOST}${QWEN_PATH}`;
 export const QWEN_TOKEN_PLAN_URL = `https://${QWEN_TOKEN_PLAN_HOST}${QWEN_PATH}`;
 export const CUSTOM_EXAMPLE_URL = QWEN_PAYG_URL;
 
-export interface PanelFields {
+interface PanelFields {
   apiKey: string;
   baseUrl: string;
   model: string;
@@ -65,9 +65,9 @@ export function mentionsQwenPlatform(baseUrl: string): boolean {
   return ["qianwen", "dashscope", "aliyun"].some((word) => lower.includes(word));
 }
 
-export type SaveRefusal = "baseUrlRequired";
+type SaveRefusal = "baseUrlRequired";
 
-export interface SavePlan {
+interface SavePlan {
   config: LlmConfig;
   entry: LlmProviderConfig;
   configured: boolean;

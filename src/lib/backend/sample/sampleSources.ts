@@ -20,7 +20,7 @@ const bilingualSources: Record<string, string> = {
 
 const BILINGUAL_COMMENT = /^(.*?\/\/ )(.*?) \|\| (.*)$/;
 
-export function pickCommentLanguage(text: string, language: "zh" | "en"): string {
+function pickCommentLanguage(text: string, language: "zh" | "en"): string {
   return text
     .split("\n")
     .map((line) => {
