@@ -8,7 +8,7 @@ export interface CustomSelectOption {
   description?: string;
 }
 
-export interface CustomSelectProps {
+interface CustomSelectProps {
   label?: string;
   value: string;
   options: readonly CustomSelectOption[];

@@ -4,7 +4,7 @@ import { changeInterfaceLanguage, INTERFACE_LANGUAGES, type InterfaceLanguage } 
 import styles from "./LanguageSwitcher.module.css";
 
 /** The language list entry for a catalogue code: exact, else same primary subtag, else the first. */
-export function currentLanguageEntry(code: string | undefined) {
+function currentLanguageEntry(code: string | undefined) {
   const lower = (code ?? "").toLowerCase();
   const exact = INTERFACE_LANGUAGES.find((entry) => entry.code.toLowerCase() === lower);
   if (exact) return exact;

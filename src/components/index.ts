@@ -26,22 +26,22 @@
 //   useApiKeyStatus({ show })   → the model key status through the query cache; fetchStatus() reads it afresh.
 // Citation parsing, labels and snippet loading live in src/lib/citations; highlighting in src/lib/highlight.
 
-export { ChapterMarkdown, textOfChildren, type ChapterMarkdownProps } from "./markdown/ChapterMarkdown";
+export { ChapterMarkdown } from "./markdown/ChapterMarkdown";
 export { ExplainMarkdown } from "./markdown/ExplainMarkdown";
-export { FactLink, type FactClickHandler, type FactLinkProps } from "./markdown/FactLink";
+export { FactLink, type FactClickHandler } from "./markdown/FactLink";
 export { InferenceMark } from "./markdown/InferenceMark";
-export { HighlightedCode, type HighlightedCodeProps } from "./markdown/HighlightedCode";
-export { PolicyLink, openOutsideLink, isOutsideLink } from "./markdown/linkPolicy";
-export { MermaidDiagram, type MermaidDiagramProps } from "./mermaid/MermaidDiagram";
+export { HighlightedCode } from "./markdown/HighlightedCode";
+export { PolicyLink, openOutsideLink } from "./markdown/linkPolicy";
+export { MermaidDiagram } from "./mermaid/MermaidDiagram";
 export { useLatestAnswer } from "./hooks/useLatestAnswer";
-export { useApiKeyStatus, useModelKeyCheck, type ApiKeyStatusView } from "./hooks/useApiKeyStatus";
-export { SourceViewer, type SourceViewerProps } from "./source/SourceViewer";
+export { useApiKeyStatus, useModelKeyCheck } from "./hooks/useApiKeyStatus";
+export { SourceViewer } from "./source/SourceViewer";
 export type { BookFactRef, LineRange } from "./source/types";
-export { FileTree, type FileTreeProps } from "./fileTree/FileTree";
-export { FourLayerPanel, type FourLayerPanelProps } from "./explanations/FourLayerPanel";
-export { SelectionExplainPanel, type SelectionExplainPanelProps } from "./explanations/SelectionExplainPanel";
-export { ChapterCredibility, type ChapterCredibilityProps } from "./chapterPreview/ChapterCredibility";
-export { ChapterPreview, type PreviewChapter, type PreviewFactCheck } from "./chapterPreview/ChapterPreview";
+export { FileTree } from "./fileTree/FileTree";
+export { FourLayerPanel } from "./explanations/FourLayerPanel";
+export { SelectionExplainPanel } from "./explanations/SelectionExplainPanel";
+export { ChapterCredibility } from "./chapterPreview/ChapterCredibility";
+export { ChapterPreview, type PreviewFactCheck } from "./chapterPreview/ChapterPreview";
 export { ChapterPreviewText } from "./chapterPreview/ChapterPreviewText";
 export { checkCitation, credibilityScore, type CredibilityCheck } from "./chapterPreview/spotCheck";
-export { InlineText, type InlineTextProps } from "./inlineText/InlineText";
+export { InlineText } from "./inlineText/InlineText";

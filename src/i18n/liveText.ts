@@ -21,7 +21,7 @@ export function liveText(catalogueKey: string, values?: Record<string, unknown> 
   return { catalogueKey, values: typeof values === "string" ? { defaultValue: values } : values };
 }
 
-export function isCatalogueText(value: unknown): value is CatalogueText {
+function isCatalogueText(value: unknown): value is CatalogueText {
   return typeof value === "object" && value !== null && !Array.isArray(value) && typeof (value as CatalogueText).catalogueKey === "string";
 }
 

@@ -11,7 +11,7 @@ import { ThemeProvider } from "../styles/theme";
 import { pickWindowView, type WindowView } from "./windowView";
 
 /** A window's view, taking its parsed page parameters (the main window's view takes none). */
-export type WindowViewComponent = ComponentType<{ params: never }>;
+type WindowViewComponent = ComponentType<{ params: never }>;
 
 // Each window loads only its own view's chunk.
 const VIEW_LOADERS: Record<WindowView["kind"], () => Promise<WindowViewComponent>> = {
@@ -55,7 +55,7 @@ const LAZY_VIEWS: Record<WindowView["kind"], WindowViewComponent> = {
  * has its own view; a secondary window never falls back to the main window's, which would run a
  * second book pipeline beside the real one (book runs belong to the main window).
  */
-export function WindowContent({ view, loaded }: { view: WindowView; loaded?: WindowViewComponent }) {
+function WindowContent({ view, loaded }: { view: WindowView; loaded?: WindowViewComponent }) {
   const View = (loaded ?? LAZY_VIEWS[view.kind]) as ComponentType<{ params?: unknown }>;
   return view.kind === "main" ? <View /> : <View params={view.params} />;
 }

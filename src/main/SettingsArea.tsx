@@ -5,7 +5,7 @@ import type { SettingsTab } from "../lib/windows/events";
 import { AccountPanel, FeedbackForm } from "../views/account";
 import { SettingsPage } from "../views/settings";
 
-export interface SettingsAreaProps {
+interface SettingsAreaProps {
   initialTab: SettingsTab;
 }
 

@@ -7,7 +7,7 @@
 import { mentionsCatalogueKey, type LiveText } from "../i18n/liveText";
 import type { ProjectMap } from "../types";
 
-export const MAP_INVITATION_KEY = "app.mapReadyOpenFirst";
+const MAP_INVITATION_KEY = "app.mapReadyOpenFirst";
 
 export function offersMapWindow(notice: LiveText | null | undefined, projectMap: Pick<ProjectMap, "mapSource"> | null | undefined): boolean {
   return projectMap?.mapSource === "ai" && mentionsCatalogueKey(notice, MAP_INVITATION_KEY);

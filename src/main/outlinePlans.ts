@@ -14,7 +14,7 @@ export interface PlanSettings {
   bookLanguage: string;
 }
 
-export interface TopicPlan {
+interface TopicPlan {
   topic: string;
   projectMap: ProjectMap | null;
   /** The project's books, which the plan keeps clear of. */

@@ -3,14 +3,14 @@
 
 import type { ProjectMap } from "../types";
 
-export interface MapAfterScanDeps {
+interface MapAfterScanDeps {
   apiKeyConfigured: () => Promise<boolean>;
   generateMap: () => Promise<ProjectMap>;
   /** Whether the project this run was started for is still open. */
   stillOpen: () => boolean;
 }
 
-export type MapAfterScanOutcome =
+type MapAfterScanOutcome =
   | { kind: "no-key" }
   | { kind: "map"; map: ProjectMap }
   | { kind: "failed"; error: unknown }

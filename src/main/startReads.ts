@@ -8,7 +8,7 @@ import type { QueryClient } from "@tanstack/query-core";
 import { accountStateRead, bookListRead, dataDirectoryInfoRead, llmConfigRead, unreadableBooksRead } from "../lib/query";
 
 /** How long the first render waits for the reads at most, beyond what it waits for anyway. */
-export const START_READS_WAIT_MS = 250;
+const START_READS_WAIT_MS = 250;
 
 /** Starts the reads into `client`; settles once all have answered (or failed), or after `waitMs`. */
 export function prefetchStartReads(client: QueryClient, waitMs = START_READS_WAIT_MS): Promise<void> {

@@ -8,7 +8,7 @@ import { liveText, type LiveText } from "../i18n/liveText";
 
 const loadPipeline = () => import("../lib/pipeline");
 
-export type OutlinePhase = "architecture" | "failed" | null;
+type OutlinePhase = "architecture" | "failed" | null;
 
 export interface OutlinePlanning {
   /** The phase shown while planning; an outline without one keeps the phase shown before. */
@@ -23,7 +23,7 @@ export interface OutlinePlanning {
   onFailure: (message: string) => void;
 }
 
-export interface OutlineMessages {
+interface OutlineMessages {
   /** Clears the window's error and notice when a planning starts. */
   clear: () => void;
   error: (message: string) => void;

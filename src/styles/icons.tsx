@@ -148,7 +148,7 @@ const PATHS: Record<IconName, ReactNode> = {
   ),
 };
 
-export interface IconProps extends Omit<SVGProps<SVGSVGElement>, "name"> {
+interface IconProps extends Omit<SVGProps<SVGSVGElement>, "name"> {
   name: IconName;
   size?: number;
 }

@@ -9,7 +9,7 @@ import { writeLocalText } from "../lib/storage/safeStorage";
 
 export { readStoredTheme, type Theme };
 
-export function setDocumentTheme(theme: Theme): void {
+function setDocumentTheme(theme: Theme): void {
   document.documentElement.setAttribute("data-theme", theme);
 }
 
@@ -20,7 +20,7 @@ export function applyStoredTheme(): Theme {
   return theme;
 }
 
-export interface ThemeContextValue {
+interface ThemeContextValue {
   theme: Theme;
   setTheme: (theme: Theme) => void;
   toggleTheme: () => void;

@@ -41,7 +41,6 @@ export type {
 export type DepthMode = "quick" | "standard" | "deep";
 export type ReaderProfile = "beginner" | "experienced" | "maintainer";
 export type TokenStrategy = "unlimited" | "economical";
-export type BookStatus = "draft" | "generating" | "completed" | "failed" | "cancelled";
 
 export type {
   BookGlossary,
@@ -95,7 +94,7 @@ export type {
 
 export type { ExportResult, SavedDownload } from "./records.generated";
 
-export interface BookExportSection {
+interface BookExportSection {
   title: string;
   markdown: string;
 }

@@ -11,7 +11,7 @@ const REASON_KEYS: Record<string, string> = {
   [UNREADABLE_PATH_REASON]: "credibility.reasonUnreadablePath",
 };
 
-export interface ChapterCredibilityProps {
+interface ChapterCredibilityProps {
   /** The chapter's Markdown as stored (before display preparation). */
   content: string;
   /** The book's source tree; without one the check cannot run. */

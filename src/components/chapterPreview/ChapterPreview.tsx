@@ -7,7 +7,7 @@ import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { ChapterCredibility } from "./ChapterCredibility";
 import { ChapterPreviewText } from "./ChapterPreviewText";
 
-export interface PreviewChapter {
+interface PreviewChapter {
   chapterId: string;
   order: number;
   title: string;

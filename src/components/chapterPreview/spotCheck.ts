@@ -10,7 +10,7 @@ export interface CredibilityCheck {
   reason?: string;
 }
 
-export const SPOT_CHECK_SIZE = 5;
+const SPOT_CHECK_SIZE = 5;
 
 export const EMPTY_RANGE_REASON = "行号范围内代码为空或文件未命中";
 export const NOT_FOUND_REASON = "源文件或行号未找到";

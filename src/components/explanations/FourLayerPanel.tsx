@@ -6,7 +6,7 @@ import type { FourLayerExplainResult } from "../../lib/explanations/types";
 import { Icon } from "../../styles/icons";
 import styles from "./FourLayerPanel.module.css";
 
-export interface FourLayerPanelProps {
+interface FourLayerPanelProps {
   result: FourLayerExplainResult | null;
   loading?: boolean;
   error?: string;

@@ -4,7 +4,7 @@ import { ExplainMarkdown } from "../markdown/ExplainMarkdown";
 import type { LineRange } from "../../lib/explanations";
 import styles from "./SelectionExplainPanel.module.css";
 
-export interface SelectionExplainPanelProps {
+interface SelectionExplainPanelProps {
   quote: string;
   professional?: string;
   plainExplanation?: string;
@@ -25,7 +25,7 @@ export interface SelectionExplainPanelProps {
 const CODE_SIGNS = ["\n", ";", "{", "}", "()", "=>", "=", "<", ">", "/", "\\", "$"];
 
 /** Whether a quote is shown as code rather than as a block quote. */
-export function quoteLooksLikeCode(quote: string, selectionRange?: LineRange): boolean {
+function quoteLooksLikeCode(quote: string, selectionRange?: LineRange): boolean {
   if (selectionRange) return true;
   if (CODE_SIGNS.some((sign) => quote.includes(sign))) return true;
   return quote.trim().length <= 150;

@@ -5,7 +5,7 @@ import { useTranslation } from "react-i18next";
 import { ancestorFolders, buildFullTree, buildLazyTree, fileIcon, folderFileCounts, isLargeTree, sortedChildren, symbolBadge, type TreeNode } from "../../lib/fileTree";
 import type { SourceSymbol } from "../../types";
 
-export interface FileTreeProps {
+interface FileTreeProps {
   files: string[];
   activeFile?: string | null;
   symbols?: SourceSymbol[];

@@ -5,7 +5,7 @@ import { checkModelKey, type ModelKeySituation } from "../../lib/ai/modelKey";
 import type { CatalogueText } from "../../i18n/liveText";
 import type { ApiKeyStatus } from "../../types";
 
-export interface ApiKeyStatusView {
+interface ApiKeyStatusView {
   /** The cached status while shown; undefined until read (or when not shown). */
   status: ApiKeyStatus | undefined;
   loading: boolean;

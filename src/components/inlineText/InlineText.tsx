@@ -5,7 +5,7 @@ import { Fragment } from "react";
 import { inlinePieces, markFirstMatch, type InlineTextKind, type MarkedPiece } from "../../lib/plainText";
 import styles from "./InlineText.module.css";
 
-export interface InlineTextProps {
+interface InlineTextProps {
   text: string;
   /** "name" for names and paths, "title" for titles, "prose" for a line of Markdown prose. */
   kind: InlineTextKind;

@@ -14,7 +14,7 @@ import { chapterSanitizeSchema } from "./sanitizeSchema";
 
 import { MermaidDiagram } from "../mermaid/MermaidDiagram";
 
-export interface ChapterMarkdownProps {
+interface ChapterMarkdownProps {
   /** Display Markdown, normally `prepareChapterMarkdown(section, language)`. */
   content: string;
   /** The book's source tree; empty when the book has none (hover snippets then show their fallback). */
@@ -23,7 +23,7 @@ export interface ChapterMarkdownProps {
   highlightQuery?: string;
 }
 
-export function textOfChildren(children: ReactNode): string {
+function textOfChildren(children: ReactNode): string {
   let text = "";
   Children.forEach(children, (child) => {
     if (typeof child === "string" || typeof child === "number") text += String(child);

@@ -8,7 +8,7 @@ import { useLatestAnswer } from "../hooks/useLatestAnswer";
 
 export type FactClickHandler = (marker: FactMarker, event: MouseEvent<HTMLElement>) => void;
 
-export interface FactLinkProps {
+interface FactLinkProps {
   marker: FactMarker;
   sourcePath: string | null | undefined;
   children: ReactNode;

@@ -2,7 +2,7 @@ import { memo, useEffect, useState } from "react";
 import { escapeHtml, highlightSourceLines } from "../../lib/highlight";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
 
-export interface HighlightedCodeProps {
+interface HighlightedCodeProps {
   code: string;
   language: string;
   theme: "dark" | "light";

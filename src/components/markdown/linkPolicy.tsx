@@ -4,7 +4,7 @@
 import type { MouseEvent, ReactNode } from "react";
 import { getShell } from "../../lib/shell/shellBridge";
 
-export function isOutsideLink(href: string | null | undefined): href is string {
+function isOutsideLink(href: string | null | undefined): href is string {
   return typeof href === "string" && /^https?:\/\//i.test(href.trim());
 }
 

@@ -6,7 +6,7 @@ import { useCurrentTheme } from "../../styles/theme";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { MermaidLightbox } from "./MermaidLightbox";
 
-export interface MermaidDiagramProps {
+interface MermaidDiagramProps {
   chart: string;
   variant?: MermaidVariant;
   size?: MermaidSize;

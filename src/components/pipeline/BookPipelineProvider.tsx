@@ -21,7 +21,7 @@ export interface BookPipelineValue {
 
 const BookPipelineContext = createContext<BookPipelineValue | null>(null);
 
-export interface BookPipelineProviderProps {
+interface BookPipelineProviderProps {
   children: ReactNode;
   /** A store made elsewhere (tests, or a window that keeps it across remounts). */
   store?: PipelineStore;

@@ -13,7 +13,7 @@ interface RowProps {
   onExplainSymbol?: (symbol: SourceSymbol) => void;
 }
 
-export interface SourceLineTableProps extends RowProps {
+interface SourceLineTableProps extends RowProps {
   lines: string[];
   /** Shiki's HTML per line once it has answered (possibly only the first lines so far). */
   shikiLines: string[] | null;

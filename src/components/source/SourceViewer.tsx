@@ -10,7 +10,7 @@ import { SourceLineTable } from "./SourceLineTable";
 import type { BookFactRef, LineRange, SourceSymbol } from "./types";
 import { rowScroller, scrollRowsToMiddle } from "./scrollWithin";
 
-export interface SourceViewerProps {
+interface SourceViewerProps {
   filePath: string;
   content: string;
   totalLines: number;

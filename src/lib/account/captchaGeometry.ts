@@ -4,13 +4,13 @@
 export const STAGE_WIDTH = 332;
 export const STAGE_HEIGHT = 160;
 export const PIECE_SIZE = 40;
-export const KNOB_RADIUS = 7;
+const KNOB_RADIUS = 7;
 export const PIECE_CANVAS_WIDTH = 56;
 /** Where the piece sits on its own canvas; added to the offset when the answer is sent. */
 export const PIECE_INSET = 6;
-export const MAX_OFFSET = 286;
+const MAX_OFFSET = 286;
 
-export const PALETTES: readonly (readonly [string, string, string])[] = [
+const PALETTES: readonly (readonly [string, string, string])[] = [
   ["#1e1b4b", "#312e81", "#065f46"],
   ["#0f172a", "#1e293b", "#334155"],
   ["#3b0764", "#701a75", "#1e1b4b"],
@@ -24,7 +24,7 @@ export function paletteFor(theme: number): readonly [string, string, string] {
   return PALETTES[index]!;
 }
 
-export interface LightSpot {
+interface LightSpot {
   x: number;
   y: number;
   radius: number;
@@ -71,7 +71,7 @@ export function secondsText(durationMs: number): string {
 }
 
 /** Minimal path interface shared by CanvasRenderingContext2D and Path2D. */
-export interface PathSink {
+interface PathSink {
   moveTo(x: number, y: number): void;
   lineTo(x: number, y: number): void;
   arc(x: number, y: number, radius: number, start: number, end: number, counterclockwise?: boolean): void;

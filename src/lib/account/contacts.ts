@@ -13,7 +13,7 @@ function firstText(user: UserRecord | null, keys: string[]): string {
   return "";
 }
 
-export interface ContactView {
+interface ContactView {
   phone: string;
   email: string;
   phoneBound: boolean;

@@ -1,6 +1,6 @@
 // The feedback form's limits and its cooldown, including the wait a refusing service asks for.
 
-export const FEEDBACK_CATEGORIES = ["bug", "feature", "book_quality", "billing", "other"] as const;
+const FEEDBACK_CATEGORIES = ["bug", "feature", "book_quality", "billing", "other"] as const;
 export type FeedbackCategory = (typeof FEEDBACK_CATEGORIES)[number];
 
 export const TITLE_MAX = 80;
@@ -10,7 +10,7 @@ export const TITLE_MIN = 4;
 export const BODY_MIN = 10;
 export const COOLDOWN_AFTER_SUCCESS_S = 60;
 
-export type FeedbackProblem = "titleTooShort" | "bodyTooShort";
+type FeedbackProblem = "titleTooShort" | "bodyTooShort";
 
 export function checkFeedback(title: string, body: string): FeedbackProblem | null {
   if (title.trim().length < TITLE_MIN) return "titleTooShort";

@@ -13,7 +13,7 @@ export function invalidKeyMessage(providerId: string): string {
 const INVALID_KEY_PATTERN = /^大模型 API Key 无效或未配置（当前服务商：(.*)）。请在「系统设置 -> AI 模型配置」中填入有效的密钥。$/;
 
 /** The provider a refusal for a missing key names, when `text` is that refusal; else null. */
-export function readInvalidKeyMessage(text: string): string | null {
+function readInvalidKeyMessage(text: string): string | null {
   return INVALID_KEY_PATTERN.exec(text)?.[1] ?? null;
 }
 

@@ -8,7 +8,7 @@ import { ANTHROPIC_API_HOST, ANTHROPIC_KEY_PREFIX, DEEPSEEK_API_HOST, QWEN_PAYG_
 import { selectHttpFetch } from "./transport";
 import { liveText, type CatalogueText } from "../../i18n/liveText";
 
-export interface ModelListResult {
+interface ModelListResult {
   success: boolean;
   models: string[];
   message?: string;
@@ -43,7 +43,7 @@ const QWEN_PREFERRED = [
   "qwen2.5-32b-instruct", "qwen-long",
 ];
 
-export function isChatModelName(name: string): boolean {
+function isChatModelName(name: string): boolean {
   const lower = name.toLowerCase();
   return !NON_CHAT_MARKERS.some((marker) => lower.includes(marker));
 }
@@ -57,7 +57,7 @@ function codeUnitOrder(a: string, b: string): number {
 }
 
 /** Chat models only (unless that leaves nothing), ordered for the picker. */
-export function orderModelList(names: string[], baseUrl: string): string[] {
+function orderModelList(names: string[], baseUrl: string): string[] {
   const chat = names.filter(isChatModelName);
   let models = chat.length > 0 ? chat : [...names];
   if (!isQwenService(baseUrl)) return [...new Set(models)].sort(codeUnitOrder);

@@ -1,4 +1,4 @@
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
@@ -7,8 +7,8 @@ import {
   fillTemplate,
   loadPromptTemplate,
   preparePrompt,
-  PROMPT_TEMPLATE_NAMES,
   PROMPT_VERSIONS,
+  type PromptTemplateName,
 } from "./prompts";
 
 const FENCE = "```";
@@ -96,7 +96,7 @@ describe("fillTemplate", () => {
 });
 
 // The placeholders of both sections of each template, as callers fill them.
-const EXPECTED_PLACEHOLDERS: Record<string, { system: string[]; user: string[] }> = {
+const EXPECTED_PLACEHOLDERS: Record<PromptTemplateName, { system: string[]; user: string[] }> = {
   "architecture-analysis": {
     system: ["languageDirective", "outputLanguageName"],
     user: ["projectName", "techStack", "fileStats", "dependencySummary", "directoryTree", "coreFileSummaries", "maxChapters", "outputLanguageName", "depthModeOutlineGuide", "readerProfileOutlineGuide"],
@@ -145,8 +145,9 @@ const readTemplate = (name: string) => readFileSync(join(TEMPLATE_DIR, `${name}.
 const placeholders = (text: string) => [...new Set([...text.matchAll(/\{\{(\w+)\}\}/g)].map((match) => match[1]))].sort();
 
 describe("the fourteen templates", () => {
-  it("cover exactly the listed names", () => {
-    expect([...PROMPT_TEMPLATE_NAMES].sort()).toEqual(Object.keys(EXPECTED_PLACEHOLDERS).sort());
+  it("are exactly the templates on disk", () => {
+    const onDisk = readdirSync(TEMPLATE_DIR).filter((name) => name.endsWith(".md")).map((name) => name.slice(0, -3));
+    expect(onDisk.sort()).toEqual(Object.keys(EXPECTED_PLACEHOLDERS).sort());
   });
 
   it.each(Object.entries(EXPECTED_PLACEHOLDERS))("%s has the expected placeholders in each section", (name, expected) => {

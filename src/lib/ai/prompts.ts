@@ -25,24 +25,7 @@ export type PromptTemplateName =
   | "comprehension-flow"
   | "comprehension-audit";
 
-export const PROMPT_TEMPLATE_NAMES: readonly PromptTemplateName[] = [
-  "architecture-analysis",
-  "topic-book-analysis",
-  "chapter-write",
-  "adjacent-polish",
-  "book-frontmatter",
-  "project-map-analysis",
-  "four-layer-explain",
-  "selection-explain",
-  "selection-explain-deep",
-  "code-selection-explain",
-  "comprehension-summary",
-  "comprehension-topic-guide",
-  "comprehension-flow",
-  "comprehension-audit",
-];
-
-export type PromptSectionName = "System Prompt" | "User Prompt";
+type PromptSectionName = "System Prompt" | "User Prompt";
 
 function templateLoadError(name: string): Error {
   return new Error(`Failed to load prompt template: ${name}`);
@@ -118,7 +101,7 @@ export function appendPromptVersion(system: string, tag: string): string {
   return `${system}\n\n${tag}`;
 }
 
-export interface PreparedPrompt {
+interface PreparedPrompt {
   system: string;
   prompt: string;
 }

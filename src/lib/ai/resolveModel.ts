@@ -10,7 +10,7 @@ import type { LlmSettingsSource } from "./settingsSource";
 import { createLlmFetch, isDeepSeekBound } from "./transport";
 import { invalidKeyMessage } from "./modelKey";
 
-export { invalidKeyMessage, readInvalidKeyMessage } from "./modelKey";
+export { invalidKeyMessage } from "./modelKey";
 
 export type ModelFactory = (purposeModel: string) => LanguageModel;
 

@@ -9,14 +9,14 @@ import { STRUCTURED_HEADER } from "./transport";
 
 type ProviderOptions = Record<string, Record<string, unknown>>;
 
-export const STRUCTURED_PROVIDER_OPTIONS: ProviderOptions = { openai: { strictJsonSchema: false } };
+const STRUCTURED_PROVIDER_OPTIONS: ProviderOptions = { openai: { strictJsonSchema: false } };
 
 export const STRUCTURED_JSON_SUFFIX =
   "\n\n只输出一个 JSON 对象。字符串内的换行请用 \\n 转义。不要 markdown 代码块，不要额外说明。";
 
 const STRUCTURED_HEADERS = { [STRUCTURED_HEADER]: "true" };
 
-export interface StructuredRequest<T> {
+interface StructuredRequest<T> {
   model: LanguageModel;
   schema: z.ZodType<T>;
   system: string;
@@ -32,7 +32,7 @@ function modelId(model: LanguageModel): string {
 }
 
 /** The request's limit, else 16384 for V4 and Flash models (long JSON answers), else 8192. */
-export function structuredOutputTokenLimit(model: LanguageModel, maxOutputTokens?: number): number {
+function structuredOutputTokenLimit(model: LanguageModel, maxOutputTokens?: number): number {
   if (maxOutputTokens !== undefined) return maxOutputTokens;
   const id = modelId(model).toLowerCase();
   return id.includes("v4") || id.includes("flash") ? 16384 : 8192;

@@ -5,7 +5,7 @@
 import { getShell } from "../shell/shellBridge";
 import { DEEPSEEK_API_HOST } from "./providers";
 
-export type FetchFunction = (input: string | URL | Request, init?: RequestInit) => Promise<Response>;
+type FetchFunction = (input: string | URL | Request, init?: RequestInit) => Promise<Response>;
 
 export const STRUCTURED_HEADER = "x-lanternfly-structured";
 
@@ -22,7 +22,7 @@ export function isDeepSeekBound(url: string, model: unknown): boolean {
   return url.includes(DEEPSEEK_API_HOST) || name.startsWith("deepseek-v4") || name.startsWith("deepseek/");
 }
 
-export function isReasoningModelName(model: unknown): boolean {
+function isReasoningModelName(model: unknown): boolean {
   const name = typeof model === "string" ? model.toLowerCase() : "";
   return ["reasoner", "deepseek-r1", "-r1", "qwq"].some((marker) => name.includes(marker));
 }
@@ -58,7 +58,7 @@ function messageTexts(messages: unknown): string[] {
 
 type JsonBody = Record<string, unknown>;
 
-export function isStructuredRequest(body: JsonBody, headers?: HeadersInit): boolean {
+function isStructuredRequest(body: JsonBody, headers?: HeadersInit): boolean {
   if (body.response_format != null) return true;
   if (Array.isArray(body.tools) && body.tools.length > 0) return true;
   if (body.tool_choice != null) return true;

@@ -22,10 +22,10 @@ function keywordText(scan: ProjectScanResult): string {
 }
 
 /** Evidence in the file list, per kind of project. */
-export function filesShowGpu(files: readonly string[]): boolean {
+function filesShowGpu(files: readonly string[]): boolean {
   return files.some((file) => /src\/collectives|src\/graph|src\/transport|src\/device|nccl|\.cu$/i.test(file));
 }
-export function filesShowDesktopShell(files: readonly string[]): boolean {
+function filesShowDesktopShell(files: readonly string[]): boolean {
   return files.some((file) => file.toLowerCase().includes(`src-${DESKTOP_SHELL_KEYWORD}`) || /(^|\/)src-electron\//i.test(file));
 }
 export function filesShowReactivity(files: readonly string[]): boolean {

@@ -16,7 +16,7 @@ const LAYERS: { id: string; name: string; parts: string[]; endings?: string[] }[
   { id: "utilities", name: "公共基础库与系统支撑原语", parts: [] },
 ];
 
-export interface DirectoryLayer {
+interface DirectoryLayer {
   id: string;
   name: string;
   count: number;

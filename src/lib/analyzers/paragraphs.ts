@@ -8,9 +8,9 @@ import { exportedSymbolsByFile, fileName, pickExistingFile, withoutNoise } from 
 import type { AdaptiveParagraphItem, ParagraphDimension } from "./types";
 import { analyzerTexts } from "./texts";
 
-export type ParagraphArchetype = "gpu" | "desktop" | "reactivity" | "generic";
+type ParagraphArchetype = "gpu" | "desktop" | "reactivity" | "generic";
 
-export function paragraphArchetype(scan: ProjectScanResult): ParagraphArchetype {
+function paragraphArchetype(scan: ProjectScanResult): ParagraphArchetype {
   const stack = scan.techStack ?? [];
   const files = scan.sourceFiles ?? [];
   if (stack.some((s) => /cuda|nccl|gpu|opencl|mpi/i.test(s)) || files.some((f) => /src\/collectives|src\/graph|src\/transport|src\/device|nccl/i.test(f)))

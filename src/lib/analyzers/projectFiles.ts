@@ -1,12 +1,12 @@
 // Readers of the three project files the brief draws its name and summary from. Each gives nothing
 // rather than failing: a broken manifest must not keep the brief from showing.
 
-export interface ManifestInfo {
+interface ManifestInfo {
   name?: string;
   description?: string;
 }
 
-export interface ReadmeInfo {
+interface ReadmeInfo {
   title?: string;
   summary?: string;
 }
@@ -47,7 +47,7 @@ export function parseCargoToml(text: string | undefined): ManifestInfo | undefin
 }
 
 /** Badges, images, link targets, HTML tags and emphasis characters removed. */
-export function stripMarkdownInline(text: string): string {
+function stripMarkdownInline(text: string): string {
   return text
     .replace(/\[!\[[^\]]*\]\([^)]*\)\]\([^)]*\)/g, "")
     .replace(/!\[[^\]]*\]\([^)]*\)/g, "")

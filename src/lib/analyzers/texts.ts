@@ -5,7 +5,7 @@
 
 import i18next from "i18next";
 
-export type AnalyzerValues = Record<string, string | number>;
+type AnalyzerValues = Record<string, string | number>;
 
 export interface AnalyzerTexts {
   readonly language: string;

@@ -1,13 +1,13 @@
 // Records of the three local representations of a project (brief, perspective paragraphs, topics).
 
-export interface CoreFunctionItem {
+interface CoreFunctionItem {
   name: string;
   description: string;
   whyNeeded: string;
   keyFiles?: string[];
 }
 
-export interface CodebaseModuleItem {
+interface CodebaseModuleItem {
   id: string;
   name: string;
   description: string;
@@ -16,7 +16,7 @@ export interface CodebaseModuleItem {
   keySymbols?: string[];
 }
 
-export interface WorkflowStepItem {
+interface WorkflowStepItem {
   step: number;
   title: string;
   description: string;
@@ -53,7 +53,7 @@ export interface ProjectBrief {
 
 export type ParagraphDimension = "function" | "workflow" | "structure" | "boundary" | "primitive";
 
-export interface FactAnchorItem {
+interface FactAnchorItem {
   path: string;
   startLine: number;
   endLine: number;

@@ -7,18 +7,18 @@ import { checkedAnswer } from "./answerCheck";
 import type { CommandArgMap } from "./commandTable.generated";
 import type { CommandAnswerMap } from "./records.generated";
 
-export type CommandArgs = Record<string, unknown>;
+type CommandArgs = Record<string, unknown>;
 
 /** A name of the back end's command table. */
 export type CommandName = keyof CommandArgMap;
 
 /** The argument object of one command; commands without arguments may be sent without one. */
-export type ArgsOf<C extends CommandName> = CommandArgMap[C];
+type ArgsOf<C extends CommandName> = CommandArgMap[C];
 /**
  * The checked answer type of a described command; `T`, unchecked, for the others, and for a call
  * that names `T` itself (the command is then not inferred and stands for every command).
  */
-export type AnswerOf<C extends CommandName, T> = [CommandName] extends [C]
+type AnswerOf<C extends CommandName, T> = [CommandName] extends [C]
   ? T
   : [C] extends [keyof CommandAnswerMap]
     ? CommandAnswerMap[C]
@@ -79,7 +79,7 @@ export function formatInvokeError(cause: unknown): string {
 }
 
 /** Drops undefined members so the back end sees those arguments as absent. */
-export function compactArgs(args: CommandArgs | undefined): CommandArgs {
+function compactArgs(args: CommandArgs | undefined): CommandArgs {
   const out: CommandArgs = {};
   if (!args) return out;
   for (const [key, value] of Object.entries(args)) {

@@ -2,11 +2,11 @@
 
 import type { BookSummary, ChangeImpactReport, DataDirectoryInfo, LoadedBook, ProjectMap, ProjectScanResult } from "../../types";
 
-export const FIXTURE_BOOK_ID = "a1111111-1111-4111-8111-111111111111";
+const FIXTURE_BOOK_ID = "a1111111-1111-4111-8111-111111111111";
 export const FIXTURE_BOOK_PATH = "fixtures/v0.5-sample-book";
-export const FIXTURE_SOURCE_PATH = "fixtures/sample-project";
+const FIXTURE_SOURCE_PATH = "fixtures/sample-project";
 export const FIXTURE_MAIN_PATH = "src/main.rs";
-export const FIXTURE_UPDATED_AT = "2025-01-01T00:00:00.000Z";
+const FIXTURE_UPDATED_AT = "2025-01-01T00:00:00.000Z";
 
 export const FIXTURE_PROGRAM = [
   "fn main() {",

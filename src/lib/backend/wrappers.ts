@@ -160,7 +160,7 @@ export async function openInFileManager(path: string): Promise<void> {
 
 // ---- Books ------------------------------------------------------------------------------------
 
-export interface ListBooksOptions {
+interface ListBooksOptions {
   /** Told the failure text when the back end could not list the books (only the sample is shown then). */
   onError?: (message: string) => void;
 }

@@ -7,7 +7,7 @@
 
 import i18next from "i18next";
 
-export interface BackendTextMatch {
+interface BackendTextMatch {
   /** The catalogue key of the text. */
   key: string;
   /** Its values, as the back end filled them in. */

@@ -12,7 +12,7 @@ export type FactSpec = Omit<FactMarker, "raw">;
 // leaves U+0085), and a marker must read the same on both sides.
 const EDGE_WHITE_SPACE = /^[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g;
 
-export function trimWhiteSpace(text: string): string {
+function trimWhiteSpace(text: string): string {
   return text.replace(EDGE_WHITE_SPACE, "");
 }
 
@@ -41,7 +41,7 @@ function confined(spec: FactSpec | null): FactSpec | null {
   return spec && isConfinedCitationPath(spec.path) ? spec : null;
 }
 
-export function rawMarkerOf(spec: FactSpec): string {
+function rawMarkerOf(spec: FactSpec): string {
   return `[FACT:${spec.path}:${spec.startLine}-${spec.endLine}]`;
 }
 

@@ -97,7 +97,7 @@ const LOCALISED_MARKER = new RegExp(`${WRAP}(?:${LOCALISED_LABELS.map(escapeRegE
 const FACT_MARKER = /\[FACT:\s*([^\]]*)\]/gi;
 
 /** Every inference marker, in any language, becomes the given label. */
-export function localiseInferenceMarkers(markdown: string, label: string): string {
+function localiseInferenceMarkers(markdown: string, label: string): string {
   return markdown.replace(INFERENCE_MARKER, label).replace(LOCALISED_MARKER, label);
 }
 
@@ -124,7 +124,7 @@ const indexOfPlaceholder = (digits: string) => Number([...digits].map((c) => c.c
  * Runs `transform` over the text outside fenced blocks and inline code spans (and outside whatever
  * `extraHeld` matches), so rewrites meant for prose never change the code a reader sees.
  */
-export function transformOutsideCode(markdown: string, transform: (text: string) => string, extraHeld: RegExp[] = []): string {
+function transformOutsideCode(markdown: string, transform: (text: string) => string, extraHeld: RegExp[] = []): string {
   const held: string[] = [];
   const hold = (text: string) => {
     held.push(text);

@@ -4,10 +4,10 @@
 import { readSourceSnippet } from "../backend";
 import { isConfinedCitationPath, type FactSpec, type SnippetRecord } from "./factMarkers";
 
-export const factSnippetCache = new Map<string, SnippetRecord>();
+const factSnippetCache = new Map<string, SnippetRecord>();
 const pending = new Map<string, Promise<SnippetRecord>>();
 
-export function factSnippetKey(sourcePath: string | null | undefined, spec: FactSpec): string {
+function factSnippetKey(sourcePath: string | null | undefined, spec: FactSpec): string {
   return `${sourcePath ?? ""}:${spec.path}:${spec.startLine}-${spec.endLine}`;
 }
 

@@ -7,9 +7,9 @@ import { isSampleBook } from "../backend";
 import { explainSampleSelection } from "../backend/sample/sampleContent";
 import { AI_EXPLAIN_CACHE_KEY, FOUR_LAYER_EXPLAIN_CACHE_KEY } from "../storage/keys";
 import { readLocalJson, writeLocalText } from "../storage/safeStorage";
-import type { FourLayerExplainResult, SelectionExplanation, SelectionPanelFields } from "./types";
+import type { FourLayerExplainResult, SelectionExplanation } from "./types";
 
-export const EXPLAIN_CACHE_LIMIT = 200;
+const EXPLAIN_CACHE_LIMIT = 200;
 
 function readList<T>(key: string): T[] {
   const value = readLocalJson(key);
@@ -25,7 +25,7 @@ function newId(): string {
  * Replaces the owner's matching record in place or puts the new one first among the owner's, then
  * writes the owner's records (first `limit`) ahead of everyone else's.
  */
-export function upsertOwned<T>(list: T[], record: T, sameOwner: (entry: T) => boolean, sameRecord: (entry: T) => boolean, limit = EXPLAIN_CACHE_LIMIT): T[] {
+function upsertOwned<T>(list: T[], record: T, sameOwner: (entry: T) => boolean, sameRecord: (entry: T) => boolean, limit = EXPLAIN_CACHE_LIMIT): T[] {
   const owned = list.filter(sameOwner);
   const others = list.filter((entry) => !sameOwner(entry));
   const index = owned.findIndex(sameRecord);
@@ -97,7 +97,7 @@ export function mergeFourLayerExplainsFromDisk(records: FourLayerExplainRecord[]
 
 // ---- reading selections ----
 
-export function normalizeQuote(text: string): string {
+function normalizeQuote(text: string): string {
   return text.trim().replace(/\s+/g, " ");
 }
 
@@ -147,16 +147,4 @@ export function saveSelectionExplanation(entry: SelectionExplanationEntry): Sele
   const next = upsertOwned(list, record, (candidate) => candidate.bookId === entry.bookId, (candidate) => candidate.id === record.id || same(candidate));
   writeLocalText(AI_EXPLAIN_CACHE_KEY, JSON.stringify(next));
   return record;
-}
-
-export function selectionPanelFields(record: SelectionExplanation): SelectionPanelFields {
-  return {
-    quote: record.quote,
-    professional: record.professional,
-    plainExplanation: record.plainExplanation,
-    metaphor: record.metaphor,
-    deepDive: record.deepDive,
-    filePath: record.filePath,
-    selectionRange: record.selectionRange,
-  };
 }

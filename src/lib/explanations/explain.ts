@@ -4,7 +4,7 @@
 import { z } from "zod";
 import type { FileKnowledge } from "../../types";
 import { MODEL_PURPOSES } from "../ai/config";
-import { extractPromptSection, fillTemplate, loadPromptTemplate, type PromptTemplateName } from "../ai/prompts";
+import { extractPromptSection, fillTemplate, loadPromptTemplate, preparePrompt } from "../ai/prompts";
 import { resolveModel } from "../ai/resolveModel";
 import { generateStructured } from "../ai/structured";
 import { normalizeLineExplanations } from "./lines";
@@ -12,18 +12,13 @@ import type { CodeSelectionExplanation, FourLayerExplainResult, LineRange } from
 
 const MAX_SELECTION = 4000;
 
-export const EXPLAIN_ERRORS = {
+const EXPLAIN_ERRORS = {
   snippetTooShort: "代码片段过短，请选择有效的代码或函数。",
   codeSelectionEmpty: "请先在源码中选中要解读的内容。",
   codeSelectionTooLong: "选中的代码过长，请缩小选择范围。",
   selectionTooShort: "选中的文字太短，请至少选择一句话或一个术语。",
   selectionTooLong: "选中的文字过长，请缩小选择范围（建议不超过一段）。",
 } as const;
-
-async function templateSections(name: PromptTemplateName): Promise<{ system: string; user: string }> {
-  const template = await loadPromptTemplate(name);
-  return { system: extractPromptSection(template, "System Prompt"), user: extractPromptSection(template, "User Prompt") };
-}
 
 async function chapterModel() {
   return (await resolveModel())(MODEL_PURPOSES.chapter);
@@ -41,7 +36,7 @@ export function withoutLineByLineRule(system: string): string {
   return system.slice(0, start) + LINE_BY_LINE_RULE + (end < 0 ? "" : system.slice(end));
 }
 
-export interface FourLayerInput {
+interface FourLayerInput {
   projectName?: string;
   filePath: string;
   symbolName?: string;
@@ -60,7 +55,8 @@ export async function explainFourLayer(input: FourLayerInput): Promise<FourLayer
   const start = Math.max(1, input.snippetStartLine);
   const end = Math.max(start, input.snippetEndLine);
   const lineByLine = input.includeLineByLine ?? true;
-  const sections = await templateSections("four-layer-explain");
+  const template = await loadPromptTemplate("four-layer-explain");
+  const sections = { system: extractPromptSection(template, "System Prompt"), user: extractPromptSection(template, "User Prompt") };
   const values = {
     projectName: input.projectName || "CodeProject",
     filePath: input.filePath,
@@ -111,7 +107,7 @@ export async function explainFourLayer(input: FourLayerInput): Promise<FourLayer
 
 const selectionSchema = z.object({ professional: nonEmpty, plainExplanation: nonEmpty, metaphor: z.string().optional().default("") });
 
-export interface CodeSelectionInput {
+interface CodeSelectionInput {
   projectName?: string;
   filePath: string;
   language?: string;
@@ -125,27 +121,26 @@ export async function explainCodeSelection(input: CodeSelectionInput): Promise<C
   const text = input.selectedText.trim();
   if (text === "") throw new Error(EXPLAIN_ERRORS.codeSelectionEmpty);
   if (text.length > MAX_SELECTION) throw new Error(EXPLAIN_ERRORS.codeSelectionTooLong);
-  const sections = await templateSections("code-selection-explain");
-  const values = {
+  const { system, prompt } = await preparePrompt("code-selection-explain", {
     projectName: input.projectName || "CodeProject",
     filePath: input.filePath,
     language: input.language || "code",
     selectedText: text,
     surroundingContext: input.surroundingContext || text,
     fileContext: input.fileContext || "暂无额外文件上下文",
-  };
+  });
   const answer = await generateStructured({
     model: await chapterModel(),
     schema: selectionSchema,
-    system: fillTemplate(sections.system, values),
-    prompt: fillTemplate(sections.user, values),
+    system,
+    prompt,
     temperature: 0.35,
     abortSignal: input.signal,
   });
   return { quote: text, professional: answer.professional, plainExplanation: answer.plainExplanation, metaphor: answer.metaphor ?? "" };
 }
 
-export interface SelectionInput {
+interface SelectionInput {
   bookTitle: string;
   sectionLabel: string;
   sectionTitle: string;
@@ -162,28 +157,27 @@ export function checkReadingSelection(selectedText: string): string {
 
 export async function explainSelection(input: SelectionInput): Promise<CodeSelectionExplanation> {
   const text = checkReadingSelection(input.selectedText);
-  const sections = await templateSections("selection-explain");
   const values = { bookTitle: input.bookTitle, sectionLabel: input.sectionLabel, sectionTitle: input.sectionTitle, selectedText: text };
+  const { system, prompt } = await preparePrompt("selection-explain", values);
   const answer = await generateStructured({
     model: await chapterModel(),
     schema: selectionSchema,
-    system: fillTemplate(sections.system, values),
-    prompt: fillTemplate(sections.user, values),
+    system,
+    prompt,
     temperature: 0.35,
     abortSignal: input.signal,
   });
   return { quote: text, professional: answer.professional, plainExplanation: answer.plainExplanation, metaphor: answer.metaphor ?? "" };
 }
 
-export interface SelectionDeeperInput extends SelectionInput {
+interface SelectionDeeperInput extends SelectionInput {
   professional: string;
   plainExplanation: string;
   metaphor?: string;
 }
 
 export async function explainSelectionDeeper(input: SelectionDeeperInput): Promise<string> {
-  const sections = await templateSections("selection-explain-deep");
-  const values = {
+  const { system, prompt } = await preparePrompt("selection-explain-deep", {
     bookTitle: input.bookTitle,
     sectionLabel: input.sectionLabel,
     sectionTitle: input.sectionTitle,
@@ -191,12 +185,12 @@ export async function explainSelectionDeeper(input: SelectionDeeperInput): Promi
     professional: input.professional,
     plainExplanation: input.plainExplanation,
     metaphor: input.metaphor || "暂无",
-  };
+  });
   const answer = await generateStructured({
     model: await chapterModel(),
     schema: z.object({ deepDive: nonEmpty }),
-    system: fillTemplate(sections.system, values),
-    prompt: fillTemplate(sections.user, values),
+    system,
+    prompt,
     temperature: 0.4,
     abortSignal: input.signal,
   });

@@ -18,7 +18,7 @@ function lineNumberOf(value: unknown, fallback: number): number {
   return fallback;
 }
 
-export interface RawLineExplanation {
+interface RawLineExplanation {
   lineNumber?: unknown;
   sourceLine?: unknown;
   explanation?: unknown;

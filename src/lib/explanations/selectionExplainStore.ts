@@ -10,7 +10,7 @@ import { findCachedSelectionExplanation, saveSelectionExplanation } from "./cach
 import type { explainSelection, explainSelectionDeeper } from "./explain";
 import type { LineRange, SelectionExplanation } from "./types";
 
-export interface ShownSelectionExplanation {
+interface ShownSelectionExplanation {
   fields: Omit<SelectionExplanation, "id" | "bookId" | "sectionId" | "sectionTitle" | "updatedAt"> & { id?: string };
   fromCache: boolean;
 }
@@ -37,7 +37,7 @@ export interface ExplainedSection {
 }
 
 /** What one request explains: the text, and the lines of the file it came from when it is source. */
-export interface SelectionTarget {
+interface SelectionTarget {
   text: string;
   fromSource: boolean;
   range?: LineRange;

@@ -30,14 +30,3 @@ export interface SelectionExplanation {
   deepDive?: string;
   updatedAt: string;
 }
-
-/** What the selection panel shows of an explanation. */
-export interface SelectionPanelFields {
-  quote: string;
-  professional: string;
-  plainExplanation: string;
-  metaphor: string;
-  deepDive?: string;
-  filePath?: string;
-  selectionRange?: LineRange;
-}

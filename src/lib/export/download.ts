@@ -5,7 +5,7 @@
 import { saveDownload } from "../backend";
 import { isDesktopShell } from "../shell/shellBridge";
 
-export interface DownloadOutcome {
+interface DownloadOutcome {
   /** Where the file went, when the shell wrote it. */
   path?: string;
 }

@@ -6,7 +6,7 @@ import { THEME_KEY } from "../storage/keys";
 import { readLocalText } from "../storage/safeStorage";
 import { buildReaderSections, type BuildSectionsOptions, type SectionSource } from "../sections";
 
-export type ExportTheme = "light" | "dark";
+type ExportTheme = "light" | "dark";
 
 /** Draws one diagram and returns its PNG as base64; throws when it cannot. */
 export type DiagramRasterizer = (renderId: string, diagram: string, theme: ExportTheme) => Promise<string>;
@@ -23,7 +23,7 @@ export function diagramMarker(id: string): string {
 
 const MERMAID_BLOCK = /```mermaid[ \t]*\r?\n([\s\S]*?)```/g;
 
-export interface RenderedMarkdown {
+interface RenderedMarkdown {
   markdown: string;
   assets: MermaidExportAsset[];
   nextId: number;

@@ -10,14 +10,14 @@ import {
   type BookLanguage,
 } from "./settings";
 
-export interface EstimatedChapter {
+interface EstimatedChapter {
   estimatedInputTokens: number;
   estimatedOutputTokens: number;
   estimatedDurationMinutes: number;
   status: string;
 }
 
-export interface EstimatedOutline<C> {
+interface EstimatedOutline<C> {
   chapters: (C & EstimatedChapter)[];
   estimatedTotalTokens: number;
   estimatedDurationMinutes: number;
@@ -61,7 +61,7 @@ export function estimateOutline<O extends { chapters: readonly ChapterLike[] }>(
   };
 }
 
-export interface PlaceholderChapter {
+interface PlaceholderChapter {
   id: string;
   status?: string;
 }
@@ -162,7 +162,7 @@ function storedInterfaceLanguage(): string | undefined {
   }
 }
 
-export interface EstimateSource {
+interface EstimateSource {
   chapters: readonly unknown[];
   estimatedDurationMinutes?: number;
   estimatedCostCny?: number;

@@ -2,7 +2,7 @@
 
 import { isBookLanguage, type BookLanguage } from "./settings";
 
-export interface LanguageProfile {
+interface LanguageProfile {
   languageDirective: string;
   outputLanguageName: string;
   reviewSectionHeader: string;

@@ -15,7 +15,7 @@ export type BookLanguage =
   | "pt-BR"
   | "ru-RU";
 
-export interface GenerationSettings {
+interface GenerationSettings {
   depthMode: DepthMode;
   readerProfile: ReaderProfile;
   bookLanguage: BookLanguage;
@@ -25,7 +25,6 @@ export interface GenerationSettings {
 
 export const DEPTH_MODES: readonly DepthMode[] = ["quick", "standard", "deep"];
 export const READER_PROFILES: readonly ReaderProfile[] = ["beginner", "experienced", "maintainer"];
-export const TOKEN_STRATEGIES: readonly TokenStrategy[] = ["economical", "unlimited"];
 
 export const DEFAULT_GENERATION_SETTINGS: Readonly<GenerationSettings> = Object.freeze({
   depthMode: "standard",

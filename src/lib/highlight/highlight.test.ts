@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { CODE_STATE, escapeHtml, escapedLines, highlightSourceLines, prismHighlightLine, prismHighlightWindow, prismLanguageFor, shikiLanguageFor, windowEntryStates, windowStateReader } from ".";
+import { CODE_STATE, escapeHtml, escapedLines, highlightSourceLines, prismHighlightLine, prismHighlightWindow, prismLanguageFor, shikiLanguageFor, windowStateReader, type LexState } from ".";
 
 describe("language ids", () => {
   it.each([
@@ -88,6 +88,11 @@ describe("highlightSourceLines in steps", () => {
 });
 
 describe("the state a window starts in", () => {
+  // The state at the start of every `size`-line window, then the state after the last line.
+  const windowEntryStates = (lines: readonly string[], prismId: string, size: number): LexState[] => {
+    const stateAt = windowStateReader(lines, prismId, size);
+    return Array.from({ length: Math.ceil(lines.length / size) + 1 }, (_, window) => stateAt(window));
+  };
   // The state at the start of each line, then after the last: code "-", comment "c", string "s".
   const states = (prismId: string, lines: string[]) => windowEntryStates(lines, prismId, 1).map((state) => ({ code: "-", comment: "c", string: "s" })[state.kind]).join("");
 

@@ -12,6 +12,6 @@
 
 export { escapeHtml, escapedLines } from "./escape";
 export { shikiLanguageFor, prismLanguageFor } from "./languageIds";
-export { highlightSourceLines, getShikiHighlighter, preloadHighlighter, type HighlightOptions, type HighlightTheme } from "./shiki";
+export { highlightSourceLines } from "./shiki";
 export { prismHighlightLine, prismHighlightBlock, prismHighlightWindow } from "./prism";
-export { windowEntryStates, windowStateReader, CODE_STATE, type LexState } from "./lexState";
+export { windowStateReader, CODE_STATE, type LexState } from "./lexState";

@@ -217,12 +217,6 @@ export function windowStateReader(lines: readonly string[], prismId: string, siz
   };
 }
 
-/** The state at the start of every `size`-line window of `lines`, then the state after the last line. */
-export function windowEntryStates(lines: readonly string[], prismId: string, size: number): LexState[] {
-  const stateAt = windowStateReader(lines, prismId, size);
-  return Array.from({ length: Math.ceil(lines.length / size) + 1 }, (_, window) => stateAt(window));
-}
-
 /** Text that, put before a window, brings a highlighter into `state` (empty in code). */
 export function stateOpening(state: LexState): string {
   if (state.kind === "code") return "";

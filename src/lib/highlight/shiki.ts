@@ -6,7 +6,7 @@ import type { HighlighterCore, ThemedToken } from "shiki/core";
 import { escapeHtml, escapedLines } from "./escape";
 import { shikiLanguageFor } from "./languageIds";
 
-export type HighlightTheme = "dark" | "light";
+type HighlightTheme = "dark" | "light";
 
 const GRAMMARS: Record<string, () => Promise<unknown>> = {
   typescript: () => import("@shikijs/langs/typescript"),
@@ -38,7 +38,7 @@ let creating: Promise<HighlighterCore> | null = null;
 const loadingGrammars = new Map<string, Promise<void>>();
 
 /** Shared by every caller; a failed creation is forgotten so the next call tries again. */
-export function getShikiHighlighter(): Promise<HighlighterCore> {
+function getShikiHighlighter(): Promise<HighlighterCore> {
   creating ??= (async () => {
     const [{ createHighlighterCore }, { createOnigurumaEngine }] = await Promise.all([import("shiki/core"), import("shiki/engine/oniguruma")]);
     return createHighlighterCore({
@@ -88,16 +88,7 @@ function tokenHtml(token: ThemedToken): string {
   return `<span style="${escapeHtml(style.join(";"))}">${escapeHtml(token.content)}</span>`;
 }
 
-/** Starts loading the highlighter and a language's grammar without waiting (e.g. before a large first render). */
-export function preloadHighlighter(language: string | null | undefined, filePath: string | null | undefined): void {
-  const id = shikiLanguageFor(language, filePath);
-  if (id === "text") return;
-  getShikiHighlighter()
-    .then((highlighter) => ensureGrammar(highlighter, id))
-    .catch(() => undefined);
-}
-
-export interface HighlightOptions {
+interface HighlightOptions {
   /** Called once with the first lines' HTML while the rest is still being tokenised. */
   onFirstLines?: (lines: string[]) => void;
   /** Stops tokenising (the answer is then null); for callers whose input has changed. */

@@ -5,11 +5,11 @@ export type MermaidTheme = "dark" | "light";
 
 // The page's own generic family: diagrams measure their labels in it, and a named family the
 // system lacks costs a font lookup per label size.
-export const MERMAID_FONT_FAMILY = "sans-serif";
+const MERMAID_FONT_FAMILY = "sans-serif";
 
 const shared = { dividerMargin: "10px", fontSize: "15px" };
 
-export const MERMAID_DARK_THEME = {
+const MERMAID_DARK_THEME = {
   ...shared,
   darkMode: true,
   background: "#161b22",
@@ -61,7 +61,7 @@ export const MERMAID_DARK_THEME = {
   transitionColor: "#cbd5e1",
 };
 
-export const MERMAID_LIGHT_THEME = {
+const MERMAID_LIGHT_THEME = {
   ...shared,
   darkMode: false,
   background: "#ffffff",
@@ -113,7 +113,7 @@ export const MERMAID_LIGHT_THEME = {
   transitionColor: "#475569",
 };
 
-export interface MermaidConfigOptions {
+interface MermaidConfigOptions {
   fontSize?: number;
   useMaxWidth?: boolean;
 }

@@ -9,4 +9,4 @@
 export * from "./config";
 export * from "./normalize";
 export * from "./svg";
-export { renderMermaid, renderMermaidPicture, loadMermaid, type MermaidRenderRequest, type MermaidRenderResult } from "./render";
+export { renderMermaid, renderMermaidPicture } from "./render";

@@ -1,14 +1,14 @@
 // Repairs for the usual faults of model-written diagram text, applied before Mermaid sees it.
 
-export const MERMAID_HEADER =
+const MERMAID_HEADER =
   /^\s*(?:(?:flowchart|graph)\s+(?:TD|TB|LR|RL|BT)|stateDiagram(?:-v2)?|sequenceDiagram|classDiagram(?:-v2)?|erDiagram|gitGraph|gantt|pie|mindmap|timeline|quadrantChart|(?:sankey|xychart|block|packet|architecture)(?:-beta)?|C4Context|C4Container|C4Component|C4Dynamic|C4Deployment|requirementDiagram)\b/i;
 
 const BODY_START = /^\s*(?:\[\*\]\s*-->|participant |actor |subgraph |class )/;
 
-export const EMPTY_DIAGRAM = 'flowchart TD\n    empty["暂无图表内容"]';
+const EMPTY_DIAGRAM = 'flowchart TD\n    empty["暂无图表内容"]';
 
 /** The diagram text out of a fenced block or prose around it, starting at its first diagram line. */
-export function extractMermaidSource(text: string): string {
+function extractMermaidSource(text: string): string {
   let body = text.trim();
   const whole = /^```(?:mermaid)?[ \t]*\r?\n([\s\S]*?)```$/i.exec(body);
   if (whole) body = (whole[1] ?? "").trim();

@@ -11,7 +11,7 @@ let loading: Promise<MermaidApi> | null = null;
 let queue: Promise<unknown> = Promise.resolve();
 let configured = "";
 
-export function loadMermaid(): Promise<MermaidApi> {
+function loadMermaid(): Promise<MermaidApi> {
   loading ??= import("mermaid")
     .then((module) => module.default)
     .catch((error: unknown) => {
@@ -21,7 +21,7 @@ export function loadMermaid(): Promise<MermaidApi> {
   return loading;
 }
 
-export interface MermaidRenderRequest {
+interface MermaidRenderRequest {
   id: string;
   chart: string;
   theme: MermaidTheme;
@@ -29,7 +29,7 @@ export interface MermaidRenderRequest {
   size?: MermaidSize;
 }
 
-export type MermaidRenderResult = { ok: true; svg: string } | { ok: false; error: unknown };
+type MermaidRenderResult = { ok: true; svg: string } | { ok: false; error: unknown };
 
 function removeLeftovers(id: string): void {
   for (const leftover of [document.getElementById(id), document.getElementById(`d${id}`)]) leftover?.remove();

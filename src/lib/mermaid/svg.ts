@@ -20,7 +20,7 @@ export function sanitizeMermaidSvg(svg: string): string {
   });
 }
 
-export interface FittedSvg {
+interface FittedSvg {
   width: number;
   height: number;
   svg: string;
@@ -60,7 +60,7 @@ export function fitSvgSize(svg: string): FittedSvg {
 const round2 = (value: number) => Math.round(value * 100) / 100;
 const clamp = (value: number, low: number, high: number) => Math.min(high, Math.max(low, value));
 
-export interface LightboxScales {
+interface LightboxScales {
   fit: number;
   clearLarge: number;
   initial: number;

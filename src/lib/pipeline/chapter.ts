@@ -16,17 +16,17 @@ import { isConfinedSourcePath } from "../sourcePaths";
 import { validateFacts } from "../citations";
 import { liveText, type CatalogueText } from "../../i18n/liveText";
 
-export const PREVIOUS_CHAPTER_TAIL_CHARS = 900;
-export const REPAIR_SOURCE_CHARS = 80_000;
-export const REPAIR_TEMPERATURE = 0.1;
+const PREVIOUS_CHAPTER_TAIL_CHARS = 900;
+const REPAIR_SOURCE_CHARS = 80_000;
+const REPAIR_TEMPERATURE = 0.1;
 /** A repair answer must be longer than this to be considered at all. */
-export const REPAIR_MIN_CHARS = 500;
+const REPAIR_MIN_CHARS = 500;
 /** …and keep at least this share of the chapter it repairs, so half a chapter never replaces a whole one. */
-export const REPAIR_MIN_SHARE = 0.8;
+const REPAIR_MIN_SHARE = 0.8;
 export const FIRST_CHAPTER_CONTEXT = "（本章为第一章，无上一章）";
 export const PREVIOUS_TAIL_HEADER = "上一章结尾内容摘要：";
 
-export function chapterTemperature(depthMode: string): number {
+function chapterTemperature(depthMode: string): number {
   return depthMode === "deep" ? 0.35 : 0.4;
 }
 
@@ -40,7 +40,7 @@ interface ChapterPlan {
   previousChapterContent?: string;
 }
 
-export interface ChapterRequest extends PipelineModelOptions, ChapterPlan {
+interface ChapterRequest extends PipelineModelOptions, ChapterPlan {
   sourcePath: string;
   tokenStrategy?: string;
   bookLanguage?: string;
@@ -66,13 +66,13 @@ export function previousChapterContext(previous: OutlineChapter | undefined, pre
   return parts.join("\n\n");
 }
 
-export function neighbourChapters(outline: BookOutline, chapterId: string): { previous?: OutlineChapter; next?: OutlineChapter } {
+function neighbourChapters(outline: BookOutline, chapterId: string): { previous?: OutlineChapter; next?: OutlineChapter } {
   const index = outline.chapters.findIndex((chapter) => chapter.id === chapterId);
   if (index < 0) return {};
   return { previous: outline.chapters[index - 1], next: outline.chapters[index + 1] };
 }
 
-export interface ChapterPromptInput extends ChapterPlan {
+interface ChapterPromptInput extends ChapterPlan {
   tokenStrategy: string;
   bookLanguage: string;
   coverageNote: string;
@@ -108,7 +108,7 @@ export function buildChapterPrompt(template: string, input: ChapterPromptInput):
 }
 
 /** The built-in prompt of the one repair pass. */
-export function buildRepairPrompt(content: string, invalidIssues: FactValidation["invalid"], slicedContent: string): string {
+function buildRepairPrompt(content: string, invalidIssues: FactValidation["invalid"], slicedContent: string): string {
   return [
     "你是一位极其严谨的开源代码技术图书校对专家。",
     "上一轮生成的章节正文中，检测到以下 [FACT] 标记存在行号偏差或路径未对齐：",
@@ -128,7 +128,7 @@ export function buildRepairPrompt(content: string, invalidIssues: FactValidation
   ].join("\n");
 }
 
-export interface RepairOptions {
+interface RepairOptions {
   provider: ModelFactory;
   signal?: AbortSignal;
   /** The chapter's own output cap; the repaired chapter is as long as the chapter itself. */
@@ -139,7 +139,7 @@ export interface RepairOptions {
  * One repair pass; returns the text to use. The answer is kept only when it is complete (not cut
  * off at the output cap), longer than 500 characters and at least 80% as long as the chapter.
  */
-export async function repairFactMarkers(
+async function repairFactMarkers(
   content: string,
   invalidIssues: FactValidation["invalid"],
   slicedContent: string,
@@ -159,7 +159,7 @@ export async function repairFactMarkers(
   return repaired;
 }
 
-export function shouldRepairFacts(tokenStrategy: string, depthMode: string, validation: FactValidation, signal?: AbortSignal): boolean {
+function shouldRepairFacts(tokenStrategy: string, depthMode: string, validation: FactValidation, signal?: AbortSignal): boolean {
   return tokenStrategy === "unlimited" && validation.invalid.length > 0 && depthMode !== "quick" && !signal?.aborted;
 }
 

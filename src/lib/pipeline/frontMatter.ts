@@ -13,11 +13,11 @@ import { pipelineModel, type PipelineModelOptions } from "./model";
 import { frontMatterSchema, type FrontMatter } from "./schemas";
 
 export type { FrontMatter } from "./schemas";
-export { ABOUT_SUMMARY_CHARS, buildGlossaryAppendix, buildLocalFrontMatter, buildPrerequisitesAppendix } from "./localFrontMatter";
+export { buildGlossaryAppendix, buildLocalFrontMatter, buildPrerequisitesAppendix } from "./localFrontMatter";
 
-export const FRONT_MATTER_TEMPERATURE = 0.3;
+const FRONT_MATTER_TEMPERATURE = 0.3;
 
-export interface FrontMatterArgs extends PipelineModelOptions {
+interface FrontMatterArgs extends PipelineModelOptions {
   projectName: string;
   outline: BookOutline;
   glossary: BookGlossary;

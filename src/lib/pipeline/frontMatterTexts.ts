@@ -2,7 +2,7 @@
 
 import type { BookLanguage } from "../generation/settings";
 
-export interface PrerequisitesTexts {
+interface PrerequisitesTexts {
   header: string;
   lead: (title: string) => string;
   techBackgroundHeader: string;
@@ -17,7 +17,7 @@ export interface PrerequisitesTexts {
   listDelimiter: string;
 }
 
-export interface GlossaryTexts {
+interface GlossaryTexts {
   header: string;
   intro: string;
   definition: string;

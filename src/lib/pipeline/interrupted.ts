@@ -16,7 +16,7 @@ const RUN_PHASES = new Set(["writing", "adjacentPolish", "bookPolish"]);
  * one: its status is not "generating", its state cannot be read, or its state is what saving a
  * single chapter leaves ("writing" without a chapter in progress; no run stands behind it).
  */
-export function interruptedRunState(book: Pick<LoadedBook, "meta" | "state">): Record<string, unknown> | null {
+function interruptedRunState(book: Pick<LoadedBook, "meta" | "state">): Record<string, unknown> | null {
   if (book.meta?.status !== "generating") return null;
   const stored: unknown = book.state;
   if (stored === null || typeof stored !== "object" || Array.isArray(stored)) return null;

@@ -9,7 +9,7 @@ import type { BookGlossary, BookOutline } from "../../types";
 import { GLOSSARY_TEXTS, PREREQUISITES_TEXTS } from "./frontMatterTexts";
 import type { FrontMatter } from "./schemas";
 
-export const ABOUT_SUMMARY_CHARS = 180;
+const ABOUT_SUMMARY_CHARS = 180;
 
 const BEGINNER_LABELS = new Set(["beginner", "小白", "初心者", "초보자"]);
 const MAINTAINER_LABELS = new Set(["maintainer", "维护者", "維護者", "メンテナー", "관리자"]);

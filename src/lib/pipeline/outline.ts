@@ -16,17 +16,17 @@ import { cleanModelPath, resolveKeyFilePath } from "../sourcePaths";
 import { fallbackKeyFiles } from "./paths";
 import { outlineAnswerSchema, type OutlineAnswer } from "./schemas";
 
-export const OUTLINE_TEMPERATURE = 0.3;
+const OUTLINE_TEMPERATURE = 0.3;
 export const ANALYSIS_MODEL_ID = MODEL_PURPOSES.analysis;
 
-export interface OutlineResult {
+interface OutlineResult {
   outline: BookOutline;
   glossary: BookGlossary;
   modelId: string;
   promptVersion: string;
 }
 
-export interface GenerateOutlineArgs extends PipelineModelOptions {
+interface GenerateOutlineArgs extends PipelineModelOptions {
   scan: ProjectScanResult;
   depthMode: string;
   readerProfile: string;
@@ -40,7 +40,7 @@ function isChinese(language: string): boolean {
 }
 
 /** Values of the scan placeholders of the outline prompt. */
-export function outlinePromptContext(
+function outlinePromptContext(
   scan: ProjectScanResult,
   depthMode: string,
   _readerProfile: string,
@@ -102,7 +102,7 @@ export async function repairKeyFiles(
   return { ...answer, chapters, glossary };
 }
 
-export function repairOutlineKeyFiles(answer: OutlineAnswer, sourcePath: string, sourceFiles: readonly string[]): Promise<OutlineAnswer> {
+function repairOutlineKeyFiles(answer: OutlineAnswer, sourcePath: string, sourceFiles: readonly string[]): Promise<OutlineAnswer> {
   return repairKeyFiles(answer, sourcePath, sourceFiles, (index) => fallbackKeyFiles(sourceFiles, index));
 }
 
@@ -167,7 +167,7 @@ export async function generateOutline(args: GenerateOutlineArgs): Promise<Outlin
 }
 
 /** Current time as RFC 3339 with milliseconds and "Z". */
-export function nowRfc3339(): string {
+function nowRfc3339(): string {
   return new Date().toISOString();
 }
 
@@ -180,7 +180,7 @@ export interface DraftBook {
   bookType: string;
 }
 
-export interface BuildDraftBookArgs {
+interface BuildDraftBookArgs {
   bookId: string;
   scan: ProjectScanResult;
   outline: BookOutline;

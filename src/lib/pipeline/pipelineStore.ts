@@ -15,7 +15,7 @@ export interface BookRun {
   progress: GenerationProgress | null;
 }
 
-export interface PipelineSnapshot {
+interface PipelineSnapshot {
   activeRun: BookRun | null;
   /** Kept as a catalogue entry, so it reads in whatever language the window has when shown. */
   lastNotice: LiveText | null;

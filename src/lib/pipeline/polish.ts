@@ -8,10 +8,10 @@ import type { ModelFactory } from "../ai/resolveModel";
 import { languageProfile } from "../generation/languageProfiles";
 import { pipelineModel, type PipelineModelOptions } from "./model";
 
-export const POLISH_TEMPERATURE = 0.2;
+const POLISH_TEMPERATURE = 0.2;
 export const MIN_CHAPTER_CHARS = 100;
 
-export interface ChapterEdges {
+interface ChapterEdges {
   opening: string;
   body: string;
   closing: string;
@@ -95,7 +95,7 @@ export function reassemblePolished(original: string, edges: ChapterEdges, openin
   return text;
 }
 
-export interface PolishArgs extends PipelineModelOptions {
+interface PolishArgs extends PipelineModelOptions {
   chapterTitle: string;
   prevSummary: string;
   currentChapterMd: string;

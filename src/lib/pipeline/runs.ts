@@ -23,7 +23,7 @@ import {
   type PipelinePhase,
 } from "./state";
 
-export const MAX_CHAPTER_ATTEMPTS = 3;
+const MAX_CHAPTER_ATTEMPTS = 3;
 
 export interface GenerationProgress {
   phase: PipelinePhase;
@@ -45,7 +45,7 @@ export interface RunResult {
 }
 
 /** What the book's own project looks like after a finished book; given by the window that runs. */
-export type ProjectRefresh = (context: {
+type ProjectRefresh = (context: {
   scan: ProjectScanResult;
   bookPath: string;
   depthMode: string;
@@ -106,7 +106,7 @@ function progress(
 }
 
 /** Errors of a run that the caller shows; the chapter that failed travels with it. */
-export class ChapterFailure extends Error {
+class ChapterFailure extends Error {
   constructor(
     message: string,
     readonly chapterId: string,
@@ -340,7 +340,7 @@ export async function runFullBook(summary: BookSummary, options: RunOptions = {}
 }
 
 /** The project map of the book's project, written with the finished book as context. */
-export const refreshProjectMap: ProjectRefresh = async (context) => {
+const refreshProjectMap: ProjectRefresh = async (context) => {
   await generateProjectMap({
     scan: context.scan,
     depthMode: context.depthMode as never,

@@ -83,8 +83,6 @@ export const outlineAnswerSchema = z.object({
 });
 
 export type OutlineAnswer = z.infer<typeof outlineAnswerSchema>;
-export type OutlineAnswerChapter = OutlineAnswer["chapters"][number];
-export type OutlineAnswerTerm = OutlineAnswer["glossary"][number];
 
 export const frontMatterSchema = z.object({
   prefaceMd: z.string(),

@@ -7,7 +7,6 @@ import { MIN_CHAPTER_CHARS } from "./polish";
 
 export type PipelinePhase = "writing" | "adjacentPolish" | "bookPolish" | "done";
 /** Recorded when a run stops, so a stopped book is never left "generating". */
-export type StoppedPhase = "failed" | "cancelled";
 
 export function normalizeGenerationState(stored: unknown, bookId: string): GenerationState {
   const record = stored !== null && typeof stored === "object" ? (stored as Record<string, unknown>) : {};
@@ -56,11 +55,7 @@ export function pendingChapters(outline: BookOutline, book: Pick<LoadedBook, "ch
   return outline.chapters.filter((chapter) => !isChapterWritten(chapter, book.chapters));
 }
 
-export function hasPendingChapters(outline: BookOutline, book: Pick<LoadedBook, "chapters">): boolean {
-  return pendingChapters(outline, book).length > 0;
-}
-
-export const CANCELLED_MESSAGE = "Pipeline cancelled";
+const CANCELLED_MESSAGE = "Pipeline cancelled";
 
 export function abortError(): DOMException {
   return new DOMException(CANCELLED_MESSAGE, "AbortError");

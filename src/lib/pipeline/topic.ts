@@ -14,7 +14,7 @@ import { cleanModelPath } from "../sourcePaths";
 import { fallbackKeyFiles } from "./paths";
 import type { OutlineAnswer } from "./schemas";
 
-export const TOPIC_PROMPT_VERSION = "topic-book-v1";
+const TOPIC_PROMPT_VERSION = "topic-book-v1";
 
 const STOP_WORDS = new Set([
   "的", "了", "与", "和", "及", "在", "中", "之", "于", "从", "到", "把", "将", "对", "对于", "关于", "深入", "理解", "分析", "解析",
@@ -89,7 +89,7 @@ export function suggestTopics(scan: ProjectScanResult, projectMap?: ProjectMap |
   return topics;
 }
 
-export interface TopicKnowledge {
+interface TopicKnowledge {
   topic: string;
   matchedModules: { id: string; title: string; coreFocus: string; keyFiles: string[] }[];
   matchedConcepts: { term: string; definition: string; plainExplanation?: string }[];
@@ -99,7 +99,7 @@ export interface TopicKnowledge {
   architectureSummary: string;
 }
 
-export async function gatherTopicKnowledge(
+async function gatherTopicKnowledge(
   topic: string,
   scan: ProjectScanResult,
   projectMap: ProjectMap | null | undefined,
@@ -216,7 +216,7 @@ export async function gatherTopicKnowledge(
   return knowledge;
 }
 
-export function formatTopicKnowledge(knowledge: TopicKnowledge): string {
+function formatTopicKnowledge(knowledge: TopicKnowledge): string {
   const sections = [`### 1. 架构定位\n${knowledge.architectureSummary}`];
   if (knowledge.matchedModules.length > 0) {
     sections.push(
@@ -274,7 +274,7 @@ export function topicDepthGuide(depthMode: string, tokenStrategy: string, sugges
   return guide;
 }
 
-export function repairTopicOutlineKeyFiles(
+function repairTopicOutlineKeyFiles(
   answer: OutlineAnswer,
   sourcePath: string,
   sourceFiles: readonly string[],
@@ -298,7 +298,7 @@ export function topicTitle(title: string, topicPrefix: string): string {
   return `${topicPrefix}${title}`;
 }
 
-export interface GenerateTopicOutlineArgs extends PipelineModelOptions {
+interface GenerateTopicOutlineArgs extends PipelineModelOptions {
   topic: string;
   scan: ProjectScanResult;
   projectMap?: ProjectMap | null;
@@ -311,7 +311,7 @@ export interface GenerateTopicOutlineArgs extends PipelineModelOptions {
   signal?: AbortSignal;
 }
 
-export interface TopicOutlineResult {
+interface TopicOutlineResult {
   outline: BookOutline;
   glossary: BookGlossary;
   topicKnowledge: TopicKnowledge;

@@ -6,7 +6,7 @@
 
 import { markdownLineText } from "./markdownText";
 
-export interface InlinePiece {
+interface InlinePiece {
   text: string;
   code: boolean;
 }

@@ -16,7 +16,7 @@ export interface PresentationCue {
   nodeHighlight?: string;
 }
 
-export const MAX_CITATION_CUES = 5;
+const MAX_CITATION_CUES = 5;
 
 export function formatTimestamp(seconds: number): string {
   const minutes = Math.floor(seconds / 60);

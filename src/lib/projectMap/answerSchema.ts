@@ -113,6 +113,4 @@ export const PROJECT_MAP_ANSWER_SCHEMA = z.object({
 });
 
 export type ProjectMapAnswer = z.infer<typeof PROJECT_MAP_ANSWER_SCHEMA>;
-export type ProjectMapAnswerModule = ProjectMapAnswer["modules"][number];
-export type ProjectMapAnswerStep = ProjectMapAnswer["learningPath"][number];
 export type ProjectMapAnswerKeyFunction = ProjectMapAnswer["keyFunctions"][number];

@@ -35,7 +35,7 @@ function problemFromSummary(summary: string): string {
   return firstSentence(summary, 100);
 }
 
-export interface StepDefaultTexts {
+interface StepDefaultTexts {
   whyFirst: (position: number, title: string) => string;
   afterReading: (title: string) => string;
 }
@@ -98,7 +98,7 @@ export function groupModulesIntoBands(
   return bands;
 }
 
-export function isChineseInterface(language: string): boolean {
+function isChineseInterface(language: string): boolean {
   return language === "zh-CN" || language === "zh-TW";
 }
 
@@ -130,7 +130,7 @@ const FOLDER_LAYER_NAMES: Record<string, string> = { src: "源码核心层", lib
 const FOLDER_LAYER_KEYS: Record<string, string> = { src: "src", lib: "lib", include: "include", inc: "include", test: "test", tests: "test", doc: "docs", docs: "docs", root: "root" };
 const FOLDER_LAYER_DESCRIPTION = /^聚合 (\d+) 个书籍模块，主要覆盖 (.+) 目录下的关键源码。$/;
 
-export interface FolderLayer {
+interface FolderLayer {
   /** The catalogue key of the layer's name (`projectMap.folderLayer.*`). */
   nameKey: string;
   folder: string;

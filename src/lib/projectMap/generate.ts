@@ -3,7 +3,7 @@
 // files, diagrams rebuilt, and the map stored through the back end.
 
 import { MODEL_PURPOSES } from "../ai/config";
-import { extractPromptSection, fillTemplate, loadPromptTemplate, PROMPT_VERSIONS } from "../ai/prompts";
+import { preparePrompt, PROMPT_VERSIONS } from "../ai/prompts";
 import { resolveModel } from "../ai/resolveModel";
 import type { LlmSettingsSource } from "../ai/settingsSource";
 import { generateStructured } from "../ai/structured";
@@ -38,12 +38,12 @@ import { locateSymbolSpan } from "./symbolSpan";
 export type DepthMode = "quick" | "standard" | "deep";
 export type ReaderProfile = "beginner" | "experienced" | "maintainer";
 
-export interface BookContext {
+interface BookContext {
   outline: BookOutline;
   glossary: BookGlossary;
 }
 
-export interface GenerateProjectMapArgs {
+interface GenerateProjectMapArgs {
   scan: ProjectScanResult;
   depthMode?: DepthMode;
   readerProfile?: ReaderProfile;
@@ -64,7 +64,7 @@ const FALLBACK_KEY_FILES = 3;
 const LOCATED_FUNCTIONS = 30;
 const ANSWER_TOKENS = 8192;
 
-export const PROJECT_MAP_DEPTH_LABELS: Record<string, Record<DepthMode, string>> = {
+const PROJECT_MAP_DEPTH_LABELS: Record<string, Record<DepthMode, string>> = {
   "zh-CN": { quick: "快速概览", standard: "标准深度", deep: "完全深度架构" },
   "zh-TW": { quick: "快速概覽", standard: "標準深度", deep: "完全深度架構" },
   "ja-JP": { quick: "クイック概要", standard: "標準深層", deep: "完全深層アーキテクチャ" },
@@ -136,7 +136,7 @@ function bookContextBlock(context: BookContext | undefined, chinese: boolean): s
   return [...header, ...chapterLines, "", termsHeader, ...termLines].join("\n");
 }
 
-export type ProjectMapPromptValues = {
+type ProjectMapPromptValues = {
   projectName: string;
   techStack: string;
   fileStats: string;
@@ -200,7 +200,7 @@ export function dropUnconfinedPaths(answer: ProjectMapAnswer): ProjectMapAnswer 
   };
 }
 
-export async function repairMapKeyFiles(answer: ProjectMapAnswer, scan: ProjectScanResult): Promise<ProjectMapAnswer> {
+async function repairMapKeyFiles(answer: ProjectMapAnswer, scan: ProjectScanResult): Promise<ProjectMapAnswer> {
   const named = answer.modules.flatMap((module) => module.keyFiles);
   const validation = await validateKeyFiles(scan.sourcePath, named);
   const known = new Set(validation.valid);
@@ -230,7 +230,7 @@ export async function repairMapKeyFiles(answer: ProjectMapAnswer, scan: ProjectS
   return { ...answer, modules, layers, concepts, keyFunctions };
 }
 
-export async function locateKeyFunctions(
+async function locateKeyFunctions(
   sourcePath: string,
   functions: readonly ProjectMapAnswerKeyFunction[],
 ): Promise<KeyFunctionEntry[]> {
@@ -262,7 +262,7 @@ function definedFields<T extends object>(record: T): T {
   return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined)) as T;
 }
 
-export async function assembleProjectMap(
+async function assembleProjectMap(
   answer: ProjectMapAnswer,
   scan: ProjectScanResult,
   source: string,
@@ -328,7 +328,6 @@ export async function generateProjectMap(args: GenerateProjectMapArgs): Promise<
 
   const slice = await sliceChapterSources(scan.sourcePath, pickMapSliceFiles(scan), SLICE_CHARACTERS);
   const factory = await resolveModel(args.settings);
-  const template = await loadPromptTemplate("project-map-analysis");
   const values = projectMapPromptValues(
     scan,
     { depthMode: args.depthMode ?? "standard", readerProfile: args.readerProfile ?? "experienced" },
@@ -336,11 +335,12 @@ export async function generateProjectMap(args: GenerateProjectMapArgs): Promise<
     bookContext,
     language,
   );
+  const { system, prompt } = await preparePrompt("project-map-analysis", values);
   const answer = await generateStructured({
     model: factory(MODEL_PURPOSES.analysis),
     schema: PROJECT_MAP_ANSWER_SCHEMA,
-    system: fillTemplate(extractPromptSection(template, "System Prompt"), values),
-    prompt: fillTemplate(extractPromptSection(template, "User Prompt"), values),
+    system,
+    prompt,
     temperature: 0.25,
     maxOutputTokens: ANSWER_TOKENS,
   });

@@ -42,9 +42,9 @@ const TRANSLATION_SCHEMA = z.object({
   keyFunctions: z.array(z.object({ name: z.string(), significance: z.string().optional() })).optional(),
 });
 
-export type ProjectMapTranslation = z.infer<typeof TRANSLATION_SCHEMA>;
+type ProjectMapTranslation = z.infer<typeof TRANSLATION_SCHEMA>;
 
-export function translationContent(map: ProjectMap) {
+function translationContent(map: ProjectMap) {
   return {
     overview: {
       oneLiner: map.overview.oneLiner,

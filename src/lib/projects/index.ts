@@ -1,11 +1,3 @@
-export {
-  clearRecentProjects,
-  formatRelativeTime,
-  lastPathComponent,
-  loadRecentProjectsForDialog,
-  recentProjectsFromBooks,
-  recordRecentProject,
-  removeRecentProject,
-} from "./recentProjects";
+export { clearRecentProjects, formatRelativeTime, loadRecentProjectsForDialog, recordRecentProject, removeRecentProject } from "./recentProjects";
 export { isCloneableUrl, shortCloneAddress } from "./cloneAddress";
-export { booksOfProject, normalizeProjectPath } from "./projectBooks";
+export { booksOfProject } from "./projectBooks";

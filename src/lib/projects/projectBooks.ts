@@ -1,7 +1,7 @@
 import type { BookSummary } from "../../types";
 
 /** Paths compare with forward slashes, no trailing slash, in lower case. */
-export function normalizeProjectPath(path: string): string {
+function normalizeProjectPath(path: string): string {
   return path.replace(/\\/g, "/").replace(/\/+$/, "").toLowerCase();
 }
 

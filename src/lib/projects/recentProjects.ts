@@ -8,7 +8,7 @@ import { formatDateTime } from "../dates";
 import { liveText, type LiveText } from "../../i18n/liveText";
 
 /** The last component of a path, ignoring trailing slashes and backslashes; "" when none. */
-export function lastPathComponent(path: string): string {
+function lastPathComponent(path: string): string {
   const trimmed = path.replace(/[\\/]+$/, "");
   const parts = trimmed.split(/[\\/]/);
   return parts[parts.length - 1] ?? "";
@@ -46,7 +46,7 @@ export function clearRecentProjects(): RecentProject[] {
 }
 
 /** One entry per source path (case-insensitive), newest book first, at most 12. */
-export function recentProjectsFromBooks(books: readonly BookSummary[]): RecentProject[] {
+function recentProjectsFromBooks(books: readonly BookSummary[]): RecentProject[] {
   const sorted = [...books].sort((a, b) => Date.parse(b.updatedAt || "") - Date.parse(a.updatedAt || "") || 0);
   const seen = new Set<string>();
   const out: RecentProject[] = [];

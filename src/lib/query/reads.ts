@@ -32,13 +32,13 @@ import { validateFacts } from "../citations";
 import { checkAppUpdate } from "../reporting";
 import { commandKey, type CommandQueryKey } from "./keys";
 
-export interface CommandRead<T> {
+interface CommandRead<T> {
   queryKey: CommandQueryKey;
   queryFn: () => Promise<T>;
 }
 
 /** The key holds exactly the arguments `fetch` sends, so invalidation by command name reaches it. */
-export function commandRead<T>(command: string, args: Record<string, unknown>, fetch: () => Promise<T>): CommandRead<T> {
+function commandRead<T>(command: string, args: Record<string, unknown>, fetch: () => Promise<T>): CommandRead<T> {
   return { queryKey: commandKey(command, args), queryFn: fetch };
 }
 

@@ -16,7 +16,7 @@ function stackOf(value: unknown): string | undefined {
   return undefined;
 }
 
-export interface UncaughtErrorInfo {
+interface UncaughtErrorInfo {
   error?: unknown;
   message?: string;
   filename?: string;

@@ -6,9 +6,9 @@
 import type { UsageEvent } from "../../types";
 import { redactProperties } from "./pathPrivacy";
 
-export const FLUSH_THRESHOLD = 10;
-export const REQUEUE_FROM_FAILED_BATCH = 30;
-export const MAX_QUEUE_AFTER_FAILURE = 50;
+const FLUSH_THRESHOLD = 10;
+const REQUEUE_FROM_FAILED_BATCH = 30;
+const MAX_QUEUE_AFTER_FAILURE = 50;
 
 export interface EventQueueDeps {
   /** The back end's `account_report_stats`; rejects when the command fails. */
@@ -24,7 +24,7 @@ export interface TrackOptions {
   instant?: boolean;
 }
 
-export interface EventQueue {
+interface EventQueue {
   track(eventName: string, properties?: Record<string, unknown>, options?: TrackOptions): void;
   flush(): Promise<void>;
   /** A copy of the waiting events, oldest first. */

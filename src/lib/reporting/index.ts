@@ -10,14 +10,14 @@ import { createEventQueue, type TrackOptions } from "./eventQueue";
 import { checkAppUpdateWith, type AppUpdateStatus } from "./updateCheck";
 
 export * from "./addresses";
-export { createEventQueue, FLUSH_THRESHOLD, MAX_QUEUE_AFTER_FAILURE, REQUEUE_FROM_FAILED_BATCH } from "./eventQueue";
-export type { EventQueue, EventQueueDeps, TrackOptions } from "./eventQueue";
+export { createEventQueue } from "./eventQueue";
+export type { EventQueueDeps, TrackOptions } from "./eventQueue";
 export { uncaughtExceptionReport, unhandledRejectionReport, sendCrashReport } from "./crashReports";
 export { checkAppUpdateWith, isNewerVersion, updateDownloadAddress } from "./updateCheck";
-export type { AppUpdateStatus, UpdateCheckDeps } from "./updateCheck";
+export type { AppUpdateStatus } from "./updateCheck";
 export { redactLocalPaths, redactProperties } from "./pathPrivacy";
 
-export const FLUSH_INTERVAL_MS = 60_000;
+const FLUSH_INTERVAL_MS = 60_000;
 
 declare global {
   interface Window {

@@ -10,7 +10,7 @@ function lastComponent(path: string): string {
   return parts[parts.length - 1] ?? "";
 }
 
-export function isAbsoluteLocalPath(text: string): boolean {
+function isAbsoluteLocalPath(text: string): boolean {
   return text.startsWith("/") || text.startsWith("~/") || WINDOWS_ABSOLUTE.test(text);
 }
 

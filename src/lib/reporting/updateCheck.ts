@@ -31,7 +31,7 @@ export function isNewerVersion(candidate: string, current: string): boolean {
   return false;
 }
 
-export interface UpdateCheckDeps {
+interface UpdateCheckDeps {
   getState(): Promise<AccountState>;
   fetch(input: string, init?: RequestInit): Promise<Response>;
   /** The page's host name, for the development fallback. */

@@ -31,9 +31,9 @@ export const REPRESENTATION_PROGRESS = {
   checking: "3/3 正在交叉验证源码映射、事实锚点与行号凭证...",
 } as const;
 
-export const SAMPLE_MODEL_ID = "builtin-sample";
+const SAMPLE_MODEL_ID = "builtin-sample";
 
-export interface RepresentationResult extends RepresentationCache {
+interface RepresentationResult extends RepresentationCache {
   brief: ProjectBrief;
   paragraphs: AdaptiveParagraphItem[];
   topics: ProjectTopicItem[];
@@ -71,7 +71,7 @@ export function chooseSampleFiles(scan: ProjectScanResult): string[] {
   return chosen;
 }
 
-export async function sampleSourceFiles(scan: ProjectScanResult): Promise<string> {
+async function sampleSourceFiles(scan: ProjectScanResult): Promise<string> {
   const blocks: string[] = [];
   for (const path of chooseSampleFiles(scan)) {
     try {
@@ -229,7 +229,7 @@ function configuredModelName(model: unknown): string {
   return typeof id === "string" && id ? id : MODEL_PURPOSES.analysis;
 }
 
-export interface GenerateRepresentationArgs {
+interface GenerateRepresentationArgs {
   scan: ProjectScanResult;
   projectMap?: ProjectMap | null;
   signal?: AbortSignal;

@@ -7,7 +7,7 @@ import { extractPromptSection, fillTemplate, loadPromptTemplate, type PromptTemp
 import { resolveModel } from "../ai/resolveModel";
 import type { AdaptiveParagraphItem } from "../analyzers";
 
-export type ChunkHandler = (chunk: string, textSoFar: string) => void;
+type ChunkHandler = (chunk: string, textSoFar: string) => void;
 
 const FOLLOW_UP_EXCERPT = 1200;
 
@@ -37,7 +37,7 @@ async function streamInto(
   return text;
 }
 
-export function followUpPrompts(paragraph: AdaptiveParagraphItem, question: string, projectName: string) {
+function followUpPrompts(paragraph: AdaptiveParagraphItem, question: string, projectName: string) {
   const system =
     `你是一位首席代码架构师。你正在带领工程师研读项目《${projectName}》中关于「${paragraph.title}」的核心实现。\n` +
     "【要求】：\n1. 专业、凝练，不说空话套话；\n2. 紧扣源码的功能、时序、状态变化与边界防御；\n3. 使用清晰简洁的 Markdown。";
@@ -59,7 +59,7 @@ export function followUpPrompts(paragraph: AdaptiveParagraphItem, question: stri
   return { system, prompt };
 }
 
-export interface PerspectiveQuestionArgs {
+interface PerspectiveQuestionArgs {
   paragraph: AdaptiveParagraphItem;
   question: string;
   projectName: string;
@@ -73,7 +73,7 @@ export async function askPerspectiveQuestion(args: PerspectiveQuestionArgs): Pro
   return streamInto({ purpose: MODEL_PURPOSES.analysis, system, prompt, temperature: 0.3, signal: args.signal }, args.onChunk);
 }
 
-export type ComprehensionMode = "summary" | "topic_guide" | "flow_map" | "audit";
+type ComprehensionMode = "summary" | "topic_guide" | "flow_map" | "audit";
 
 export const SNIPPET_TOO_SHORT = "请输入有效的代码片段（至少5个字符）进行透视分析。";
 
@@ -94,7 +94,7 @@ const BUILT_IN: Record<ComprehensionMode, string> = {
 const builtInTemplate = (mode: ComprehensionMode) =>
   `## System Prompt\n\n\`\`\`\n${BUILT_IN[mode]}\n\`\`\`\n\n## User Prompt\n\n\`\`\`\n${userSection}\n\`\`\`\n`;
 
-export interface ComprehendArgs {
+interface ComprehendArgs {
   codeSnippet: string;
   language?: string;
   mode: ComprehensionMode;
@@ -114,7 +114,7 @@ const LENGTH_TEXT = {
   detail: "【篇幅控制 - 展开详析】：请深入展开技术细节，详细剖析每个分支、异常处理与调用影响。",
 } as const;
 
-export async function comprehensionPrompts(args: ComprehendArgs): Promise<{ system: string; prompt: string }> {
+async function comprehensionPrompts(args: ComprehendArgs): Promise<{ system: string; prompt: string }> {
   const snippet = args.codeSnippet.trim();
   if (snippet.length < 5) throw new Error(SNIPPET_TOO_SHORT);
   const name = TEMPLATE_OF[args.mode] ?? "comprehension-audit";

@@ -6,7 +6,7 @@ import type { BookGlossary, BookOutline, LoadedBook } from "../../types";
 import { normalizeBookLanguage } from "../generation/settings";
 import { CHINESE_NUMERAL_CHARS, chapterNumberValue } from "./numerals";
 
-export type ReaderSectionKind = "chapter" | "preface" | "prerequisites" | "glossary" | "about" | "appendix";
+type ReaderSectionKind = "chapter" | "preface" | "prerequisites" | "glossary" | "about" | "appendix";
 
 export interface ReaderSection {
   id: string;
@@ -17,14 +17,14 @@ export interface ReaderSection {
   kind: ReaderSectionKind;
 }
 
-export interface LocalFrontMatter {
+interface LocalFrontMatter {
   prefaceMd: string;
   prerequisitesAppendixMd: string;
   glossaryAppendixMd: string;
   aboutProjectMd: string;
 }
 
-export interface LocalFrontMatterOptions {
+interface LocalFrontMatterOptions {
   techStack: string[];
   readerProfile?: string;
   bookLanguage: string;
@@ -49,12 +49,12 @@ const t = (key: string, defaultValue: string, options: Record<string, unknown> =
 const SP = "[ \\t]";
 const NUMBER = `\\d+|[${CHINESE_NUMERAL_CHARS}]+`;
 /** A level-one or level-two heading that names a chapter by its number, then its title. */
-export const CHAPTER_HEADING = new RegExp(
+const CHAPTER_HEADING = new RegExp(
   `^#{1,2}${SP}+(?:第${SP}*(${NUMBER})${SP}*章|Chapter${SP}*(\\d+):?|제${SP}*(\\d+)${SP}*장:?)${SP}*[:：]?${SP}*(.*)$`,
   "m",
 );
 
-export const CHAPTER_BREAK = "<!-- chapter-break -->";
+const CHAPTER_BREAK = "<!-- chapter-break -->";
 
 const ORDER = { preface: 0, prerequisites: 0.5, glossary: 9998, about: 9999, appendixBase: 9900 } as const;
 

@@ -9,7 +9,7 @@ export interface SelectionDetail {
   endLine: number;
 }
 
-export const SELECTION_PIN_HIGHLIGHT = "lanternfly-selection-pin";
+const SELECTION_PIN_HIGHLIGHT = "lanternfly-selection-pin";
 const RECT_CLASS = "lanternfly-selection-pin-rect";
 
 let pinned: Range[] = [];

@@ -13,7 +13,7 @@ export interface ShellWindowOptions {
   center: boolean;
 }
 
-export interface ShellWindows {
+interface ShellWindows {
   /** Label of the window this page runs in ("main", "reader-…", …). */
   readonly currentLabel: string;
   /** Resolves once the window exists; rejects with the creation error (an Error, or its text). */
@@ -25,7 +25,7 @@ export interface ShellWindows {
   unminimize(label: string): Promise<void>;
 }
 
-export interface ShellEvents {
+interface ShellEvents {
   /** Raise an event to every window, this one included. */
   emit(event: string, payload?: unknown): Promise<void>;
   /** Raise an event to the window with this label only. */
@@ -34,28 +34,28 @@ export interface ShellEvents {
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
 }
 
-export interface ShellDialogs {
+interface ShellDialogs {
   /** The folder picker; null when the user cancels. */
   openFolder(options?: { title?: string; defaultPath?: string }): Promise<string | null>;
   message(text: string): Promise<void>;
   confirm(text: string): Promise<boolean>;
 }
 
-export interface ShellOpener {
+interface ShellOpener {
   /** http, https, mailto and tel addresses, opened by the system's handler. */
   openUrl(url: string): Promise<void>;
   openPath(path: string): Promise<void>;
 }
 
 /** Key-value stores persisted as JSON files in the application's data folder, one per file name. */
-export interface ShellStore {
+interface ShellStore {
   get(file: string, key: string): Promise<unknown>;
   set(file: string, key: string, value: unknown): Promise<void>;
   delete(file: string, key: string): Promise<boolean>;
   save(file: string): Promise<void>;
 }
 
-export interface ShellHttp {
+interface ShellHttp {
   /** fetch() through the shell (no CORS limits); the body streams as it arrives; honours AbortSignal. */
   fetch(input: string | URL | Request, init?: RequestInit): Promise<Response>;
 }

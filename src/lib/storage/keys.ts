@@ -26,9 +26,9 @@ export const FOUR_LAYER_EXPLAIN_CACHE_KEY = "lanternfly-four-layer-explain-v1";
 /** local: JSON list of SelectionExplanation. */
 export const AI_EXPLAIN_CACHE_KEY = "lanternfly-ai-explain-v1";
 
-export const READING_POSITION_PREFIX = "lanternfly:reading:";
-export const LEARNING_PROGRESS_PREFIX = "lanternfly-learning-progress-";
-export const REPRESENTATION_CACHE_PREFIX = "lanternfly_rep_v4_";
+const READING_POSITION_PREFIX = "lanternfly:reading:";
+const LEARNING_PROGRESS_PREFIX = "lanternfly-learning-progress-";
+const REPRESENTATION_CACHE_PREFIX = "lanternfly_rep_v4_";
 
 /** local: JSON ReadingPosition of one book. */
 export function readingPositionKey(bookId: string): string {

@@ -14,11 +14,11 @@ import {
 } from "./keys";
 import { readLocalJson, readLocalText, readStoredText, writeLocalText, writeLocalTextQuietly, writeStoredText } from "./safeStorage";
 
-export const DEFAULT_CODE_DRAWER_WIDTH = 440;
+const DEFAULT_CODE_DRAWER_WIDTH = 440;
 export const MIN_CODE_DRAWER_WIDTH = 280;
 export const MAX_CODE_DRAWER_WIDTH = 1000;
 export const MAX_RECENT_PROJECTS = 12;
-export const MAX_CLONE_RECENTS = 6;
+const MAX_CLONE_RECENTS = 6;
 
 export type Theme = "dark" | "light";
 

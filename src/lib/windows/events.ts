@@ -5,17 +5,17 @@ import type { BookSummary } from "../../types";
 import { getShell } from "../shell/shellBridge";
 import { MAIN_WINDOW_LABEL } from "./labels";
 
-export const READER_NAVIGATE_EVENT = "lanternfly:reader-navigate";
-export const CODE_NAVIGATE_EVENT = "lanternfly:code-navigate";
-export const REQUEST_RUN_FULL_BOOK_EVENT = "lanternfly:pipeline:request-run-full-book";
-export const OPEN_SETTINGS_EVENT = "lanternfly:open-settings";
-export const ACCOUNT_CHANGED_EVENT = "lanternfly:account-changed";
+const READER_NAVIGATE_EVENT = "lanternfly:reader-navigate";
+const CODE_NAVIGATE_EVENT = "lanternfly:code-navigate";
+const REQUEST_RUN_FULL_BOOK_EVENT = "lanternfly:pipeline:request-run-full-book";
+const OPEN_SETTINGS_EVENT = "lanternfly:open-settings";
+const ACCOUNT_CHANGED_EVENT = "lanternfly:account-changed";
 export const BOOKS_CHANGED_EVENT = "lanternfly-books-changed";
 export const SETTINGS_CHANGED_EVENT = "lanternfly:settings-changed";
 
 export type SettingsTab = "model" | "account" | "storage" | "feedback";
 
-export interface ReaderNavigatePayload {
+interface ReaderNavigatePayload {
   bookId: string;
   sectionId: string;
 }
@@ -28,11 +28,11 @@ export interface CodeNavigatePayload {
   endLine?: number;
 }
 
-export interface RunFullBookRequest {
+interface RunFullBookRequest {
   bookSummary: BookSummary;
 }
 
-export interface OpenSettingsPayload {
+interface OpenSettingsPayload {
   tab: SettingsTab;
 }
 

@@ -17,7 +17,7 @@ export function representationShortName(projectName: string): string {
 }
 
 /** Eight hex digits of the 32-bit FNV-1a hash of the text's UTF-16 code units. */
-export function shortHash(text: string): string {
+function shortHash(text: string): string {
   let hash = 0x811c9dc5;
   for (let index = 0; index < text.length; index += 1) {
     hash ^= text.charCodeAt(index);

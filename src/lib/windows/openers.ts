@@ -22,29 +22,29 @@ interface WindowSize {
   minHeight: number;
 }
 
-export const READER_WINDOW_SIZE: WindowSize = { width: 1400, height: 900, minWidth: 960, minHeight: 640 };
-export const CODE_WINDOW_SIZE: WindowSize = { width: 1440, height: 900, minWidth: 960, minHeight: 640 };
-export const PROJECT_MAP_WINDOW_SIZE: WindowSize = { width: 1200, height: 900, minWidth: 880, minHeight: 640 };
-export const REPRESENTATION_WINDOW_SIZE: WindowSize = { width: 1300, height: 850, minWidth: 900, minHeight: 600 };
+const READER_WINDOW_SIZE: WindowSize = { width: 1400, height: 900, minWidth: 960, minHeight: 640 };
+const CODE_WINDOW_SIZE: WindowSize = { width: 1440, height: 900, minWidth: 960, minHeight: 640 };
+const PROJECT_MAP_WINDOW_SIZE: WindowSize = { width: 1200, height: 900, minWidth: 880, minHeight: 640 };
+const REPRESENTATION_WINDOW_SIZE: WindowSize = { width: 1300, height: 850, minWidth: 900, minHeight: 600 };
 
-export function readerWindowTitle(bookTitle: string): string {
+function readerWindowTitle(bookTitle: string): string {
   return bookTitle + TITLE_SUFFIX;
 }
 
-export function codeWindowTitle(projectName?: string): string {
+function codeWindowTitle(projectName?: string): string {
   return (projectName || "源码工作台") + " — 源码浏览" + TITLE_SUFFIX;
 }
 
-export function projectMapWindowTitle(projectName?: string): string {
+function projectMapWindowTitle(projectName?: string): string {
   return (projectName || "项目地图") + TITLE_SUFFIX;
 }
 
-export function representationWindowTitle(tier: RepresentationTier, projectName: string): string {
+function representationWindowTitle(tier: RepresentationTier, projectName: string): string {
   return (tier === "paragraphs" ? "3~5段透视 · " : "核心主题透视 · ") + projectName + TITLE_SUFFIX;
 }
 
 /** Asks the shell for a new window and waits until it exists or its creation failed. */
-export async function createShellWindow(label: string, options: ShellWindowOptions): Promise<void> {
+async function createShellWindow(label: string, options: ShellWindowOptions): Promise<void> {
   const shell = getShell();
   if (!shell) throw new Error(`无法创建窗口「${label}」`);
   try {
@@ -106,7 +106,7 @@ export async function openReaderWindow(
   );
 }
 
-export interface OpenCodeWindowOptions {
+interface OpenCodeWindowOptions {
   bookId: string;
   sourcePath: string;
   projectName?: string;

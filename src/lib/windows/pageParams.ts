@@ -34,12 +34,12 @@ export interface RepresentationWindowParams {
 type ParamValue = string | number | undefined | null;
 
 /** The page's own address without query or fragment. */
-export function pageBaseUrl(): string {
+function pageBaseUrl(): string {
   return window.location.href.split(/[?#]/)[0] ?? "";
 }
 
 /** The page address with the parameters, in the order given; empty values and line 0 are left out. */
-export function buildPageUrl(params: [string, ParamValue][], base: string = pageBaseUrl()): string {
+function buildPageUrl(params: [string, ParamValue][], base: string = pageBaseUrl()): string {
   const query = new URLSearchParams();
   for (const [key, value] of params) {
     if (value === undefined || value === null || value === "") continue;
@@ -120,11 +120,6 @@ function lineNumber(params: URLSearchParams, key: string): number | undefined {
   if (text === null) return undefined;
   const value = Number.parseInt(text, 10);
   return Number.isFinite(value) ? value : undefined;
-}
-
-/** The view a page parameter asks for; undefined for the main window. */
-export function readPageView(search?: string): string | undefined {
-  return present(searchParams(search), "view");
 }
 
 export function parseRepresentationWindowParams(search?: string): RepresentationWindowParams | undefined {

@@ -74,7 +74,7 @@ export function holdFirstFrameInput(root: HTMLElement, marker: string): void {
 }
 
 /** Where the focus is and how far each scrolled element is scrolled, in the frame in `root`. */
-export interface FrameState {
+interface FrameState {
   focus: Path | null;
   scrolls: { path: Path; top: number; left: number }[];
 }

@@ -30,7 +30,7 @@ export function firstRenderInputs(): string {
 }
 
 /** The page build: its entry module's address, which changes with every build's style classes. */
-export function pageBuild(): string {
+function pageBuild(): string {
   return document.querySelector<HTMLScriptElement>('script[type="module"][src]')?.src ?? "";
 }
 

@@ -98,7 +98,7 @@ interface Drag {
   trajectory: TrajectoryPoint[];
 }
 
-export interface CaptchaSliderProps {
+interface CaptchaSliderProps {
   onSuccess: (captchaToken: string) => void;
   onClose: () => void;
 }

@@ -4,7 +4,7 @@ import { formatInvokeError } from "../../lib/backendClient";
 import { openInSystemBrowser, updateDownloadAddress, WEBSITE_URL, type AppUpdateStatus } from "../../lib/reporting";
 import { styles } from "./styles";
 
-export interface ForceUpdateDialogProps {
+interface ForceUpdateDialogProps {
   updateInfo: AppUpdateStatus;
 }
 

@@ -1,5 +1,5 @@
 export { AccountPanel } from "./AccountPanel";
-export { CaptchaSlider, type CaptchaSliderProps } from "./CaptchaSlider";
+export { CaptchaSlider } from "./CaptchaSlider";
 export { FeedbackForm } from "./FeedbackForm";
-export { ForceUpdateDialog, shouldBlockForUpdate, type ForceUpdateDialogProps } from "./ForceUpdateDialog";
+export { ForceUpdateDialog, shouldBlockForUpdate } from "./ForceUpdateDialog";
 export { StartupUpdateCheck } from "./StartupUpdateCheck";

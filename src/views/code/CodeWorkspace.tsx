@@ -38,7 +38,7 @@ export interface CodeWorkspaceTarget {
   autoExplain?: boolean;
 }
 
-export interface CodeWorkspaceProps {
+interface CodeWorkspaceProps {
   sourcePath: string;
   bookPath?: string;
   projectName?: string;

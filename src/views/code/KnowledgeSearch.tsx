@@ -25,7 +25,7 @@ import styles from "./knowledgeSearch.module.css";
 /** The pause after the last keystroke before the back end is asked. */
 export const SEARCH_DEBOUNCE_MS = 150;
 
-export interface KnowledgeSearchProps {
+interface KnowledgeSearchProps {
   isOpen: boolean;
   onClose: () => void;
   bookPath?: string;

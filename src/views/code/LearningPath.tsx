@@ -8,7 +8,7 @@ import type { ProjectMap, ProjectMapLearningStep } from "../../types";
 import { loadProgress, markStepCompleted, progressFigures, startingIndex, storeCurrentIndex, toggleStepCompleted } from "./learningProgress";
 import styles from "./learningPath.module.css";
 
-export interface LearningPathProps {
+interface LearningPathProps {
   bookId?: string;
   projectName?: string;
   projectMap?: ProjectMap | null;

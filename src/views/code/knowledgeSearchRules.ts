@@ -27,7 +27,7 @@ export interface CodeTarget {
   autoExplain?: boolean;
 }
 
-export type SearchNavigation =
+type SearchNavigation =
   | { kind: "code"; target: CodeTarget }
   | { kind: "chapter"; chapterId: string }
   | { kind: "learningStep"; stepId: string }

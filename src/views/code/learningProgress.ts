@@ -4,7 +4,7 @@
 import { readLearningProgress, writeLearningProgress, type LearningProgress } from "../../lib/storage/bookProgress";
 import type { ProjectMapLearningStep } from "../../types";
 
-export function emptyProgress(bookId: string): LearningProgress {
+function emptyProgress(bookId: string): LearningProgress {
   return { bookId, completedStepIds: [], currentStepIndex: 0, revealedQuizIds: [], updatedAt: new Date().toISOString() };
 }
 
@@ -12,7 +12,7 @@ export function loadProgress(bookId: string | undefined): LearningProgress {
   return bookId ? readLearningProgress(bookId) : emptyProgress("");
 }
 
-export function saveProgress(bookId: string | undefined, progress: Omit<LearningProgress, "bookId" | "updatedAt">): void {
+function saveProgress(bookId: string | undefined, progress: Omit<LearningProgress, "bookId" | "updatedAt">): void {
   if (!bookId) return;
   writeLearningProgress({ ...progress, bookId, updatedAt: new Date().toISOString() });
 }
@@ -22,7 +22,7 @@ export function startingIndex(stored: number, stepCount: number): number {
   return stored >= 0 && stored < Math.max(1, stepCount) ? stored : 0;
 }
 
-export interface ProgressFigures {
+interface ProgressFigures {
   completed: number;
   total: number;
   percent: number;

@@ -1,7 +1,7 @@
 // The four-layer and code-selection explanations of the code workspace: cache first, the model
 // otherwise, and an answer only for the request that is still the newest.
 
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useLatestAnswer, useModelKeyCheck } from "../../components";
 import { ModelKeyMissingError, modelFailureText } from "../../lib/ai/modelKey";
@@ -9,33 +9,18 @@ import { showText } from "../../i18n/liveText";
 import {
   buildFourLayerFileContext,
   explainCodeSelection,
-  explainFourLayer,
-  findCachedFourLayer,
-  isLineRangeLabel,
-  normalizeLineExplanations,
-  saveFourLayerToCache,
+  explainFourLayerCached,
   surroundingLines,
+  wantsLineByLine,
   type CodeSelectionExplanation,
   type FourLayerExplainResult,
+  type FourLayerFile,
+  type FourLayerRequest,
 } from "../../lib/explanations";
-import type { FileKnowledge } from "../../types";
 import type { LineSpan } from "./workspaceRules";
 
-export interface OpenFileInfo {
-  path: string;
+export interface OpenFileInfo extends FourLayerFile {
   content: string;
-  totalLines: number;
-  language: string;
-  symbolCount: number;
-  facts: FileKnowledge["facts"];
-}
-
-export interface FourLayerRequest {
-  label: string;
-  snippet: string;
-  range: LineSpan | null;
-  forced?: boolean;
-  withLineByLine?: boolean;
 }
 
 interface Options {
@@ -68,56 +53,33 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
   }, [checkModelKey]);
   const failureText = useCallback((failure: unknown) => showText(t, modelFailureText(failure, errorText(failure))), [t]);
 
+  // The flow itself lives in lib/explanations; this binds it to the drawer's state. A cache hit
+  // lands without a loading state; a newer request or a reset stops the model request before it.
+  const request = useRef<AbortController | null>(null);
+  const stopRequest = useCallback(() => {
+    request.current?.abort();
+    request.current = null;
+  }, []);
+  useEffect(() => stopRequest, [stopRequest]);
+
   const explain = useCallback(
-    (file: OpenFileInfo, request: FourLayerRequest) => {
-      const withLines = request.withLineByLine ?? !isLineRangeLabel(request.label);
-      lastRequest.current = { ...request, withLineByLine: withLines };
+    (file: OpenFileInfo, asked: FourLayerRequest) => {
+      lastRequest.current = { ...asked, withLineByLine: wantsLineByLine(asked) };
       setError(null);
-      if (!request.forced) {
-        const hit = findCachedFourLayer(projectKey, file.path, request.label);
-        if (hit && (!withLines || (hit.lineByLine?.length ?? 0) > 0)) {
-          gate.cancel();
-          const { lineByLine, ...rest } = hit;
-          let shown: FourLayerExplainResult = rest;
-          if (withLines && request.range) {
-            const start = hit.snippetStartLine ?? request.range.startLine;
-            const end = hit.snippetEndLine ?? request.range.endLine;
-            const lines = normalizeLineExplanations(request.snippet, start, end, lineByLine as never);
-            shown = { ...rest, snippetStartLine: start, snippetEndLine: end, ...(lines ? { lineByLine: lines } : {}) };
-          } else if (withLines) {
-            shown = { ...rest, lineByLine };
-          }
-          setResult(shown);
-          setFromCache(true);
-          setLoading(false);
-          return;
-        }
-      }
-      setFromCache(false);
-      setLoading(true);
-      setResult(null);
-      const start = request.range?.startLine ?? 1;
-      const count = request.snippet.split("\n").length;
-      const end = request.range && request.range.endLine >= start ? Math.max(request.range.endLine, start + count - 1) : start + count - 1;
+      stopRequest();
+      const controller = new AbortController();
+      request.current = controller;
+      const beforeModel = async () => {
+        setFromCache(false);
+        setLoading(true);
+        setResult(null);
+        await requireApiKey();
+      };
       void gate.run(
-        async () => {
-          await requireApiKey();
-          const answer = await explainFourLayer({
-            projectName,
-            filePath: file.path,
-            symbolName: request.label,
-            language: file.language,
-            codeSnippet: request.snippet,
-            snippetStartLine: start,
-            snippetEndLine: end,
-            includeLineByLine: withLines,
-            fileContext: buildFourLayerFileContext(file.path, file.totalLines, file.symbolCount, file.facts, request.range ?? undefined),
-          });
-          saveFourLayerToCache(projectKey, answer, bookPath);
-          return answer;
-        },
+        () => explainFourLayerCached({ projectId: projectKey, projectName, bookPath }, file, asked, { signal: controller.signal, beforeModel }),
         (answer) => {
-          setResult(answer);
+          setResult(answer.result);
+          setFromCache(answer.fromCache);
           setLoading(false);
         },
         (failure) => {
@@ -126,7 +88,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
         },
       );
     },
-    [bookPath, failureText, gate, projectKey, projectName, requireApiKey],
+    [bookPath, failureText, gate, projectKey, projectName, requireApiKey, stopRequest],
   );
 
   const explainSelection = useCallback(
@@ -161,13 +123,14 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
   );
 
   const reset = useCallback(() => {
+    stopRequest();
     gate.cancel();
     selectionGate.cancel();
     setResult(null);
     setError(null);
     setLoading(false);
     setFromCache(false);
-  }, [gate, selectionGate]);
+  }, [gate, selectionGate, stopRequest]);
 
   return { result, loading, error, fromCache, lastRequest, explain, reset, selection, selectionLoading, selectionError, explainSelection };
 }

@@ -29,7 +29,7 @@ export function codeDocumentTitle(projectName: string | undefined, filePath: str
  * The line where the brace block that opens on `startLine` (or within the 80 lines after it)
  * closes; undefined when no block closes in that window.
  */
-export function findBraceBlockEnd(lines: readonly string[], startLine: number): number | undefined {
+function findBraceBlockEnd(lines: readonly string[], startLine: number): number | undefined {
   let depth = 0;
   let opened = false;
   const last = Math.min(lines.length, startLine + 80);

@@ -5,7 +5,7 @@ import { HomeDemo } from "./HomeDemo";
 import { Icon } from "../../styles/icons";
 import styles from "./HomePage.module.css";
 
-export interface HomePageProps {
+interface HomePageProps {
   onOpenFolder: () => void;
   scanning: boolean;
   recentProjects: RecentProject[];

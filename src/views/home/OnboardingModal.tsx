@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { writeOnboardingCompleted } from "../../lib/storage/preferences";
 import styles from "./OnboardingModal.module.css";
 
-export interface OnboardingModalProps {
+interface OnboardingModalProps {
   open: boolean;
   onClose: () => void;
   onOpenSettings: () => void;

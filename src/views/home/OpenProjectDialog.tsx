@@ -20,7 +20,7 @@ import type { RecentProject } from "../../types";
 import styles from "./OpenProjectDialog.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
-export interface OpenProjectDialogProps {
+interface OpenProjectDialogProps {
   open: boolean;
   onClose: () => void;
   onProjectSelected: (path: string) => void;

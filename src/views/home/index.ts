@@ -1,5 +1,5 @@
-export { HomePage, type HomePageProps } from "./HomePage";
-export { OpenProjectDialog, type OpenProjectDialogProps } from "./OpenProjectDialog";
+export { HomePage } from "./HomePage";
+export { OpenProjectDialog } from "./OpenProjectDialog";
 export { OpenProjectButton } from "./OpenProjectButton";
-export { OnboardingModal, type OnboardingModalProps } from "./OnboardingModal";
+export { OnboardingModal } from "./OnboardingModal";
 export { DataDirectoryReminder } from "./DataDirectoryReminder";

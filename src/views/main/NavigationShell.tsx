@@ -10,7 +10,7 @@ import styles from "./NavigationShell.module.css";
 
 export type MainView = "home" | "project" | "book" | "settings";
 
-export interface NavigationShellProps {
+interface NavigationShellProps {
   currentView: MainView;
   navigate: (view: MainView) => void;
   accountStatus: string;

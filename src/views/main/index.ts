@@ -1,3 +1,3 @@
-export { NavigationShell, isSidebarShortcut, type MainView, type NavigationShellProps } from "./NavigationShell";
-export { runProgressLine, phaseLabel, type ShellRun } from "./runBanner";
+export { NavigationShell, isSidebarShortcut, type MainView } from "./NavigationShell";
+export { runProgressLine, type ShellRun } from "./runBanner";
 export { StatusBanners } from "./StatusBanners";

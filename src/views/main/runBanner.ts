@@ -14,7 +14,7 @@ export interface ShellRun {
 
 const KNOWN_PHASES = new Set(["writing", "adjacentPolish", "bookPolish", "scan", "architecture", "done", "failed", "cancelled"]);
 
-export function phaseLabel(t: TFunction, phase: string): string {
+function phaseLabel(t: TFunction, phase: string): string {
   return KNOWN_PHASES.has(phase) ? t(`pipeline.phases.${phase}`, phase) : phase;
 }
 

@@ -5,7 +5,7 @@ import type { MapBand } from "../../lib/projectMap";
 import type { ProjectMapModule } from "../../types";
 import styles from "./ProjectMap.module.css";
 
-export interface ProjectMapCanvasProps {
+interface ProjectMapCanvasProps {
   bands: MapBand[];
   selectedId: string | null;
   upstream: Set<string>;

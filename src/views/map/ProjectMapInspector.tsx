@@ -3,7 +3,7 @@ import { InlineText } from "../../components";
 import type { ProjectMap, ProjectScanResult } from "../../types";
 import styles from "./ProjectMap.module.css";
 
-export interface ProjectMapInspectorProps {
+interface ProjectMapInspectorProps {
   map: ProjectMap;
   scan: ProjectScanResult | null;
   selectedId: string | null;

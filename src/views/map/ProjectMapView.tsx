@@ -15,13 +15,13 @@ import { ProjectMapCanvas } from "./ProjectMapCanvas";
 import { ProjectMapInspector } from "./ProjectMapInspector";
 import styles from "./ProjectMap.module.css";
 
-export interface OpenFunctionRequest {
+interface OpenFunctionRequest {
   filePath: string;
   startLine: number;
   endLine: number;
 }
 
-export interface ProjectMapViewProps {
+interface ProjectMapViewProps {
   map: ProjectMap;
   scan: ProjectScanResult | null;
   loading: boolean;

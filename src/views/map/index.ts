@@ -1,2 +1,2 @@
 export { ProjectMapWindow } from "./ProjectMapWindow";
-export { ProjectMapView, type ProjectMapViewProps } from "./ProjectMapView";
+export { ProjectMapView } from "./ProjectMapView";

@@ -21,7 +21,7 @@ import { openCodeWindow, openReaderWindow, type ProjectMapWindowParams } from ".
 import type { LoadedBook, ProjectMap } from "../../types";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
-export interface OpenFunctionTarget {
+interface OpenFunctionTarget {
   filePath: string;
   startLine?: number;
   endLine?: number;

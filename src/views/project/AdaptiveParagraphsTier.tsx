@@ -11,7 +11,7 @@ import { AiTrigger, type AiTierProps } from "./AiTrigger";
 import { baseName, DIMENSION_STYLE, splitParagraphTitle, UNKNOWN_DIMENSION, type Navigate } from "./tierStyle";
 import styles from "./project.module.css";
 
-export interface AdaptiveParagraphsTierProps extends AiTierProps {
+interface AdaptiveParagraphsTierProps extends AiTierProps {
   paragraphs: AdaptiveParagraphItem[];
   onNavigate: Navigate;
   projectName?: string;

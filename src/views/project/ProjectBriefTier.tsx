@@ -10,7 +10,7 @@ import { baseName, type Navigate } from "./tierStyle";
 import styles from "./project.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
-export interface ProjectBriefTierProps extends AiTierProps {
+interface ProjectBriefTierProps extends AiTierProps {
   brief: ProjectBrief;
   scan?: ProjectScanResult | null;
   onNavigate: Navigate;
@@ -18,7 +18,7 @@ export interface ProjectBriefTierProps extends AiTierProps {
 }
 
 /** The comment block the plain-language digest is asked to explain. */
-export function briefDigestCode(brief: ProjectBrief, sourcePath?: string): string {
+function briefDigestCode(brief: ProjectBrief, sourcePath?: string): string {
   const rule = "// ==========================================";
   const lines = [rule, `// 工程名称: ${brief.title}`];
   if (sourcePath) lines.push(`// 源码目录: ${sourcePath}`);

@@ -7,7 +7,7 @@ import { AiTrigger, type AiTierProps } from "./AiTrigger";
 import { baseName, tagStyle, topicShortTitle, topicTagText, type Navigate } from "./tierStyle";
 import styles from "./project.module.css";
 
-export interface ProjectTopicsTierProps extends AiTierProps {
+interface ProjectTopicsTierProps extends AiTierProps {
   topics: ProjectTopicItem[];
   onNavigate: Navigate;
   projectName?: string;

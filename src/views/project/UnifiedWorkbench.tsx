@@ -26,9 +26,9 @@ import { useSourcePane } from "./useSourcePane";
 import styles from "./project.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
-export type WorkbenchTab = "brief" | "paragraphs" | "topics" | "book";
+type WorkbenchTab = "brief" | "paragraphs" | "topics" | "book";
 
-export interface UnifiedWorkbenchProps {
+interface UnifiedWorkbenchProps {
   scan: ProjectScanResult;
   projectMap?: ProjectMap | null;
   /** The complete-book tab's content (book list, generation, workspace), composed by the main window. */

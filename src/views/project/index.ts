@@ -1,6 +1,6 @@
 // The project views: the workbench of the main window, the representation window and the tier views.
-export { UnifiedWorkbench, type UnifiedWorkbenchProps, type WorkbenchTab } from "./UnifiedWorkbench";
+export { UnifiedWorkbench } from "./UnifiedWorkbench";
 export { RepresentationWindow } from "./RepresentationWindow";
-export { ProjectBriefTier, briefDigestCode } from "./ProjectBriefTier";
+export { ProjectBriefTier } from "./ProjectBriefTier";
 export { AdaptiveParagraphsTier } from "./AdaptiveParagraphsTier";
 export { ProjectTopicsTier } from "./ProjectTopicsTier";

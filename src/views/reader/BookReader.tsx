@@ -36,7 +36,7 @@ import { changeNoticeFiles } from "./changeNotice";
 import styles from "./BookReader.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
-export interface BookReaderProps {
+interface BookReaderProps {
   bookSummary: BookSummary;
   book: LoadedBook;
   outline: BookOutline | null;

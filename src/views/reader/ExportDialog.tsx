@@ -10,7 +10,7 @@ import styles from "./ExportDialog.module.css";
 
 export type ExportFormat = "epub" | "pdf";
 
-export interface ExportDialogProps {
+interface ExportDialogProps {
   isOpen: boolean;
   format: ExportFormat | null;
   bookTitle: string;

@@ -10,7 +10,7 @@ import { NOTE_COLORS, noteColor, type NoteColorKey } from "./noteColors";
 import styles from "./NotesPanel.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
-export interface NotesPanelProps {
+interface NotesPanelProps {
   bookPath: string;
   bookTitle: string;
   activeChapterId: string;

@@ -11,7 +11,7 @@ import { useCurrentTheme } from "../../styles/theme";
 import { cancelSpeech, speechAvailable, usePresentationPlayback } from "./usePresentationPlayback";
 import styles from "./PresentationMode.module.css";
 
-export interface PresentationModeProps {
+interface PresentationModeProps {
   isOpen: boolean;
   chapterTitle: string;
   chapterContent: string;

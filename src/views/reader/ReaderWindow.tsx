@@ -12,7 +12,7 @@ import { BookReader } from "./BookReader";
 import { hasPublishedCopy } from "./publishedCopy";
 import styles from "./ReaderWindow.module.css";
 
-export interface ReaderWindowProps {
+interface ReaderWindowProps {
   bookId: string;
   bookPath: string;
   initialSectionId?: string;

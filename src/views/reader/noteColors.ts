@@ -2,7 +2,7 @@
 
 export type NoteColorKey = "amber" | "green" | "blue" | "purple";
 
-export interface NoteColor {
+interface NoteColor {
   key: NoteColorKey;
   labelKey: string;
   label: string;

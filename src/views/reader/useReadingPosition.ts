@@ -13,7 +13,7 @@ import {
   writeReadingPosition,
 } from "../../lib/sections";
 
-export interface ReadingPositionState {
+interface ReadingPositionState {
   currentId: string | undefined;
   readIds: string[];
   /** Shows a section by the user's choice: position, read list and the back end's state follow. */

@@ -6,7 +6,7 @@ import { useModelKeyCheck } from "../../components/hooks/useApiKeyStatus";
 import { createSelectionExplainStore, type SelectionExplainSnapshot, type SelectionExplainStore } from "../../lib/explanations/selectionExplainStore";
 import { selectionPin } from "../../lib/selection";
 
-export interface SelectionExplainView extends SelectionExplainSnapshot {
+interface SelectionExplainView extends SelectionExplainSnapshot {
   store: SelectionExplainStore;
   /** Clears the store, the page's selection and the pinned highlight. */
   clear: () => void;

@@ -8,8 +8,8 @@ import { LanguageSwitcher } from "../../components/LanguageSwitcher";
 import { ModelConfigPanel } from "./ModelConfigPanel";
 import { styles } from "./styles";
 
-export const OPEN_SETTINGS_WINDOW_EVENT = "lnf_open_settings";
-export const OPEN_STORAGE_SETTINGS_WINDOW_EVENT = "lnf_open_storage_settings";
+const OPEN_SETTINGS_WINDOW_EVENT = "lnf_open_settings";
+const OPEN_STORAGE_SETTINGS_WINDOW_EVENT = "lnf_open_storage_settings";
 
 const TABS: readonly { id: SettingsTab; key: string }[] = [
   { id: "model", key: "settings.tabs.model" },
@@ -18,7 +18,7 @@ const TABS: readonly { id: SettingsTab; key: string }[] = [
   { id: "feedback", key: "settings.tabs.about" },
 ];
 
-export interface SettingsPageProps {
+interface SettingsPageProps {
   initialTab?: SettingsTab;
   /** The account tab's content; the composition root passes the account panel. */
   accountPanel?: ReactNode;

@@ -1,3 +1,3 @@
-export { SettingsPage, type SettingsPageProps, OPEN_SETTINGS_WINDOW_EVENT, OPEN_STORAGE_SETTINGS_WINDOW_EVENT } from "./SettingsPage";
-export { ModelConfigPanel, type ModelConfigPanelProps } from "./ModelConfigPanel";
+export { SettingsPage } from "./SettingsPage";
+export { ModelConfigPanel } from "./ModelConfigPanel";
 export { DataDirectorySettings } from "./DataDirectorySettings";

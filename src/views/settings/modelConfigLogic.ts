@@ -54,7 +54,7 @@ export function isProviderConfigured(providerId: string, entry: LlmProviderConfi
 
 export type SaveRefusal = "baseUrlRequired";
 
-export interface SavePlan {
+interface SavePlan {
   config: LlmConfig;
   entry: LlmProviderConfig;
   configured: boolean;

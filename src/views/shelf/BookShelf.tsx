@@ -9,7 +9,7 @@ import type { BookRunStatus, BookSummary, UnreadableBook } from "../../types";
 import { Icon } from "../../styles/icons";
 import styles from "./BookShelf.module.css";
 
-export interface BookShelfProps {
+interface BookShelfProps {
   /** Undefined while the list is being read: the shelf then claims neither a count nor emptiness. */
   books: BookSummary[] | undefined;
   /** Book folders whose metadata cannot be used: named above the shelf, never shown as books. */

@@ -1,1 +1,1 @@
-export { BookShelf, type BookShelfProps } from "./BookShelf";
+export { BookShelf } from "./BookShelf";

@@ -19,7 +19,7 @@ import { SavedChapterPreview } from "./SavedChapterPreview";
 import styles from "./workspace.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
-export type WorkspaceTab = "generate" | "learning" | "code";
+type WorkspaceTab = "generate" | "learning" | "code";
 
 /** What the workspace hands to the views other areas provide for its learning and code tabs. */
 export interface WorkspaceSlotContext {
@@ -32,7 +32,7 @@ export interface WorkspaceSlotContext {
   goToLearning: () => void;
 }
 
-export interface BookWorkspaceProps {
+interface BookWorkspaceProps {
   bookSummary: BookSummary;
   onBackToProject?: () => void;
   onBackToHome: () => void;

@@ -7,7 +7,7 @@ import { changeImpactRead } from "../../lib/query";
 import type { ChangeImpactReport } from "../../types";
 import styles from "./dialogs.module.css";
 
-export interface ChangeRadarDialogProps {
+interface ChangeRadarDialogProps {
   sourcePath: string;
   topic: string;
   keyFiles: string[];

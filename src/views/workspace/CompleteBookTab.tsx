@@ -9,7 +9,7 @@ import type { EditableDraft } from "./outlineEdits";
 import { TopicPanel } from "./TopicPanel";
 import styles from "./panels.module.css";
 
-export type BookSubTab = "books" | "generate" | "topic" | "workspace";
+type BookSubTab = "books" | "generate" | "topic" | "workspace";
 
 export interface DraftWithTopic extends EditableDraft {
   topic?: string;

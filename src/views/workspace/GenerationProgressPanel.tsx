@@ -2,7 +2,7 @@ import { useTranslation } from "react-i18next";
 import { generationPhaseLabel } from "./GenerationSettingsPanel";
 import styles from "./workspace.module.css";
 
-export interface WorkspaceProgress {
+interface WorkspaceProgress {
   phase: string;
   currentChapterOrder?: number;
   currentChapterTitle?: string;
@@ -14,7 +14,7 @@ export interface WorkspaceProgress {
   messageValues?: Record<string, string | number>;
 }
 
-export function progressPercent(completed: number, total: number): number {
+function progressPercent(completed: number, total: number): number {
   return total > 0 ? Math.round((completed / total) * 100) : 0;
 }
 

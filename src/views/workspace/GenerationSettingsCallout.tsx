@@ -9,7 +9,7 @@ function prefixed(t: TFunction, key: string, fallback: string, name: string, val
   return raw.includes(`{{${name}}}`) ? t(key, { defaultValue: fallback, [name]: value }) : `${raw}${value}`;
 }
 
-export interface GenerationSettingsCalloutProps {
+interface GenerationSettingsCalloutProps {
   depthMode: string;
   readerProfile: string;
   bookLanguage: string;

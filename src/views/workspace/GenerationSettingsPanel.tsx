@@ -5,7 +5,7 @@ import { GenerationSettingsCallout } from "./GenerationSettingsCallout";
 import { bookLanguageOptions, depthOptions, profileOptions, settingsEstimateLine, tokenOptions } from "./generationTexts";
 import styles from "./panels.module.css";
 
-export interface GenerationSettingsPanelProps {
+interface GenerationSettingsPanelProps {
   depthMode: string;
   readerProfile: string;
   bookLanguage?: string;

@@ -5,7 +5,7 @@ import { backendTextIn, recommendedStrategy, type RecommendedStrategy } from "..
 import type { IncrementalChangeReport } from "../../types";
 import styles from "./dialogs.module.css";
 
-export interface IncrementalUpdateDialogProps {
+interface IncrementalUpdateDialogProps {
   report: IncrementalChangeReport;
   chosenIds: string[];
   onChosenIdsChange: (ids: string[]) => void;
@@ -15,7 +15,7 @@ export interface IncrementalUpdateDialogProps {
 }
 
 /** Ticks or unticks one chapter in the chosen list, keeping the report's order. */
-export function toggleChosen(report: IncrementalChangeReport, chosen: readonly string[], id: string, tick: boolean): string[] {
+function toggleChosen(report: IncrementalChangeReport, chosen: readonly string[], id: string, tick: boolean): string[] {
   const set = new Set(chosen);
   if (tick) set.add(id);
   else set.delete(id);

@@ -18,7 +18,7 @@ import {
 } from "./outlineEdits";
 import styles from "./panels.module.css";
 
-export interface OutlineEditorProps<D extends EditableDraft> {
+interface OutlineEditorProps<D extends EditableDraft> {
   draft: D;
   saving: boolean;
   onChange: (draft: D) => void;

@@ -8,7 +8,7 @@ import { ChangeRadarDialog } from "./ChangeRadarDialog";
 import { bookLanguageOptions, profileOptions } from "./generationTexts";
 import styles from "./panels.module.css";
 
-export interface TopicPanelProps {
+interface TopicPanelProps {
   scan: ProjectScanResult;
   projectMap: ProjectMap | null;
   existingBooks: BookSummary[];
@@ -22,7 +22,7 @@ export interface TopicPanelProps {
 }
 
 /** Both generate buttons need a topic of at least two characters and an idle panel. */
-export function topicActionsEnabled(topic: string, generating: boolean, disabled: boolean): boolean {
+function topicActionsEnabled(topic: string, generating: boolean, disabled: boolean): boolean {
   return topic.trim().length >= 2 && !generating && !disabled;
 }
 

@@ -40,7 +40,7 @@ export const tokenOptions = (t: TFunction): CustomSelectOption[] =>
   (["unlimited", "economical"] as const).map((strategy) => ({ value: strategy, label: t(`generation.tokens.${strategy}`, TOKEN_FALLBACKS[strategy]!) }));
 export const bookLanguageOptions = (): CustomSelectOption[] => BOOK_LANGUAGE_OPTIONS.map((option) => ({ value: option.value, label: option.label }));
 
-export interface DepthSpecs {
+interface DepthSpecs {
   wordsPerChapter: string;
   maxChapters: number;
   sectionHint: string;

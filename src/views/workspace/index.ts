@@ -1,4 +1,4 @@
-export { BookWorkspace, chapterStatusLabel, type BookWorkspaceProps, type WorkspaceSlotContext } from "./BookWorkspace";
+export { BookWorkspace, chapterStatusLabel, type WorkspaceSlotContext } from "./BookWorkspace";
 export { CompleteBookTab, type CompleteBookTabProps, type DraftWithTopic } from "./CompleteBookTab";
 export { ChangeRadarDialog } from "./ChangeRadarDialog";
 export { CustomSelect } from "../../components/CustomSelect";

@@ -14,7 +14,7 @@ function renumber(chapters: OutlineChapter[]): OutlineChapter[] {
 }
 
 /** Keeps the metadata's title and chapter count in step with the outline. */
-export function withOutline<D extends EditableDraft>(draft: D, outline: BookOutline): D {
+function withOutline<D extends EditableDraft>(draft: D, outline: BookOutline): D {
   return { ...draft, outline, meta: { ...draft.meta, title: outline.bookTitle, chapterCount: outline.chapters.length } };
 }
 

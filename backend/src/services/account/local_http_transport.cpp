@@ -234,13 +234,6 @@ Result<Json> read_local_reply(const HttpReply& reply, std::string_view url) {
   return api_error_message(static_cast<std::uint16_t>(reply.status), url, utf8_lossy(reply.body));
 }
 
-Result<Json> local_http_exchange(std::string_view method, std::string_view url,
-                                 const std::optional<std::string>& token, const std::optional<Json>& body,
-                                 const LocalHttpTimeouts& timeouts) {
-  TRY_ASSIGN(HttpReply reply, local_http_round_trip(method, url, token, body, timeouts));
-  return read_local_reply(reply, url);
-}
-
 Result<HttpReply> local_http_round_trip_on(Runtime* runtime, std::string_view method, std::string_view url,
                                            const std::optional<std::string>& token, const std::optional<Json>& body,
                                            const LocalHttpTimeouts& timeouts) {
@@ -261,13 +254,6 @@ Result<HttpReply> local_http_round_trip_on(Runtime* runtime, std::string_view me
   } catch (const std::exception& error) {
     return AppError::message(error.what());
   }
-}
-
-Result<Json> local_http_send(Runtime* runtime, std::string_view method, std::string_view url,
-                             const std::optional<std::string>& token, const std::optional<Json>& body,
-                             const LocalHttpTimeouts& timeouts) {
-  TRY_ASSIGN(HttpReply reply, local_http_round_trip_on(runtime, method, url, token, body, timeouts));
-  return read_local_reply(reply, url);
 }
 
 }  // namespace lf

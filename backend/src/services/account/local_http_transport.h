@@ -50,14 +50,6 @@ Result<HttpReply> local_http_round_trip_on(Runtime* runtime, std::string_view me
 // A loopback reply's value or its status error (the texts of api_error_message; the body read as UTF-8).
 Result<Json> read_local_reply(const HttpReply& reply, std::string_view url);
 
-// The round trip and its reading in one.
-Result<Json> local_http_exchange(std::string_view method, std::string_view url,
-                                 const std::optional<std::string>& token, const std::optional<Json>& body,
-                                 const LocalHttpTimeouts& timeouts);
-Result<Json> local_http_send(Runtime* runtime, std::string_view method, std::string_view url,
-                             const std::optional<std::string>& token, const std::optional<Json>& body,
-                             const LocalHttpTimeouts& timeouts);
-
 // True when the text can go into a request head as it is: no CR, LF or NUL that could end the
 // line early and smuggle in headers of its own.
 bool safe_in_request_head(std::string_view text);

@@ -113,12 +113,6 @@ bool is_diagram_id(std::string_view id) {
   });
 }
 
-std::optional<std::string> format_fact_reference(std::string_view citation) {
-  auto reference = read_fact_citation(citation);
-  if (!reference) return std::nullopt;
-  return reference_text(reference->path, reference->first, reference->last);
-}
-
 std::string replace_export_markers(std::string_view markdown) {
   std::string text(markdown);
   replace_all(text, "[INFERENCE]", kInferenceLabel);

@@ -24,13 +24,10 @@ bool is_diagram_id(std::string_view id);
 // "[INFERENCE]" becomes this bold label.
 inline constexpr std::string_view kInferenceLabel = "**〔推断〕**";
 
-// The plain reference that replaces a fact marker's citation ("src\\a.rs#L30-L12" gives
-// "📎 src/a.rs:12-30"); nothing when the citation has no path and readable line numbers, in which
-// case the marker stays as written.
-std::optional<std::string> format_fact_reference(std::string_view citation);
-
-// Replaces the inference label and every fact marker the references can be made for. The path in a
-// reference is escaped for Markdown, so a path holding "_", "*" or "<" shows as written.
+// Replaces the inference label and every fact marker the references can be made for
+// ("[FACT:src\\a.rs#L30-L12]" gives "📎 src/a.rs:12-30"); a marker without a path and readable
+// line numbers stays as written. The path in a reference is escaped for Markdown, so a path
+// holding "_", "*" or "<" shows as written.
 std::string replace_export_markers(std::string_view markdown);
 
 struct ExportSegment {

@@ -13,6 +13,15 @@ using namespace std::chrono_literals;
 using testing::ScriptedReply;
 using testing::StandInAccountService;
 
+// The account client's road: the round trip on the runtime's pool (inline without one), then the
+// reply read.
+Result<Json> exchange(Runtime* runtime, std::string_view method, std::string_view url,
+                      const std::optional<std::string>& token, const std::optional<Json>& body,
+                      const LocalHttpTimeouts& timeouts) {
+  TRY_ASSIGN(HttpReply reply, local_http_round_trip_on(runtime, method, url, token, body, timeouts));
+  return read_local_reply(reply, url);
+}
+
 std::string error_text(const Result<Json>& result) {
   EXPECT_FALSE(result.ok()) << "expected a failure";
   return result ? std::string() : app_error_display(result.error());
@@ -64,7 +73,7 @@ class LocalExchangeTest : public ::testing::Test {
   std::string url(std::string_view path) const { return service.base_url() + std::string(path); }
   Result<Json> send(std::string_view method, std::string_view path, const std::optional<std::string>& token,
                     const std::optional<Json>& body) {
-    return local_http_send(&runtime, method, url(path), token, body, timeouts);
+    return exchange(&runtime, method, url(path), token, body, timeouts);
   }
 };
 
@@ -104,7 +113,7 @@ TEST_F(LocalExchangeTest, RequestBytesAreExactlyTheMinimalHttpRequest) {
 TEST_F(LocalExchangeTest, HostNameKeepsItsSpellingInTheHeadAndReachesTheIpv4Address) {
   service.script("GET /v1/meta", {ScriptedReply::json(200, Json::object())});
   const std::string spelled = "http://LocalHost:" + std::to_string(service.port()) + "/v1/meta";
-  Result<Json> result = local_http_send(&runtime, "GET", spelled, std::nullopt, std::nullopt, timeouts);
+  Result<Json> result = exchange(&runtime, "GET", spelled, std::nullopt, std::nullopt, timeouts);
   ASSERT_TRUE(result.ok()) << app_error_display(result.error());
   std::vector<testing::RecordedRequest> requests = service.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -215,7 +224,7 @@ TEST_F(LocalExchangeTest, RefusedPortGivesTheLocalServiceText) {
   }
   const std::string token = "token-of-test-7f3a";
   // The text is exact: it holds neither the token nor the body.
-  Result<Json> result = local_http_send(&runtime, "POST", closed_url, token, Json{{"password", "pw-of-test"}}, timeouts);
+  Result<Json> result = exchange(&runtime, "POST", closed_url, token, Json{{"password", "pw-of-test"}}, timeouts);
   EXPECT_EQ(error_text(result),
             "连不上本地账号服务 " + closed_url + "。请确认本地账号服务仍在运行。详情：" + describe_os_error(ECONNREFUSED));
 }
@@ -265,7 +274,7 @@ TEST_F(LocalExchangeTest, LocalRoadIgnoresTheEnvironmentsProxy) {
 }
 
 TEST_F(LocalExchangeTest, UrlThatIsNotLocalIsRefusedWithoutConnecting) {
-  EXPECT_EQ(error_text(local_http_exchange("GET", "https://svc.example/v1/me", std::nullopt, std::nullopt, timeouts)),
+  EXPECT_EQ(error_text(exchange(nullptr, "GET", "https://svc.example/v1/me", std::nullopt, std::nullopt, timeouts)),
             "不是本地账号地址：https://svc.example/v1/me");
   EXPECT_EQ(error_text(send("GET", "/v1/x\r\nX-Injected: 1", std::nullopt, std::nullopt)).rfind("账号请求含有", 0), 0u);
   EXPECT_EQ(error_text(send("GET", "/v1/me", std::string("a\r\nX-Injected: 1"), std::nullopt)).rfind("账号请求含有", 0), 0u);

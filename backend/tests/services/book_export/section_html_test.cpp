@@ -46,7 +46,11 @@ TEST(FactReference, CitationsBecomePlainReferences) {
       {"a.rs:4294967296", std::nullopt},
       {"a.rs:1 2", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(format_fact_reference(c.citation), c.reference) << c.citation;
+  // A citation without a path and readable line numbers leaves its marker as written.
+  for (const Case& c : cases) {
+    const std::string marker = "[FACT:" + c.citation + "]";
+    EXPECT_EQ(replace_export_markers(marker), c.reference.value_or(marker)) << c.citation;
+  }
 }
 
 TEST(SectionHtml, MarkersAreReplacedBeforeRendering) {

@@ -39,10 +39,10 @@ const TEXTS: Record<SampleLanguage, SampleTexts> = {
   "ko-KR": koKRTexts,
 };
 
-export const SAMPLE_PROJECT_NAME = "vue3-core";
-export const SAMPLE_SUMMARY_PROJECT_NAME = "vue-next-core";
-export const SAMPLE_SCAN_HASH = "vue3-core-sample-hash";
-export const SAMPLE_SUMMARY_HASH = "vue3-sample-hash-official";
+const SAMPLE_PROJECT_NAME = "vue3-core";
+const SAMPLE_SUMMARY_PROJECT_NAME = "vue-next-core";
+const SAMPLE_SCAN_HASH = "vue3-core-sample-hash";
+const SAMPLE_SUMMARY_HASH = "vue3-sample-hash-official";
 export const SAMPLE_CHAPTER_IDS = ["ch-vue3-1", "ch-vue3-2", "ch-vue3-3"] as const;
 const SAMPLE_STATE_UPDATED_AT = "2025-01-01T00:00:00.000Z";
 const SAMPLE_TECH_STACK = ["TypeScript", "Proxy", "Virtual DOM", "Reactivity", "Keyed Diff"];

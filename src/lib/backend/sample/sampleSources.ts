@@ -20,7 +20,7 @@ const bilingualSources: Record<string, string> = {
 
 const BILINGUAL_COMMENT = /^(.*?\/\/ )(.*?) \|\| (.*)$/;
 
-export function pickCommentLanguage(text: string, language: "zh" | "en"): string {
+function pickCommentLanguage(text: string, language: "zh" | "en"): string {
   return text
     .split("\n")
     .map((line) => {
@@ -35,10 +35,6 @@ export function pickCommentLanguage(text: string, language: "zh" | "en"): string
 export function sampleSourceText(path: string, language: "zh" | "en"): string | undefined {
   const text = bilingualSources[path];
   return text === undefined ? undefined : pickCommentLanguage(text.replace(/\n$/, ""), language);
-}
-
-export function isSampleFilePath(path: string): boolean {
-  return Object.prototype.hasOwnProperty.call(bilingualSources, path);
 }
 
 /** Lines of a text as the back end counts them: split at line breaks. */

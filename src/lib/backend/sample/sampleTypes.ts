@@ -9,7 +9,7 @@ export interface SelectionExplanationEntry {
   deepDive: string;
 }
 
-export interface SampleExplainRule extends SelectionExplanationEntry {
+interface SampleExplainRule extends SelectionExplanationEntry {
   matchKeywords: string[];
 }
 
