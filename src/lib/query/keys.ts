@@ -15,6 +15,7 @@ export const BOOK_LIST_COMMANDS = [
   "list_books_command",
   "list_unreadable_books_command",
   "load_book_command",
+  "search_book_command",
   "query_file_knowledge_command",
   "search_unified_knowledge_command",
   "book_run_status_command",
