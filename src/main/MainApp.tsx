@@ -151,7 +151,6 @@ export function MainApp() {
 
   // Each opening (a project, the sample) supersedes the one before; closing supersedes them all.
   const opener = useProjectOpener({
-    scan,
     reloadBooks,
     apiKeyConfigured: async () => (await fetchKeyStatus()).configured,
     setScanning,

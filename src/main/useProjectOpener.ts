@@ -1,5 +1,6 @@
 // The project opener bound to the main window: its back-end reads go through the query cache, and
-// "the project view has painted" is the commit of the opened scan followed by the next painted frame.
+// "the project view has painted" is the window's next commit (which holds every update the opening
+// made before it waited, the scan and the view among them) followed by the next painted frame.
 
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
@@ -10,14 +11,12 @@ import { recordRecentProject } from "../lib/projects";
 import { projectMapForSourceRead, sampleBookSummaryRead, scanRead } from "../lib/query";
 import { trackEvent } from "../lib/reporting";
 import { readRecentProjects } from "../lib/storage/preferences";
-import type { BookSummary, ProjectScanResult } from "../types";
+import type { BookSummary } from "../types";
 import { createProjectOpener, type ProjectOpener, type ProjectOpenerView } from "./projectOpener";
 
 const loadMapForScan = () => import("./mapForScan");
 
 export interface ProjectOpenerBindings extends Omit<ProjectOpenerView, "shown"> {
-  /** The scan the main window shows now (none when no project is open). */
-  scan: ProjectScanResult | null;
   reloadBooks: () => Promise<BookSummary[]>;
   apiKeyConfigured: () => Promise<boolean>;
 }
@@ -58,23 +57,19 @@ export function useProjectOpener(bindings: ProjectOpenerBindings): ProjectOpener
         setProjectMap: (map) => latest.current.setProjectMap(map),
         showProject: (scan) => latest.current.showProject(scan),
         showSample: (sample) => latest.current.showSample(sample),
-        shown: (scan) =>
-          new Promise<void>((resolve) => {
-            if (latest.current.scan === scan) afterPaint(resolve);
-            else waiting.current.push(resolve);
-          }),
+        shown: () => new Promise<void>((resolve) => waiting.current.push(resolve)),
       },
     ),
   );
 
-  // Whatever scan the window commits next (the one waited for, a newer one, or none after closing)
-  // releases the waits; an opening that was superseded meanwhile then finds itself stale.
-  const { scan } = bindings;
+  // Every commit releases the waits (an opening superseded meanwhile then finds itself stale): the
+  // opening's own updates always make one, since it ends its "scanning".
   useEffect(() => {
+    if (waiting.current.length === 0) return;
     const released = waiting.current;
     waiting.current = [];
     for (const resolve of released) afterPaint(resolve);
-  }, [scan]);
+  });
 
   return opener;
 }
