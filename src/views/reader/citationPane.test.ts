@@ -5,7 +5,7 @@ import { citationPane, type PaneRead } from "./citationPane";
 const citation = { path: "src/sched.ts", startLine: 2, endLine: 3 };
 // The back end moved the citation onto its symbol's lines and cut the range to the file.
 const lines: SourceSnippet = { path: "src/sched.ts", startLine: 4, endLine: 5, content: "take()\nrun()", language: "typescript" };
-const file = { path: "src/sched.ts", content: "a\nb\nc\ntake()\nrun()", totalLines: 5, language: "ts-file", size: 22 } as unknown as SourceFileView;
+const file: SourceFileView = { path: "src/sched.ts", content: "a\nb\nc\ntake()\nrun()", totalLines: 5, language: "ts-file", symbols: [] };
 const FAILED = "无法加载源码片段。";
 
 type Case = [name: string, snippet: PaneRead<SourceSnippet>, whole: PaneRead<SourceFileView>, expected: Record<string, unknown>];
@@ -20,9 +20,10 @@ describe("citationPane", () => {
     ["the file answered before the lines", {}, { data: file }, { label: "src/sched.ts:2-3", snippet: "", fileContent: file.content, language: "ts-file", loadingFile: false }],
   ];
   it.each(cases)("%s", (_name, snippet, whole, expected) => {
-    const pane = citationPane(citation, snippet, whole, FAILED);
+    const highlight = { startLine: 2, endLine: 3 };
+    const pane = citationPane(citation, highlight, snippet, whole, FAILED);
     expect(pane).toMatchObject(expected);
-    // The highlight is always the lines the chapter cited.
-    expect(pane.highlight).toEqual({ startLine: 2, endLine: 3 });
+    // The highlight is always the lines the chapter cited, whatever the back end moved them to.
+    expect(pane.highlight).toBe(highlight);
   });
 });

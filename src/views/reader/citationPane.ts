@@ -26,17 +26,18 @@ export interface PaneRead<T> {
 }
 
 /**
- * The pane for `citation`. Until the lines answer, the label is the citation's own; a failed read
+ * The pane for `citation`, marking `highlight` (the cited lines; passed in so that it stays the same
+ * object while the citation does, which keeps the source viewer's rows from being drawn again). Until the lines answer, the label is the citation's own; a failed read
  * of the lines shows `snippetFailed` and the failure in their place; until the file answers it is
  * loading, and a failed file read leaves the lines alone in the pane.
  */
-export function citationPane(citation: Citation, snippet: PaneRead<SourceSnippet>, file: PaneRead<SourceFileView>, snippetFailed: string): SourcePane {
+export function citationPane(citation: Citation, highlight: LineRange, snippet: PaneRead<SourceSnippet>, file: PaneRead<SourceFileView>, snippetFailed: string): SourcePane {
   const lines = snippet.data;
   const whole = file.data;
   return {
     label: lines ? `${lines.path}:${lines.startLine}-${lines.endLine}` : `${citation.path}:${citation.startLine}-${citation.endLine}`,
     snippet: lines ? formatSnippetLines(lines) : snippet.failure !== undefined ? `${snippetFailed}\n${snippet.failure}` : "",
-    highlight: { startLine: citation.startLine, endLine: citation.endLine },
+    highlight,
     filePath: whole?.path ?? citation.path,
     fileContent: whole?.content ?? null,
     totalLines: whole?.totalLines ?? 0,

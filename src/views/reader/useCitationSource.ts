@@ -3,9 +3,10 @@
 // they come, never show for a later one.
 
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { formatInvokeError } from "../../lib/backend";
 import { sourceFileRead, sourceSnippetRead } from "../../lib/query";
+import type { LineRange } from "../../lib/explanations/types";
 import { citationPane, type Citation, type SourcePane } from "./citationPane";
 
 function failureOf(error: unknown): string | undefined {
@@ -15,11 +16,13 @@ function failureOf(error: unknown): string | undefined {
 /** `snippetFailed` leads the pane's text when the cited lines cannot be read. */
 export function useCitationSource(sourcePath: string | undefined, snippetFailed: string): { source: SourcePane | null; show: (citation: Citation) => void } {
   const queryClient = useQueryClient();
-  const [citation, setCitation] = useState<Citation | null>(null);
+  // The clicked citation with the lines it marks, one object per click.
+  const [citation, setCitation] = useState<{ cited: Citation; highlight: LineRange } | null>(null);
   const root = sourcePath ?? "";
   const enabled = citation !== null && root !== "";
-  const snippetRead = sourceSnippetRead(root, citation?.path ?? "", citation?.startLine ?? 0, citation?.endLine ?? 0);
-  const fileRead = sourceFileRead(root, citation?.path ?? "");
+  const cited = citation?.cited;
+  const snippetRead = sourceSnippetRead(root, cited?.path ?? "", cited?.startLine ?? 0, cited?.endLine ?? 0);
+  const fileRead = sourceFileRead(root, cited?.path ?? "");
   // Every click reads the source as it is now: the tree may have changed since the last one.
   const snippet = useQuery({ ...snippetRead, enabled, staleTime: 0 });
   const file = useQuery({ ...fileRead, enabled, staleTime: 0 });
@@ -31,16 +34,22 @@ export function useCitationSource(sourcePath: string | undefined, snippetFailed:
 
   const show = (next: Citation) => {
     // The same citation again keeps its keys, so its reads are asked for again by hand.
-    const same = citation !== null && next.path === citation.path && next.startLine === citation.startLine && next.endLine === citation.endLine;
+    const same = cited !== undefined && next.path === cited.path && next.startLine === cited.startLine && next.endLine === cited.endLine;
     if (same && enabled) {
       void queryClient.refetchQueries({ queryKey: snippetRead.queryKey, exact: true });
       void queryClient.refetchQueries({ queryKey: fileRead.queryKey, exact: true });
     }
-    setCitation(next);
+    setCitation({ cited: next, highlight: { startLine: next.startLine, endLine: next.endLine } });
   };
 
-  const source = citation
-    ? citationPane(citation, { data: snippet.data, failure: failureOf(snippet.error) }, { data: file.data, failure: failureOf(file.error) }, snippetFailed)
-    : null;
+  // Made again only when a read answers: the source viewer's line table is kept while its props
+  // (the highlight among them) stay the same, and a long file is costly to draw again.
+  const source = useMemo(
+    () =>
+      citation
+        ? citationPane(citation.cited, citation.highlight, { data: snippet.data, failure: failureOf(snippet.error) }, { data: file.data, failure: failureOf(file.error) }, snippetFailed)
+        : null,
+    [citation, snippet.data, snippet.error, file.data, file.error, snippetFailed],
+  );
   return { source, show };
 }
