@@ -1,12 +1,11 @@
 // The main window's controller: the open project, the book list, the active book and the view.
 // Each view area renders its part; this module owns the flows between them.
 
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { deleteBook, formatInvokeError, loadSampleBookContent } from "../lib/backendClient";
+import { deleteBook, formatInvokeError } from "../lib/backendClient";
 import { useApiKeyStatus, useModelKeyCheck } from "../components/hooks/useApiKeyStatus";
-import { useLatestAnswer } from "../components/hooks/useLatestAnswer";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
 import { modelFailureText } from "../lib/ai/modelKey";
@@ -16,8 +15,8 @@ import { DEFAULT_GENERATION_SETTINGS, isBookLanguage, type BookLanguage, type De
 import type { DraftBook } from "../lib/pipeline";
 import { whenIdle } from "../lib/idle";
 import { trackEvent } from "../lib/reporting";
-import { booksOfProject, recordRecentProject } from "../lib/projects";
-import { accountStateRead, bookListRead, projectMapForSourceRead, sampleBookSummaryRead, scanRead, unreadableBooksRead } from "../lib/query";
+import { booksOfProject } from "../lib/projects";
+import { accountStateRead, bookListRead, unreadableBooksRead } from "../lib/query";
 import { confirmAction, pickFolder } from "../lib/shell/dialogs";
 import { readOnboardingCompleted, readRecentProjects, writeOnboardingCompleted } from "../lib/storage/preferences";
 import { onOpenSettings, requestRunFullBook, type SettingsTab } from "../lib/windows/events";
@@ -30,8 +29,8 @@ import { BookShelf } from "../views/shelf";
 import { bookLanguageForInterface } from "./bookLanguage";
 import { renderCodeWorkspace, renderLearningPath, renderSearchPalette } from "./codeSlots";
 import { offersMapWindow } from "./mapInvitation";
-import { projectMapAfterScan } from "./projectMapAfterScan";
-import { joinLiveTexts, liveText, showText, type LiveText } from "../i18n/liveText";
+import { useProjectOpener } from "./useProjectOpener";
+import { liveText, showText, type LiveText } from "../i18n/liveText";
 
 // The home page is all a start shows; every other view, the dialog and the book-writing flows
 // (with the model client) load on first use.
@@ -42,7 +41,6 @@ const OpenProjectDialog = lazy(() => import("../views/home/OpenProjectDialog").t
 const UnifiedWorkbench = lazy(() => import("../views/project").then((module) => ({ default: module.UnifiedWorkbench })));
 const BookWorkspace = lazy(() => import("../views/workspace").then((module) => ({ default: module.BookWorkspace })));
 const CompleteBookTab = lazy(() => import("../views/workspace").then((module) => ({ default: module.CompleteBookTab<DraftBook> })));
-const loadMapForScan = () => import("./mapForScan");
 
 const DEPTHS: readonly string[] = ["quick", "standard", "deep"];
 const PROFILES: readonly string[] = ["beginner", "experienced", "maintainer"];
@@ -70,9 +68,6 @@ export function MainApp() {
   const [recentProjects, setRecentProjects] = useState<RecentProject[]>(readRecentProjects);
   const [onboardingOpen, setOnboardingOpen] = useState(() => !readOnboardingCompleted());
   const [dialogOpen, setDialogOpen] = useState(false);
-  const queryClient = useQueryClient();
-  // Each opening (a project, the sample) supersedes the one before; closing supersedes them all.
-  const projectGate = useLatestAnswer();
   const noticeRef = useRef<LiveText | null>(null);
   noticeRef.current = notice;
   const outline = useOutlineDraft({
@@ -149,79 +144,30 @@ export function MainApp() {
   }, []);
   useEffect(() => onOpenSettings((payload) => openSettings(payload.tab)), [openSettings]);
 
-  const openProject = useCallback(
-    async (path: string) => {
-      const ticket = projectGate.begin();
-      setScanning(true);
-      setError(null);
-      setNotice(null);
-      trackEvent("project_scan_start", { path });
-      try {
-        const result = await queryClient.fetchQuery({ ...scanRead(path, DEFAULT_GENERATION_SETTINGS.excludedPaths), staleTime: 0 });
-        if (!projectGate.isCurrent(ticket)) return;
-        // A project opened again keeps how it came (a clone stays a git entry with its address).
-        const known = readRecentProjects().find((entry) => entry.path.toLowerCase() === result.sourcePath.trim().toLowerCase());
-        setRecentProjects(recordRecentProject(result.sourcePath, result.projectName, known?.kind ?? "local", known?.gitUrl));
-        const allBooks = await reloadBooks();
-        const storedMap = await queryClient.fetchQuery({ ...projectMapForSourceRead(result.sourcePath), staleTime: 0 }).catch(() => null);
-        if (!projectGate.isCurrent(ticket)) return;
-        setProjectMap(storedMap);
-        trackEvent(
-          "project_scan_success",
-          { projectName: result.projectName, filesCount: result.fileCount, totalLines: result.totalLines, languages: (result.languages ?? []).map((entry) => entry.language) },
-          { instant: true },
-        );
-        setScan(result);
-        setDraft(null);
-        setActiveBook(null);
-        setView("project");
-        const scanWarning = result.scanWarning || null;
-        if (scanWarning) setNotice(scanWarning);
-        const hasBooks = booksOfProject(allBooks, result.sourcePath).length > 0;
-        setTimeout(() => {
-          void (async () => {
-            const outcome = await projectMapAfterScan({
-              apiKeyConfigured: async () => (await fetchKeyStatus()).configured,
-              generateMap: () => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, depthMode, readerProfile)),
-              stillOpen: () => projectGate.isCurrent(ticket),
-            });
-            const lead = scanWarning ?? noticeRef.current;
-            if (outcome.kind === "stale") return;
-            if (outcome.kind === "no-key") {
-              setNotice(
-                joinLiveTexts(
-                  scanWarning,
-                  hasBooks
-                    ? liveText("app.existingBooksDirect", { defaultValue: "这个项目已有书籍，可直接阅读。", count: booksOfProject(allBooks, result.sourcePath).length })
-                    : liveText("app.scanDoneConfigKey", "扫描完成。配置 API Key 后即可生成项目地图和书籍。"),
-                ),
-              );
-            } else if (outcome.kind === "map") {
-              setProjectMap(outcome.map);
-              const mapNote = outcome.map.mapSource === "ai" ? liveText("app.mapReadyOpenFirst", "") : liveText("app.heuristicMapReady", "");
-              setNotice(
-                joinLiveTexts(
-                  lead,
-                  hasBooks ? liveText("app.existingBooksWithMap", { defaultValue: "", mapNote }) : liveText("app.scanDoneWithMap", { defaultValue: "", mapNote }),
-                ),
-              );
-            } else {
-              console.warn("AI project map auto-generation failed:", outcome.error);
-              const detail = outcome.error instanceof Error ? outcome.error.message : String(outcome.error);
-              setNotice(joinLiveTexts(lead, liveText("app.mapNotGenerated", { defaultValue: "项目地图尚未生成。", detail })));
-            }
-          })();
-        }, 200);
-      } catch (cause) {
-        const message = formatInvokeError(cause);
-        trackEvent("project_scan_fail", { path, error: message });
-        if (projectGate.isCurrent(ticket)) setError(message);
-      } finally {
-        if (projectGate.isCurrent(ticket)) setScanning(false);
-      }
+  // Each opening (a project, the sample) supersedes the one before; closing supersedes them all.
+  const opener = useProjectOpener({
+    reloadBooks,
+    apiKeyConfigured: async () => (await fetchKeyStatus()).configured,
+    setScanning,
+    setError,
+    setNotice,
+    currentNotice: () => noticeRef.current,
+    setRecentProjects,
+    setProjectMap,
+    showProject: (opened) => {
+      setScan(opened);
+      setDraft(null);
+      setActiveBook(null);
+      setView("project");
     },
-    [projectGate, queryClient, reloadBooks, fetchKeyStatus, depthMode, readerProfile, setDraft],
-  );
+    showSample: (sample) => {
+      setScan(sample.scan);
+      setProjectMap(sample.map);
+      setActiveBook(sample.book);
+      setView("project");
+    },
+  });
+  const openProject = useCallback((path: string) => opener.open(path, { depthMode, readerProfile }), [opener, depthMode, readerProfile]);
 
   const pickAndOpenProject = useCallback(async () => {
     try {
@@ -235,16 +181,8 @@ export function MainApp() {
   const openSample = useCallback(() => {
     setOnboardingOpen(false);
     writeOnboardingCompleted();
-    // A project opened meanwhile wins over the sample still loading.
-    const ticket = projectGate.begin();
-    void Promise.all([loadSampleBookContent(i18n.language), queryClient.fetchQuery(sampleBookSummaryRead(i18n.language))]).then(([content, summary]) => {
-      if (!projectGate.isCurrent(ticket)) return;
-      setScan(content.scanResult);
-      setProjectMap(content.projectMap);
-      setActiveBook(summary);
-      setView("project");
-    });
-  }, [i18n.language, projectGate, queryClient]);
+    void opener.openSample(i18n.language);
+  }, [i18n.language, opener]);
 
   const openBook = useCallback((book: BookSummary) => {
     setActiveBook(book);
@@ -278,13 +216,13 @@ export function MainApp() {
   }, []);
 
   const closeProject = useCallback(() => {
-    projectGate.cancel();
+    opener.close();
     setScan(null);
     setActiveBook(null);
     setProjectMap(null);
     setDraft(null);
     setView("home");
-  }, [projectGate, setDraft]);
+  }, [opener, setDraft]);
 
   const removeBook = useCallback(
     async (book: BookSummary) => {

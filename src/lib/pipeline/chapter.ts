@@ -40,7 +40,7 @@ interface ChapterPlan {
   previousChapterContent?: string;
 }
 
-interface ChapterRequest extends PipelineModelOptions, ChapterPlan {
+export interface ChapterRequest extends PipelineModelOptions, ChapterPlan {
   sourcePath: string;
   tokenStrategy?: string;
   bookLanguage?: string;

@@ -13,6 +13,7 @@ export const SHELF_READS = ["list_books_command", "list_unreadable_books_command
 /** Reads of one book's written text and run (keyed with its `bookPath`): what a chapter, a state or a merge changes. */
 export const BOOK_TEXT_READS = [
   "load_book_command",
+  "search_book_command",
   "book_run_status_command",
   "detect_incremental_changes_command",
   "query_git_diff_impact_command",

@@ -26,6 +26,7 @@ import {
   readSourceSnippet,
   resolveCloneDestination,
   scanProject,
+  searchBook,
   searchUnifiedKnowledge,
 } from "../backend";
 import { validateFacts } from "../citations";
@@ -66,6 +67,8 @@ export const bookRead = (bookPath: string, sampleLanguage?: string) =>
 export const sampleBookSummaryRead = (language: string) => commandRead("sample_book_summary", { language }, loadSampleBookSummary);
 /** Whether a live run holds the book (never for the built-in sample, which is not on disk). */
 export const bookRunRead = (bookPath: string) => commandRead("book_run_status_command", { bookPath }, () => bookRunStatus(bookPath));
+/** The lines of a book's chapters that hold a text. */
+export const bookSearchRead = (bookPath: string, query: string) => commandRead("search_book_command", { bookPath, query }, () => searchBook(bookPath, query));
 export const bookNotesRead = (bookPath: string) => commandRead("load_book_notes_command", { bookPath }, () => loadBookNotes(bookPath));
 /** Which chapters the source tree's changes since the book was written touch. */
 export const incrementalChangesRead = (bookPath: string, sourcePath: string) =>

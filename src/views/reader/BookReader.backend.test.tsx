@@ -1,5 +1,5 @@
-// The reader's source pane against the real back end: two citations clicked in quick succession
-// show the second one, even when the first one's reads answer last.
+// The reader against the real back end: two citations clicked in quick succession show the second
+// one, even when the first one's reads answer last; a search asked again reads the book as it is now.
 
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
@@ -10,6 +10,17 @@ import { QueryProvider } from "../../components/query";
 import { createAppQueryClient } from "../../lib/query";
 import { ThemeProvider } from "../../styles/theme";
 import { ReaderWindow } from "./ReaderWindow";
+
+function renderReader(client = createAppQueryClient()) {
+  render(
+    <ThemeProvider>
+      <QueryProvider client={client}>
+        <ReaderWindow bookId="pair-book" bookPath={bookPath} initialSectionId="ch-01" />
+      </QueryProvider>
+    </ThemeProvider>,
+  );
+  return client;
+}
 
 let backend: RealBackend;
 let bookPath: string;
@@ -61,14 +72,7 @@ describeWithRealBackend("reader source pane with the real back end", () => {
       heldReads.push(answer.catch(() => undefined));
       return answer;
     };
-    const client = createAppQueryClient();
-    render(
-      <ThemeProvider>
-        <QueryProvider client={client}>
-          <ReaderWindow bookId="pair-book" bookPath={bookPath} initialSectionId="ch-01" />
-        </QueryProvider>
-      </ThemeProvider>,
-    );
+    const client = renderReader();
     const links = await waitFor(() => {
       const found = [...document.querySelectorAll<HTMLElement>("article .fact-link")];
       if (found.length < 2) throw new Error("citations not shown yet");
@@ -91,5 +95,25 @@ describeWithRealBackend("reader source pane with the real back end", () => {
     expect(screen.getByTestId("source-label").textContent).toMatch(/^src\/second\.ts:\d+-\d+$/);
     expect(screen.getByTestId("source-pane").textContent).toContain("secondAgain");
     expect(screen.getByTestId("source-pane").textContent).not.toContain("firstAgain");
+  }, 60_000);
+
+  it("searches the book through the cache, asks again for the same text, and clears on an empty search", async () => {
+    renderReader();
+    await screen.findByTestId("reading-pane");
+    fireEvent.click(screen.getByTitle("在书中搜索"));
+    const input = screen.getByPlaceholderText("全书搜索...");
+    const search = (text: string) => {
+      fireEvent.change(input, { target: { value: text } });
+      fireEvent.keyDown(input, { key: "Enter" });
+    };
+    const hitTexts = () => [...document.querySelectorAll("[data-testid=reader-side-panel] button span")].map((hit) => hit.textContent);
+    search("second");
+    await waitFor(() => expect(hitTexts()).toEqual([expect.stringContaining("第二个文件定义了 second。")]));
+    // A chapter written meanwhile: the same text asked again answers from the book as it is now.
+    await backend.invoke("save_chapter_command", { bookPath, chapterId: "ch-02", order: 2, title: "补充", content: "补充说明 second 的用途。" });
+    search("second");
+    await waitFor(() => expect(hitTexts()).toEqual([expect.stringContaining("第二个文件定义了 second。"), expect.stringContaining("补充说明 second 的用途。")]));
+    search("  ");
+    await waitFor(() => expect(hitTexts()).toEqual([]));
   }, 60_000);
 });

@@ -1,40 +1,34 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { lazy, Suspense, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { lazy, Suspense, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
-import type { BookOutline, BookSearchHit, BookSummary, FactMarker, LoadedBook } from "../../types";
+import type { BookOutline, BookSummary, FactMarker, LoadedBook } from "../../types";
 import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
 import { ChapterCredibility } from "../../components/chapterPreview/ChapterCredibility";
 import { SelectionExplainPanel } from "../../components/explanations/SelectionExplainPanel";
 import { SourceViewer } from "../../components/source/SourceViewer";
-import { useLatestAnswer } from "../../components/hooks/useLatestAnswer";
 import { useApiKeyStatus } from "../../components/hooks/useApiKeyStatus";
 import { InlineText } from "../../components/inlineText/InlineText";
-import {
-  exportBookEpub,
-  exportBookPdf,
-  formatInvokeError,
-  openInFileManager,
-  searchBook,
-} from "../../lib/backend";
-import { formatSnippetLines, prepareChapterMarkdown } from "../../lib/citations";
-import type { LineRange } from "../../lib/explanations/types";
-import { bookNotesRead, incrementalChangesRead, sourceFileRead, sourceSnippetRead } from "../../lib/query";
+import { openInFileManager } from "../../lib/backend";
+import { prepareChapterMarkdown } from "../../lib/citations";
+import { bookNotesRead, incrementalChangesRead } from "../../lib/query";
 import { trackEvent } from "../../lib/reporting";
 import { buildReaderSections, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
 import { localFrontMatter } from "../../lib/sections/frontMatter";
-import { readableSearchHits } from "./searchHits";
 import { selectionPin, type SelectionDetail } from "../../lib/selection";
 import { openPathWithSystem } from "../../lib/shell/dialogs";
 import { broadcastOpenSettings, requestRunFullBook } from "../../lib/windows";
 import { currentInterfaceLanguage } from "../../i18n";
-import { ExportDialog, type ExportFormat } from "./ExportDialog";
+import { ExportDialog } from "./ExportDialog";
 import { NotesPanel } from "./NotesPanel";
 import { focusMainWindow } from "./focusMainWindow";
 import { restoreScrollOffset, storedScrollFor, useReadingPosition } from "./useReadingPosition";
 import { useSelectionExplain } from "./useSelectionExplain";
 import { changeNoticeFiles } from "./changeNotice";
+import { useBookExport } from "./useBookExport";
+import { useBookSearch } from "./useBookSearch";
+import { useCitationSource } from "./useCitationSource";
 import styles from "./BookReader.module.css";
-import { liveText, showText, type LiveText } from "../../i18n/liveText";
+import { showText } from "../../i18n/liveText";
 
 interface BookReaderProps {
   bookSummary: BookSummary;
@@ -52,24 +46,9 @@ interface BookReaderProps {
 
 type SideTab = "source" | "ai" | "notes";
 
-interface SourcePane {
-  label: string;
-  snippet: string;
-  highlight: LineRange | null;
-  filePath: string;
-  fileContent: string | null;
-  totalLines: number;
-  language: string;
-  loadingFile: boolean;
-}
-
-// Loaded on first use: the model client, the diagram export and the presentation stay out of the
-// code that opening a book waits for.
+// Loaded on first use: the model client and the presentation stay out of the code that opening a
+// book waits for.
 const PresentationMode = lazy(() => import("./PresentationMode").then((module) => ({ default: module.PresentationMode })));
-const exportPreparation = async () => {
-  const [input, rasterizer] = await Promise.all([import("../../lib/export/exportInput"), import("../../lib/export/mermaidRasterizer")]);
-  return { prepareExportInput: input.prepareExportInput, rasterize: rasterizer.mermaidExportRasterizer };
-};
 
 const MIN_SIDE = 280;
 const MAX_SIDE = 720;
@@ -88,7 +67,6 @@ export function BookReader({
 }: BookReaderProps) {
   const { t } = useTranslation();
   const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
-  const queryClient = useQueryClient();
   const bookId = bookSummary.id;
   const bookPath = book.bookPath;
   const sourcePath = book.meta?.sourcePath ?? bookSummary.sourcePath;
@@ -102,20 +80,16 @@ export function BookReader({
   // Until the first section is chosen nothing is drawn, so a book never paints another section first.
   const current = currentId === undefined ? undefined : (sections.find((section) => section.id === currentId) ?? sections[0]);
 
-  const [search, setSearch] = useState({ open: false, query: "", running: false, hits: [] as BookSearchHit[] });
+  const [search, setSearch] = useState({ open: false, query: "" });
+  const contentOf = useCallback((chapterId: string) => sections.find((section) => section.id === chapterId)?.content, [sections]);
+  const bookSearch = useBookSearch(bookPath, contentOf);
   const [side, setSide] = useState<{ open: boolean; width: number; tab: SideTab }>({ open: false, width: 420, tab: "source" });
-  const [source, setSource] = useState<SourcePane | null>(null);
+  // The source pane shows the citation clicked last, whatever order the reads answer in.
+  const { source, show: showCitation } = useCitationSource(sourcePath, t("chapterPreview.loadSnippetFailed", "无法加载源码片段。"));
   const [notesQuote, setNotesQuote] = useState("");
   // The notes as the notes panel last read or changed them; nothing is read for the count alone.
   const notesCount = useQuery({ ...bookNotesRead(bookPath), enabled: false }).data?.length ?? 0;
-  const [exportState, setExportState] = useState<{ format: ExportFormat | null; open: boolean; running: ExportFormat | null; message: LiveText; error: boolean; path: string | null }>({
-    format: null,
-    open: false,
-    running: null,
-    message: "",
-    error: false,
-    path: null,
-  });
+  const bookExport = useBookExport(bookId, book, outline);
   const [presenting, setPresenting] = useState(false);
   const [sourceMode, setSourceMode] = useState<"full" | "snippet">("full");
   const [runRequested, setRunRequested] = useState(false);
@@ -126,8 +100,6 @@ export function BookReader({
   const searchInput = useRef<HTMLInputElement>(null);
   const selected = useSelectionExplain(paneRef);
   const { readingSelection, sourceSelection, explanation } = selected;
-  // The source pane shows the citation clicked last, whatever order the reads answer in.
-  const citationGate = useLatestAnswer();
 
   // The change notice, for a book whose sources changed under some of its chapters.
   const changes = useQuery({ ...incrementalChangesRead(bookPath, sourcePath ?? ""), enabled: Boolean(sourcePath) }).data;
@@ -168,34 +140,13 @@ export function BookReader({
     }, 50);
   };
 
-  const openCitation = async (marker: Pick<FactMarker, "path" | "startLine" | "endLine">, event?: ReactMouseEvent<HTMLElement> | MouseEvent) => {
+  const openCitation = (marker: Pick<FactMarker, "path" | "startLine" | "endLine">, event?: ReactMouseEvent<HTMLElement> | MouseEvent) => {
     if (event && (event.ctrlKey || event.metaKey) && onNavigateToCode) {
       onNavigateToCode(marker);
       return;
     }
-    const label = `${marker.path}:${marker.startLine}-${marker.endLine}`;
-    const ticket = citationGate.begin();
-    const stillCurrent = () => citationGate.isCurrent(ticket);
     setSide((state) => ({ ...state, open: true, tab: "source" }));
-    setSource({ label, snippet: "", highlight: { startLine: marker.startLine, endLine: marker.endLine }, filePath: marker.path, fileContent: null, totalLines: 0, language: "", loadingFile: true });
-    if (!sourcePath) return;
-    try {
-      const snippet = await queryClient.fetchQuery({ ...sourceSnippetRead(sourcePath, marker.path, marker.startLine, marker.endLine), staleTime: 0 });
-      if (!stillCurrent()) return;
-      setSource((state) => state && { ...state, label: `${snippet.path}:${snippet.startLine}-${snippet.endLine}`, snippet: formatSnippetLines(snippet), language: snippet.language });
-    } catch (error) {
-      if (!stillCurrent()) return;
-      setSource((state) => state && { ...state, snippet: `${t("chapterPreview.loadSnippetFailed", "无法加载源码片段。")}\n${formatInvokeError(error)}` });
-    }
-    try {
-      const file = await queryClient.fetchQuery({ ...sourceFileRead(sourcePath, marker.path), staleTime: 0 });
-      if (!stillCurrent()) return;
-      setSource((state) => state && { ...state, filePath: file.path, fileContent: file.content, totalLines: file.totalLines, language: file.language, loadingFile: false });
-    } catch (error) {
-      if (!stillCurrent()) return;
-      console.warn("Failed to load full source file in reader:", error);
-      setSource((state) => state && { ...state, loadingFile: false });
-    }
+    showCitation(marker);
   };
 
   const openSideFor = (tab: SideTab, width?: number) => setSide((state) => ({ ...state, open: true, tab, width: width ?? state.width }));
@@ -222,19 +173,7 @@ export function BookReader({
   };
 
   const runSearch = async () => {
-    const query = search.query.trim();
-    if (query === "") {
-      setSearch((state) => ({ ...state, hits: [] }));
-      return;
-    }
-    setSearch((state) => ({ ...state, running: true }));
-    try {
-      const hits = readableSearchHits(await searchBook(bookPath, query), (chapterId) => sections.find((section) => section.id === chapterId)?.content);
-      setSearch((state) => ({ ...state, hits, running: false }));
-      if (hits.length > 0) setSide((state) => ({ ...state, open: true }));
-    } catch {
-      setSearch((state) => ({ ...state, running: false }));
-    }
+    if (await bookSearch.search(search.query)) setSide((state) => ({ ...state, open: true }));
   };
 
   const continueGenerating = async () => {
@@ -249,23 +188,6 @@ export function BookReader({
       await requestRunFullBook(bookSummary);
     } catch (error) {
       console.warn("Failed to request full book run:", error);
-    }
-  };
-
-  const runExport = async (directory: string | null) => {
-    const format = exportState.format;
-    if (!format || exportState.running) return;
-    setExportState((state) => ({ ...state, running: format, message: liveText("bookReader.renderingMermaid", "正在渲染 Mermaid 架构图表…"), error: false, path: null }));
-    try {
-      const { prepareExportInput, rasterize } = await exportPreparation();
-      const input = await prepareExportInput(book, outline, rasterize, { frontMatter: localFrontMatter, interfaceLanguage: currentInterfaceLanguage() });
-      setExportState((state) => ({ ...state, message: liveText("bookReader.exportingFormat", { defaultValue: "正在导出全书 {{format}}…", format: format.toUpperCase() }) }));
-      const run = format === "epub" ? exportBookEpub : exportBookPdf;
-      const result = await run(bookPath, input, directory ?? undefined);
-      setExportState((state) => ({ ...state, running: null, message: liveText("bookReader.exportSuccess", { defaultValue: "全书 {{format}} 已成功导出！", format: format.toUpperCase() }), path: result?.exportPath ?? null }));
-      trackEvent("book_export_success", { format, bookId });
-    } catch (error) {
-      setExportState((state) => ({ ...state, running: null, error: true, message: formatInvokeError(error) }));
     }
   };
 
@@ -338,8 +260,8 @@ export function BookReader({
 
   const isWritten = (section: ReaderSection) => section.kind !== "chapter" || book.chapters.some((chapter) => chapter.id === section.id || chapter.order === section.order);
   const aiEnabled = (Boolean(sourceSelection?.text.trim()) || readingSelection.length >= 8) && !selected.loading;
-  const exporting = exportState.running !== null;
-  const hasSideContent = search.hits.length > 0 || source !== null || explanation !== null || selected.loading || selected.error !== "" || notesCount > 0;
+  const exporting = bookExport.running !== null;
+  const hasSideContent = bookSearch.hits.length > 0 || source !== null || explanation !== null || selected.loading || selected.error !== "" || notesCount > 0;
   const changedHere = changeNoticeFiles(changeReport, current);
   const generatingBusy = runRequested || liveRefreshing || generatingChapterOrder !== undefined;
 
@@ -407,10 +329,10 @@ export function BookReader({
               className={styles.tool}
               disabled={exporting}
               title={format === "epub" ? t("bookReader.exportEpubTooltip", "导出 EPUB") : t("bookReader.exportPdfTooltip", "导出 PDF")}
-              onClick={() => setExportState({ format, open: true, running: null, message: "", error: false, path: null })}
+              onClick={() => bookExport.openDialog(format)}
               data-testid={`export-${format}`}
             >
-              {exportState.running === format ? "…" : format.toUpperCase()}
+              {bookExport.running === format ? "…" : format.toUpperCase()}
             </button>
           ))}
           <button type="button" className={styles.tool} title={t("bookReader.presentationTooltip", "开启 AI 视听双模演播厅 (讲解剧本导出、语音旁白、源码聚光灯)")} disabled={!current} onClick={() => setPresenting(true)} data-testid="presentation-button">
@@ -445,14 +367,14 @@ export function BookReader({
                 }}
               />
               <button type="button" className={styles.tool} onClick={() => void runSearch()}>
-                {search.running ? "…" : "→"}
+                {bookSearch.running ? "…" : "→"}
               </button>
             </span>
           )}
           <span className={styles.status}>
             {aiEnabled && t("bookReader.selectedChars", { defaultValue: "已选中 {{count}} 字", count: readingSelection.length })}
             {liveRefreshing && <span> {t("bookReader.generatingAutoRefresh", "生成中，自动刷新")}</span>}
-            {exportState.message && !exportState.open && <span className={`message ${exportState.error ? "export-error" : ""} ${exportState.error ? styles.errorText : ""}`}>{showText(t, exportState.message)}</span>}
+            {bookExport.message && !bookExport.open && <span className={`message ${bookExport.error ? "export-error" : ""} ${bookExport.error ? styles.errorText : ""}`}>{showText(t, bookExport.message)}</span>}
           </span>
         </div>
 
@@ -495,10 +417,10 @@ export function BookReader({
                     <ChapterMarkdown
                       content={prepareChapterMarkdown(current.content, currentInterfaceLanguage())}
                       sourcePath={sourcePath}
-                      onFactClick={(marker, event) => void openCitation(marker, event)}
+                      onFactClick={(marker, event) => openCitation(marker, event)}
                       highlightQuery={search.query}
                     />
-                    <ChapterCredibility content={current.content} sourcePath={sourcePath} onNavigateToFact={(marker) => void openCitation(marker)} />
+                    <ChapterCredibility content={current.content} sourcePath={sourcePath} onNavigateToFact={(marker) => openCitation(marker)} />
                     {published && (
                       <div className={styles.assetCard} data-testid="published-card">
                         <span>💎</span>
@@ -526,7 +448,7 @@ export function BookReader({
                         </button>
                       </div>
                     </div>
-                    <ChapterMarkdown content={current.content} sourcePath={sourcePath} onFactClick={(marker, event) => void openCitation(marker, event)} />
+                    <ChapterMarkdown content={current.content} sourcePath={sourcePath} onFactClick={(marker, event) => openCitation(marker, event)} />
                   </>
                 )}
               </article>
@@ -559,9 +481,9 @@ export function BookReader({
                 </button>
               </div>
               <div className={styles.sideBody}>
-                {search.hits.length > 0 && (
+                {bookSearch.hits.length > 0 && (
                   <div className={styles.hits}>
-                    {search.hits.map((hit, index) => (
+                    {bookSearch.hits.map((hit, index) => (
                       <button
                         key={`${hit.chapterId}-${hit.lineNumber}-${index}`}
                         type="button"
@@ -655,15 +577,15 @@ export function BookReader({
       </div>
 
       <ExportDialog
-        isOpen={exportState.open}
-        format={exportState.format}
+        isOpen={bookExport.open}
+        format={bookExport.format}
         bookTitle={bookTitle}
-        onClose={() => setExportState((state) => ({ ...state, open: false, format: null, path: null }))}
-        onExport={(directory) => void runExport(directory)}
+        onClose={bookExport.closeDialog}
+        onExport={bookExport.start}
         exporting={exporting}
-        exportMessage={showText(t, exportState.message)}
-        exportError={exportState.error}
-        exportedPath={exportState.path}
+        exportMessage={showText(t, bookExport.message)}
+        exportError={bookExport.error}
+        exportedPath={bookExport.path}
         onOpenFile={(path) => void openExported(path)}
         onOpenFolder={(path) => void openExportedFolder(path)}
       />
@@ -675,7 +597,7 @@ export function BookReader({
           chapterContent={current.content}
           sourcePath={sourcePath}
           onClose={() => setPresenting(false)}
-          onNavigateToCode={(marker) => (onNavigateToCode ? onNavigateToCode(marker) : void openCitation(marker))}
+          onNavigateToCode={(marker) => (onNavigateToCode ? onNavigateToCode(marker) : openCitation(marker))}
         />
         </Suspense>
       )}

@@ -4,10 +4,10 @@ import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
 import { ChapterPreview, useModelKeyCheck } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
-import { formatInvokeError, isSampleBook, saveChapter } from "../../lib/backendClient";
+import { formatInvokeError, isSampleBook } from "../../lib/backendClient";
 import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
 import { targetWordCount } from "../../lib/generation/settings";
-import { isAbortError, isChapterWritten, normalizeGenerationState, pendingChapters, summarizeFactValidation, writeChapter, type WrittenChapter } from "../../lib/pipeline";
+import { isAbortError, isChapterWritten, normalizeGenerationState, pendingChapters, summarizeFactValidation } from "../../lib/pipeline";
 import { bookProjectMapRead, bookRead, incrementalChangesRead } from "../../lib/query";
 import { trackEvent } from "../../lib/reporting";
 import { openCodeWindow, openProjectMapWindow, openReaderWindow } from "../../lib/windows/openers";
@@ -16,6 +16,7 @@ import { GenerationProgressPanel } from "./GenerationProgressPanel";
 import { GenerationSettingsCallout } from "./GenerationSettingsCallout";
 import { IncrementalUpdateDialog } from "./IncrementalUpdateDialog";
 import { SavedChapterPreview } from "./SavedChapterPreview";
+import { useSingleChapter } from "./useSingleChapter";
 import styles from "./workspace.module.css";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
@@ -72,11 +73,10 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
   const { t, i18n } = useTranslation();
   const checkModelKey = useModelKeyCheck();
   const pipeline = useBookPipeline();
-  const [writing, setWriting] = useState(false);
-  const [saving, setSaving] = useState(false);
+  const single = useSingleChapter();
+  const { writing, saving, unsaved } = single;
   const [error, setError] = useState<LiveText | null>(null);
   const [success, setSuccess] = useState<LiveText | null>(null);
-  const [unsaved, setUnsaved] = useState<WrittenChapter | null>(null);
   const [tab, setTab] = useState<WorkspaceTab>("generate");
   const [codeTarget, setCodeTarget] = useState<WorkspaceSlotContext["codeTarget"]>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
@@ -84,14 +84,6 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
   const [checking, setChecking] = useState(false);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [chosenIds, setChosenIds] = useState<string[]>([]);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-
   const running = pipeline.isRunningForBook(bookSummary.id);
   const progress = running ? pipeline.activeRun?.progress ?? null : null;
 
@@ -151,63 +143,29 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
     if (!book || !outline || !nextChapter) return;
     setError(null);
     setSuccess(null);
-    trackEvent("chapter_generate_start", { bookId: bookSummary.id, chapterId: nextChapter.id, order: nextChapter.order });
-    if (!(await requireKey())) return;
-    setWriting(true);
-    try {
-      const index = outline.chapters.findIndex((chapter) => chapter.id === nextChapter.id);
-      const previous = index > 0 ? outline.chapters[index - 1] : undefined;
-      const previousText = previous ? book.chapters.find((chapter) => chapter.id === previous.id)?.content : undefined;
-      const result = await writeChapter({
-        sourcePath,
-        outline,
-        glossary: book.glossary,
-        chapter: nextChapter,
-        depthMode: depth,
-        readerProfile: book.meta.readerProfile || "experienced",
-        tokenStrategy: strategy,
-        bookLanguage: book.meta.bookLanguage || "zh-CN",
-        previousChapterContent: previousText && previousText.trim() ? previousText : undefined,
-      });
-      if (!mounted.current) return;
-      setUnsaved(result);
-      setSuccess(summarizeFactValidation(result.factValidation));
-      trackEvent("chapter_generate_success", { bookId: bookSummary.id, chapterId: result.chapterId, order: result.order, valid: result.factValidation.valid }, { instant: true });
-    } catch (cause) {
-      const message = formatInvokeError(cause);
-      if (mounted.current) setError(message);
-      trackEvent("chapter_generate_fail", { bookId: bookSummary.id, chapterId: nextChapter.id, error: message });
-    } finally {
-      if (mounted.current) setWriting(false);
-    }
+    const outcome = await single.store.write({ bookId: bookSummary.id, book, chapter: nextChapter, sourcePath, depthMode: depth, tokenStrategy: strategy }, requireKey);
+    if (outcome.kind === "written") setSuccess(summarizeFactValidation(outcome.chapter.factValidation));
+    else if (outcome.kind === "failed") setError(outcome.message);
   };
 
   const saveUnsaved = async () => {
-    if (!unsaved) return;
-    setSaving(true);
-    try {
-      await saveChapter(bookSummary.bookPath, unsaved.chapterId, unsaved.order, unsaved.title, unsaved.content);
-      trackEvent("chapter_save", { bookId: bookSummary.id, chapterId: unsaved.chapterId, order: unsaved.order });
-      setSuccess(liveText("bookWorkspace.chapterSaved", { defaultValue: "第 {{order}} 章已保存。", order: unsaved.order }));
-      setUnsaved(null);
-    } catch (cause) {
-      setError(formatInvokeError(cause));
-    } finally {
-      if (mounted.current) setSaving(false);
-    }
+    const outcome = await single.store.save(bookSummary.bookPath, bookSummary.id, async (saved) => {
+      setSuccess(liveText("bookWorkspace.chapterSaved", { defaultValue: "第 {{order}} 章已保存。", order: saved.order }));
+    });
+    if (outcome.kind === "failed") setError(outcome.message);
   };
 
   const runFull = async () => {
     setError(null);
     setSuccess(null);
-    setUnsaved(null);
+    single.store.discard();
     if (!(await requireKey())) return;
     try {
       await pipeline.runFullBook(bookSummary);
     } catch (cause) {
       if (isAbortError(cause)) {
-        if (mounted.current) setSuccess(liveText("bookWorkspace.canceledSavedKept", "已取消全书生成，已完成章节已保留。"));
-      } else if (mounted.current) {
+        setSuccess(liveText("bookWorkspace.canceledSavedKept", "已取消全书生成，已完成章节已保留。"));
+      } else {
         setError(formatInvokeError(cause));
       }
     }
@@ -223,14 +181,13 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
     setChecking(true);
     try {
       const answer = await queryClient.fetchQuery({ ...incrementalChangesRead(bookSummary.bookPath, sourcePath), staleTime: 0 });
-      if (!mounted.current) return;
       setReport(answer);
       setChosenIds(answer.affectedChapterIds);
       setDialogOpen(true);
     } catch (cause) {
-      if (mounted.current) setError(formatInvokeError(cause));
+      setError(formatInvokeError(cause));
     } finally {
-      if (mounted.current) setChecking(false);
+      setChecking(false);
     }
   };
 
@@ -250,17 +207,16 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
     }
     setError(null);
     setSuccess(null);
-    setUnsaved(null);
+    single.store.discard();
     if (!(await requireKey())) return;
     const count = ids.length;
     try {
       await pipeline.runIncremental(bookSummary, ids, report.newSourceHash);
-      if (!mounted.current) return;
       setSuccess(liveText("bookWorkspace.incrementalSuccess", { defaultValue: "⚡ 增量更新成功完成！已更新并润色 {{count}} 个受影响章节。", count }));
     } catch (cause) {
       if (isAbortError(cause)) {
-        if (mounted.current) setSuccess(liveText("bookWorkspace.incrementalCanceled", "增量更新已取消。"));
-      } else if (mounted.current) {
+        setSuccess(liveText("bookWorkspace.incrementalCanceled", "增量更新已取消。"));
+      } else {
         setError(formatInvokeError(cause));
       }
     }
@@ -472,7 +428,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
                 <button type="button" className="primary-button" disabled={saving} onClick={() => void saveUnsaved()} data-testid="save-chapter">
                   {saving ? t("common.save", "保存") : t("bookWorkspace.saveChapter", "保存本章")}
                 </button>
-                <button type="button" className="secondary-button" disabled={saving} onClick={() => setUnsaved(null)}>
+                <button type="button" className="secondary-button" disabled={saving} onClick={single.store.discard}>
                   {t("bookWorkspace.discard", "放弃")}
                 </button>
               </div>
