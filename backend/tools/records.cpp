@@ -4,8 +4,9 @@
 //   - for every description file, a C++ header and source in the build folder (same relative path,
 //     `.records.h` / `.records.cpp`): the structs, `to_json` writers and strict `read_*` readers;
 //   - the front end's interfaces (`src/types/records.generated.ts`);
-//   - the front end's shapes of those records and of the command answers described with them
-//     (`src/lib/backend/records.generated.ts`), which the page checks every such answer against.
+//   - the front end's shapes of those records and of the command answers declared with them
+//     (`src/lib/backend/records.generated.ts`), which the page checks every such answer against;
+//   - from the `commands` of every description, the command catalogue (record_commands.h).
 //
 //   lanternfly-records <src folder> --cpp <C++ output folder>
 //   lanternfly-records <src folder> --page [--check] <types .ts> <shapes .ts>
@@ -21,7 +22,7 @@
 //   { "about": "what these records are (a comment of the header)",
 //     "records": [ { "name": "ProjectMapLayer", "about": "…", "reader": "read_…" (false: none),
 //                    "fields": [ { "key": "moduleIds", "type": "text[]", … } ] } ],
-//     "answers": { "command_name": "Record" } }
+//     "commands": { "command_name": { "access": …, "args": […], "answer": "Record" } } }
 // Field types: text, bool, u32, u64, number (a floating-point number), json (any value), a record's
 // name, each with [] for a list (text[], Leaf[]); a record's name with {} is an object from key to
 // that record (Provider{}).
@@ -50,7 +51,7 @@
 // keys replaced and every key in ascending byte order. Every member is optional there, whatever the
 // description says: `optional` then tells only the front end's type whether the page always writes
 // the key, and the page's check of an open record takes every key as optional.
-// An answer is a field type with a trailing "?" when the command may answer null, or "null"; a
+// A command's answer is a field type with a trailing "?" when the command may answer null, or "null"; a
 // leading "!" marks a secret answer (a key), which the page's check never echoes.
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "record_commands.h"
 
 namespace {
 
@@ -107,6 +110,7 @@ struct Description {
   std::string about;
   std::vector<Record> records;
   std::vector<std::pair<std::string, std::string>> answers;  // command, record (with "?")
+  std::vector<lf::records::Command> commands;
 };
 
 struct Failure : std::runtime_error {
@@ -260,11 +264,13 @@ Description read_description(const fs::path& root, const fs::path& file) {
       }
       description.records.push_back(std::move(record));
     }
-    const ordered_json answers = document.value("answers", ordered_json::object());
-    for (const auto& [command, answer] : answers.items()) {
-      if (!answer.is_string()) throw Failure("the answer of " + command + " must be a record's name");
-      description.answers.emplace_back(command, answer.get<std::string>());
+    try {
+      description.commands =
+          lf::records::read_commands(document.value("commands", ordered_json::object()), description.relative.generic_string());
+    } catch (const std::runtime_error& error) {
+      throw Failure(error.what());
     }
+    for (const lf::records::Command& command : description.commands) description.answers.emplace_back(command.name, command.answer);
   } catch (const Failure& failure) {
     throw Failure(description.relative.string() + ": " + failure.what());
   } catch (const nlohmann::json::exception& error) {
@@ -870,6 +876,20 @@ int main(int argc, char** argv) {
       }
       return current ? 0 : 1;
     }
+    std::map<std::string, lf::records::RecordFacts> facts;
+    std::vector<lf::records::Command> declared;
+    for (const Description& description : descriptions) {
+      fs::path header = description.relative;
+      header.replace_extension(".h");
+      for (const Record& record : description.records) {
+        facts[record.name] = {record.reader, header.generic_string(), record.page_only, record.back_end_only, record.open,
+                              record.positioned};
+      }
+      declared.insert(declared.end(), description.commands.begin(), description.commands.end());
+    }
+    lf::records::check_commands(declared, facts);
+    write_if_changed(usage->cpp_out / "commands" / "command_catalogue.h", lf::records::render_catalogue_header(declared, facts));
+    write_if_changed(usage->cpp_out / "commands" / "command_catalogue.cpp", lf::records::render_catalogue_source(declared, facts));
     for (const Description& description : descriptions) {
       std::ostringstream header;
       std::ostringstream source;

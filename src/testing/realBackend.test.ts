@@ -3,6 +3,7 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { BackendError, invokeCommand, type BackendErrorKind, type CommandName } from "../lib/backend/invoke";
+import type { BookMeta, BookOutline } from "../types";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "./realBackend";
 
 describeWithRealBackend("the real back end behind invokeCommand", () => {
@@ -21,10 +22,11 @@ describeWithRealBackend("the real back end behind invokeCommand", () => {
 
   it("writes real files that a later command reads back", async () => {
     const source = await backend.makeSourceTree("tiny", { "src/main.rs": "fn main() {\n    println!(\"hi\");\n}\n" });
+    // The back end keeps a book's meta and outline whole, so a few keys of each are enough here.
     const saved = await invokeCommand<{ bookPath: string }>("save_book_outline_command", {
       sourcePath: source,
-      meta: { id: "tiny-book", title: "Tiny", sourcePath: source },
-      outline: { chapters: [{ id: "c1", order: 1, title: "Start", keyFiles: ["src/main.rs"] }] },
+      meta: { id: "tiny-book", title: "Tiny", sourcePath: source } as BookMeta,
+      outline: { chapters: [{ id: "c1", order: 1, title: "Start", keyFiles: ["src/main.rs"] }] } as BookOutline,
       glossary: { terms: [] },
     });
     expect(saved.bookPath.startsWith(backend.dataDirectory)).toBe(true);

@@ -94,20 +94,7 @@ export type {
 
 export type { ExportResult, SavedDownload } from "./records.generated";
 
-interface BookExportSection {
-  title: string;
-  markdown: string;
-}
-
-export interface MermaidExportAsset {
-  id: string;
-  pngBase64: string;
-}
-
-export interface BookExportInput {
-  sections: BookExportSection[];
-  mermaidAssets: MermaidExportAsset[];
-}
+export type { BookExportInput, BookExportSection, MermaidExportAsset } from "./records.generated";
 
 // ---- Account client ---------------------------------------------------------------------------
 
@@ -116,17 +103,12 @@ export type {
   AccountState,
   AccountUser,
   CaptchaChallenge,
+  CaptchaTrajectoryPoint,
   CaptchaVerifyResult,
   CrashReport,
   FeedbackInput,
   UsageEvent,
 } from "./records.generated";
-
-export interface CaptchaTrajectoryPoint {
-  x: number;
-  y: number;
-  t: number;
-}
 
 // ---- Front-end records kept in browser storage ------------------------------------------------
 

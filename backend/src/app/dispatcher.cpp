@@ -27,71 +27,6 @@ namespace {
 // command.
 constexpr int kFollowUpNiceSteps = 10;
 
-Result<std::any> decode_integer(const Json& value, std::string_view expected, bool allow_negative,
-                                std::uint64_t max_unsigned) {
-  if (value.is_number_unsigned()) {
-    auto number = value.get<std::uint64_t>();
-    if (number > max_unsigned) return AppError::message(invalid_value(value, expected));
-    return std::any(number);
-  }
-  if (value.is_number_integer()) {
-    auto number = value.get<std::int64_t>();
-    if (number < 0 && !allow_negative) return AppError::message(invalid_value(value, expected));
-    if (number >= 0 && static_cast<std::uint64_t>(number) > max_unsigned) {
-      return AppError::message(invalid_value(value, expected));
-    }
-    return std::any(static_cast<std::uint64_t>(number));
-  }
-  return AppError::message(invalid_type(value, expected));
-}
-
-Result<std::any> decode_value(const ArgSpec& arg, const Json& value, const RecordReader* reader) {
-  switch (arg.type) {
-    case ArgType::Text:
-      if (!value.is_string()) return AppError::message(invalid_type(value, "a string"));
-      return std::any(value.get<std::string>());
-    case ArgType::Boolean:
-      if (!value.is_boolean()) return AppError::message(invalid_type(value, "a boolean"));
-      return std::any(value.get<bool>());
-    case ArgType::U32: {
-      TRY_ASSIGN(std::any number, decode_integer(value, "u32", false, std::numeric_limits<std::uint32_t>::max()));
-      return std::any(static_cast<std::uint32_t>(std::any_cast<std::uint64_t>(number)));
-    }
-    case ArgType::Unsigned:
-      return decode_integer(value, "usize", false, std::numeric_limits<std::uint64_t>::max());
-    case ArgType::I64: {
-      if (value.is_number_integer() && !value.is_number_unsigned()) return std::any(value.get<std::int64_t>());
-      TRY_ASSIGN(std::any number,
-                 decode_integer(value, "i64", false, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
-      return std::any(static_cast<std::int64_t>(std::any_cast<std::uint64_t>(number)));
-    }
-    case ArgType::Number:
-      if (!value.is_number()) return AppError::message(invalid_type(value, "f64"));
-      return std::any(value.get<double>());
-    case ArgType::TextList: {
-      if (!value.is_array()) return AppError::message(invalid_type(value, "a sequence"));
-      std::vector<std::string> items;
-      items.reserve(value.size());
-      for (const auto& item : value) {
-        if (!item.is_string()) return AppError::message(invalid_type(item, "a string"));
-        items.push_back(item.get<std::string>());
-      }
-      return std::any(std::move(items));
-    }
-    case ArgType::Value:
-      if (json_too_deep(value)) return AppError::message(kJsonTooDeep);
-      return std::any(sort_keys(value));
-    case ArgType::Record: {
-      if (json_too_deep(value)) return AppError::message(kJsonTooDeep);
-      if (!reader) return AppError::message("no reader is bound for this record");
-      Result<std::any> record = (*reader)(value);
-      if (!record) return AppError::message(record.error().detail);
-      return record;
-    }
-  }
-  return AppError::message("unknown argument type");
-}
-
 std::string fill_placeholder(std::string_view pattern, const std::string& cause) {
   std::string text(pattern);
   if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, cause);
@@ -133,10 +68,9 @@ class AnswerOnce {
   std::shared_ptr<State> state_;
 };
 
-CommandAnswer run_body(const CommandBody& body, CommandContext& context, const CommandArgs& args,
-                       std::string_view name) {
+CommandAnswer run_body(const PreparedCommand& body, CommandContext& context, std::string_view name) {
   try {
-    Result<Json> result = body(context, args);
+    Result<Json> result = body(context);
     if (!result) return CommandAnswer::failure(result.error());
     return CommandAnswer::success(std::move(result).value());
   } catch (const std::exception& error) {
@@ -156,7 +90,7 @@ std::string book_queue_key(const std::string& book_path) {
 
 }  // namespace
 
-std::vector<JobClaim> command_claims(const CommandSpec& spec, const std::variant<Json, std::string>& payload) {
+std::vector<JobClaim> command_claims(const CommandSpec& spec, const CommandPayload& payload) {
   const Json* object = std::get_if<Json>(&payload);
   std::optional<std::string> book;
   if (object && object->is_object()) {
@@ -196,47 +130,6 @@ std::vector<JobClaim> command_claims(const CommandSpec& spec, const std::variant
   return claims;
 }
 
-Result<CommandArgs> decode_command_args(const CommandSpec& spec,
-                                        const std::vector<std::pair<std::string, RecordReader>>& readers,
-                                        const std::variant<Json, std::string>& payload) {
-  CommandArgs args;
-  const Json* object = std::get_if<Json>(&payload);
-  std::string name(spec.name);
-  for (const ArgSpec& arg : spec.args) {
-    std::string key(arg.key);
-    auto invalid = [&](const std::string& cause) {
-      return AppError::message("invalid args `" + key + "` for command `" + name + "`: " + cause);
-    };
-    if (!object) {
-      return invalid("command " + name + " expected a value for key " + key +
-                     " but the IPC call used a bytes payload");
-    }
-    if (!object->is_object() || !object->contains(key)) {
-      if (!arg.optional) return invalid("command " + name + " missing required key " + key);
-      args.add(key, std::any());
-      continue;
-    }
-    const Json& value = object->at(key);
-    if (arg.optional && value.is_null()) {
-      args.add(key, std::any());
-      continue;
-    }
-    const RecordReader* reader = nullptr;
-    for (const auto& [reader_key, candidate] : readers) {
-      if (reader_key == key) reader = &candidate;
-    }
-    Result<std::any> decoded = decode_value(arg, value, reader);
-    if (!decoded) return invalid(decoded.error().detail);
-    args.add(key, std::move(decoded).value());
-  }
-  // Every argument was optional (or there are none), so nothing above looked at the payload's kind.
-  if (object && !object->is_object() && !object->is_null()) {
-    return AppError::message("invalid args for command `" + name + "`: expected an object of arguments, found " +
-                             describe_json_value(*object));
-  }
-  return args;
-}
-
 Dispatcher::Dispatcher(CommandContext context, const CommandBindings& bindings) : context_(context) {
   if (Runtime* runtime = context_.runtime) {
     // Bodies run on the blocking pool: it grows with the work, so a long save or export never
@@ -249,15 +142,7 @@ Dispatcher::Dispatcher(CommandContext context, const CommandBindings& bindings) 
       std::fprintf(stderr, "command binding %s is not in the command table or bound twice\n", binding.name.c_str());
       std::abort();
     }
-    for (const auto& [key, reader] : binding.record_readers) {
-      bool known = false;
-      for (const ArgSpec& arg : spec->args) known = known || (arg.key == key && arg.type == ArgType::Record);
-      if (!known) {
-        std::fprintf(stderr, "record reader %s of %s matches no record argument\n", key.c_str(), binding.name.c_str());
-        std::abort();
-      }
-    }
-    entries_.emplace(binding.name, std::make_shared<const Entry>(Entry{spec, binding.body, binding.record_readers}));
+    entries_.emplace(binding.name, std::make_shared<const Entry>(Entry{spec, binding.prepare}));
   }
 }
 
@@ -323,18 +208,18 @@ void Dispatcher::run(const Entry& entry, CommandContext context, const IncomingC
 
 void Dispatcher::answer_command(const Entry& entry, CommandContext& context, const IncomingCommand& command,
                                 const std::function<void(CommandAnswer)>& respond) {
-  Result<CommandArgs> args = decode_command_args(*entry.spec, entry.record_readers, command.payload);
-  if (!args) {
-    respond(CommandAnswer::failure(args.error()));
+  Result<PreparedCommand> body = entry.prepare(command.payload);
+  if (!body) {
+    respond(CommandAnswer::failure(body.error()));
     return;
   }
   if (entry.spec->abnormal_end_text.empty()) {
-    respond(run_body(entry.body, context, *args, entry.spec->name));
+    respond(run_body(*body, context, entry.spec->name));
     return;
   }
   // Long work names its own failure when the body ends abnormally.
   try {
-    Result<Json> result = entry.body(context, *args);
+    Result<Json> result = (*body)(context);
     respond(result ? CommandAnswer::success(std::move(result).value()) : CommandAnswer::failure(result.error()));
   } catch (const std::exception& error) {
     respond(CommandAnswer::failure(AppError::message(fill_placeholder(entry.spec->abnormal_end_text, error.what()))));

@@ -15,7 +15,7 @@
 
 namespace lf {
 
-// Matches names against the command table, decodes arguments by its types, and runs every body on
+// Matches names against the command table, has each binding decode its typed arguments, and runs every body on
 // the runtime's threads, never on the delivering thread. Commands that touch the same book folder,
 // the data directory or the settings start in the order they were sent (see Access); the only
 // state kept between commands is that order.
@@ -39,8 +39,7 @@ class Dispatcher final : public CommandHandler {
  private:
   struct Entry {
     const CommandSpec* spec;
-    CommandBody body;
-    std::vector<std::pair<std::string, RecordReader>> record_readers;
+    std::function<Result<PreparedCommand>(const CommandPayload&)> prepare;
   };
   // Tasks keep their entry and a copy of the context alive by themselves, so a task that is still
   // finishing when the dispatcher goes away touches nothing of it.
@@ -55,13 +54,8 @@ class Dispatcher final : public CommandHandler {
   std::shared_ptr<OrderedJobs> order_;  // null without a runtime: bodies then run on the caller's thread
 };
 
-// Decodes `payload` by the command's declared arguments; the error is the full "invalid args …" text.
-Result<CommandArgs> decode_command_args(const CommandSpec& spec,
-                                        const std::vector<std::pair<std::string, RecordReader>>& readers,
-                                        const std::variant<Json, std::string>& payload);
-
 // The resources a command holds while it runs, from its table entry and its `bookPath` argument.
-std::vector<JobClaim> command_claims(const CommandSpec& spec, const std::variant<Json, std::string>& payload);
+std::vector<JobClaim> command_claims(const CommandSpec& spec, const CommandPayload& payload);
 
 // Bindings of every command module.
 CommandBindings all_command_bindings();

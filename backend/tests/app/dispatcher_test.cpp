@@ -14,6 +14,7 @@
 #include <iostream>
 #include <set>
 
+#include "commands/command_catalogue.h"
 #include "core/thread_pool.h"
 #include "support/test_support.h"
 
@@ -25,48 +26,64 @@ using namespace std::chrono_literals;
 // A dispatcher over the real command table with test bodies bound to a few of its names.
 class DispatcherTest : public ::testing::Test {
  protected:
-  DispatcherTest() : dispatcher_(context(), bindings()) {}
+  DispatcherTest() : dispatcher_(context(), bindings(seen_)) {}
 
-  static CommandBindings bindings() {
+  // What the echoing bodies last decoded, as JSON.
+  struct Seen {
+    std::mutex mutex;
+    Json last;
+  };
+
+  static CommandBindings bindings(const std::shared_ptr<Seen>& seen) {
+    auto note = [seen](Json value) {
+      std::lock_guard lock(seen->mutex);
+      seen->last = std::move(value);
+    };
     CommandBindings b;
-    // Echoes what it decoded, so tests see the typed values.
-    b.bind("save_chapter_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-      return Json{{"bookPath", args.get<std::string>("bookPath")}, {"order", args.get<std::uint32_t>("order")}};
+    // Echo what they decoded, so tests see the typed values.
+    b.bind<cmd::SaveChapter>([note](CommandContext&, const cmd::SaveChapter::Args& args) -> Result<SaveChapterResult> {
+      note(Json{{"bookPath", args.book_path}, {"order", args.order}});
+      return SaveChapterResult{};
     });
-    b.bind("resolve_clone_destination_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-      auto parent = args.get_optional<std::string>("parentDir");
-      return Json{{"parentGiven", parent.has_value()}};
-    });
-    b.bind("delete_book_command", [](CommandContext&, const CommandArgs&) { return no_result(); });
-    b.bind("load_book_command", [](CommandContext&, const CommandArgs&) -> Result<Json> {
+    b.bind<cmd::ResolveCloneDestination>(
+        [note](CommandContext&, const cmd::ResolveCloneDestination::Args& args) -> Result<CloneDestination> {
+          note(Json{{"parentGiven", args.parent_dir.has_value()}});
+          return CloneDestination{};
+        });
+    b.bind<cmd::DeleteBook>([](CommandContext&, const cmd::DeleteBook::Args&) -> Status { return {}; });
+    b.bind<cmd::LoadBook>([](CommandContext&, const cmd::LoadBook::Args&) -> Result<LoadedBook> {
       return AppError::io("disk on fire");
     });
-    b.bind("search_book_command", [](CommandContext&, const CommandArgs&) -> Result<Json> {
+    b.bind<cmd::SearchBook>([](CommandContext&, const cmd::SearchBook::Args&) -> Result<std::vector<BookSearchHit>> {
       throw std::runtime_error("unexpected state");
     });
-    b.bind("scan_project_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-      if (args.get<std::string>("sourcePath") == "/explode") throw std::runtime_error("worker died");
-      return Json(args.get_optional<std::vector<std::string>>("excludedPaths").value_or(std::vector<std::string>{}));
+    b.bind<cmd::ScanProject>([note](CommandContext&, const cmd::ScanProject::Args& args) -> Result<ProjectScanResult> {
+      if (args.source_path == "/explode") throw std::runtime_error("worker died");
+      note(Json(args.excluded_paths.value_or(std::vector<std::string>{})));
+      return ProjectScanResult{};
     });
-    b.bind("account_captcha_verify", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-      return Json{{"userX", args.get<double>("userX")}, {"durationMs", args.get<std::int64_t>("durationMs")},
-                  {"trajectory", args.get<std::vector<int>>("trajectory").size()}};
-    }, {{"trajectory", [](const Json& value) -> Result<std::any> {
-          if (!value.is_array()) return AppError::json("expected an array of points");
-          return std::any(std::vector<int>(value.size()));
-        }}});
-    b.bind("update_generation_state_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-      return args.get<Json>("state");
+    // Its answer is the service's reply, handed on as JSON.
+    b.bind<cmd::AccountCaptchaVerify>([](CommandContext&, const cmd::AccountCaptchaVerify::Args& args) -> Result<Json> {
+      return Json{{"userX", args.user_x}, {"durationMs", args.duration_ms}, {"trajectory", args.trajectory.size()}};
+    });
+    b.bind<cmd::UpdateGenerationState>([note](CommandContext&, const cmd::UpdateGenerationState::Args& args) -> Status {
+      note(args.state);
+      return {};
     });
     // Fails with the kind its `filePath` names.
-    b.bind("read_source_file_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-      const std::string kind = args.get<std::string>("filePath");
+    b.bind<cmd::ReadSourceFile>([](CommandContext&, const cmd::ReadSourceFile::Args& args) -> Result<SourceFileView> {
+      const std::string& kind = args.file_path;
       if (kind == "io") return AppError::io("denied");
       if (kind == "json") return AppError::json("expected value at line 1 column 1");
       if (kind == "store") return AppError::store("locked");
       return AppError::message("plain words");
     });
     return b;
+  }
+
+  Json seen() {
+    std::lock_guard lock(seen_->mutex);
+    return seen_->last;
   }
 
   CommandContext context() {
@@ -89,6 +106,7 @@ class DispatcherTest : public ::testing::Test {
   }
 
   std::optional<Runtime> runtime_{std::in_place};  // reset to finish every job the bodies left
+  std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
   Dispatcher dispatcher_;
   std::vector<std::shared_ptr<std::atomic<int>>> answers_counted_;
 };
@@ -136,30 +154,38 @@ TEST_F(DispatcherTest, DecodesValidArgumentsAndIgnoresExtraKeys) {
                {"content", "x"},   {"unexpected", {1, 2}}};
   auto answer = send("save_chapter_command", args);
   ASSERT_TRUE(answer && answer->ok) << answer->value;
-  EXPECT_EQ(answer->value, (Json{{"bookPath", "/b"}, {"order", 4294967295ULL}}));
+  EXPECT_EQ(seen(), (Json{{"bookPath", "/b"}, {"order", 4294967295ULL}}));
+  // The body's record is written as the answer.
+  EXPECT_EQ(answer->value, to_json(SaveChapterResult{}));
 }
 
 TEST_F(DispatcherTest, OptionalArgumentsTreatNullAndAbsenceAlike) {
-  EXPECT_EQ(send("resolve_clone_destination_command", Json{{"url", "u"}})->value, (Json{{"parentGiven", false}}));
-  EXPECT_EQ(send("resolve_clone_destination_command", Json{{"url", "u"}, {"parentDir", nullptr}})->value,
-            (Json{{"parentGiven", false}}));
-  EXPECT_EQ(send("resolve_clone_destination_command", Json{{"url", "u"}, {"parentDir", "/p"}})->value,
-            (Json{{"parentGiven", true}}));
+  const std::pair<Json, bool> cases[] = {
+      {Json{{"url", "u"}}, false},
+      {Json{{"url", "u"}, {"parentDir", nullptr}}, false},
+      {Json{{"url", "u"}, {"parentDir", "/p"}}, true},
+  };
+  for (const auto& [args, given] : cases) {
+    ASSERT_TRUE(send("resolve_clone_destination_command", args)->ok) << args;
+    EXPECT_EQ(seen(), (Json{{"parentGiven", given}})) << args;
+  }
   auto wrong = send("resolve_clone_destination_command", Json{{"url", "u"}, {"parentDir", 7}});
   EXPECT_EQ(wrong->value, Json("invalid args `parentDir` for command `resolve_clone_destination_command`: "
                                "invalid type: integer `7`, expected a string"));
 }
 
 TEST_F(DispatcherTest, OtherTypesOfTheTable) {
-  Json good = {{"challengeId", "c"}, {"userX", 12}, {"durationMs", -5}, {"trajectory", Json::array({1, 2})}};
+  Json points = Json::array({Json::array({1, 2, 3}), Json{{"x", 1.5}, {"y", 2}, {"t", 4}}});
+  Json good = {{"challengeId", "c"}, {"userX", 12}, {"durationMs", -5}, {"trajectory", points}};
   auto answer = send("account_captcha_verify", good);
   ASSERT_TRUE(answer->ok) << answer->value;
   EXPECT_EQ(answer->value, (Json{{"userX", 12.0}, {"durationMs", -5}, {"trajectory", 2}}));
 
+  // A record argument's reader refuses with its own words, behind the argument's name.
   auto bad_record = send("account_captcha_verify", Json{{"challengeId", "c"}, {"userX", 1.5}, {"durationMs", 1},
                                                         {"trajectory", "nope"}});
-  EXPECT_EQ(bad_record->value,
-            Json("invalid args `trajectory` for command `account_captcha_verify`: expected an array of points"));
+  EXPECT_EQ(bad_record->value, Json("invalid args `trajectory` for command `account_captcha_verify`: "
+                                    "invalid type: string \"nope\", expected a sequence"));
 
   auto bad_number = send("account_captcha_verify", Json{{"challengeId", "c"}, {"userX", "1"}});
   EXPECT_EQ(bad_number->value, Json("invalid args `userX` for command `account_captcha_verify`: "
@@ -171,7 +197,9 @@ TEST_F(DispatcherTest, OtherTypesOfTheTable) {
 
   // Free-form values reach the body unchanged, with keys in byte order.
   auto state = send("update_generation_state_command", Json{{"bookPath", "/b"}, {"state", {{"z", 1}, {"a", nullptr}}}});
-  EXPECT_EQ(dump_compact(state->value), R"({"a":null,"z":1})");
+  ASSERT_TRUE(state->ok) << state->value;
+  EXPECT_TRUE(state->value.is_null());
+  EXPECT_EQ(dump_compact(seen()), R"({"a":null,"z":1})");
 }
 
 TEST_F(DispatcherTest, AFailureKeepsItsKindBesideItsText) {
@@ -230,7 +258,7 @@ TEST_F(DispatcherTest, BodiesAnswerExactlyOnceWhateverTheyDo) {
 
   auto blocking_ok = send("scan_project_command", Json{{"sourcePath", "/s"}, {"excludedPaths", {"x"}}});
   EXPECT_TRUE(blocking_ok->ok);
-  EXPECT_EQ(blocking_ok->value, Json::array({"x"}));
+  EXPECT_EQ(seen(), Json::array({"x"}));
 
   // Ending the runtime finishes whatever work is still queued, so a second answer would be in.
   runtime_.reset();
@@ -265,23 +293,23 @@ class DispatcherOrderTest : public ::testing::Test {
 
   static CommandBindings bindings(const std::shared_ptr<Books>& books) {
     CommandBindings b;
-    b.bind("save_chapter_command", [books](CommandContext& context, const CommandArgs& args) -> Result<Json> {
+    b.bind<cmd::SaveChapter>([books](CommandContext& context, const cmd::SaveChapter::Args& args) -> Result<SaveChapterResult> {
       std::shared_future<void> hold;
       {
         std::lock_guard lock(books->mutex);
         books->body_threads.insert(std::this_thread::get_id());
         books->most_running_saves = std::max(books->most_running_saves, ++books->running_saves);
-        if (args.get<std::string>("chapterId") == "held") hold = books->hold;
+        if (args.chapter_id == "held") hold = books->hold;
       }
       if (hold.valid()) hold.wait();
       // A little work between reading and writing the shared log, so that interleaved saves of
       // one book would show up as lost or reordered entries.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       std::lock_guard lock(books->mutex);
-      const std::string book = folder(args.get<std::string>("bookPath"));
-      books->saved[book].push_back(args.get<std::string>("chapterId"));
+      const std::string book = folder(args.book_path);
+      books->saved[book].push_back(args.chapter_id);
       --books->running_saves;
-      if (args.get<std::string>("chapterId") == "then-index" && context.after_answer) {
+      if (args.chapter_id == "then-index" && context.after_answer) {
         books->body_nice = own_nice();
         // Derived work after the answer, held until the test lets it finish.
         context.after_answer->push_back([books, book] {
@@ -291,17 +319,20 @@ class DispatcherOrderTest : public ::testing::Test {
           books->follow_up_nice = own_nice();
         });
       }
-      return no_result();
+      return SaveChapterResult{};
     });
-    b.bind("load_book_command", [books](CommandContext&, const CommandArgs& args) -> Result<Json> {
+    // The book's chapters are the ids saved so far, in write order.
+    b.bind<cmd::LoadBook>([books](CommandContext&, const cmd::LoadBook::Args& args) -> Result<LoadedBook> {
       std::lock_guard lock(books->mutex);
       books->body_threads.insert(std::this_thread::get_id());
-      return Json(books->saved[folder(args.get<std::string>("bookPath"))]);
+      LoadedBook loaded;
+      for (const std::string& id : books->saved[folder(args.book_path)]) loaded.chapters.push_back({.id = id});
+      return loaded;
     });
-    b.bind("get_app_paths", [books](CommandContext&, const CommandArgs&) -> Result<Json> {
+    b.bind<cmd::GetAppPaths>([books](CommandContext&, const cmd::GetAppPaths::Args&) -> Result<AppPaths> {
       std::lock_guard lock(books->mutex);
       books->body_threads.insert(std::this_thread::get_id());
-      return Json{{"dataDir", "/d"}};
+      return AppPaths{.app_data_dir = "/d"};
     });
     return b;
   }
@@ -320,6 +351,13 @@ class DispatcherOrderTest : public ::testing::Test {
                                               answered->set_value(std::move(a));
                                             }}));
     return future;
+  }
+
+  // The chapter ids of a load_book_command answer.
+  static Json chapter_ids(const Json& loaded) {
+    Json ids = Json::array();
+    for (const Json& chapter : loaded.at("chapters")) ids.push_back(chapter.at("id"));
+    return ids;
   }
 
   static Json save(const std::string& book, const std::string& chapter) {
@@ -344,7 +382,7 @@ TEST_F(DispatcherOrderTest, SavesToOneBookKeepSendOrderAndAReadAfterThemSeesThem
   for (auto& answer : answers) EXPECT_TRUE(answer.get().ok);
   CommandAnswer read = loaded.get();
   ASSERT_TRUE(read.ok);
-  EXPECT_EQ(read.value, Json(sent));  // the read was sent after every save and sees each of them
+  EXPECT_EQ(chapter_ids(read.value), Json(sent));  // the read was sent after every save and sees each of them
   std::lock_guard lock(books_->mutex);
   EXPECT_EQ(books_->saved["/data/book"], sent);
   EXPECT_EQ(books_->most_running_saves, 1);
@@ -362,10 +400,10 @@ TEST_F(DispatcherOrderTest, AHeldSaveKeepsItsBookWaitingButNotOtherBooksOrQuickC
 
   // Other books and free commands answer while the first book's save is still running.
   ASSERT_EQ(paths.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(paths.get().value, (Json{{"dataDir", "/d"}}));
+  EXPECT_EQ(paths.get().value, (Json{{"appDataDir", "/d"}}));
   ASSERT_EQ(other.wait_for(5s), std::future_status::ready);
   ASSERT_EQ(read_b.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(read_b.get().value, Json::array({"b1"}));
+  EXPECT_EQ(chapter_ids(read_b.get().value), Json::array({"b1"}));
   EXPECT_EQ(held.wait_for(50ms), std::future_status::timeout);
   EXPECT_EQ(behind.wait_for(0ms), std::future_status::timeout);
   EXPECT_EQ(read_a.wait_for(0ms), std::future_status::timeout);
@@ -373,7 +411,7 @@ TEST_F(DispatcherOrderTest, AHeldSaveKeepsItsBookWaitingButNotOtherBooksOrQuickC
   release.set_value();
   EXPECT_TRUE(held.get().ok);
   EXPECT_TRUE(behind.get().ok);
-  EXPECT_EQ(read_a.get().value, Json::array({"held", "after"}));
+  EXPECT_EQ(chapter_ids(read_a.get().value), Json::array({"held", "after"}));
 
   // No body ran on the thread that delivered the commands.
   std::lock_guard lock(books_->mutex);
@@ -392,7 +430,7 @@ TEST_F(DispatcherOrderTest, WorkAfterTheAnswerKeepsTheBookWaitingButNotTheCaller
   ASSERT_EQ(other.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(read.wait_for(50ms), std::future_status::timeout);
   release.set_value();
-  EXPECT_EQ(read.get().value, Json::array({"then-index", "index"}));
+  EXPECT_EQ(chapter_ids(read.get().value), Json::array({"then-index", "index"}));
   // The follow-up ran behind the window's threads in priority; the command itself did not.
   EXPECT_EQ(books_->body_nice, own_nice());
   EXPECT_EQ(books_->follow_up_nice, std::min(own_nice() + 10, 19));
@@ -416,23 +454,33 @@ class DispatcherAnnouncementTest : public ::testing::Test {
 
   static CommandBindings bindings() {
     CommandBindings b;
-    auto book_body = [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-      const std::string& book = args.get<std::string>("bookPath");
+    // Book bodies fail or throw when their book asks them to.
+    auto outcome = [](const std::string& book) -> Status {
       if (book == "/fail") return AppError::io("disk full");
       if (book == "/throw") throw std::runtime_error("broken");
-      return no_result();
+      return {};
     };
-    auto body = [](CommandContext&, const CommandArgs&) -> Result<Json> { return no_result(); };
-    for (const char* name : {"save_chapter_command", "delete_book_command", "update_generation_state_command",
-                             "load_book_command"}) {
-      b.bind(name, book_body);
-    }
-    for (const char* name : {"save_book_outline_command", "set_data_directory_command", "set_api_key",
-                             "get_llm_config", "get_app_paths"}) {
-      b.bind(name, body);
-    }
-    b.bind("save_project_map_command", body,
-           {{"map", [](const Json& value) -> Result<std::any> { return std::any(value); }}});
+    b.bind<cmd::SaveChapter>([outcome](CommandContext&, const cmd::SaveChapter::Args& args) -> Result<SaveChapterResult> {
+      if (Status done = outcome(args.bookPath); !done) return done.error();
+      return SaveChapterResult{};
+    });
+    b.bind<cmd::DeleteBook>([outcome](CommandContext&, const cmd::DeleteBook::Args& args) { return outcome(args.bookPath); });
+    b.bind<cmd::UpdateGenerationState>(
+        [outcome](CommandContext&, const cmd::UpdateGenerationState::Args& args) { return outcome(args.bookPath); });
+    b.bind<cmd::LoadBook>([outcome](CommandContext&, const cmd::LoadBook::Args& args) -> Result<LoadedBook> {
+      if (Status done = outcome(args.bookPath); !done) return done.error();
+      return LoadedBook{};
+    });
+    b.bind<cmd::SaveBookOutline>(
+        [](CommandContext&, const cmd::SaveBookOutline::Args&) -> Result<SaveOutlineResult> { return SaveOutlineResult{}; });
+    b.bind<cmd::SetDataDirectory>([](CommandContext&, const cmd::SetDataDirectory::Args& args) -> Result<DataDirectoryInfo> {
+      if (args.directory == "/fail") return AppError::io("refused");
+      return DataDirectoryInfo{};
+    });
+    b.bind<cmd::SetApiKey>([](CommandContext&, const cmd::SetApiKey::Args&) -> Status { return {}; });
+    b.bind<cmd::GetLlmConfig>([](CommandContext&, const cmd::GetLlmConfig::Args&) -> Result<LlmConfig> { return LlmConfig{}; });
+    b.bind<cmd::GetAppPaths>([](CommandContext&, const cmd::GetAppPaths::Args&) -> Result<AppPaths> { return AppPaths{}; });
+    b.bind<cmd::SaveProjectMap>([](CommandContext&, const cmd::SaveProjectMap::Args&) -> Status { return {}; });
     return b;
   }
 
@@ -512,6 +560,38 @@ TEST_F(DispatcherAnnouncementTest, ASucceededWriteAnnouncesItsBookOnceAfterItsAn
   // Free commands wait for nobody: ending the runtime lets a stray announcement of the last one in.
   runtime_.reset();
   EXPECT_EQ(log_->lines, std::vector<std::string>{"answered"});
+}
+
+// A body binds only to the command whose arguments it takes and whose declared answer it returns;
+// `bind` refuses anything else at compile time.
+TEST(CommandBindingTest, ABodyFitsOnlyItsOwnCommandsArgumentsAndAnswer) {
+  auto fits = [](CommandContext&, const cmd::BookRunStatus::Args&) -> Result<BookRunStatus> { return BookRunStatus{}; };
+  auto answers_json = [](CommandContext&, const cmd::BookRunStatus::Args&) -> Result<Json> { return Json(); };
+  auto answers_bare = [](CommandContext&, const cmd::BookRunStatus::Args&) { return BookRunStatus{}; };
+  auto other_args = [](CommandContext&, const cmd::LoadBook::Args&) -> Result<BookRunStatus> { return BookRunStatus{}; };
+  auto answers_nothing = [](CommandContext&, const cmd::DeleteBook::Args&) -> Status { return {}; };
+  auto answers_list = [](CommandContext&, const cmd::ListBooks::Args&) -> Result<std::vector<BookSummary>> {
+    return std::vector<BookSummary>{};
+  };
+  static_assert(BodyFits<cmd::BookRunStatus, decltype(fits)>::value);
+  static_assert(!BodyFits<cmd::BookRunStatus, decltype(answers_json)>::value);
+  static_assert(!BodyFits<cmd::BookRunStatus, decltype(answers_bare)>::value);
+  static_assert(!BodyFits<cmd::BookRunStatus, decltype(other_args)>::value);
+  static_assert(BodyFits<cmd::DeleteBook, decltype(answers_nothing)>::value);
+  static_assert(!BodyFits<cmd::LoadBook, decltype(answers_nothing)>::value);
+  static_assert(BodyFits<cmd::ListBooks, decltype(answers_list)>::value);
+  static_assert(!BodyFits<cmd::ListUnreadableBooks, decltype(answers_list)>::value);
+
+  // A bound body's typed answer is written through its record's writer.
+  CommandBindings bindings;
+  bindings.bind<cmd::ListBooks>(answers_list);
+  ASSERT_EQ(bindings.all().size(), 1u);
+  Result<PreparedCommand> prepared = bindings.all()[0].prepare(Json::object());
+  ASSERT_TRUE(prepared);
+  CommandContext context;
+  Result<Json> answer = (*prepared)(context);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, Json::array());
 }
 
 TEST(CommandClaimsTest, BookCommandsQueueByFolderAndSettingsWritesBySettings) {

@@ -61,7 +61,7 @@ constexpr const char* kPoint = R"({
       {"key": "leaves", "type": "Leaf[]"}
     ]}
   ],
-  "answers": {"get_point": "Point?"}
+  "commands": {"get_point": {"access": "Free", "answer": "Point?"}}
 })";
 
 TEST(Records, WritesTheStructsReadersWritersAndTheFrontEndsTypesOfADescription) {
@@ -119,7 +119,11 @@ constexpr const char* kSettings = R"({
     {"name": "Reply", "pageOnly": true, "fields": [{"key": "token", "type": "text", "optional": true, "secret": true}]},
     {"name": "Stored", "open": true, "backEndOnly": true, "fields": [{"key": "note", "type": "text"}]}
   ],
-  "answers": {"get_settings": "Settings", "get_key": "!text", "get_reply": "Reply"}
+  "commands": {
+    "get_settings": {"access": "SettingsRead", "answer": "Settings"},
+    "get_key": {"access": "SettingsRead", "answer": "!text"},
+    "get_reply": {"access": "Free", "answer": "Reply"}
+  }
 })";
 
 TEST(Records, WritesKeyedRecordsSecretsEmptyListDefaultsAndPageOnlyRecords) {
@@ -241,6 +245,129 @@ TEST(Records, WritesEachSideOnlyWhenAskedAndRefusesOtherUsage) {
   }
 }
 
+constexpr const char* kCommands = R"({
+  "records": [
+    {"name": "Point", "fields": [{"key": "name", "type": "text"}]},
+    {"name": "Shown", "pageOnly": true, "fields": [{"key": "x", "type": "number"}]},
+    {"name": "Kept", "open": true, "fields": [{"key": "note", "type": "text", "optional": true}]}
+  ],
+  "commands": {
+    "save_point_command": {
+      "access": "BookWrite",
+      "args": [
+        {"key": "bookPath", "type": "text"},
+        {"key": "point", "type": "Point"},
+        {"key": "depth", "type": "u32?"},
+        {"key": "shown", "type": "Shown[]?", "reader": "read_shown", "include": "services/demo/shown.h"},
+        {"key": "meta", "type": "json", "ts": "Kept"}
+      ],
+      "answer": "Point[]",
+      "abnormalEnd": "save failed: {}"
+    },
+    "get_kept": {"access": "Free", "answer": "Kept?"},
+    "forget_point_command": {"access": "BookWrite", "args": [{"key": "bookPath", "type": "text"}], "answer": "null"}
+  }
+})";
+
+TEST(Records, WritesEachDeclaredCommandsTagDecoderAndTableRow) {
+  TempDir dir;
+  write_text(dir / "src/services/demo/point.records.json", kCommands);
+  ASSERT_EQ(generate(dir).status, 0);
+
+  std::string header = read_text(dir / "out/commands/command_catalogue.h");
+  for (const char* part :
+       {"#include \"services/demo/point.records.h\"\n#include \"services/demo/shown.h\"\n",
+        "struct SavePoint {\n"
+        "  static constexpr std::string_view name = \"save_point_command\";\n"
+        "  static constexpr Access access = Access::BookWrite;\n"
+        "  static constexpr std::string_view abnormal_end_text = \"save failed: {}\";\n"
+        "  struct Args {\n"
+        "    std::string book_path;\n"
+        "    ::lf::Point point;\n"
+        "    std::optional<std::uint32_t> depth;\n"
+        "    std::optional<std::vector<::lf::Shown>> shown;\n"
+        "    Json meta;\n"
+        "  };\n"
+        "  using Answer = std::vector<::lf::Point>;\n",
+        // An open record is handed on whole, as the JSON value it is.
+        "struct GetKept {\n", "  struct Args {};\n  using Answer = std::optional<Json>;\n",
+        "struct ForgetPoint {\n", "  using Answer = void;\n"}) {
+    EXPECT_NE(header.find(part), std::string::npos) << part << header;
+  }
+  std::string source = read_text(dir / "out/commands/command_catalogue.cpp");
+  for (const char* part :
+       {"Result<SavePoint::Args> SavePoint::decode(const CommandPayload& payload) {\n"
+        "  ArgumentReader in(name, payload);\n"
+        "  Args args;\n"
+        "  TRY(in.read(\"bookPath\", args.book_path));\n"
+        "  TRY(in.read_record(\"point\", args.point, &::lf::read_point));\n"
+        "  TRY(in.read(\"depth\", args.depth));\n"
+        "  TRY(in.read_record(\"shown\", args.shown, &::lf::read_shown));\n"
+        "  TRY(in.read(\"meta\", args.meta));\n"
+        "  TRY(in.finish());\n"
+        "  return args;\n}\n",
+        "      {cmd::SavePoint::name, cmd::SavePoint::access, {{\"bookPath\", ArgType::Text, false, \"\"}, "
+        "{\"point\", ArgType::Record, false, \"Point\"}, {\"depth\", ArgType::U32, true, \"\"}, "
+        "{\"shown\", ArgType::Record, true, \"Shown[]\"}, {\"meta\", ArgType::Value, false, \"Kept\"}}, "
+        "cmd::SavePoint::abnormal_end_text},\n"
+        "      {cmd::GetKept::name, cmd::GetKept::access, {}, cmd::GetKept::abnormal_end_text},\n"}) {
+    EXPECT_NE(source.find(part), std::string::npos) << part << source;
+  }
+  // The page's answer shapes still come from the same declarations.
+  std::string shapes = read_text(dir / "shapes.ts");
+  EXPECT_NE(shapes.find("  get_kept: \"Kept?\",\n  save_point_command: \"Point[]\",\n"), std::string::npos) << shapes;
+}
+
+TEST(Records, RefusesACommandItCannotGenerate) {
+  struct Case {
+    std::string name;
+    std::string commands;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"an unknown access class", R"({"get_a": {"access": "Sometimes", "answer": "null"}})",
+       "get_a: `access` is one of"},
+      {"no answer", R"({"get_a": {"access": "Free"}})", "get_a lacks its answer"},
+      {"an unknown setting", R"({"get_a": {"access": "Free", "answer": "null", "answers": "A"}})",
+       "get_a: unknown setting `answers`"},
+      {"an argument of an unknown record",
+       R"({"get_a": {"access": "Free", "args": [{"key": "a", "type": "Nowhere"}], "answer": "null"}})",
+       "get_a.a: unknown record Nowhere"},
+      {"a reader without its include",
+       R"({"get_a": {"access": "Free", "args": [{"key": "a", "type": "Point", "reader": "read_it"}], "answer": "null"}})",
+       "get_a.a: `reader` comes with its `include`"},
+      {"a page-only record read without a reader",
+       R"({"get_a": {"access": "Free", "args": [{"key": "a", "type": "Shown"}], "answer": "null"}})",
+       "get_a.a: the back end reads Shown with its own `reader`"},
+      {"an open record read as an argument",
+       R"({"get_a": {"access": "Free", "args": [{"key": "a", "type": "Kept"}], "answer": "null"}})",
+       "get_a.a: Kept has no strict reader of a JSON value"},
+      {"a list of records without a reader",
+       R"({"get_a": {"access": "Free", "args": [{"key": "a", "type": "Point[]"}], "answer": "null"}})",
+       "get_a.a: a list of records is read by its own `reader`"},
+      {"a page type that is no record",
+       R"({"get_a": {"access": "Free", "args": [{"key": "a", "type": "json", "ts": "Nowhere[]"}], "answer": "null"}})",
+       "get_a.a: Nowhere is no record the page knows"},
+      {"an argument declared twice",
+       R"({"get_a": {"access": "Free", "args": [{"key": "a", "type": "text"}, {"key": "a", "type": "u32"}], "answer": "null"}})",
+       "get_a.a is declared twice"},
+      {"an abnormal end without its cause",
+       R"({"get_a": {"access": "Free", "answer": "null", "abnormalEnd": "it failed"}})",
+       "get_a: `abnormalEnd` holds {} for the cause"},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    TempDir dir;
+    std::string description = kCommands;
+    description.replace(description.find("\"commands\": {"), std::string::npos, "\"commands\": " + item.commands + "}");
+    write_text(dir / "src/services/demo/bad.records.json", description);
+    Generated result = generate(dir);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find(item.error), std::string::npos) << result.errors;
+    EXPECT_FALSE(fs::exists(dir / "out/commands/command_catalogue.h"));
+  }
+}
+
 TEST(Records, RefusesADescriptionItCannotGenerate) {
   struct Case {
     std::string name;
@@ -263,7 +390,8 @@ TEST(Records, RefusesADescriptionItCannotGenerate) {
        "A.b: B has no reader"},
       {"a record described twice",
        R"({"records": [{"name": "A", "fields": []}, {"name": "A", "fields": []}]})", "record A is described twice"},
-      {"an answer of an unknown record", R"({"answers": {"get_a": "A?"}})", "get_a answers unknown record A"},
+      {"an answer of an unknown record", R"({"commands": {"get_a": {"access": "Free", "answer": "A?"}}})",
+       "get_a answers unknown record A"},
       {"text that is no JSON", "{\"records\": [", "services/demo/bad.records.json: "},
       {"a page-only key of a closed record",
        R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "text", "page": true}]}]})",
@@ -287,7 +415,7 @@ TEST(Records, RefusesADescriptionItCannotGenerate) {
        R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "pageOnly": true, "fields": []}]})",
        "A.b: B is the page's only"},
       {"an answer of a back-end-only record",
-       R"({"records": [{"name": "A", "backEndOnly": true, "fields": []}], "answers": {"get_a": "A"}})",
+       R"({"records": [{"name": "A", "backEndOnly": true, "fields": []}], "commands": {"get_a": {"access": "Free", "answer": "A"}}})",
        "get_a answers A, which is the back end's only"},
       {"a page's record holding a back-end-only one",
        R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "backEndOnly": true, "fields": []}]})",

@@ -10,6 +10,11 @@ export type FieldShape = string;
 
 /** The fields of every described record, in the order the back end writes them (json: any value). */
 export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {
+  CaptchaTrajectoryPoint: {
+    x: "number",
+    y: "number",
+    t: "number",
+  },
   AccountServiceReply: {
     ok: "bool?",
     error: "text?",
@@ -62,6 +67,18 @@ export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {
     body: "text",
     contact: "text?",
     attachLogs: "bool?",
+  },
+  BookExportSection: {
+    title: "text",
+    markdown: "text",
+  },
+  MermaidExportAsset: {
+    id: "text",
+    pngBase64: "text",
+  },
+  BookExportInput: {
+    sections: "BookExportSection[]",
+    mermaidAssets: "MermaidExportAsset[]",
   },
   ExportResult: {
     exportPath: "text",

@@ -1,9 +1,8 @@
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as client from "./index";
 import { installFakeShell, removeFakeShell, type FakeShell } from "../../testing/testShell";
-import type { BookSummary, ProjectScanResult } from "../../types";
+import type { BookMeta, BookOutline, BookSummary, GenerationState, ProjectScanResult } from "../../types";
+import { COMMAND_NAMES } from "./commandTable.generated";
 import { minimalAnswer } from "./minimalAnswer";
 
 const note = { id: "n1", chapterId: "c", chapterTitle: "t", quote: "q", comment: "x", color: "amber", createdAt: "", updatedAt: "" };
@@ -30,7 +29,7 @@ const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["openInFileManager", () => client.openInFileManager("/f"), "open_in_file_manager", { path: "/f" }],
   ["deleteBook", () => client.deleteBook("/b"), "delete_book_command", { bookPath: "/b" }],
   ["validateKeyFiles", () => client.validateKeyFiles("/p", ["a"]), "validate_key_files_command", { sourcePath: "/p", keyFiles: ["a"] }],
-  ["saveBookOutline", () => client.saveBookOutline("/p", { id: "m" }, { o: 1 }, { terms: [] }), "save_book_outline_command", { sourcePath: "/p", meta: { id: "m" }, outline: { o: 1 }, glossary: { terms: [] } }],
+  ["saveBookOutline", () => client.saveBookOutline("/p", { id: "m" } as BookMeta, { chapters: [] } as unknown as BookOutline, { terms: [] }), "save_book_outline_command", { sourcePath: "/p", meta: { id: "m" }, outline: { chapters: [] }, glossary: { terms: [] } }],
   ["loadBook", () => client.loadBook("/b"), "load_book_command", { bookPath: "/b" }],
   ["sliceChapterSources without budget", () => client.sliceChapterSources("/p", ["a"]), "slice_chapter_sources_command", { sourcePath: "/p", keyFiles: ["a"], maxChars: null }],
   ["sliceChapterSources", () => client.sliceChapterSources("/p", ["a"], 100000), "slice_chapter_sources_command", { sourcePath: "/p", keyFiles: ["a"], maxChars: 100000 }],
@@ -38,7 +37,7 @@ const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["validateChapterFacts", () => client.validateChapterFacts("/p", "md"), "validate_chapter_facts_command", { sourcePath: "/p", chapterMarkdown: "md" }],
   ["readSourceSnippet", () => client.readSourceSnippet("/p", "a.ts", 3, 9), "read_source_snippet_command", { sourcePath: "/p", filePath: "a.ts", startLine: 3, endLine: 9 }],
   ["bookRunStatus", () => client.bookRunStatus("/b"), "book_run_status_command", { bookPath: "/b" }],
-  ["updateGenerationState", () => client.updateGenerationState("/b", { phase: "done" }), "update_generation_state_command", { bookPath: "/b", state: { phase: "done" } }],
+  ["updateGenerationState", () => client.updateGenerationState("/b", { phase: "done" } as GenerationState), "update_generation_state_command", { bookPath: "/b", state: { phase: "done" } }],
   ["mergeFullBook", () => client.mergeFullBook("/b", "p", "r", "g", "a", ["preface"]), "merge_full_book_command", { bookPath: "/b", prefaceMd: "p", prerequisitesAppendixMd: "r", glossaryAppendixMd: "g", aboutProjectMd: "a", readingPath: ["preface"] }],
   ["searchBook", () => client.searchBook("/b", "q"), "search_book_command", { bookPath: "/b", query: "q" }],
   ["exportBookEpub bare", () => client.exportBookEpub("/b"), "export_book_epub_command", { bookPath: "/b" }],
@@ -109,8 +108,8 @@ describe("wrappers inside the shell", () => {
   });
 
   it("every wrapper's command is declared in the back end's command table", () => {
-    const table = readFileSync(resolve(__dirname, "../../../backend/src/app/command_table.cpp"), "utf8");
-    const declared = new Set([...table.matchAll(/\{"([a-z_]+)", k[A-Z][A-Za-z]*/g)].map((match) => match[1]));
+    // The page's list is the table's rendering (every back-end build checks it is current).
+    const declared = new Set<string>(COMMAND_NAMES);
     expect(declared.size).toBeGreaterThan(70);
     const missing = [...new Set(cases.map(([, , command]) => command))].filter((command) => !declared.has(command));
     expect(missing).toEqual([]);

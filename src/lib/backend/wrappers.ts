@@ -7,7 +7,10 @@ import type {
   AccountState,
   ApiKeyStatus,
   BookExportInput,
+  BookGlossary,
+  BookMeta,
   BookNote,
+  BookOutline,
   BookSearchHit,
   BookRunStatus,
   BookSummary,
@@ -27,6 +30,7 @@ import type {
   FileKnowledge,
   FourLayerExplainRecord,
   FullBookMergeResult,
+  GenerationState,
   GitCloneSettings,
   IncrementalChangeReport,
   KeyFileValidation,
@@ -211,7 +215,7 @@ export async function deleteBook(bookPath: string): Promise<void> {
   await invokeCommand("delete_book_command", { bookPath });
 }
 
-export async function saveBookOutline(sourcePath: string, meta: unknown, outline: unknown, glossary: unknown): Promise<SaveOutlineResult> {
+export async function saveBookOutline(sourcePath: string, meta: BookMeta, outline: BookOutline, glossary: BookGlossary): Promise<SaveOutlineResult> {
   return invokeCommand("save_book_outline_command", { sourcePath, meta, outline, glossary });
 }
 
@@ -228,7 +232,7 @@ export async function bookRunStatus(bookPath: string): Promise<BookRunStatus> {
   return invokeCommand("book_run_status_command", { bookPath });
 }
 
-export async function updateGenerationState(bookPath: string, state: unknown): Promise<void> {
+export async function updateGenerationState(bookPath: string, state: GenerationState): Promise<void> {
   await invokeCommand("update_generation_state_command", { bookPath, state });
 }
 

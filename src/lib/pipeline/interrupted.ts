@@ -7,7 +7,7 @@
 
 import { isSampleBook } from "../backend/sample/sampleIds";
 import { bookRunStatus, loadBook, updateGenerationState } from "../backend/wrappers";
-import type { BookRunStatus, BookSummary, LoadedBook } from "../../types";
+import type { BookRunStatus, BookSummary, GenerationState, LoadedBook } from "../../types";
 
 const RUN_PHASES = new Set(["writing", "adjacentPolish", "bookPolish"]);
 
@@ -16,7 +16,7 @@ const RUN_PHASES = new Set(["writing", "adjacentPolish", "bookPolish"]);
  * one: its status is not "generating", its state cannot be read, or its state is what saving a
  * single chapter leaves ("writing" without a chapter in progress; no run stands behind it).
  */
-function interruptedRunState(book: Pick<LoadedBook, "meta" | "state">): Record<string, unknown> | null {
+function interruptedRunState(book: Pick<LoadedBook, "meta" | "state">): GenerationState | null {
   if (book.meta?.status !== "generating") return null;
   const stored: unknown = book.state;
   if (stored === null || typeof stored !== "object" || Array.isArray(stored)) return null;
@@ -27,6 +27,7 @@ function interruptedRunState(book: Pick<LoadedBook, "meta" | "state">): Record<s
   if (phase === "writing" && current === null) return null;
   const failed = Array.isArray(record.failedChapterIds) ? [...(record.failedChapterIds as unknown[])] : [];
   if (current !== null && !failed.includes(current)) failed.push(current);
+  // state.json holds what a run wrote: a generation state, kept whole with any other keys.
   return {
     ...record,
     phase: "failed",
@@ -34,7 +35,7 @@ function interruptedRunState(book: Pick<LoadedBook, "meta" | "state">): Record<s
     failedChapterIds: failed,
     cancelled: false,
     updatedAt: new Date().toISOString(),
-  };
+  } as GenerationState;
 }
 
 /**

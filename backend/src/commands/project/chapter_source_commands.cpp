@@ -1,3 +1,4 @@
+#include "commands/command_catalogue.h"
 #include "commands/project/source_command_groups.h"
 #include "services/facts/fact_validation.h"
 #include "services/slicing/chapter_source_slice.h"
@@ -5,14 +6,12 @@
 namespace lf {
 
 void bind_chapter_source_commands(CommandBindings& bindings) {
-  bindings.bind("validate_chapter_facts_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-    return to_json(validate_chapter_facts(args.get<std::string>("sourcePath"), args.get<std::string>("chapterMarkdown")));
-  });
-  bindings.bind("slice_chapter_sources_command", [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-    TRY_ASSIGN(ChapterSourceSlice slice,
-               slice_chapter_sources(args.get<std::string>("sourcePath"), args.get<std::vector<std::string>>("keyFiles"),
-                                     args.get_optional<std::uint64_t>("maxChars").value_or(kDefaultSliceBudget)));
-    return to_json(slice);
+  bindings.bind<cmd::ValidateChapterFacts>(
+      [](CommandContext&, const cmd::ValidateChapterFacts::Args& args) -> Result<FactValidation> {
+        return validate_chapter_facts(args.source_path, args.chapter_markdown);
+      });
+  bindings.bind<cmd::SliceChapterSources>([](CommandContext&, const cmd::SliceChapterSources::Args& args) {
+    return slice_chapter_sources(args.source_path, args.key_files, args.max_chars.value_or(kDefaultSliceBudget));
   });
 }
 

@@ -1,4 +1,4 @@
-#include "commands/command_api.h"
+#include "commands/command_catalogue.h"
 #include "services/project_map/map_from_book.h"
 #include "services/project_map/map_from_scan.h"
 #include "services/project_map/map_loading.h"
@@ -6,45 +6,26 @@
 
 namespace lf {
 
-namespace {
-
-Result<Json> answer(Result<ProjectMap> map) {
-  if (!map) return std::move(map).error();
-  return to_json(*map);
-}
-
-}  // namespace
-
 // Commands of the project map.
 void bind_project_map_commands(CommandBindings& bindings) {
-  bindings.bind("load_project_map_command", [](CommandContext&, const CommandArgs& args) {
-    return answer(load_book_project_map(args.get<std::string>("bookPath")));
+  bindings.bind<cmd::LoadProjectMap>([](CommandContext&, const cmd::LoadProjectMap::Args& args) {
+    return load_book_project_map(args.book_path);
   });
-  bindings.bind("rebuild_project_map_command", [](CommandContext&, const CommandArgs& args) {
-    return answer(build_project_map_from_book(args.get<std::string>("bookPath")));
+  bindings.bind<cmd::RebuildProjectMap>([](CommandContext&, const cmd::RebuildProjectMap::Args& args) {
+    return build_project_map_from_book(args.book_path);
   });
-  bindings.bind("load_project_map_for_source_command", [](CommandContext&, const CommandArgs& args) {
-    return answer(load_project_map_for_source(args.get<std::string>("sourcePath"),
-                                              args.get_optional<std::string>("bookPath")));
+  bindings.bind<cmd::LoadProjectMapForSource>([](CommandContext&, const cmd::LoadProjectMapForSource::Args& args) {
+    return load_project_map_for_source(args.source_path, args.book_path);
   });
-  bindings.bind(
-      "build_project_map_from_scan_command",
-      [](CommandContext&, const CommandArgs& args) {
-        return answer(build_project_map_from_scan(args.get<ProjectScanResult>("scan")));
-      },
-      {{"scan", record_reader(&read_project_scan_result)}});
-  bindings.bind("generate_project_map_command", [](CommandContext&, const CommandArgs& args) {
-    auto excluded = args.get_optional<std::vector<std::string>>("excludedPaths").value_or(std::vector<std::string>{});
-    return answer(generate_project_map(args.get<std::string>("sourcePath"), excluded));
+  bindings.bind<cmd::BuildProjectMapFromScan>([](CommandContext&, const cmd::BuildProjectMapFromScan::Args& args) {
+    return build_project_map_from_scan(args.scan);
   });
-  bindings.bind(
-      "save_project_map_command",
-      [](CommandContext&, const CommandArgs& args) -> Result<Json> {
-        TRY(save_project_map(args.get<std::string>("sourcePath"), args.get_optional<std::string>("bookPath"),
-                             args.get<ProjectMap>("map")));
-        return no_result();
-      },
-      {{"map", record_reader(&read_project_map_value)}});
+  bindings.bind<cmd::GenerateProjectMap>([](CommandContext&, const cmd::GenerateProjectMap::Args& args) {
+    return generate_project_map(args.source_path, args.excluded_paths.value_or(std::vector<std::string>{}));
+  });
+  bindings.bind<cmd::SaveProjectMap>([](CommandContext&, const cmd::SaveProjectMap::Args& args) {
+    return save_project_map(args.source_path, args.book_path, args.map);
+  });
 }
 
 }  // namespace lf

@@ -1,4 +1,4 @@
-#include "commands/command_api.h"
+#include "commands/command_catalogue.h"
 #include "services/settings/export_directory.h"
 #include "services/settings/llm_settings.h"
 #include "services/settings/settings_store.h"
@@ -17,56 +17,50 @@ Result<SettingsStore*> open_settings(CommandContext& context) {
   return settings->open();
 }
 
-Result<Json> done(Status status) {
-  if (!status) return std::move(status).error();
-  return no_result();
-}
-
 }  // namespace
 
 // Commands of the language-model configuration, API key and export directory.
 void bind_settings_commands(CommandBindings& bindings) {
-  bindings.bind("get_llm_config", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
+  bindings.bind<cmd::GetLlmConfig>([](CommandContext& context, const cmd::GetLlmConfig::Args&) -> Result<LlmConfig> {
     TRY_ASSIGN(SettingsStore* store, open_settings(context));
-    return to_json(effective_llm_config(*store));
+    return effective_llm_config(*store);
   });
-  bindings.bind(
-      "set_llm_config",
-      [](CommandContext& context, const CommandArgs& args) -> Result<Json> {
+  bindings.bind<cmd::SetLlmConfig>([](CommandContext& context, const cmd::SetLlmConfig::Args& args) -> Status {
+    TRY_ASSIGN(SettingsStore* store, open_settings(context));
+    return replace_llm_config(*store, args.config);
+  });
+  bindings.bind<cmd::GetApiKeyStatus>(
+      [](CommandContext& context, const cmd::GetApiKeyStatus::Args&) -> Result<ApiKeyStatus> {
         TRY_ASSIGN(SettingsStore* store, open_settings(context));
-        return done(replace_llm_config(*store, args.get<LlmConfig>("config")));
-      },
-      {{"config", record_reader(&read_llm_config)}});
-  bindings.bind("get_api_key_status", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
+        return ApiKeyStatus{.configured = api_key_configured(*store)};
+      });
+  bindings.bind<cmd::GetApiKey>([](CommandContext& context, const cmd::GetApiKey::Args&) -> Result<std::string> {
     TRY_ASSIGN(SettingsStore* store, open_settings(context));
-    return to_json(ApiKeyStatus{.configured = api_key_configured(*store)});
+    return active_api_key(*store);
   });
-  bindings.bind("get_api_key", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
-    TRY_ASSIGN(SettingsStore* store, open_settings(context));
-    return Json(active_api_key(*store));
-  });
-  bindings.bind("set_api_key", [](CommandContext& context, const CommandArgs& args) -> Result<Json> {
+  bindings.bind<cmd::SetApiKey>([](CommandContext& context, const cmd::SetApiKey::Args& args) -> Status {
     // A key that is refused changes nothing, not even the opening of the store.
-    TRY_ASSIGN(std::string key, accepted_api_key(args.get<std::string>("apiKey")));
+    TRY_ASSIGN(std::string key, accepted_api_key(args.api_key));
     TRY_ASSIGN(SettingsStore* store, open_settings(context));
-    return done(set_api_key(*store, key));
+    return set_api_key(*store, key);
   });
-  bindings.bind("clear_api_key", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
+  bindings.bind<cmd::ClearApiKey>([](CommandContext& context, const cmd::ClearApiKey::Args&) -> Status {
     TRY_ASSIGN(SettingsStore* store, open_settings(context));
-    return done(clear_api_key(*store));
+    return clear_api_key(*store);
   });
 
-  bindings.bind("get_export_settings", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
+  bindings.bind<cmd::GetExportSettings>(
+      [](CommandContext& context, const cmd::GetExportSettings::Args&) -> Result<ExportSettings> {
+        TRY_ASSIGN(SharedSettingsStore* settings, shared_settings(context));
+        return export_settings(*settings);
+      });
+  bindings.bind<cmd::SetExportDirectory>([](CommandContext& context, const cmd::SetExportDirectory::Args& args) -> Status {
     TRY_ASSIGN(SharedSettingsStore* settings, shared_settings(context));
-    return to_json(export_settings(*settings));
+    return set_export_directory(*settings, args.directory);
   });
-  bindings.bind("set_export_directory", [](CommandContext& context, const CommandArgs& args) -> Result<Json> {
+  bindings.bind<cmd::ClearExportDirectory>([](CommandContext& context, const cmd::ClearExportDirectory::Args&) -> Status {
     TRY_ASSIGN(SharedSettingsStore* settings, shared_settings(context));
-    return done(set_export_directory(*settings, args.get<std::string>("directory")));
-  });
-  bindings.bind("clear_export_directory", [](CommandContext& context, const CommandArgs&) -> Result<Json> {
-    TRY_ASSIGN(SharedSettingsStore* settings, shared_settings(context));
-    return done(clear_export_directory(*settings));
+    return clear_export_directory(*settings);
   });
 }
 

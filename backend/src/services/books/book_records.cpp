@@ -59,7 +59,7 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
   return SaveOutlineResult{id, path_to_text(book)};
 }
 
-Result<Json> load_book(std::string_view book_path) {
+Result<LoadedBook> load_book(std::string_view book_path) {
   fs::path book(book_path);
   TRY(require_book_folder(book));
   // Opening a book of the data directory clears what a writer killed mid-write left behind; the
@@ -80,7 +80,7 @@ Result<Json> load_book(std::string_view book_path) {
   TRY_ASSIGN(loaded.chapters, load_book_chapters(book));
   Result<std::string> full_book = read_file_bytes(book / kFullBookFile);
   if (full_book && is_valid_utf8(*full_book)) loaded.full_book_content = std::move(full_book).value();
-  return to_json(loaded);
+  return loaded;
 }
 
 namespace {

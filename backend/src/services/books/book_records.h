@@ -22,7 +22,7 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
 
 // The whole book: bookPath, meta, outline, glossary, state ({} when unreadable), chapters and
 // fullBookContent (null when missing), keys in that order.
-Result<Json> load_book(std::string_view book_path);
+Result<LoadedBook> load_book(std::string_view book_path);
 
 // Writes `state` as state.json (as the page sent it, any value kept whole) and follows its phase:
 // "writing", "adjacentPolish" and "bookPolish" mark the book "generating"; "done" marks it
