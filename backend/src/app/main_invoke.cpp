@@ -16,7 +16,7 @@
 
 #include "app/dispatcher.h"
 #include "app/os_services.h"
-#include "core/json_duplicate_key.h"
+#include "core/strict_json.h"
 
 int main(int argc, char** argv) {
   const bool bridge_answer = argc > 1 && std::string_view(argv[1]) == "--bridge-answer";
