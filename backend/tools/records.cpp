@@ -23,9 +23,9 @@
 //     "records": [ { "name": "ProjectMapLayer", "about": "…", "reader": "read_…" (false: none),
 //                    "fields": [ { "key": "moduleIds", "type": "text[]", … } ] } ],
 //     "commands": { "command_name": { "access": …, "args": […], "answer": "Record" } } }
-// Field types: text, bool, u32, u64, number (a floating-point number), json (any value), a record's
-// name, each with [] for a list (text[], Leaf[]); a record's name with {} is an object from key to
-// that record (Provider{}).
+// Field types: text, bool, u32, u64, i64 (read only from a written layout), number (a floating-point
+// number), json (any value), a record's name, each with [] for a list (text[], Leaf[]); a record's
+// name with {} is an object from key to that record (Provider{}).
 // A field may say
 //   "optional": true     absent or null reads as none; none is left out when written;
 //   "optional": "null"   the same, but none is written as null;
@@ -51,6 +51,23 @@
 // keys replaced and every key in ascending byte order. Every member is optional there, whatever the
 // description says: `optional` then tells only the front end's type whether the page always writes
 // the key, and the page's check of an open record takes every key as optional.
+// An open record with "strict": true also gets a strict reader, `Record read_…_strict(const
+// JsonNode&, JsonParseFailure&, bool& failed)`, for a reader that must refuse what the open reader
+// lets pass: it takes only the members whose field says "strict" (the others stay none, and nothing
+// is kept in `extra`), each as
+//   "strict": "required"   present and of its type;
+//   "strict": "absent"     absent reads as none; when present (null too) it must be of its type;
+//   "strict": "nullable"   absent or null reads as none;
+// a field may narrow a u64 member to a u32 there with "strictType": "u32", and its records are
+// read by their own strict readers.
+// A record with "written": true is a large stored file read and written in its written layout
+// directly, without building a document: `append_…_text(text, record)` appends what
+// `dump_pretty(to_json(record))` gives, and `scan_…_text(text, record)` reads exactly that layout
+// (false for any other text, an escaped character included: its caller then hands the text to the
+// general reader). Its fields are texts, bools, u32, u64, i64, records and lists of them, the first
+// one never left out. When its one field is a list of records, `append_…_items(text, items)` gives
+// the items as they stand in the file and `…_text_of_items(parts, text)` the whole file from such
+// parts in order (empty parts add nothing), so that a writer can keep the parts that did not change.
 // A command's answer is a field type with a trailing "?" when the command may answer null, or "null"; a
 // leading "!" marks a secret answer (a key), which the page's check never echoes.
 
@@ -90,6 +107,8 @@ struct Field {
   std::string init;       // C++ initialiser, empty for none
   std::string ts;         // the front end's type of a json field, empty for the default
   bool page = false;      // kept only in an open record's `extra`
+  std::string strict;     // an open record's strict reading: required, absent, nullable or empty (not read)
+  std::string strict_base;  // the type the strict reader reads (a u64 may be narrowed to u32)
   std::string note;
 };
 
@@ -102,6 +121,8 @@ struct Record {
   bool page_built = false;  // the page also builds it, leaving out null-written keys
   bool page_only = false;   // no C++: the back end hands it on without reading it
   bool back_end_only = false;  // no front-end type or shape
+  bool strict = false;  // an open record with a strict reader as well
+  bool written = false;  // read and written in its written layout directly as well
   std::vector<Field> fields;
 };
 
@@ -117,7 +138,7 @@ struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-const std::set<std::string> kScalars{"text", "bool", "u32", "u64", "number", "json"};
+const std::set<std::string> kScalars{"text", "bool", "u32", "u64", "i64", "number", "json"};
 
 std::string snake_case(const std::string& camel) {
   std::string out;
@@ -143,6 +164,21 @@ std::string text_of(const ordered_json& object, const char* key) {
   if (found == object.end()) return "";
   if (!found->is_string()) throw Failure(std::string("`") + key + "` must be a text");
   return found->get<std::string>();
+}
+
+// A field's "strict" and "strictType": how an open record's strict reader takes it.
+void read_strict_setting(const ordered_json& value, Field& field, const std::string& record) {
+  field.strict = text_of(value, "strict");
+  field.strict_base = field.base;
+  if (!field.strict.empty() && field.strict != "required" && field.strict != "absent" && field.strict != "nullable") {
+    throw Failure(record + "." + field.key + ": `strict` is \"required\", \"absent\" or \"nullable\"");
+  }
+  std::string narrowed = text_of(value, "strictType");
+  if (narrowed.empty()) return;
+  if (field.strict.empty() || narrowed != "u32" || field.base != "u64" || field.list) {
+    throw Failure(record + "." + field.key + ": `strictType` narrows a strictly read u64 to \"u32\"");
+  }
+  field.strict_base = narrowed;
 }
 
 Field read_field(const ordered_json& value, const std::string& record) {
@@ -194,8 +230,10 @@ Field read_field(const ordered_json& value, const std::string& record) {
     field.init = cpp_literal(*found);
   }
   if (!field.ts.empty() && field.base != "json") throw Failure(record + "." + field.key + ": `ts` is for json fields");
+  read_strict_setting(value, field, record);
   for (const auto& [key, _] : value.items()) {
-    static const std::set<std::string> known{"key", "type", "optional", "default", "init", "ts", "page", "secret", "note"};
+    static const std::set<std::string> known{"key",  "type", "optional", "default", "init",      "ts",
+                                             "page", "secret", "note",   "strict",  "strictType"};
     if (known.count(key) == 0) throw Failure(record + "." + field.key + ": unknown setting `" + key + "`");
   }
   return field;
@@ -227,6 +265,10 @@ Description read_description(const fs::path& root, const fs::path& file) {
         if (!positioned->is_boolean()) throw Failure(record.name + ": `positioned` is true or false");
         record.positioned = positioned->get<bool>();
       }
+      if (auto written = item.find("written"); written != item.end()) {
+        if (!written->is_boolean()) throw Failure(record.name + ": `written` is true or false");
+        record.written = written->get<bool>();
+      }
       if (auto built = item.find("pageBuilt"); built != item.end()) {
         if (!built->is_boolean()) throw Failure(record.name + ": `pageBuilt` is true or false");
         record.page_built = built->get<bool>();
@@ -238,6 +280,10 @@ Description read_description(const fs::path& root, const fs::path& file) {
       if (auto only = item.find("backEndOnly"); only != item.end()) {
         if (!only->is_boolean()) throw Failure(record.name + ": `backEndOnly` is true or false");
         record.back_end_only = only->get<bool>();
+      }
+      if (auto strict = item.find("strict"); strict != item.end()) {
+        if (!strict->is_boolean()) throw Failure(record.name + ": `strict` is true or false");
+        record.strict = strict->get<bool>();
       }
       if (record.page_only && record.back_end_only) throw Failure(record.name + ": a record is the page's or the back end's only");
       if (record.page_only) {
@@ -254,6 +300,12 @@ Description read_description(const fs::path& root, const fs::path& file) {
         if (added.page && !record.open) throw Failure(record.name + "." + added.key + ": `page` is for open records");
         if (record.open && !added.page && (added.optional == Optional::Default || !added.init.empty())) {
           throw Failure(record.name + "." + added.key + ": a member of an open record has no default");
+        }
+      }
+      if (record.strict != record.open && record.strict) throw Failure(record.name + ": only an open record has a strict reader");
+      for (const Field& field : record.fields) {
+        if (!field.strict.empty() && !record.strict) {
+          throw Failure(record.name + "." + field.key + ": `strict` is for the fields of a strict record");
         }
       }
       if (record.open && record.reader.empty() && !record.page_only) {
@@ -286,6 +338,7 @@ std::string cpp_type(const Field& field, bool open) {
                      : field.base == "bool"   ? "bool"
                      : field.base == "u32"    ? "std::uint32_t"
                      : field.base == "u64"    ? "std::uint64_t"
+                     : field.base == "i64"    ? "std::int64_t"
                      : field.base == "number" ? "double"
                      : field.base == "json"   ? "Json"
                                               : field.base;
@@ -299,7 +352,7 @@ std::string cpp_initialiser(const Field& field, bool open) {
   if (!field.init.empty()) return " = " + field.init;
   if (open || field.list || field.map || field.optional == Optional::Omit || field.optional == Optional::Null) return "";
   if (field.base == "bool") return " = false";
-  if (field.base == "u32" || field.base == "u64") return " = 0";
+  if (field.base == "u32" || field.base == "u64" || field.base == "i64") return " = 0";
   if (field.base == "number") return " = 0.0";
   return "";
 }
@@ -432,6 +485,200 @@ std::string writer_value(const Field& field, const std::string& value) {
   return value;
 }
 
+// ---- Written layout ---------------------------------------------------------------------------
+
+// A C++ string literal of `text`.
+std::string cpp_text(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '"' || c == '\\') out += std::string("\\") + c;
+    else out += c;
+  }
+  return out + "\"";
+}
+
+// The white space that opens a line at `depth` of `dump_pretty`'s layout.
+std::string pad(std::size_t depth) { return std::string(2 * depth, ' '); }
+
+void check_written_field(const Field& field, const std::map<std::string, const Record*>& records,
+                         const std::string& owner) {
+  static const std::set<std::string> kWritten{"text", "bool", "u32", "u64", "i64"};
+  if (field.map || field.secret || (!field.record && !kWritten.count(field.base))) {
+    throw Failure(owner + "." + field.key + ": a written record holds texts, bools, u32, u64, i64, records and lists");
+  }
+  if (field.record && !records.at(field.base)->written) {
+    throw Failure(owner + "." + field.key + ": " + field.base + " is not written");
+  }
+}
+
+class WrittenLayout {
+ public:
+  WrittenLayout(std::ostream& out, const std::map<std::string, const Record*>& records) : out_(out), records_(records) {}
+
+  // Appends the value `expr` of the field's type (its list's item when `item`) at `depth`.
+  void write_value(const Field& field, bool item, const std::string& expr, std::size_t depth, const std::string& code) {
+    if (field.list && !item) {
+      const std::string i = "i" + std::to_string(depth + 1);
+      out_ << code << "if (" << expr << ".empty()) {\n"
+           << code << "  text += \"[]\";\n"
+           << code << "} else {\n"
+           << code << "  text += \"[\";\n"
+           << code << "  for (std::size_t " << i << " = 0; " << i << " < " << expr << ".size(); ++" << i << ") {\n"
+           << code << "    text += " << i << " == 0 ? " << cpp_text("\n" + pad(depth + 1)) << " : "
+           << cpp_text(",\n" + pad(depth + 1)) << ";\n";
+      write_value(field, true, expr + "[" + i + "]", depth + 1, code + "    ");
+      out_ << code << "  }\n" << code << "  text += " << cpp_text("\n" + pad(depth) + "]") << ";\n" << code << "}\n";
+      return;
+    }
+    if (field.record) return write_record(*records_.at(field.base), expr, depth, code);
+    if (field.base == "text") out_ << code << "append_json_text(text, " << expr << ");\n";
+    else if (field.base == "bool") out_ << code << "text += " << expr << " ? \"true\" : \"false\";\n";
+    else out_ << code << "text += std::to_string(" << expr << ");\n";
+  }
+
+  void write_record(const Record& record, const std::string& expr, std::size_t depth, const std::string& code) {
+    bool first = true;
+    for (const Field& field : record.fields) {
+      check_written_field(field, records_, record.name);
+      const std::string opening = std::string(first ? "{\n" : ",\n") + pad(depth + 1) + "\"" + field.key + "\": ";
+      const std::string member = expr + "." + field.member;
+      if (first && field.optional == Optional::Omit) throw Failure(record.name + ": a written record's first field is always written");
+      first = false;
+      if (field.optional == Optional::Omit) {
+        out_ << code << "if (" << member << ") {\n" << code << "  text += " << cpp_text(opening) << ";\n";
+        write_value(field, false, "(*" + member + ")", depth + 1, code + "  ");
+        out_ << code << "}\n";
+        continue;
+      }
+      out_ << code << "text += " << cpp_text(opening) << ";\n";
+      if (field.optional == Optional::Null) {
+        out_ << code << "if (!" << member << ") {\n" << code << "  text += \"null\";\n" << code << "} else {\n";
+        write_value(field, false, "(*" + member + ")", depth + 1, code + "  ");
+        out_ << code << "}\n";
+        continue;
+      }
+      write_value(field, false, member, depth + 1, code);
+    }
+    out_ << code << "text += " << cpp_text(first ? "{}" : "\n" + pad(depth) + "}") << ";\n";
+  }
+
+  // Reads the value into `target` (its list's item when `item`), or returns false.
+  void scan_value(const Field& field, bool item, const std::string& target, std::size_t depth, const std::string& code) {
+    if (field.list && !item) {
+      out_ << code << "if (!scan.literal(\"[]\")) {\n"
+           << code << "  if (!scan.literal(\"[\")) return false;\n"
+           << code << "  for (bool first = true;; first = false) {\n"
+           << code << "    if (!scan.literal(first ? " << cpp_text("\n" + pad(depth + 1)) << " : "
+           << cpp_text(",\n" + pad(depth + 1)) << ")) return false;\n";
+      scan_value(field, true, target + ".emplace_back()", depth + 1, code + "    ");
+      out_ << code << "    if (scan.literal(" << cpp_text("\n" + pad(depth) + "]") << ")) break;\n"
+           << code << "  }\n" << code << "}\n";
+      return;
+    }
+    if (field.record) {
+      const std::string name = "record" + std::to_string(depth);
+      out_ << code << "{\n" << code << "  auto& " << name << " = " << target << ";\n";
+      scan_record(*records_.at(field.base), name, depth, code + "  ");
+      out_ << code << "}\n";
+      return;
+    }
+    if (field.base == "text") {
+      out_ << code << "if (!scan.text(" << target << ")) return false;\n";
+    } else if (field.base == "bool") {
+      out_ << code << "if (scan.literal(\"true\")) " << target << " = true;\n"
+           << code << "else if (scan.literal(\"false\")) " << target << " = false;\n"
+           << code << "else return false;\n";
+    } else if (field.base == "u64") {
+      out_ << code << "if (!scan.unsigned_number(" << target << ")) return false;\n";
+    } else {
+      const bool u32 = field.base == "u32";
+      out_ << code << "{\n" << code << "  std::uint64_t number = 0;\n"
+           << code << "  if (!scan." << (u32 ? "unsigned_number" : "signed_number") << "(number)"
+           << (u32 ? " || number > UINT32_MAX" : "") << ") return false;\n"
+           << code << "  " << target << " = static_cast<" << (u32 ? "std::uint32_t" : "std::int64_t") << ">(number);\n"
+           << code << "}\n";
+    }
+  }
+
+  void scan_record(const Record& record, const std::string& target, std::size_t depth, const std::string& code) {
+    bool first = true;
+    for (const Field& field : record.fields) {
+      const std::string opening = std::string(first ? "{\n" : ",\n") + pad(depth + 1) + "\"" + field.key + "\": ";
+      const std::string member = target + "." + field.member;
+      first = false;
+      if (field.optional == Optional::Omit) {
+        out_ << code << "if (scan.literal(" << cpp_text(opening) << ")) {\n";
+        scan_value(field, false, member + ".emplace()", depth + 1, code + "  ");
+        out_ << code << "}\n";
+        continue;
+      }
+      out_ << code << "if (!scan.literal(" << cpp_text(opening) << ")) return false;\n";
+      if (field.optional == Optional::Null) {
+        out_ << code << "if (!scan.literal(\"null\")) {\n";
+        scan_value(field, false, member + ".emplace()", depth + 1, code + "  ");
+        out_ << code << "}\n";
+        continue;
+      }
+      scan_value(field, false, member, depth + 1, code);
+    }
+    out_ << code << "if (!scan.literal(" << cpp_text(first ? "{}" : "\n" + pad(depth) + "}") << ")) return false;\n";
+  }
+
+ private:
+  std::ostream& out_;
+  const std::map<std::string, const Record*>& records_;
+};
+
+// The one field of a written record that is a list of records, when that is all it holds.
+const Field* items_field(const Record& record) {
+  if (record.fields.size() != 1) return nullptr;
+  const Field& field = record.fields.front();
+  return field.list && field.record && field.optional == Optional::No ? &field : nullptr;
+}
+
+void declare_written_layout(std::ostream& out, const Record& record) {
+  const std::string name = snake_case(record.name);
+  out << "void append_" << name << "_text(std::string& text, const " << record.name << "& record);\n";
+  out << "bool scan_" << name << "_text(std::string_view text, " << record.name << "& record);\n";
+  if (const Field* items = items_field(record)) {
+    out << "void append_" << name << "_items(std::string& text, const std::vector<" << items->base << ">& items);\n";
+    out << "void " << name << "_text_of_items(const std::vector<std::string_view>& parts, std::string& text);\n";
+  }
+}
+
+void write_written_layout(std::ostream& out, const Record& record, const std::map<std::string, const Record*>& records) {
+  const std::string name = snake_case(record.name);
+  WrittenLayout layout(out, records);
+  out << "\nvoid append_" << name << "_text(std::string& text, const " << record.name << "& record) {\n";
+  layout.write_record(record, "record", 0, "  ");
+  out << "}\n";
+  out << "\nbool scan_" << name << "_text(std::string_view text, " << record.name << "& record) {\n";
+  out << "  WrittenJsonScanner scan(text);\n";
+  layout.scan_record(record, "record", 0, "  ");
+  out << "  return scan.at_end();\n}\n";
+  const Field* items = items_field(record);
+  if (!items) return;
+  out << "\nvoid append_" << name << "_items(std::string& text, const std::vector<" << items->base << ">& items) {\n";
+  out << "  for (std::size_t i2 = 0; i2 < items.size(); ++i2) {\n";
+  out << "    text += i2 == 0 ? " << cpp_text(pad(2)) << " : " << cpp_text(",\n" + pad(2)) << ";\n";
+  layout.write_value(*items, true, "items[i2]", 2, "    ");
+  out << "  }\n}\n";
+  const std::string opening = "{\n" + pad(1) + "\"" + items->key + "\": [";
+  out << "\nvoid " << name << "_text_of_items(const std::vector<std::string_view>& parts, std::string& text) {\n"
+      << "  std::size_t size = " << opening.size() + 8 << ";\n"
+      << "  for (std::string_view part : parts) size += part.size() + 2;\n"
+      << "  text.clear();\n  text.reserve(size);\n"
+      << "  text += " << cpp_text(opening) << ";\n"
+      << "  bool first = true;\n"
+      << "  for (std::string_view part : parts) {\n"
+      << "    if (part.empty()) continue;\n"
+      << "    text += first ? \"\\n\" : \",\\n\";\n"
+      << "    text += part;\n"
+      << "    first = false;\n  }\n"
+      << "  text += first ? " << cpp_text("]\n}") << " : " << cpp_text("\n" + pad(1) + "]\n}") << ";\n}\n";
+}
+
 void write_cpp_header(std::ostream& out, const Description& description,
                       const std::map<std::string, const Description*>& owners) {
   out << "#pragma once\n\n";
@@ -441,10 +688,11 @@ void write_cpp_header(std::ostream& out, const Description& description,
     out << "//\n";
     comment(out, description.about, "");
   }
-  out << "\n#include <cstdint>\n#include <map>\n#include <optional>\n#include <string>\n#include <vector>\n\n";
+  out << "\n#include <cstdint>\n#include <map>\n#include <optional>\n#include <string>\n#include <string_view>\n"
+         "#include <vector>\n\n";
   out << "#include \"core/json.h\"\n#include \"core/result.h\"\n";
   if (std::any_of(description.records.begin(), description.records.end(),
-                  [](const Record& record) { return record.positioned; })) {
+                  [](const Record& record) { return record.positioned || record.strict; })) {
     out << "#include \"core/strict_json.h\"\n";
   }
   std::set<std::string> includes;
@@ -489,6 +737,11 @@ void write_cpp_header(std::ostream& out, const Description& description,
     else if (record.positioned) {
       out << record.name << " " << record.reader << "(const JsonNode& node, JsonParseFailure& failure, bool& failed);\n";
     } else if (!record.reader.empty()) out << "Result<" << record.name << "> " << record.reader << "(const Json& value);\n";
+    if (record.strict) {
+      out << record.name << " " << record.reader
+          << "_strict(const JsonNode& node, JsonParseFailure& failure, bool& failed);\n";
+    }
+    if (record.written) declare_written_layout(out, record);
   }
   out << "\n}  // namespace lf\n";
 }
@@ -518,13 +771,62 @@ void write_open_record(std::ostream& out, const Record& record, const std::map<s
   out << "  return out;\n}\n";
 }
 
+// The strict reading expression of one member of an open record, as RecordFields offers it.
+std::string strict_reader_call(const Field& field, const std::map<std::string, const Record*>& records,
+                               const std::string& owner) {
+  const std::string key = "\"" + field.key + "\"";
+  const bool nullable = field.strict == "nullable";
+  if (field.record) {
+    auto found = records.find(field.base);
+    if (found == records.end() || !found->second->strict) {
+      throw Failure(owner + "." + field.key + ": " + field.base + " has no strict reader");
+    }
+    if (field.map) throw Failure(owner + "." + field.key + ": a strict reader reads no {} members");
+    std::string read = "&" + found->second->reader + "_strict";
+    if (field.list) return std::string(nullable ? "fields.optional_list(" : "fields.list(") + key + ", " + read + ")";
+    if (!nullable) return "fields.record(" + key + ", " + read + ")";
+  } else if (field.list) {
+    if (field.base == "text") return std::string(nullable ? "fields.optional_text_list(" : "fields.text_list(") + key + ")";
+  } else if (field.strict_base == "text") {
+    return std::string(nullable ? "fields.optional_text(" : "fields.text(") + key + ")";
+  } else if (field.strict_base == "u32") {
+    return std::string(nullable ? "fields.optional_u32(" : "fields.u32(") + key + ")";
+  } else if (field.strict_base == "number" && !nullable) {
+    return "fields.number(" + key + ")";
+  }
+  throw Failure(owner + "." + field.key + ": a strict reader cannot read this type");
+}
+
+void write_strict_open_reader(std::ostream& out, const Record& record,
+                              const std::map<std::string, const Record*>& records) {
+  out << "\n" << record.name << " " << record.reader
+      << "_strict(const JsonNode& node, JsonParseFailure& failure, bool& failed) {\n";
+  out << "  RecordFields fields(node, \"" << record.name << "\", failure, failed);\n";
+  out << "  " << record.name << " out;\n";
+  for (const Field* field : members(record)) {
+    if (field->strict.empty()) continue;
+    const std::string read = strict_reader_call(*field, records, record.name);
+    if (field->strict == "absent") {
+      out << "  if (node.find(\"" << field->key << "\")) out." << field->member << " = " << read << ";\n";
+    } else {
+      out << "  out." << field->member << " = " << read << ";\n";
+    }
+  }
+  out << "  return out;\n}\n";
+}
+
 void write_cpp_source(std::ostream& out, const Description& description,
                       const std::map<std::string, const Record*>& records) {
   fs::path header = description.relative;
   header.replace_extension(".h");
   out << "// Generated by lanternfly-records from " << description.relative.generic_string()
       << ". Do not edit: change the description.\n\n";
-  out << "#include \"" << header.generic_string() << "\"\n\n#include \"core/json_fields.h\"\n#include \"core/json_read.h\"\n\n";
+  out << "#include \"" << header.generic_string() << "\"\n\n#include \"core/json_fields.h\"\n#include \"core/json_read.h\"\n";
+  if (std::any_of(description.records.begin(), description.records.end(),
+                  [](const Record& record) { return record.written; })) {
+    out << "#include \"core/written_json.h\"\n";
+  }
+  out << "\n";
   out << "namespace lf {\n\n";
   out << "namespace {\n\n"
          "template <typename Record>\n"
@@ -544,8 +846,10 @@ void write_cpp_source(std::ostream& out, const Description& description,
     if (record.page_only) continue;
     if (record.open) {
       write_open_record(out, record, records);
+      if (record.strict) write_strict_open_reader(out, record, records);
       continue;
     }
+    if (record.written) write_written_layout(out, record, records);
     out << "\nJson to_json(const " << record.name << "& record) {\n  Json json = Json::object();\n";
     for (const Field& field : record.fields) {
       const std::string member = "record." + field.member;
@@ -588,7 +892,7 @@ void write_cpp_source(std::ostream& out, const Description& description,
 
 std::string ts_base(const std::string& base) {
   return base == "text" ? "string" : base == "bool" ? "boolean"
-         : (base == "u32" || base == "u64" || base == "number") ? "number"
+         : (base == "u32" || base == "u64" || base == "i64" || base == "number") ? "number"
          : base == "json" ? "unknown"
                           : base;
 }

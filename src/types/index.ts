@@ -90,6 +90,10 @@ export type {
   ProjectMapOverview,
 } from "./records.generated";
 
+// ---- Published copies ------------------------------------------------------------------------
+
+export type { PublishedBookEntry } from "./records.generated";
+
 // ---- Book export ------------------------------------------------------------------------------
 
 export type { ExportResult, SavedDownload } from "./records.generated";

@@ -111,6 +111,17 @@ export interface SavedDownload {
   path: string;
 }
 
+export interface PublishedBookEntry {
+  /** the copy's file name in the same folder */
+  fileName: string;
+  /** the book's id */
+  id: string;
+  /** the book's source hash when published */
+  sourceHash: string;
+  title: string;
+  updatedAt: string;
+}
+
 /** One reading note; every key is required and written in this order. */
 export interface BookNote {
   id: string;
@@ -721,6 +732,7 @@ export interface OutlineChapter {
   status?: string;
 }
 
+/** outline.json. The change radar reads it strictly: a chapter needs its id, title and a u32 order, its key files and dependencies are lists of texts, and a key given twice refuses the file. */
 export interface BookOutline {
   bookTitle: string;
   summary: string;

@@ -18,7 +18,7 @@
 
 #include "app/dispatcher.h"
 #include "app/os_services.h"
-#include "core/json_duplicate_key.h"
+#include "core/strict_json.h"
 
 int main(int argc, char** argv) {
   bool bridge_answer = false;

@@ -17,7 +17,8 @@ constexpr int kMaxDepth = kMaxJsonDepth;
 
 class StrictParser {
  public:
-  StrictParser(std::string_view text, JsonParseFailure* failure) : text_(text), failure_(failure) {}
+  StrictParser(std::string_view text, JsonParseFailure* failure, std::optional<DuplicateKey>* duplicate = nullptr)
+      : text_(text), failure_(failure), duplicate_(duplicate) {}
 
   bool parse_document(JsonNode& out) {
     skip_white_space();
@@ -266,14 +267,24 @@ class StrictParser {
       std::size_t key_start = pos_;
       std::string key;
       if (!parse_string(key)) return false;
-      if (node.find(key)) return fail_at(key_start, "duplicate field `" + key + "`");
+      if (node.find(key)) {
+        if (duplicate_) {
+          DuplicateKey& found = duplicate_->emplace();
+          for (const std::string* open : open_keys_) found.path.push_back(*open);
+          found.key = key;
+        }
+        return fail_at(key_start, "duplicate field `" + key + "`");
+      }
       skip_white_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing an object");
       if (text_[pos_] != ':') return fail("expected `:`");
       ++pos_;
       skip_white_space();
       node.members.emplace_back(std::move(key), JsonNode{});
+      // The member stays where it is while its value is read: only that value's own lists grow.
+      open_keys_.push_back(&node.members.back().first);
       if (!parse_value(node.members.back().second, depth)) return false;
+      open_keys_.pop_back();
       skip_white_space();
       if (pos_ >= text_.size()) return fail("EOF while parsing an object");
       if (text_[pos_] == ',') {
@@ -292,6 +303,8 @@ class StrictParser {
 
   std::string_view text_;
   JsonParseFailure* failure_;
+  std::optional<DuplicateKey>* duplicate_;
+  std::vector<const std::string*> open_keys_;  // the keys of the members being read, outermost first
   std::size_t pos_ = 0;
   mutable std::size_t cached_offset_ = 0;
   mutable std::size_t cached_line_ = 1;
@@ -337,6 +350,20 @@ bool parse_json_strict(std::string_view text, JsonNode& out, JsonParseFailure* f
   out = JsonNode{};
   StrictParser parser(text, failure);
   return parser.parse_document(out);
+}
+
+std::optional<DuplicateKey> find_duplicate_key(std::string_view text) {
+  JsonNode document;
+  std::optional<DuplicateKey> duplicate;
+  StrictParser parser(text, nullptr, &duplicate);
+  parser.parse_document(document);
+  return duplicate;
+}
+
+std::string duplicate_argument_text(std::string_view command, const DuplicateKey& duplicate) {
+  const std::string& argument = duplicate.path.empty() ? duplicate.key : duplicate.path.front();
+  return "invalid args `" + argument + "` for command `" + std::string(command) + "`: duplicate field `" +
+         duplicate.key + "`";
 }
 
 AppError json_read_error(const JsonParseFailure& failure) {

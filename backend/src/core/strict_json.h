@@ -45,6 +45,24 @@ struct JsonMember {
 // key given twice in one object and on nesting deeper than 128 levels.
 bool parse_json_strict(std::string_view text, JsonNode& out, JsonParseFailure* failure);
 
+// A key that one object of a text holds twice.
+struct DuplicateKey {
+  std::vector<std::string> path;  // the keys leading to the object that holds it, outermost first
+  std::string key;
+};
+
+// The first key, in document order, that an object holds twice, at any depth (objects inside
+// arrays included; an array adds nothing to the path): the strict reader's refusal of it. Nothing
+// for a text without one, and for a text the strict reader refuses first for another cause. The
+// JSON value type keeps the last of such keys silently, so a command's arguments are checked on
+// their text, before they become a value.
+std::optional<DuplicateKey> find_duplicate_key(std::string_view text);
+
+// The refusal of a command whose arguments hold a key twice: `duplicate` found in the arguments
+// object's own text. Named as an argument failure: "invalid args `{argument}` for command
+// `{command}`: duplicate field `{key}`".
+std::string duplicate_argument_text(std::string_view command, const DuplicateKey& duplicate);
+
 // The failure as a JSON error of the application: "{description} at line {l} column {c}".
 AppError json_read_error(const JsonParseFailure& failure);
 

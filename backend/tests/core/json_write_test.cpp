@@ -1,9 +1,8 @@
-// Numbers as written JSON has them, and keys given twice found in a text.
+// Numbers as written JSON has them.
 
 #include <gtest/gtest.h>
 
 #include "core/json.h"
-#include "core/json_duplicate_key.h"
 
 namespace lf {
 namespace {
@@ -51,29 +50,6 @@ TEST(JsonWriteTest, TheCompactFormIsTheLibrarysOwnForEveryText) {
   EXPECT_EQ(dump_compact(Json::array()), "[]");
   EXPECT_EQ(dump_compact(Json{{"n", 18446744073709551615u}, {"i", -9223372036854775807 - 1}}),
             "{\"n\":18446744073709551615,\"i\":-9223372036854775808}");
-}
-
-TEST(JsonWriteTest, FindsTheFirstKeyGivenTwice) {
-  struct Case {
-    std::string text;
-    std::optional<DuplicateKey> found;
-  };
-  const Case cases[] = {
-      {R"({"a":1,"a":2})", DuplicateKey{{}, "a"}},
-      {R"({"scan":{"fileCount":1,"x":{},"fileCount":2}})", DuplicateKey{{"scan"}, "fileCount"}},
-      {R"({"l":[{"k":1},{"k":1,"k":2}]})", DuplicateKey{{"l"}, "k"}},
-      {R"({"a":{"k":1},"b":{"k":1}})", std::nullopt},
-      {R"([{"k":1},{"k":1}])", std::nullopt},
-      {"{not json", std::nullopt},
-  };
-  for (const Case& test : cases) {
-    std::optional<DuplicateKey> found = find_duplicate_key(test.text);
-    ASSERT_EQ(found.has_value(), test.found.has_value()) << test.text;
-    if (found) {
-      EXPECT_EQ(found->path, test.found->path) << test.text;
-      EXPECT_EQ(found->key, test.found->key) << test.text;
-    }
-  }
 }
 
 }  // namespace

@@ -65,6 +65,43 @@ TEST(StrictJsonTest, RefusalsNameTheProblemAndWhereItIs) {
   }
 }
 
+TEST(StrictJsonTest, AKeyGivenTwiceIsRefusedAtAnyDepthAndFoundWithItsPath) {
+  struct Case {
+    std::string text;
+    std::optional<DuplicateKey> found;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"a":2})", DuplicateKey{{}, "a"}},
+      {R"({"":1,"":2})", DuplicateKey{{}, ""}},
+      {R"({"scan":{"fileCount":1,"x":{},"fileCount":2}})", DuplicateKey{{"scan"}, "fileCount"}},
+      {R"({"l":[{"k":1},{"k":1,"k":2}]})", DuplicateKey{{"l"}, "k"}},
+      {R"({"a":{"b":[[{"c":{"d":1,"d":2}}]]}})", DuplicateKey{{"a", "b", "c"}, "d"}},
+      // The object already closed is not on the path of a later duplicate.
+      {R"({"k":1,"x":{"k":2},"k":3})", DuplicateKey{{}, "k"}},
+      {R"({"x":{"k":1,"k":2},"k":3,"k":4})", DuplicateKey{{"x"}, "k"}},
+      {R"({"a":{"k":1},"b":{"k":1}})", std::nullopt},
+      {R"([{"k":1},{"k":1}])", std::nullopt},
+      {"{not json", std::nullopt},
+  };
+  for (const Case& test : cases) {
+    std::optional<DuplicateKey> found = find_duplicate_key(test.text);
+    ASSERT_EQ(found.has_value(), test.found.has_value()) << test.text;
+    JsonNode node;
+    JsonParseFailure failure;
+    const bool read = parse_json_strict(test.text, node, &failure);
+    if (!found) continue;
+    EXPECT_EQ(found->path, test.found->path) << test.text;
+    EXPECT_EQ(found->key, test.found->key) << test.text;
+    // The reader every record goes through refuses the same text for the same key.
+    EXPECT_FALSE(read) << test.text;
+    EXPECT_EQ(failure.description, "duplicate field `" + test.found->key + "`") << test.text;
+  }
+  EXPECT_EQ(duplicate_argument_text("save", DuplicateKey{{"meta", "x"}, "id"}),
+            "invalid args `meta` for command `save`: duplicate field `id`");
+  EXPECT_EQ(duplicate_argument_text("save", DuplicateKey{{}, "bookPath"}),
+            "invalid args `bookPath` for command `save`: duplicate field `bookPath`");
+}
+
 TEST(StrictJsonTest, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
   JsonNode root;
   JsonParseFailure failure;

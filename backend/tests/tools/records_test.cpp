@@ -190,6 +190,51 @@ TEST(Records, WritesPositionedReadersAndOpenJsonMembers) {
   EXPECT_NE(read_text(dir / "types.ts").find("export interface Kept {\n  any: unknown[];\n}\n"), std::string::npos);
 }
 
+TEST(Records, WritesStrictReadersOfOpenRecordsAndWrittenLayouts) {
+  TempDir dir;
+  write_text(dir / "src/services/demo/kept.records.json", R"({
+    "records": [
+      {"name": "Part", "open": true, "strict": true, "fields": [
+        {"key": "id", "type": "text", "strict": "required"},
+        {"key": "order", "type": "u64", "strict": "required", "strictType": "u32"},
+        {"key": "files", "type": "text[]", "strict": "absent"},
+        {"key": "after", "type": "text[]", "strict": "nullable"},
+        {"key": "summary", "type": "text"}
+      ]},
+      {"name": "Whole", "open": true, "strict": true, "fields": [{"key": "parts", "type": "Part[]", "strict": "absent"}]},
+      {"name": "Row", "written": true, "reader": false, "fields": [
+        {"key": "name", "type": "text"},
+        {"key": "at", "type": "i64"},
+        {"key": "note", "type": "text", "optional": true}
+      ]},
+      {"name": "Table", "written": true, "reader": false, "backEndOnly": true, "fields": [{"key": "rows", "type": "Row[]"}]}
+    ]
+  })");
+  Generated result = generate(dir);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  std::string header = read_text(dir / "out/services/demo/kept.records.h");
+  for (const char* line : {"Part read_part_strict(const JsonNode& node, JsonParseFailure& failure, bool& failed);\n",
+                           "void append_table_text(std::string& text, const Table& record);\n",
+                           "bool scan_table_text(std::string_view text, Table& record);\n",
+                           "void append_table_items(std::string& text, const std::vector<Row>& items);\n",
+                           "void table_text_of_items(const std::vector<std::string_view>& parts, std::string& text);\n",
+                           "  std::int64_t at = 0;\n"}) {
+    EXPECT_NE(header.find(line), std::string::npos) << line;
+  }
+  std::string source = read_text(dir / "out/services/demo/kept.records.cpp");
+  for (const char* line : {"  out.id = fields.text(\"id\");\n", "  out.order = fields.u32(\"order\");\n",
+                           "  if (node.find(\"files\")) out.files = fields.text_list(\"files\");\n",
+                           "  out.after = fields.optional_text_list(\"after\");\n",
+                           "  if (node.find(\"parts\")) out.parts = fields.list(\"parts\", &read_part_strict);\n",
+                           "#include \"core/written_json.h\"\n",
+                           "    text += \"{\\n      \\\"name\\\": \";\n",
+                           "  if (!scan.literal(\"{\\n  \\\"rows\\\": \")) return false;\n"}) {
+    EXPECT_NE(source.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(source.find("summary\")"), std::string::npos) << "a member without `strict` is not read strictly";
+  EXPECT_EQ(read_text(dir / "types.ts").find("Table"), std::string::npos);
+}
+
 TEST(Records, CheckReportsAFrontEndFileThatTheDescriptionsNoLongerGive) {
   TempDir dir;
   write_text(dir / "src/services/demo/point.records.json", kPoint);
@@ -431,6 +476,26 @@ TEST(Records, RefusesADescriptionItCannotGenerate) {
        "A.b: only a positioned record reads B"},
       {"an open positioned record", R"({"records": [{"name": "A", "open": true, "positioned": true, "fields": []}]})",
        "A: a positioned record is closed and has a reader"},
+      {"a strict closed record", R"({"records": [{"name": "A", "strict": true, "fields": []}]})",
+       "A: only an open record has a strict reader"},
+      {"a strict field of a record read leniently only",
+       R"({"records": [{"name": "A", "open": true, "fields": [{"key": "b", "type": "text", "strict": "required"}]}]})",
+       "A.b: `strict` is for the fields of a strict record"},
+      {"an unknown strict reading",
+       R"({"records": [{"name": "A", "open": true, "strict": true, "fields": [{"key": "b", "type": "text", "strict": "maybe"}]}]})",
+       "A.b: `strict` is \"required\", \"absent\" or \"nullable\""},
+      {"a narrowed text",
+       R"({"records": [{"name": "A", "open": true, "strict": true, "fields": [{"key": "b", "type": "text", "strict": "required", "strictType": "u32"}]}]})",
+       "A.b: `strictType` narrows a strictly read u64 to \"u32\""},
+      {"a written record holding a number",
+       R"({"records": [{"name": "A", "written": true, "reader": false, "fields": [{"key": "b", "type": "number"}]}]})",
+       "A.b: a written record holds texts, bools, u32, u64, i64, records and lists"},
+      {"a written record holding one that is not",
+       R"({"records": [{"name": "A", "written": true, "reader": false, "fields": [{"key": "b", "type": "B"}]}, {"name": "B", "reader": false, "fields": []}]})",
+       "A.b: B is not written"},
+      {"a written record that may start with nothing",
+       R"({"records": [{"name": "A", "written": true, "reader": false, "fields": [{"key": "b", "type": "text", "optional": true}]}]})",
+       "A: a written record's first field is always written"},
       {"a positioned combination RecordFields does not offer",
        R"({"records": [{"name": "A", "positioned": true, "fields": [{"key": "b", "type": "bool"}]}]})",
        "A.b: this combination of type and optional is not supported"},

@@ -87,6 +87,13 @@ export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {
   SavedDownload: {
     path: "text",
   },
+  PublishedBookEntry: {
+    fileName: "text?",
+    id: "text?",
+    sourceHash: "text?",
+    title: "text?",
+    updatedAt: "text?",
+  },
   BookNote: {
     id: "text",
     chapterId: "text",

@@ -2,17 +2,26 @@
 // books' index and the file that entry names. Any failure counts as no copy.
 
 import { readSourceFile } from "../../lib/backend";
+import type { PublishedBookEntry } from "../../types";
 
 const PUBLISHED_FOLDER = ".lanternfly/books";
+
+// The index keeps entries of any shape whole, so each member is checked before it is trusted.
+function entryOf(entries: unknown[], bookId: string): Partial<PublishedBookEntry> | undefined {
+  return entries.find(
+    (candidate): candidate is Partial<PublishedBookEntry> =>
+      !!candidate && typeof candidate === "object" && (candidate as Partial<PublishedBookEntry>).id === bookId,
+  );
+}
 
 export async function hasPublishedCopy(sourcePath: string, bookId: string): Promise<boolean> {
   try {
     const index = await readSourceFile(sourcePath, `${PUBLISHED_FOLDER}/index.json`);
     const entries: unknown = JSON.parse(index.content);
     if (!Array.isArray(entries)) return false;
-    const entry = entries.find((candidate) => candidate && typeof candidate === "object" && (candidate as { id?: unknown }).id === bookId) as { fileName?: unknown } | undefined;
-    if (!entry || typeof entry.fileName !== "string" || entry.fileName === "" || /[\\/]/.test(entry.fileName)) return false;
-    await readSourceFile(sourcePath, `${PUBLISHED_FOLDER}/${entry.fileName}`);
+    const fileName: unknown = entryOf(entries, bookId)?.fileName;
+    if (typeof fileName !== "string" || fileName === "" || /[\\/]/.test(fileName)) return false;
+    await readSourceFile(sourcePath, `${PUBLISHED_FOLDER}/${fileName}`);
     return true;
   } catch {
     return false;

@@ -13,6 +13,7 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "services/books/book_publishing.records.h"
 #include "services/source/source_paths.h"
 #include "services/storage/chapter_files.h"
 
@@ -49,10 +50,10 @@ Result<fs::path> prepare_publish_folder(const fs::path& source_root) {
 }
 
 // The index's entries, or nothing when index.json exists but must be left alone.
-std::optional<Json> read_index(const fs::path& index) {
+std::optional<std::vector<PublishedBookEntry>> read_index(const fs::path& index) {
   struct stat info {};
   if (::lstat(index.c_str(), &info) != 0) {
-    if (errno == ENOENT) return Json::array();
+    if (errno == ENOENT) return std::vector<PublishedBookEntry>{};
     std::cerr << "Not updating " << path_to_text(index) << ": " << describe_os_error(errno) << "\n";
     return std::nullopt;
   }
@@ -69,20 +70,13 @@ std::optional<Json> read_index(const fs::path& index) {
     std::cerr << "Not updating " << path_to_text(index) << ": it does not hold a JSON array\n";
     return std::nullopt;
   }
-  return std::move(entries).value();
+  std::vector<PublishedBookEntry> read;
+  read.reserve(entries->size());
+  for (const Json& entry : *entries) read.push_back(read_published_book_entry(entry));
+  return read;
 }
 
-std::string text_member(const Json& object, const char* key, const std::string& fallback) {
-  if (!object.is_object()) return fallback;
-  auto value = object.find(key);
-  return value != object.end() && value->is_string() ? value->get<std::string>() : fallback;
-}
-
-bool is_entry_of(const Json& entry, const std::string& id) {
-  if (!entry.is_object()) return false;
-  auto value = entry.find("id");
-  return value != entry.end() && value->is_string() && value->get<std::string>() == id;
-}
+bool is_entry_of(const PublishedBookEntry& entry, const std::string& id) { return entry.id == id; }
 
 // "<stem>.md" or "<stem>-<n>.md": the names one book may take on one day.
 bool is_name_of_stem(const std::string& name, const std::string& stem) {
@@ -95,17 +89,18 @@ bool is_name_of_stem(const std::string& name, const std::string& stem) {
 
 // Today's name for this book: its own entry's name when it already published today, else the
 // first name of the day that no other book's entry holds.
-std::string choose_file_name(const std::string& stem, const std::string& id, const Json* entries) {
+std::string choose_file_name(const std::string& stem, const std::string& id,
+                             const std::vector<PublishedBookEntry>* entries) {
   if (!entries) return stem + ".md";
   auto taken_by_other = [&](const std::string& name) {
-    for (const Json& entry : *entries) {
-      if (entry.is_object() && !is_entry_of(entry, id) && text_member(entry, "fileName", "") == name) return true;
+    for (const PublishedBookEntry& entry : *entries) {
+      if (!is_entry_of(entry, id) && entry.file_name == name) return true;
     }
     return false;
   };
-  for (const Json& entry : *entries) {
+  for (const PublishedBookEntry& entry : *entries) {
     if (!is_entry_of(entry, id)) continue;
-    std::string own = text_member(entry, "fileName", "");
+    std::string own = entry.file_name.value_or("");
     if (is_name_of_stem(own, stem) && !taken_by_other(own)) return own;
   }
   std::string name = stem + ".md";
@@ -137,23 +132,23 @@ std::optional<fs::path> publish_book_copy(const fs::path& source_root, const Boo
   std::string stem = slugify_title(title) + "_" + date;
 
   fs::path index = *folder / kIndexFile;
-  std::optional<Json> entries = read_index(index);
+  std::optional<std::vector<PublishedBookEntry>> entries = read_index(index);
   std::string name = choose_file_name(stem, id, entries ? &*entries : nullptr);
   fs::path copy = *folder / name;
   if (!write_file_atomic(copy, text)) return std::nullopt;
   if (!entries) return copy;
 
   Json kept = Json::array();
-  for (Json& entry : *entries) {
-    if (!is_entry_of(entry, id)) kept.push_back(std::move(entry));
+  for (const PublishedBookEntry& entry : *entries) {
+    if (!is_entry_of(entry, id)) kept.push_back(to_json(entry));
   }
-  Json entry = Json::object();
-  entry["fileName"] = name;
-  entry["id"] = id;
-  entry["sourceHash"] = meta.source_hash.value_or("");
-  entry["title"] = title;
-  entry["updatedAt"] = now;
-  kept.push_back(std::move(entry));
+  PublishedBookEntry entry;
+  entry.file_name = name;
+  entry.id = id;
+  entry.source_hash = meta.source_hash.value_or("");
+  entry.title = title;
+  entry.updated_at = now;
+  kept.push_back(to_json(entry));
   (void)write_json_pretty(index, sort_keys(kept));  // a failed index write does not undo the copy
   return copy;
 }

@@ -163,7 +163,7 @@ void complete_outline_chapter(WrittenOutline& outline, std::string_view chapter_
   }
   if (!known) {
     outline.written = sort_keys(to_json(outline.outline));
-    outline.key_files = outline_key_files(outline.written);
+    outline.key_files = outline_key_files(outline.outline);
   }
   if (changed) outline.text = dump_pretty(outline.written);
 }

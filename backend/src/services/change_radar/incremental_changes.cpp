@@ -20,8 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool chapter_is_hit(const OutlineSimpleChapter& chapter, const std::vector<std::string>& changed_files) {
-  for (const std::string& key_file : chapter.key_files) {
+// The strict reading leaves none of a chapter's id and title; a chapter made otherwise may.
+std::string chapter_id(const OutlineChapter& chapter) { return chapter.id.value_or(""); }
+
+const std::vector<std::string>& chapter_key_files(const OutlineChapter& chapter) {
+  static const std::vector<std::string> kNone;
+  return chapter.key_files ? *chapter.key_files : kNone;
+}
+
+bool chapter_is_hit(const OutlineChapter& chapter, const std::vector<std::string>& changed_files) {
+  for (const std::string& key_file : chapter_key_files(chapter)) {
     std::string key = normalize_key_file(key_file);
     for (const std::string& changed : changed_files) {
       if (paths_match_by_components(changed, key)) return true;
@@ -30,16 +38,16 @@ bool chapter_is_hit(const OutlineSimpleChapter& chapter, const std::vector<std::
   return false;
 }
 
-bool depends_on_any(const OutlineSimpleChapter& chapter, const std::set<std::string>& affected) {
+bool depends_on_any(const OutlineChapter& chapter, const std::set<std::string>& affected) {
   if (!chapter.depends_on) return false;
   return std::any_of(chapter.depends_on->begin(), chapter.depends_on->end(),
                      [&](const std::string& id) { return affected.contains(id); });
 }
 
-Result<OutlineSimple> read_outline(const fs::path& file) {
+Result<BookOutline> read_outline(const fs::path& file) {
   TRY_ASSIGN(std::string bytes, read_file_bytes(file));
   if (!is_valid_utf8(bytes)) return AppError::io("stream did not contain valid UTF-8");
-  Result<OutlineSimple> outline = parse_outline_simple(trim(strip_utf8_bom(bytes)));
+  Result<BookOutline> outline = parse_outline_strict(trim(strip_utf8_bom(bytes)));
   if (!outline) {
     return AppError::message("Failed to parse outline.json at " + path_to_text(file) + ": " + outline.error().detail);
   }
@@ -60,11 +68,11 @@ std::unordered_set<std::string> indexed_paths(const fs::path& book) {
 }
 
 // The chapters' normalised key files that exist in the tree, chapter by chapter.
-std::vector<std::string> existing_key_files(const std::vector<OutlineSimpleChapter>& chapters,
+std::vector<std::string> existing_key_files(const std::vector<OutlineChapter>& chapters,
                                             const std::unordered_set<std::string>& current) {
   std::vector<std::string> files;
-  for (const OutlineSimpleChapter& chapter : chapters) {
-    for (const std::string& key_file : chapter.key_files) {
+  for (const OutlineChapter& chapter : chapters) {
+    for (const std::string& key_file : chapter_key_files(chapter)) {
       std::string key = normalize_key_file(key_file);
       if (current.contains(key)) files.push_back(std::move(key));
     }
@@ -78,7 +86,7 @@ void sort_unique(std::vector<std::string>& files) {
 }
 
 // Without a manifest: the tree's files against the file index, else the existing key files.
-std::vector<std::string> changed_against_index(const fs::path& book, const std::vector<OutlineSimpleChapter>& chapters,
+std::vector<std::string> changed_against_index(const fs::path& book, const std::vector<OutlineChapter>& chapters,
                                                const std::vector<std::string>& tree_files, bool hashes_differ) {
   std::unordered_set<std::string> current(tree_files.begin(), tree_files.end());
   std::unordered_set<std::string> indexed = indexed_paths(book);
@@ -101,22 +109,22 @@ std::vector<std::string> changed_against_index(const fs::path& book, const std::
 
 }  // namespace
 
-std::vector<std::string> affected_chapter_ids(const std::vector<OutlineSimpleChapter>& chapters,
+std::vector<std::string> affected_chapter_ids(const std::vector<OutlineChapter>& chapters,
                                               const std::vector<std::string>& changed_files) {
   std::set<std::string> affected;
-  for (const OutlineSimpleChapter& chapter : chapters) {
-    if (chapter_is_hit(chapter, changed_files)) affected.insert(chapter.id);
+  for (const OutlineChapter& chapter : chapters) {
+    if (chapter_is_hit(chapter, changed_files)) affected.insert(chapter_id(chapter));
   }
   for (bool joined = true; joined;) {
     joined = false;
-    for (const OutlineSimpleChapter& chapter : chapters) {
-      if (affected.contains(chapter.id) || !depends_on_any(chapter, affected)) continue;
-      affected.insert(chapter.id);
+    for (const OutlineChapter& chapter : chapters) {
+      if (affected.contains(chapter_id(chapter)) || !depends_on_any(chapter, affected)) continue;
+      affected.insert(chapter_id(chapter));
       joined = true;
     }
   }
   std::map<std::string, std::size_t> position;  // an id that several chapters share: the last one
-  for (std::size_t i = 0; i < chapters.size(); ++i) position[chapters[i].id] = i;
+  for (std::size_t i = 0; i < chapters.size(); ++i) position[chapter_id(chapters[i])] = i;
   std::vector<std::string> ids(affected.begin(), affected.end());
   std::stable_sort(ids.begin(), ids.end(),
                    [&](const std::string& a, const std::string& b) { return position[a] < position[b]; });
@@ -124,13 +132,13 @@ std::vector<std::string> affected_chapter_ids(const std::vector<OutlineSimpleCha
 }
 
 std::vector<std::string> affected_chapter_titles(const std::vector<std::string>& ids,
-                                                 const std::vector<OutlineSimpleChapter>& chapters) {
+                                                 const std::vector<OutlineChapter>& chapters) {
   std::vector<std::string> titles;
   for (const std::string& id : ids) {
     auto chapter = std::find_if(chapters.begin(), chapters.end(),
-                                [&](const OutlineSimpleChapter& candidate) { return candidate.id == id; });
+                                [&](const OutlineChapter& candidate) { return candidate.id == id; });
     if (chapter == chapters.end()) continue;
-    titles.push_back("第 " + std::to_string(chapter->order) + " 章 · " + chapter->title);
+    titles.push_back("第 " + std::to_string(chapter->order.value_or(0)) + " 章 · " + chapter->title.value_or(""));
   }
   return titles;
 }
@@ -158,7 +166,8 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
     return AppError::message("书籍 meta.json 或 outline.json 不存在");
   }
   TRY_ASSIGN(BookMeta meta, read_book_meta_file(book));
-  TRY_ASSIGN(OutlineSimple outline, read_outline(outline_file));
+  TRY_ASSIGN(BookOutline read, read_outline(outline_file));
+  const std::vector<OutlineChapter> chapters = read.chapters.value_or(std::vector<OutlineChapter>{});
 
   IncrementalChangeReport report;
   report.book_id = meta.id.value_or("");
@@ -180,12 +189,12 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
     tree_changed = !report.changed_files.empty();
   } else {
     tree_changed = report.old_source_hash != report.new_source_hash;
-    report.changed_files = changed_against_index(book, outline.chapters, fingerprint.files(), tree_changed);
+    report.changed_files = changed_against_index(book, chapters, fingerprint.files(), tree_changed);
   }
 
-  report.affected_chapter_ids = affected_chapter_ids(outline.chapters, report.changed_files);
-  report.affected_chapter_titles = affected_chapter_titles(report.affected_chapter_ids, outline.chapters);
-  report.total_chapters = static_cast<std::uint32_t>(outline.chapters.size());
+  report.affected_chapter_ids = affected_chapter_ids(chapters, report.changed_files);
+  report.affected_chapter_titles = affected_chapter_titles(report.affected_chapter_ids, chapters);
+  report.total_chapters = static_cast<std::uint32_t>(chapters.size());
   report.recommendation = change_recommendation(report.affected_chapter_ids.size(), report.total_chapters,
                                                 report.changed_files.size(), tree_changed);
   return report;

@@ -16,12 +16,12 @@ namespace lf {
 
 // The chapters hit by the changed files through their key files, widened along `dependsOn` until
 // nothing more joins, in outline order.
-std::vector<std::string> affected_chapter_ids(const std::vector<OutlineSimpleChapter>& chapters,
+std::vector<std::string> affected_chapter_ids(const std::vector<OutlineChapter>& chapters,
                                               const std::vector<std::string>& changed_files);
 
 // "第 {order} 章 · {title}" of the first chapter with each id.
 std::vector<std::string> affected_chapter_titles(const std::vector<std::string>& ids,
-                                                 const std::vector<OutlineSimpleChapter>& chapters);
+                                                 const std::vector<OutlineChapter>& chapters);
 
 // The advice that ends the report.
 std::string change_recommendation(std::size_t affected, std::uint32_t total, std::size_t changed_files,

@@ -46,26 +46,16 @@ Result<std::vector<SymbolIndexEntry>> load_symbol_index(const std::filesystem::p
 Result<std::vector<FileIndexEntry>> load_file_index(const std::filesystem::path& file);
 Result<std::vector<BookLinkEntry>> load_book_links(const std::filesystem::path& book);
 
-// Writers create the file's folder and write the record in field order (atomically).
+// Writers create the file's folder and write the record in field order (atomically). The fact map,
+// the symbol index and the links are written in their written layout directly; a build keeps each
+// chapter's part of the fact map and each file's part of the links between builds
+// (`append_fact_map_items`, `fact_map_text_of_items` and the links' pair, knowledge_files.records.h).
 Status write_fact_map(const std::filesystem::path& file, const std::vector<FactMapEntry>& facts);
-// The fact map's text in parts, so that a build can keep each chapter's part between builds:
-// `append_fact_map_entries` gives the entries of a run of facts as they stand in the written file,
-// `fact_map_text` the whole file from such parts in order (empty parts add nothing). The forms
-// with `text` fill it, reusing its room: a build that keeps its buffers does not fault in fresh
-// memory for each file.
-void append_fact_map_entries(std::string& text, const std::vector<FactMapEntry>& facts);
-std::string fact_map_text(const std::vector<std::string_view>& parts);
-void fact_map_text(const std::vector<std::string_view>& parts, std::string& text);
-// A whole knowledge file's text, put together from parts; left alone when the file holds it already.
-Status write_knowledge_text(const std::filesystem::path& file, std::string_view text);
-void symbol_index_text(const std::vector<SymbolIndexEntry>& symbols, std::string& text);
 Status write_symbol_index(const std::filesystem::path& file, const std::vector<SymbolIndexEntry>& symbols);
 Status write_file_index(const std::filesystem::path& file, const std::vector<FileIndexEntry>& files);
-// The links in parts as the fact map: a build keeps each file's part between builds.
-void append_book_link_entries(std::string& text, const std::vector<BookLinkEntry>& links);
-std::string book_links_text(const std::vector<std::string_view>& parts);
-void book_links_text(const std::vector<std::string_view>& parts, std::string& text);
 Status write_book_links(const std::filesystem::path& file, const std::vector<BookLinkEntry>& links);
+// A whole knowledge file's text, put together from parts; left alone when the file holds it already.
+Status write_knowledge_text(const std::filesystem::path& file, std::string_view text);
 Status write_knowledge_meta(const std::filesystem::path& file, const KnowledgeIndexMeta& meta);
 
 // The `sourceHash` text of the book's own meta.json; nothing when it cannot be read or is no text.

@@ -360,8 +360,8 @@ BookView current_view(const fs::path& book, SavedBookView* seen) {
   }
   BookView view;
   // Read once: it names the chapter files and lists the key files; an unreadable one adds nothing.
-  Result<Json> outline = read_json_file(book / kOutlineFile);
-  view.chapters = list_book_chapter_files(book, outline ? &*outline : nullptr);
+  Result<BookOutline> outline = read_book_outline_file(book);
+  view.chapters = list_book_chapter_files(book, outline ? *outline : BookOutline{});
   if (outline) view.key_files = outline_key_files(*outline);
   return view;
 }
@@ -411,12 +411,12 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   std::vector<std::string_view> fact_parts, link_parts;
   fact_parts.reserve(stamps.chapters.size());
   for (BuiltChapter& built : stamps.chapters) {
-    if (built.chapter.text.empty()) append_fact_map_entries(built.chapter.text, built.chapter.facts);
+    if (built.chapter.text.empty()) append_fact_map_items(built.chapter.text, built.chapter.facts);
     fact_parts.push_back(built.chapter.text);
   }
   link_parts.reserve(links.size());
   for (LinkedFile& linked : links) {
-    if (linked.links.text.empty()) append_book_link_entries(linked.links.text, linked.links.links);
+    if (linked.links.text.empty()) append_book_links_items(linked.links.text, linked.links.links);
     link_parts.push_back(linked.links.text);
   }
 
@@ -425,12 +425,16 @@ Result<KnowledgeIndexSummary> update_knowledge_index(const fs::path& book, const
   std::error_code ignored;
   fs::remove(folder / kIndexStampsFile, ignored);
   IndexedFiles texts;
-  fact_map_text(fact_parts, texts.fact_map_text = std::move(previous.fact_map_text));
+  fact_map_text_of_items(fact_parts, texts.fact_map_text = std::move(previous.fact_map_text));
   TRY(write_knowledge_text(folder / kFactMapFile, texts.fact_map_text));
-  symbol_index_text(symbols, texts.symbol_index_text = std::move(previous.symbol_index_text));
+  texts.symbol_index_text = std::move(previous.symbol_index_text);
+  texts.symbol_index_text.clear();
+  SymbolIndex symbol_index{std::move(symbols)};  // lent to the writer, not copied
+  append_symbol_index_text(texts.symbol_index_text, symbol_index);
+  symbols = std::move(symbol_index.symbols);
   TRY(write_knowledge_text(folder / kSymbolIndexFile, texts.symbol_index_text));
   TRY(write_file_index(folder / kFileIndexFile, files));
-  book_links_text(link_parts, texts.links_text = std::move(previous.links_text));
+  book_links_text_of_items(link_parts, texts.links_text = std::move(previous.links_text));
   TRY(write_knowledge_text(folder / kBookLinksFile, texts.links_text));
   KnowledgeIndexMeta meta;
   meta.source_hash = read_book_source_hash(book);
@@ -457,18 +461,12 @@ Result<KnowledgeIndexSummary> build_with_view(const fs::path& book, const std::o
 
 }  // namespace
 
-std::vector<std::string> outline_key_files(const Json& outline) {
+std::vector<std::string> outline_key_files(const BookOutline& outline) {
   std::vector<std::string> paths;
-  if (!outline.is_object()) return paths;
-  auto chapters = outline.find("chapters");
-  if (chapters == outline.end() || !chapters->is_array()) return paths;
-  for (const Json& chapter : *chapters) {
-    if (!chapter.is_object()) continue;
-    auto key_files = chapter.find("keyFiles");
-    if (key_files == chapter.end() || !key_files->is_array()) continue;
-    for (const Json& file : *key_files) {
-      if (file.is_string()) paths.push_back(normalize_fact_path(file.get<std::string>()));
-    }
+  if (!outline.chapters) return paths;
+  for (const OutlineChapter& chapter : *outline.chapters) {
+    if (!chapter.key_files) continue;
+    for (const std::string& file : *chapter.key_files) paths.push_back(normalize_fact_path(file));
   }
   return paths;
 }

@@ -30,8 +30,9 @@ struct SavedBookView {
   std::optional<FileStamp> outline_file;       // taken after the write
 };
 
-// The path keys of the outline's key files, in outline order; an oddly shaped outline adds nothing.
-std::vector<std::string> outline_key_files(const Json& outline);
+// The path keys of the outline's key files, in outline order; what the open reader did not take
+// (a chapter or a key file of another type) adds nothing.
+std::vector<std::string> outline_key_files(const BookOutline& outline);
 
 // The index brought up to date after a chapter save (the quiet build with the book's own source).
 void update_index_after_save(const std::filesystem::path& book, SavedBookView seen = {});

@@ -12,13 +12,7 @@ constexpr std::size_t kMinimumProviderKeyLength = 6;
 constexpr std::size_t kMinimumLegacyKeyLength = 8;
 
 // The stored configuration; nullopt when absent or unreadable.
-std::optional<LlmConfig> stored_llm_config(SettingsStore& store) {
-  std::optional<Json> value = store.get(kLlmConfigKey);
-  if (!value) return std::nullopt;
-  Result<LlmConfig> config = read_llm_config(*value);
-  if (!config) return std::nullopt;
-  return std::move(config).value();
-}
+std::optional<LlmConfig> stored_llm_config(SettingsStore& store) { return store.llm_config(); }
 
 // The older key when it is stored as a text.
 std::optional<std::string> stored_legacy_key(SettingsStore& store) {
@@ -46,7 +40,7 @@ LlmProviderConfig& deepseek_entry(LlmConfig& config) {
 
 }  // namespace
 
-Status store_llm_config(SettingsStore& store, const Json& value) { return store.set(kLlmConfigKey, value); }
+Status store_llm_config(SettingsStore& store, const LlmConfig& config) { return store.set_llm_config(config); }
 
 Status store_legacy_api_key(SettingsStore& store, std::string_view key) {
   return store.set(kLegacyApiKeyKey, Json(std::string(key)));
@@ -73,7 +67,7 @@ Status replace_llm_config(SettingsStore& store, const LlmConfig& config) {
   } else if (!deepseek->second.api_key.empty()) {
     TRY(store_legacy_api_key(store, sanitize_api_key(deepseek->second.api_key)));
   }
-  TRY(store_llm_config(store, llm_config_to_value(config)));
+  TRY(store_llm_config(store, config));
   return store.save();
 }
 
@@ -114,7 +108,7 @@ Status set_api_key(SettingsStore& store, std::string_view key) {
   TRY(store_legacy_api_key(store, sanitized));
   LlmConfig config = stored_llm_config(store).value_or(default_llm_config());
   deepseek_entry(config).api_key = sanitized;
-  TRY(store_llm_config(store, llm_config_to_value(config)));
+  TRY(store_llm_config(store, config));
   return store.save();
 }
 
@@ -124,7 +118,7 @@ Status clear_api_key(SettingsStore& store) {
     if (auto active = config->providers.find(config->active_provider_id); active != config->providers.end()) {
       active->second.api_key.clear();
     }
-    TRY(store_llm_config(store, llm_config_to_value(*config)));
+    TRY(store_llm_config(store, *config));
   }
   return store.save();
 }

@@ -14,7 +14,7 @@ namespace lf {
 // maintained as a mirror of the "deepseek" provider's key and read as a fallback.
 
 // Typed setters; neither saves.
-Status store_llm_config(SettingsStore& store, const Json& value);
+Status store_llm_config(SettingsStore& store, const LlmConfig& config);
 Status store_legacy_api_key(SettingsStore& store, std::string_view key);
 
 // The stored configuration (or the default one) with the older key filled into the "deepseek"

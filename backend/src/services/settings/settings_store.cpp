@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "services/settings/llm_config.h"
 #include "services/storage/data_dir.h"
 
 namespace lf {
@@ -14,26 +15,13 @@ constexpr const char* kSettingsFileName = "settings.json";
 
 using ProviderKeys = std::map<std::string, std::string>;
 
-// The provider objects of an `llm_config` value whose `apiKey` is a text, by provider identifier.
-template <typename Visit>
-void for_each_provider_key(Json& config, Visit visit) {
-  if (!config.is_object()) return;
-  auto providers = config.find("providers");
-  if (providers == config.end() || !providers->is_object()) return;
-  for (auto& [id, provider] : providers->items()) {
-    if (!provider.is_object()) continue;
-    auto key = provider.find("apiKey");
-    if (key != provider.end() && key->is_string()) visit(id, *key);
-  }
-}
-
-// Takes every non-empty key out of the value, leaving the empty text in its place.
-ProviderKeys strip_provider_keys(Json& config) {
+// Takes every non-empty key out of the configuration, leaving the empty text in its place.
+ProviderKeys strip_provider_keys(LlmConfig& config) {
   ProviderKeys keys;
-  for_each_provider_key(config, [&keys](const std::string& id, Json& key) {
-    if (!key.get_ref<const std::string&>().empty()) keys[id] = key.get<std::string>();
-    key = "";
-  });
+  for (auto& [id, provider] : config.providers) {
+    if (!provider.api_key.empty()) keys[id] = std::move(provider.api_key);
+    provider.api_key.clear();
+  }
   return keys;
 }
 
@@ -80,7 +68,11 @@ SettingsStore::SettingsStore(std::unique_ptr<KeyValueStore> file, CredentialStor
 
 std::optional<Json> SettingsStore::get(std::string_view key) {
   if (is_secret_text_key(key)) return get_secret_text(key);
-  if (key == kLlmConfigKey) return get_llm_config();
+  if (key == kLlmConfigKey) {
+    std::optional<LlmConfig> config = llm_config();
+    if (!config) return std::nullopt;
+    return llm_config_to_value(*config);
+  }
   return file_->get(key);
 }
 
@@ -92,7 +84,11 @@ Status SettingsStore::set(std::string_view key, Json value) {
     remove_from_file(key);
     return {};
   }
-  if (key == kLlmConfigKey) return set_llm_config(std::move(value));
+  if (key == kLlmConfigKey) {
+    Result<LlmConfig> config = read_llm_config(value);
+    if (!config) return AppError::store(std::string(key) + " holds only a language-model configuration");
+    return set_llm_config(*config);
+  }
   file_->set(key, std::move(value));
   return {};
 }
@@ -129,15 +125,19 @@ std::optional<Json> SettingsStore::get_secret_text(std::string_view key) {
   return Json(std::move(**entry));
 }
 
-std::optional<Json> SettingsStore::get_llm_config() {
+std::optional<LlmConfig> SettingsStore::llm_config() {
   std::lock_guard lock(secret_mutex_);
   std::optional<Json> stored = file_->get(kLlmConfigKey);
   if (!stored) return std::nullopt;
+  // A value of another shape holds no configuration to use; it stays as it is.
+  Result<LlmConfig> read = read_llm_config(*stored);
+  if (!read) return std::nullopt;
+  LlmConfig config = std::move(read).value();
 
   Result<std::optional<std::string>> entry = credentials_.read(kLlmConfigKey);
   ProviderKeys keys = entry && *entry ? parse_provider_keys(**entry) : ProviderKeys{};
 
-  Json stripped = *stored;
+  LlmConfig stripped = config;
   ProviderKeys in_clear = strip_provider_keys(stripped);
   // Keys in the clear come from an older version. They are merged into the entry only when the
   // entry could be read, so that a passing failure never drops the keys of other providers.
@@ -146,27 +146,25 @@ std::optional<Json> SettingsStore::get_llm_config() {
     for (const auto& [id, key] : in_clear) merged[id] = key;
     if (write_provider_keys(credentials_, merged)) {
       keys = std::move(merged);
-      file_->set(kLlmConfigKey, sort_keys(stripped));
+      file_->set(kLlmConfigKey, llm_config_to_value(stripped));
       (void)file_->save();
-      stored = std::move(stripped);
+      config = std::move(stripped);
     }
   }
 
   // Fill in the keys; a key still in the clear (its move failed) is answered as it stands.
-  Json answer = std::move(*stored);
-  for_each_provider_key(answer, [&keys](const std::string& id, Json& key) {
-    if (!key.get_ref<const std::string&>().empty()) return;
-    if (auto found = keys.find(id); found != keys.end()) key = found->second;
-  });
-  return answer;
+  for (auto& [id, provider] : config.providers) {
+    if (!provider.api_key.empty()) continue;
+    if (auto found = keys.find(id); found != keys.end()) provider.api_key = found->second;
+  }
+  return config;
 }
 
-Status SettingsStore::set_llm_config(Json value) {
+Status SettingsStore::set_llm_config(LlmConfig config) {
   std::lock_guard lock(secret_mutex_);
-  ProviderKeys keys = strip_provider_keys(value);
+  ProviderKeys keys = strip_provider_keys(config);
   TRY(write_provider_keys(credentials_, keys));
-  // The stored configuration keeps its members in ascending byte order at every depth.
-  file_->set(kLlmConfigKey, sort_keys(value));
+  file_->set(kLlmConfigKey, llm_config_to_value(config));
   return {};
 }
 

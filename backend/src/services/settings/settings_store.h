@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "services/settings/credential_store.h"
 #include "services/settings/key_value_store.h"
+#include "services/settings/llm_config.records.h"
 
 namespace lf {
 
@@ -50,6 +51,15 @@ class SettingsStore {
   // store first, with the same failure rule as `set`.
   Status remove(std::string_view key);
 
+  // The language-model configuration (`llm_config`) with every provider's key from its credential
+  // entry; nothing when absent or of another shape. Keys an older version left in the file move
+  // to the entry on first read. `get` and `set` of `llm_config` go through these two, `set`
+  // refusing a value that is no configuration.
+  std::optional<LlmConfig> llm_config();
+  // Sets it with every key in the credential entry (removed when no key is left) and the file
+  // holding the empty texts; the credential store's refusal is returned and nothing changes.
+  Status set_llm_config(LlmConfig config);
+
   // Writes the whole file now and cancels a pending automatic save.
   Status save() { return file_->save(); }
 
@@ -60,8 +70,6 @@ class SettingsStore {
 
  private:
   std::optional<Json> get_secret_text(std::string_view key);
-  std::optional<Json> get_llm_config();
-  Status set_llm_config(Json value);
 
   std::unique_ptr<KeyValueStore> file_;
   CredentialStore& credentials_;

@@ -151,34 +151,11 @@ Result<BookOutline> read_book_outline_for_update(const fs::path& book) {
   return read_view(read_record_object(book / kOutlineFile), &read_book_outline);
 }
 
-namespace {
-
-OutlineSimpleChapter read_simple_chapter(const JsonNode& node, JsonParseFailure& failure, bool& failed) {
-  RecordFields fields(node, "OutlineSimpleChapter", failure, failed);
-  OutlineSimpleChapter chapter;
-  chapter.id = fields.text("id");
-  chapter.order = fields.u32("order");
-  chapter.title = fields.text("title");
-  if (node.find("keyFiles")) chapter.key_files = fields.text_list("keyFiles");
-  chapter.depends_on = fields.optional_text_list("dependsOn");
-  return chapter;
-}
-
-}  // namespace
-
-Result<OutlineSimple> parse_outline_simple(std::string_view text) {
-  JsonNode root;
+Result<BookOutline> parse_outline_strict(std::string_view text) {
   JsonParseFailure failure;
-  if (!parse_json_strict(text, root, &failure)) return json_read_error(failure);
-  bool failed = false;
-  RecordFields fields(root, "OutlineSimple", failure, failed);
-  OutlineSimple outline;
-  for (const JsonNode& item : fields.optional_array("chapters")) {
-    outline.chapters.push_back(read_simple_chapter(item, failure, failed));
-    if (failed) break;
-  }
-  if (failed) return json_read_error(failure);
-  return outline;
+  std::optional<BookOutline> outline = read_record_text(text, &read_book_outline_strict, failure);
+  if (!outline) return json_read_error(failure);
+  return std::move(*outline);
 }
 
 }  // namespace lf

@@ -80,20 +80,9 @@ Result<BookGlossary> read_book_glossary_file(const std::filesystem::path& book);
 Result<BookMeta> read_book_meta_for_update(const std::filesystem::path& book);
 Result<BookOutline> read_book_outline_for_update(const std::filesystem::path& book);
 
-// The typed view of outline.json that the change radar reads.
-struct OutlineSimpleChapter {
-  std::string id;
-  std::uint32_t order = 0;
-  std::string title;
-  std::vector<std::string> key_files;
-  std::optional<std::vector<std::string>> depends_on;
-};
-struct OutlineSimple {
-  std::vector<OutlineSimpleChapter> chapters;
-};
-
-// Strict: a missing required field, a field given twice, a wrong type or an order that is not an
-// unsigned 32-bit integer is a JSON error naming the line and column.
-Result<OutlineSimple> parse_outline_simple(std::string_view text);
+// outline.json as the change radar reads it: the strict reading of `BookOutline` (members the
+// strict reader does not take stay none). A missing required field, a field given twice, a wrong
+// type or an order that is not an unsigned 32-bit integer is a JSON error naming the line and column.
+Result<BookOutline> parse_outline_strict(std::string_view text);
 
 }  // namespace lf

@@ -92,12 +92,8 @@ OutlineNames outline_names(const BookOutline& outline) {
 }  // namespace
 
 std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book) {
-  Result<Json> outline = read_json_file(book / kOutlineFile);
-  return list_book_chapter_files(book, outline ? &*outline : nullptr);
-}
-
-std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book, const Json* outline) {
-  return list_book_chapter_files(book, outline ? read_book_outline(*outline) : BookOutline{});
+  Result<BookOutline> outline = read_book_outline_file(book);
+  return list_book_chapter_files(book, outline ? *outline : BookOutline{});
 }
 
 std::vector<ChapterFileEntry> list_book_chapter_files(const fs::path& book, const BookOutline& outline) {
@@ -191,7 +187,7 @@ ChapterCensus& chapter_census() {
 }  // namespace
 
 Result<std::size_t> count_book_chapters(const fs::path& book) {
-  return count_listed_chapters(list_book_chapter_files(book, nullptr));
+  return count_listed_chapters(list_book_chapter_files(book, BookOutline{}));
 }
 
 Result<std::size_t> count_listed_chapters(const std::vector<ChapterFileEntry>& listed) {

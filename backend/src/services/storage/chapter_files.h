@@ -37,8 +37,7 @@ struct ChapterFileEntry {
 // Every "*.md" regular file of the book's chapters folder in loader order, matched to the outline,
 // without reading it: blank files are still among them.
 std::vector<ChapterFileEntry> list_book_chapter_files(const std::filesystem::path& book);
-// The same with the outline already read (none: every chapter is named by its file's stem).
-std::vector<ChapterFileEntry> list_book_chapter_files(const std::filesystem::path& book, const Json* outline);
+// The same with the outline already read (an empty one: every chapter is named by its file's stem).
 std::vector<ChapterFileEntry> list_book_chapter_files(const std::filesystem::path& book, const BookOutline& outline);
 
 // The content of a listed chapter file: an I/O error naming the file when it cannot be read or is

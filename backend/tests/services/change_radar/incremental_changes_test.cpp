@@ -9,10 +9,16 @@
 namespace lf {
 namespace {
 
-OutlineSimpleChapter chapter(std::string id, std::vector<std::string> key_files,
-                             std::optional<std::vector<std::string>> depends_on = std::nullopt,
-                             std::uint32_t order = 1, std::string title = "T") {
-  return {std::move(id), order, std::move(title), std::move(key_files), std::move(depends_on)};
+OutlineChapter chapter(std::string id, std::vector<std::string> key_files,
+                       std::optional<std::vector<std::string>> depends_on = std::nullopt, std::uint32_t order = 1,
+                       std::string title = "T") {
+  OutlineChapter made;
+  made.id = std::move(id);
+  made.order = order;
+  made.title = std::move(title);
+  made.key_files = std::move(key_files);
+  made.depends_on = std::move(depends_on);
+  return made;
 }
 
 TEST(KeyFileMatch, MatchesWholePathComponentsOnly) {
@@ -41,7 +47,7 @@ TEST(KeyFileMatch, MatchesWholePathComponentsOnly) {
 
 TEST(IncrementalChanges, DependentsJoinWhateverTheirPlaceAndIdsComeInOutlineOrder) {
   // Outline A, C, B with C depending on B and B on A: a pass in order reaches C only on the second pass.
-  std::vector<OutlineSimpleChapter> chapters{chapter("A", {"src/a.rs"}), chapter("C", {}, {{"B"}}),
+  std::vector<OutlineChapter> chapters{chapter("A", {"src/a.rs"}), chapter("C", {}, {{"B"}}),
                                              chapter("B", {}, {{"A"}}), chapter("D", {"src/d.rs"}, {{"X"}})};
   EXPECT_EQ(affected_chapter_ids(chapters, {"src/a.rs"}), (std::vector<std::string>{"A", "C", "B"}));
   EXPECT_EQ(affected_chapter_ids(chapters, {"src/d.rs"}), std::vector<std::string>{"D"});
@@ -50,14 +56,14 @@ TEST(IncrementalChanges, DependentsJoinWhateverTheirPlaceAndIdsComeInOutlineOrde
 }
 
 TEST(IncrementalChanges, KeyFilesAreNormalisedAndMatchedByComponents) {
-  std::vector<OutlineSimpleChapter> chapters{chapter("main", {" src\\main.rs "}), chapter("short", {"main.rs"}),
+  std::vector<OutlineChapter> chapters{chapter("main", {" src\\main.rs "}), chapter("short", {"main.rs"}),
                                              chapter("blank", {"  "})};
   EXPECT_EQ(affected_chapter_ids(chapters, {"src/main.rs"}), (std::vector<std::string>{"main", "short"}));
   EXPECT_TRUE(affected_chapter_ids(chapters, {"src/domain.rs"}).empty());
 }
 
 TEST(IncrementalChanges, AnIdSharedByChaptersTakesItsLastPlaceAndFirstTitle) {
-  std::vector<OutlineSimpleChapter> chapters{chapter("x", {"a.rs"}, std::nullopt, 1, "First"),
+  std::vector<OutlineChapter> chapters{chapter("x", {"a.rs"}, std::nullopt, 1, "First"),
                                              chapter("y", {"b.rs"}, std::nullopt, 2, "Second"),
                                              chapter("x", {}, std::nullopt, 3, "Again")};
   std::vector<std::string> ids = affected_chapter_ids(chapters, {"a.rs", "b.rs"});

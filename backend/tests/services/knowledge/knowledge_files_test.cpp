@@ -163,7 +163,7 @@ TEST(KnowledgeFilesTest, TheFactMapFromPartsAndTheBookLinksAreWhatTheGeneralWrit
   FactMapEntry other{"c2-fact-1", "c2", "caf\xE9", "b\\c.rs", 5, 5, "c2#block-1", std::nullopt};
   auto part = [](const std::vector<FactMapEntry>& facts) {
     std::string text;
-    append_fact_map_entries(text, facts);
+    append_fact_map_items(text, facts);
     return text;
   };
   const std::string one = part({plain, full}), two = part({other}), none = part({});
@@ -178,7 +178,9 @@ TEST(KnowledgeFilesTest, TheFactMapFromPartsAndTheBookLinksAreWhatTheGeneralWrit
       {{two, one}, {other, plain, full}},
   };
   for (const Case& test : cases) {
-    EXPECT_EQ(fact_map_text(test.parts), dump_pretty(to_json(FactMap{test.facts}))) << test.facts.size();
+    std::string text = "left over from an earlier build";
+    fact_map_text_of_items(test.parts, text);
+    EXPECT_EQ(text, dump_pretty(to_json(FactMap{test.facts}))) << test.facts.size();
   }
 
   BookLinkEntry single{"src/a.rs", "alpha", "function", 1, 3, {"c1"}, {"c1-fact-1"}};
@@ -192,12 +194,71 @@ TEST(KnowledgeFilesTest, TheFactMapFromPartsAndTheBookLinksAreWhatTheGeneralWrit
   // In parts, one per file, some of them empty.
   auto link_part = [](const std::vector<BookLinkEntry>& links) {
     std::string text;
-    append_book_link_entries(text, links);
+    append_book_links_items(text, links);
     return text;
   };
   const std::string first = link_part({single, many}), empty = link_part({}), last = link_part({odd});
-  EXPECT_EQ(book_links_text({empty, first, empty, last}), dump_pretty(to_json(BookLinks{{single, many, odd}})));
-  EXPECT_EQ(book_links_text({empty}), dump_pretty(to_json(BookLinks{{}})));
+  auto links_text = [](const std::vector<std::string_view>& parts) {
+    std::string text;
+    book_links_text_of_items(parts, text);
+    return text;
+  };
+  EXPECT_EQ(links_text({empty, first, empty, last}), dump_pretty(to_json(BookLinks{{single, many, odd}})));
+  EXPECT_EQ(links_text({empty}), dump_pretty(to_json(BookLinks{{}})));
+}
+
+TEST(KnowledgeFilesTest, TheWrittenLayoutReadsBackExactlyAndLeavesAnyOtherTextToTheGeneralReader) {
+  FactMapEntry plain{"c1-fact-1", "c1", "One", "src/a.rs", 1, 3, std::nullopt, std::nullopt};
+  FactMapEntry full{"c1-fact-2", "c1", "Ünë", "src/中.rs", 0, 4294967295u, "c1#block-2", "snippet"};
+  FactMapEntry snippet_only{"c2-fact-1", "c2", "Two", "b.rs", 5, 5, std::nullopt, "only the snippet"};
+  for (const FactMap& map : {FactMap{}, FactMap{{plain}}, FactMap{{plain, full, snippet_only}}}) {
+    std::string text;
+    append_fact_map_text(text, map);
+    ASSERT_EQ(text, dump_pretty(to_json(map)));
+    FactMap read;
+    ASSERT_TRUE(scan_fact_map_text(text, read)) << text;
+    EXPECT_EQ(read, map);
+  }
+  BookLinks links{{{"a.rs", "alpha", "function", 1, 3, {"c1", "c2"}, {"c1-fact-1"}}, {"b.rs", "beta", "struct", 2, 2, {}, {}}}};
+  std::string links_text;
+  append_book_links_text(links_text, links);
+  BookLinks links_read;
+  ASSERT_TRUE(scan_book_links_text(links_text, links_read));
+  EXPECT_EQ(links_read, links);
+
+  // Each of these is refused by the layout reader and left to the general reader: the first five
+  // it reads as the same record, the others it refuses too.
+  std::string written;
+  append_fact_map_text(written, FactMap{{plain}});
+  auto replaced = [&written](std::string_view from, std::string_view to) {
+    std::string text = written;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    std::string text;
+    bool same;
+  };
+  const Case cases[] = {
+      {dump_compact(to_json(FactMap{{plain}})), true},
+      {replaced("\"One\"", "\"\\u004fne\""), true},
+      {written + "\n", true},
+      {replaced("\"id\": \"c1-fact-1\",\n      \"chapterId\": \"c1\"", "\"chapterId\": \"c1\",\n      \"id\": \"c1-fact-1\""), true},
+      {replaced("\"endLine\": 3", "\"endLine\": 3,\n      \"extra\": true"), true},
+      {replaced("\"startLine\": 1", "\"startLine\": 1.0"), false},
+      {replaced("\"endLine\": 3", "\"endLine\": 4294967296"), false},
+      {replaced("\"endLine\": 3", "\"endLine\": -3"), false},
+      {written.substr(0, written.size() - 1), false},
+  };
+  for (const Case& test : cases) {
+    FactMap read;
+    EXPECT_FALSE(scan_fact_map_text(test.text, read)) << test.text;
+    Result<FactMap> general = parse_fact_map(test.text);
+    ASSERT_EQ(general.ok(), test.same) << test.text;
+    if (test.same) {
+      EXPECT_EQ(*general, FactMap{{plain}}) << test.text;
+    }
+  }
 }
 
 TEST(KnowledgeFilesTest, ParsersNameTheRecordTheyExpected) {

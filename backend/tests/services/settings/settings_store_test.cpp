@@ -107,6 +107,16 @@ TEST(SettingsStoreTest, ASecretLeftInTheClearMovesOnFirstRead) {
   }
 }
 
+// A configuration as the settings page sends it (the file holds its members in byte order).
+Json config_with_keys(const std::string& deepseek_key, const std::string& openai_key) {
+  return Json{{"activeProviderId", "openai"},
+              {"providers",
+               {{"deepseek", {{"apiKey", deepseek_key}, {"baseUrl", "https://d.example/v1"}, {"customModels", Json::array()},
+                              {"model", "m"}, {"providerId", "deepseek"}}},
+                {"openai", {{"apiKey", openai_key}, {"baseUrl", "https://o.example/v1"}, {"customModels", Json::array()},
+                            {"model", "g"}, {"providerId", "openai"}}}}}};
+}
+
 TEST(SettingsStoreTest, WhenTheCredentialStoreRefusesNothingSecretMovesAndNothingChanges) {
   Fixture fixture;
   write_text(fixture.file, "{\"deepseek_api_key\": \"old-clear-secret\"}");
@@ -118,7 +128,7 @@ TEST(SettingsStoreTest, WhenTheCredentialStoreRefusesNothingSecretMovesAndNothin
   EXPECT_TRUE(read_text(fixture.file) == "{\"deepseek_api_key\": \"old-clear-secret\"}") << "the file changed";
 
   for (const std::string& key : {std::string("account_access_token"), std::string("llm_config")}) {
-    Json value = key == "llm_config" ? Json{{"providers", Json::object()}} : Json("new-secret");
+    Json value = key == "llm_config" ? config_with_keys("new-secret", "") : Json("new-secret");
     Status set = store.set(key, value);
     ASSERT_FALSE(set.ok()) << key;
     EXPECT_EQ(app_error_display(set.error()),
@@ -127,15 +137,6 @@ TEST(SettingsStoreTest, WhenTheCredentialStoreRefusesNothingSecretMovesAndNothin
     EXPECT_FALSE(store.remove(key).ok()) << key;
   }
   EXPECT_FALSE(store.get("account_refresh_token")) << "a failed read counts as absent";
-}
-
-Json config_with_keys(const std::string& deepseek_key, const std::string& openai_key) {
-  return Json{{"activeProviderId", "openai"},
-              {"providers",
-               {{"deepseek", {{"apiKey", deepseek_key}, {"baseUrl", "https://d.example/v1"}, {"model", "m"},
-                              {"providerId", "deepseek"}}},
-                {"openai", {{"apiKey", openai_key}, {"baseUrl", "https://o.example/v1"}, {"model", "g"},
-                            {"providerId", "openai"}}}}}};
 }
 
 TEST(SettingsStoreTest, LlmConfigKeepsItsKeysInOneCredentialEntry) {
@@ -208,13 +209,30 @@ TEST(SettingsStoreTest, LlmConfigKeysStayInTheClearWhileTheCredentialStoreFails)
   EXPECT_EQ(fixture.on_disk()["llm_config"], config_with_keys("", "")) << "the next read moves the key";
 }
 
-TEST(SettingsStoreTest, ValuesOfOtherShapesPassThroughUntouched) {
+TEST(SettingsStoreTest, OnlyAConfigurationIsStoredAsTheLlmConfigAndAnotherShapeIsLeftAlone) {
   Fixture fixture;
   SettingsStore& store = fixture.store();
-  for (const Json& value : {Json("a text"), Json(42), Json{{"providers", "not an object"}}, Json::array()}) {
-    ASSERT_TRUE(store.set("llm_config", value).ok());
-    EXPECT_EQ(store.get("llm_config"), value);
+  Json missing_model = config_with_keys("ds-key-123", "");
+  missing_model["providers"]["openai"].erase("model");
+  for (const Json& value : {Json("a text"), Json(42), Json{{"providers", "not an object"}}, Json::array(), missing_model}) {
+    Status refused = store.set("llm_config", value);
+    ASSERT_FALSE(refused.ok()) << value.dump();
+    EXPECT_EQ(app_error_display(refused.error()), "Store error: llm_config holds only a language-model configuration");
+    EXPECT_FALSE(store.get("llm_config")) << value.dump();
+    EXPECT_FALSE(fixture.entry("llm_config")) << "no key of a refused value reaches the credential store";
   }
+  // A value of another shape that an older version stored is answered as absent and not rewritten.
+  std::string content = Json{{"llm_config", {{"providers", {{"x", {{"apiKey", "k"}}}}}}}}.dump();
+  write_text(fixture.dir / "shaped" / "settings.json", content);
+  SharedSettingsStore shaped(fixture.credentials, [&fixture]() -> Result<fs::path> {
+    return fixture.dir / "shaped" / "settings.json";
+  });
+  Result<SettingsStore*> reopened = shaped.open();
+  ASSERT_TRUE(reopened.ok());
+  EXPECT_FALSE((*reopened)->get("llm_config"));
+  EXPECT_FALSE((*reopened)->llm_config());
+  EXPECT_TRUE(read_text(fixture.dir / "shaped" / "settings.json") == content) << "the file changed";
+
   write_text(fixture.dir / "other" / "settings.json", "{\"deepseek_api_key\": 7}");
   SharedSettingsStore other(fixture.credentials, [&fixture]() -> Result<fs::path> {
     return fixture.dir / "other" / "settings.json";

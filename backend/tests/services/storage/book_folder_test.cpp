@@ -182,19 +182,39 @@ TEST(BookFolderTest, RecordObjectsTakeNullAsEmptyAndRefuseOtherValues) {
   EXPECT_EQ(app_error_display(refused.error()), "Expected a JSON object in " + (book.path() / "meta.json").string());
 }
 
-TEST(BookFolderTest, OutlineSimpleIsReadStrictly) {
-  Result<OutlineSimple> outline = parse_outline_simple(R"({"bookTitle": "B", "chapters": [
-    {"id": "c1", "order": 1, "title": "One", "keyFiles": ["a.rs"], "dependsOn": ["c0"], "extra": {}},
+TEST(BookFolderTest, TheOutlineIsReadStrictlyForTheChangeRadar) {
+  const char* text = R"({"bookTitle": "B", "chapters": [
+    {"id": "c1", "order": 1, "title": "One", "summary": "S", "keyFiles": ["a.rs"], "dependsOn": ["c0"], "extra": {}},
     {"id": "c2", "order": 2, "title": "Two", "dependsOn": null}
-  ]})");
+  ]})";
+  Result<BookOutline> outline = parse_outline_strict(text);
   ASSERT_TRUE(outline.ok()) << outline.error().detail;
-  ASSERT_EQ(outline->chapters.size(), 2u);
-  EXPECT_EQ(outline->chapters[0].key_files, std::vector<std::string>{"a.rs"});
-  EXPECT_EQ(outline->chapters[0].depends_on, std::vector<std::string>{"c0"});
-  EXPECT_TRUE(outline->chapters[1].key_files.empty());
-  EXPECT_FALSE(outline->chapters[1].depends_on);
-  ASSERT_TRUE(parse_outline_simple("{}").ok());
-  EXPECT_TRUE(parse_outline_simple("{}")->chapters.empty());
+  ASSERT_TRUE(outline->chapters);
+  ASSERT_EQ(outline->chapters->size(), 2u);
+  const OutlineChapter& first = (*outline->chapters)[0];
+  EXPECT_EQ(first.id, "c1");
+  EXPECT_EQ(first.order, 1u);
+  EXPECT_EQ(first.title, "One");
+  EXPECT_EQ(first.key_files, std::vector<std::string>{"a.rs"});
+  EXPECT_EQ(first.depends_on, std::vector<std::string>{"c0"});
+  // Only what the radar reads is taken: the rest is the open reader's.
+  EXPECT_FALSE(first.summary);
+  EXPECT_EQ(first.extra, Json::object());
+  EXPECT_FALSE((*outline->chapters)[1].key_files);
+  EXPECT_FALSE((*outline->chapters)[1].depends_on);
+  // The members the strict reading takes are those the open reader takes from the same text.
+  BookOutline open = read_book_outline(Json::parse(text));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const OutlineChapter& strict = (*outline->chapters)[i];
+    const OutlineChapter& kept = (*open.chapters)[i];
+    EXPECT_EQ(strict.id, kept.id);
+    EXPECT_EQ(strict.order, kept.order);
+    EXPECT_EQ(strict.title, kept.title);
+    EXPECT_EQ(strict.key_files, kept.key_files);
+    EXPECT_EQ(strict.depends_on, kept.depends_on);
+  }
+  ASSERT_TRUE(parse_outline_strict("{}").ok());
+  EXPECT_FALSE(parse_outline_strict("{}")->chapters);
 
   struct Case {
     const char* text;
@@ -212,9 +232,13 @@ TEST(BookFolderTest, OutlineSimpleIsReadStrictly) {
       {R"({"chapters": [{"id": "c", "order": 1, "title": "T", "keyFiles": null}]})",
        "invalid type: null, expected a sequence at line 1 column 65"},
       {R"({"chapters": null})", "invalid type: null, expected a sequence at line 1 column 14"},
+      {R"({"chapters": [{"id": "c", "order": 1, "title": "T", "dependsOn": [1]}]})",
+       "invalid type: integer `1`, expected a string at line 1 column 67"},
+      {R"({"chapters": [3]})", "invalid type: integer `3`, expected struct OutlineChapter at line 1 column 15"},
+      {R"([])", "invalid type: sequence, expected struct BookOutline at line 1 column 1"},
   };
   for (const Case& test : cases) {
-    Result<OutlineSimple> refused = parse_outline_simple(test.text);
+    Result<BookOutline> refused = parse_outline_strict(test.text);
     ASSERT_FALSE(refused.ok()) << test.text;
     EXPECT_EQ(app_error_display(refused.error()), std::string("JSON error: ") + test.error);
   }

@@ -1,6 +1,6 @@
 #include "platform/shell/rules/bridge_message.h"
 
-#include "core/json_duplicate_key.h"
+#include "core/strict_json.h"
 
 namespace lf::shell {
 
