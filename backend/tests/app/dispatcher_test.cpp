@@ -461,14 +461,14 @@ class DispatcherAnnouncementTest : public ::testing::Test {
       return {};
     };
     b.bind<cmd::SaveChapter>([outcome](CommandContext&, const cmd::SaveChapter::Args& args) -> Result<SaveChapterResult> {
-      if (Status done = outcome(args.bookPath); !done) return done.error();
+      if (Status done = outcome(args.book_path); !done) return done.error();
       return SaveChapterResult{};
     });
-    b.bind<cmd::DeleteBook>([outcome](CommandContext&, const cmd::DeleteBook::Args& args) { return outcome(args.bookPath); });
+    b.bind<cmd::DeleteBook>([outcome](CommandContext&, const cmd::DeleteBook::Args& args) { return outcome(args.book_path); });
     b.bind<cmd::UpdateGenerationState>(
-        [outcome](CommandContext&, const cmd::UpdateGenerationState::Args& args) { return outcome(args.bookPath); });
+        [outcome](CommandContext&, const cmd::UpdateGenerationState::Args& args) { return outcome(args.book_path); });
     b.bind<cmd::LoadBook>([outcome](CommandContext&, const cmd::LoadBook::Args& args) -> Result<LoadedBook> {
-      if (Status done = outcome(args.bookPath); !done) return done.error();
+      if (Status done = outcome(args.book_path); !done) return done.error();
       return LoadedBook{};
     });
     b.bind<cmd::SaveBookOutline>(
