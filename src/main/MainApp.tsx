@@ -187,7 +187,7 @@ export function MainApp() {
           void (async () => {
             const outcome = await projectMapAfterScan({
               apiKeyConfigured: async () => (await fetchKeyStatus()).configured,
-              generateMap: () => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, depthMode, readerProfile)),
+              generateMap: () => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, depthMode, readerProfile, i18n.language)),
               stillOpen: () => projectGate.isCurrent(ticket),
             });
             const lead = scanWarning ?? noticeRef.current;
@@ -225,7 +225,7 @@ export function MainApp() {
         if (projectGate.isCurrent(ticket)) setScanning(false);
       }
     },
-    [projectGate, queryClient, reloadBooks, fetchKeyStatus, depthMode, readerProfile, setDraft],
+    [projectGate, queryClient, reloadBooks, fetchKeyStatus, depthMode, readerProfile, setDraft, i18n.language],
   );
 
   const pickAndOpenProject = useCallback(async () => {
