@@ -205,7 +205,7 @@ Result<CommandArgs> decode_command_args(const CommandSpec& spec,
   for (const ArgSpec& arg : spec.args) {
     std::string key(arg.key);
     auto invalid = [&](const std::string& cause) {
-      return AppError::message("invalid args `" + key + "` for command `" + name + "`: " + cause);
+      return AppError::message(AppError::Code::InvalidArgument, "invalid args `" + key + "` for command `" + name + "`: " + cause);
     };
     if (!object) {
       return invalid("command " + name + " expected a value for key " + key +
@@ -231,7 +231,7 @@ Result<CommandArgs> decode_command_args(const CommandSpec& spec,
   }
   // Every argument was optional (or there are none), so nothing above looked at the payload's kind.
   if (object && !object->is_object() && !object->is_null()) {
-    return AppError::message("invalid args for command `" + name + "`: expected an object of arguments, found " +
+    return AppError::message(AppError::Code::InvalidArgument, "invalid args for command `" + name + "`: expected an object of arguments, found " +
                              describe_json_value(*object));
   }
   return args;

@@ -4,8 +4,9 @@ export {
   invokeCommand,
   formatInvokeError,
   BackendError,
+  backendErrorCode,
   UNREADABLE_FAILURE_HINT,
-  type BackendErrorKind,
+  type BackendErrorCode,
   type CommandArgs,
 } from "./invoke";
 export * from "./wrappers";
