@@ -4,6 +4,7 @@
 
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
 import { formatInvokeError, loadSampleBookContent } from "../lib/backendClient";
 import { DEFAULT_GENERATION_SETTINGS } from "../lib/generation/settings";
 import { afterPaint } from "../lib/idle";
@@ -26,6 +27,10 @@ export function useProjectOpener(bindings: ProjectOpenerBindings): ProjectOpener
   // The opener is made once; it reaches the window's state through the bindings of the last render.
   const latest = useRef(bindings);
   latest.current = bindings;
+  // The map is written in the interface language of the moment it is asked for.
+  const { i18n } = useTranslation();
+  const language = useRef(i18n.language);
+  language.current = i18n.language;
   const waiting = useRef<Array<() => void>>([]);
 
   const [opener] = useState(() =>
@@ -40,7 +45,7 @@ export function useProjectOpener(bindings: ProjectOpenerBindings): ProjectOpener
         reloadBooks: () => latest.current.reloadBooks(),
         storedMap: (sourcePath) => queryClient.fetchQuery({ ...projectMapForSourceRead(sourcePath), staleTime: 0 }),
         apiKeyConfigured: () => latest.current.apiKeyConfigured(),
-        generateMap: (result, settings) => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, settings.depthMode, settings.readerProfile)),
+        generateMap: (result, settings) => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, settings.depthMode, settings.readerProfile, language.current)),
         loadSample: async (language) => {
           const [content, book] = await Promise.all([loadSampleBookContent(language), queryClient.fetchQuery(sampleBookSummaryRead(language))]);
           return { scan: content.scanResult, map: content.projectMap, book };

@@ -2,7 +2,7 @@ import { existsSync } from "node:fs";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterEach, beforeEach, expect, it } from "vitest";
-import { BackendError, invokeCommand, type BackendErrorKind, type CommandName } from "../lib/backend/invoke";
+import { BackendError, invokeCommand, type BackendErrorCode, type CommandName } from "../lib/backend/invoke";
 import type { BookMeta, BookOutline } from "../types";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "./realBackend";
 
@@ -50,8 +50,9 @@ describeWithRealBackend("the real back end behind invokeCommand", () => {
     expect((failure as Error).message).not.toMatch(/lanternfly-invoke failed/);
   });
 
-  it.each<[string, BackendErrorKind, (backend: RealBackend) => Promise<[CommandName, Record<string, unknown>]>, RegExp]>([
-    ["a message", "message", async () => ["load_book_command", { bookPath: "/definitely/not/here" }], /^Book path not found: \/definitely\/not\/here$/],
+  it.each<[string, BackendErrorCode, (backend: RealBackend) => Promise<[CommandName, Record<string, unknown>]>, RegExp]>([
+    ["a missing book", "not_found", async () => ["load_book_command", { bookPath: "/definitely/not/here" }], /^Book path not found: \/definitely\/not\/here$/],
+    ["refused arguments", "invalid_argument", async () => ["load_book_command", { bookPath: 7 }], /^invalid args `bookPath` for command `load_book_command`: /],
     [
       "an IO failure",
       "io",
@@ -79,14 +80,14 @@ describeWithRealBackend("the real back end behind invokeCommand", () => {
       },
       /^Store error: cannot parse .*settings\.json: /,
     ],
-  ])("a command's failure reaches the page as a BackendError of its kind: %s", async (_name, kind, arrange, text) => {
+  ])("a command's failure reaches the page as a BackendError of its code: %s", async (_name, code, arrange, text) => {
     const [command, args] = await arrange(backend);
     const failure = await invokeCommand(command, args as never).then(
       () => undefined,
       (error: unknown) => error,
     );
     expect(failure).toBeInstanceOf(BackendError);
-    expect((failure as BackendError).kind).toBe(kind);
+    expect((failure as BackendError).code).toBe(code);
     expect((failure as BackendError).message).toMatch(text);
   });
 

@@ -91,7 +91,7 @@ function announcementsOf(stderr: string): ToolReply["announced"] {
 
 /**
  * Answers travel as the window's bridge delivers them (the tool prints the bridge's answer): the
- * command's value, or its failure text with the failure's kind. Faults of the tool itself (bad
+ * command's value, or its failure text with the failure's code. Faults of the tool itself (bad
  * arguments, a crash, the time limit) reject with their description.
  */
 function runTool(

@@ -1,7 +1,8 @@
 // An ESLint rule that resolves every relative or src-rooted import and refuses one that crosses
 // from a view area into another area, or from lib/ and components/ into views/ or the app root; and
 // keeps lib/ free of React (React, its DOM renderer and the React binding of the query cache), so
-// hooks and providers live beside the components.
+// hooks and providers live beside the components, and free of the interface's language set-up
+// (i18n/): lib code is handed the language by its caller. Lib tests may load the catalogue.
 import path from "node:path";
 
 // Packages whose imports make a module React code.
@@ -10,6 +11,8 @@ const REACT_PACKAGES = ["react", "react-dom", "@tanstack/react-query"];
 function isReactPackage(specifier) {
   return REACT_PACKAGES.some((name) => specifier === name || specifier.startsWith(`${name}/`));
 }
+
+const TEST_FILE = /\.test\.(ts|tsx|mjs)$/;
 
 function sourceRoot(filename) {
   const marker = `${path.sep}src${path.sep}`;
@@ -31,6 +34,7 @@ export const viewBoundaries = {
       crossArea: "A view area never imports another area's files ({{from}} -> {{to}}); move what is shared to components/ or lib/.",
       upward: "{{from}} never depends on views or the app root.",
       reactInLib: "lib/ holds no React ({{specifier}}); hooks and providers go to components/.",
+      i18nInLib: "lib/ never imports i18n/; take the language as an argument or return catalogue keys for the view to translate.",
     },
     schema: [],
   },
@@ -55,6 +59,8 @@ export const viewBoundaries = {
         context.report({ node, messageId: "crossArea", data: { from: here.area, to: there.area } });
       } else if ((here.layer === "lib" || here.layer === "components") && (there.layer === "views" || there.layer === "main")) {
         context.report({ node, messageId: "upward", data: { from: here.layer } });
+      } else if (here.layer === "lib" && there.layer === "i18n" && !TEST_FILE.test(filename)) {
+        context.report({ node, messageId: "i18nInLib" });
       }
     };
     return {

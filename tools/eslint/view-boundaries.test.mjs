@@ -31,6 +31,12 @@ describe("the view boundary rule", () => {
     ["a view importing another view's files", "views/reader/x.ts", 'import { y } from "../map/y";', ["crossArea"]],
     ["lib importing a view", "lib/x.ts", 'import { y } from "../views/reader/y";', ["upward"]],
     ["a view importing lib", "views/reader/x.ts", 'import { y } from "../../lib/y";', []],
+    ["lib importing the interface's language set-up", "lib/pipeline/x.ts", 'import { currentInterfaceLanguage } from "../../i18n";', ["i18nInLib"]],
+    ["lib importing a catalogue file", "lib/x.ts", 'import { MESSAGE_TABLES } from "../i18n/catalogue";', ["i18nInLib"]],
+    ["lib re-exporting from i18n", "lib/text/x.ts", 'export * from "src/i18n/liveText";', ["i18nInLib"]],
+    ["a lib test loading the catalogue", "lib/ai/x.test.ts", 'import { i18next } from "../../i18n";', []],
+    ["i18n importing lib", "i18n/x.ts", 'import { readLocalText } from "../lib/storage/safeStorage";', []],
+    ["a view importing i18n", "views/reader/x.ts", 'import { liveText } from "../../i18n/liveText";', []],
   ])("%s", (_name, file, code, expected) => {
     expect(findings(file, code)).toEqual(expected);
   });

@@ -1,5 +1,6 @@
 #include "core/app_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/json.h"
@@ -17,7 +18,11 @@ AppError AppError::io(const std::error_code& code) {
   return io(code.message());
 }
 
-AppError AppError::io_errno(int error_number) { return io(describe_os_error(error_number)); }
+AppError AppError::io_errno(int error_number) {
+  AppError error = io(describe_os_error(error_number));
+  if (error_number == ENOENT || error_number == ENOTDIR) error.code = Code::NotFound;
+  return error;
+}
 
 std::string app_error_display(const AppError& error) {
   switch (error.kind) {
@@ -27,6 +32,21 @@ std::string app_error_display(const AppError& error) {
     case AppError::Kind::Store: return "Store error: " + error.detail;
   }
   return error.detail;
+}
+
+std::string_view app_error_code_name(AppError::Code code) {
+  switch (code) {
+    case AppError::Code::Other: return "other";
+    case AppError::Code::Busy: return "busy";
+    case AppError::Code::NotFound: return "not_found";
+    case AppError::Code::Unauthorised: return "unauthorised";
+    case AppError::Code::InvalidArgument: return "invalid_argument";
+    case AppError::Code::Cancelled: return "cancelled";
+    case AppError::Code::Io: return "io";
+    case AppError::Code::Json: return "json";
+    case AppError::Code::Store: return "store";
+  }
+  return "other";
 }
 
 std::string error_to_string(const AppError& error) { return Json(app_error_display(error)).dump(); }

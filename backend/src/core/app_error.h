@@ -1,24 +1,36 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace lf {
 
 // The one error every back-end operation returns. The kind decides the display prefix;
-// `detail` is the cause as the producer wrote it.
+// `detail` is the cause as the producer wrote it; `code` says what happened in terms the page can
+// act on (a busy book, a missing file, a signed-out account) without reading the text.
 struct AppError {
   enum class Kind { Message, Io, Json, Store };
+  enum class Code { Other, Busy, NotFound, Unauthorised, InvalidArgument, Cancelled, Io, Json, Store };
 
   Kind kind = Kind::Message;
   std::string detail;
+  Code code = Code::Other;
 
-  static AppError message(std::string text) { return {Kind::Message, std::move(text)}; }
-  static AppError io(std::string cause) { return {Kind::Io, std::move(cause)}; }
+  static AppError message(std::string text) { return {Kind::Message, std::move(text), Code::Other}; }
+  static AppError message(Code code, std::string text) { return {Kind::Message, std::move(text), code}; }
+  static AppError io(std::string cause) { return {Kind::Io, std::move(cause), Code::Io}; }
   static AppError io(const std::error_code& code);
+  // A missing file or folder (ENOENT, ENOTDIR) is `NotFound`; every other OS error is `Io`.
   static AppError io_errno(int error_number);
-  static AppError json(std::string cause) { return {Kind::Json, std::move(cause)}; }
-  static AppError store(std::string cause) { return {Kind::Store, std::move(cause)}; }
+  static AppError json(std::string cause) { return {Kind::Json, std::move(cause), Code::Json}; }
+  static AppError store(std::string cause) { return {Kind::Store, std::move(cause), Code::Store}; }
+
+  // The same error with another code: the display text stays as it is.
+  AppError with_code(Code new_code) && {
+    code = new_code;
+    return std::move(*this);
+  }
 
   bool operator==(const AppError&) const = default;
 };
@@ -26,9 +38,13 @@ struct AppError {
 // The text the user sees: "IO error: …", "JSON error: …", "Store error: …" or the message itself.
 std::string app_error_display(const AppError& error);
 
+// The code's name as the page receives it beside the text: "other", "busy", "not_found",
+// "unauthorised", "invalid_argument", "cancelled", "io", "json" or "store".
+std::string_view app_error_code_name(AppError::Code code);
+
 // The display text serialised as a JSON string literal. Commands do not answer with it: a failed
 // command answers CommandAnswer::failure (core/command_handler.h), the display text as a JSON
-// string with the error's kind beside it.
+// string with the error's code beside it.
 std::string error_to_string(const AppError& error);
 
 // The platform's description of an OS error, e.g. "No such file or directory (os error 2)".

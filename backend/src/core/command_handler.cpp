@@ -2,18 +2,8 @@
 
 namespace lf {
 
-std::string_view app_error_kind_name(AppError::Kind kind) {
-  switch (kind) {
-    case AppError::Kind::Message: return "message";
-    case AppError::Kind::Io: return "io";
-    case AppError::Kind::Json: return "json";
-    case AppError::Kind::Store: return "store";
-  }
-  return "message";
-}
-
 CommandAnswer CommandAnswer::failure(const AppError& error) {
-  return {false, Json(app_error_display(error)), error.kind};
+  return {false, Json(app_error_display(error)), error.code};
 }
 
 Json command_answer_json(CommandAnswer answer) {
@@ -23,7 +13,7 @@ Json command_answer_json(CommandAnswer answer) {
     envelope["value"] = std::move(answer.value);
   } else {
     envelope["error"] = std::move(answer.value);
-    envelope["kind"] = std::string(app_error_kind_name(answer.error_kind));
+    envelope["code"] = std::string(app_error_code_name(answer.error_code));
   }
   return envelope;
 }

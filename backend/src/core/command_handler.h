@@ -16,16 +16,14 @@ namespace lf {
 struct CommandAnswer {
   bool ok = false;
   Json value;  // the result, or a JSON string holding the error's display text
-  AppError::Kind error_kind = AppError::Kind::Message;  // of a failure: travels beside the text
+  AppError::Code error_code = AppError::Code::Other;  // of a failure: travels beside the text
 
   static CommandAnswer success(Json result) { return {true, std::move(result)}; }
   static CommandAnswer failure(const AppError& error);
 };
 
-// The kind's name as the page receives it beside the text: "message", "io", "json" or "store".
-std::string_view app_error_kind_name(AppError::Kind kind);
-
-// The answer as the page receives it: {"ok":true,"value":…} or {"ok":false,"error":"…","kind":"io"}.
+// The answer as the page receives it: {"ok":true,"value":…} or {"ok":false,"error":"…","code":"io"}
+// (codes: app_error_code_name).
 Json command_answer_json(CommandAnswer answer);
 
 // An incoming command as the shell (or the command-line tool) delivers it.

@@ -76,6 +76,7 @@ class DispatcherTest : public ::testing::Test {
       if (kind == "io") return AppError::io("denied");
       if (kind == "json") return AppError::json("expected value at line 1 column 1");
       if (kind == "store") return AppError::store("locked");
+      if (kind == "busy") return AppError::message(AppError::Code::Busy, "held elsewhere");
       return AppError::message("plain words");
     });
     return b;
@@ -202,31 +203,38 @@ TEST_F(DispatcherTest, OtherTypesOfTheTable) {
   EXPECT_EQ(dump_compact(seen()), R"({"a":null,"z":1})");
 }
 
-TEST_F(DispatcherTest, AFailureKeepsItsKindBesideItsText) {
+TEST_F(DispatcherTest, AFailureKeepsItsCodeBesideItsText) {
   struct Case {
     std::string command;
     Json args;
-    AppError::Kind kind;
+    AppError::Code code;
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "message"}}, AppError::Kind::Message, "plain words"},
-      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "io"}}, AppError::Kind::Io, "IO error: denied"},
-      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "json"}}, AppError::Kind::Json,
+      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "message"}}, AppError::Code::Other, "plain words"},
+      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "io"}}, AppError::Code::Io, "IO error: denied"},
+      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "json"}}, AppError::Code::Json,
        "JSON error: expected value at line 1 column 1"},
-      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "store"}}, AppError::Kind::Store, "Store error: locked"},
-      // Failures the dispatcher itself answers are messages.
-      {"read_source_file_command", {{"sourcePath", "/s"}}, AppError::Kind::Message,
+      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "store"}}, AppError::Code::Store, "Store error: locked"},
+      {"read_source_file_command", {{"sourcePath", "/s"}, {"filePath", "busy"}}, AppError::Code::Busy, "held elsewhere"},
+      // Arguments the dispatcher refuses are invalid arguments, whatever was wrong with them.
+      {"read_source_file_command", {{"sourcePath", "/s"}}, AppError::Code::InvalidArgument,
        "invalid args `filePath` for command `read_source_file_command`: command read_source_file_command missing "
        "required key filePath"},
-      {"search_book_command", {{"bookPath", "/b"}, {"query", "q"}}, AppError::Kind::Message,
+      {"read_source_file_command", {{"sourcePath", 7}, {"filePath", "x"}}, AppError::Code::InvalidArgument,
+       "invalid args `sourcePath` for command `read_source_file_command`: invalid type: integer `7`, expected a string"},
+      {"account_captcha_verify", {{"challengeId", "c"}, {"userX", 1}, {"durationMs", 1}, {"trajectory", "nope"}},
+       AppError::Code::InvalidArgument,
+       "invalid args `trajectory` for command `account_captcha_verify`: expected an array of points"},
+      // A body that throws is a plain failure.
+      {"search_book_command", {{"bookPath", "/b"}, {"query", "q"}}, AppError::Code::Other,
        "command search_book_command failed: unexpected state"},
   };
   for (const Case& c : cases) {
     auto answer = send(c.command, c.args);
     ASSERT_TRUE(answer) << c.text;
     EXPECT_FALSE(answer->ok) << c.text;
-    EXPECT_EQ(answer->error_kind, c.kind) << c.text;
+    EXPECT_EQ(answer->error_code, c.code) << c.text;
     EXPECT_EQ(answer->value, Json(c.text));
   }
 }
@@ -638,6 +646,7 @@ TEST(CommandTableTest, CommandsWithoutRequiredArgumentsRefuseAPayloadThatIsNoObj
       EXPECT_FALSE(answer->ok) << spec.name << " " << payload;
       EXPECT_EQ(answer->value, Json("invalid args for command `" + std::string(spec.name) +
                                     "`: expected an object of arguments, found " + describe_json_value(payload)));
+      EXPECT_EQ(answer->error_code, AppError::Code::InvalidArgument) << spec.name;
     }
     ++checked;
   }

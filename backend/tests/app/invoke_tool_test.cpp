@@ -58,7 +58,7 @@ TEST(InvokeToolTest, WithBridgeAnswerPrintsTheAnswerAsThePageReceivesIt) {
   ProcessOutput missing =
       testing::run_invoke({"--bridge-answer", "load_book_command", R"({"bookPath":"/no/such/book"})"}, environment);
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(missing.stdout_text, "{\"ok\":false,\"error\":\"Book path not found: /no/such/book\",\"kind\":\"message\"}\n");
+  EXPECT_EQ(missing.stdout_text, "{\"ok\":false,\"error\":\"Book path not found: /no/such/book\",\"code\":\"not_found\"}\n");
 
   // A settings file that does not parse is the store's failure.
   testing::write_text(home.path() / "config" / "com.lanternfly.app" / "settings.json", "{broken");
@@ -66,10 +66,10 @@ TEST(InvokeToolTest, WithBridgeAnswerPrintsTheAnswerAsThePageReceivesIt) {
   EXPECT_EQ(store.exit_code, 1);
   Json answer;
   ASSERT_TRUE(parse_json(store.stdout_text, answer)) << store.stdout_text;
-  EXPECT_EQ(answer["kind"], "store");
+  EXPECT_EQ(answer["code"], "store");
   EXPECT_EQ(answer["error"].get<std::string>().rfind("Store error: cannot parse ", 0), 0u) << answer["error"];
 
-  // The shell's own failure has no kind.
+  // The shell's own failure has no code.
   ProcessOutput unknown = testing::run_invoke({"--bridge-answer", "load_book"}, environment);
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_EQ(unknown.stdout_text, "{\"ok\":false,\"error\":\"Command load_book not found\"}\n");

@@ -2,6 +2,7 @@
 // flows: one store behind one provider, so every view sees the same run and the same progress.
 
 import { createContext, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 import { createPipelineStore, type BookRun, type PipelineStore, type PipelineStoreDeps } from "../../lib/pipeline/pipelineStore";
 import type { LiveText } from "../../i18n/liveText";
 import type { RunResult } from "../../lib/pipeline/runs";
@@ -30,7 +31,9 @@ interface BookPipelineProviderProps {
 }
 
 export function BookPipelineProvider({ children, store: given, deps }: BookPipelineProviderProps) {
-  const [own] = useState(() => given ?? createPipelineStore(deps));
+  const { i18n } = useTranslation();
+  // Runs write their progress and refusals in the interface language of the moment they start.
+  const [own] = useState(() => given ?? createPipelineStore({ language: () => i18n.language, ...deps }));
   const store = given ?? own;
   const snapshot = useSyncExternalStore(store.subscribe, store.getSnapshot, store.getSnapshot);
 

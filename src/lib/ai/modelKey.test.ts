@@ -1,6 +1,6 @@
 import { afterAll, describe, expect, it } from "vitest";
 import { i18next } from "../../i18n";
-import { showText } from "../../i18n/liveText";
+import { showText } from "../text/liveText";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { formatLlmError } from "./errors";
 import { EMPTY_ANSWER_MESSAGE } from "./jsonRepair";

@@ -3,7 +3,7 @@
 // wherever it is shown; the model client's own refusal (a fixed Chinese sentence thrown when the
 // key is invalid) is recognised by its wording and shown through the catalogue too.
 
-import { liveText, type CatalogueText, type LiveText } from "../../i18n/liveText";
+import { liveText, type CatalogueText, type LiveText } from "../text/liveText";
 
 // Kept here, not with the model client, so a view can recognise the refusal without loading the client.
 export function invalidKeyMessage(providerId: string): string {

@@ -2,7 +2,7 @@
 // what the probe's fixed message says, and in English carries no Chinese.
 import { afterAll, afterEach, describe, expect, it, vi } from "vitest";
 import { i18next } from "../../i18n";
-import { showText } from "../../i18n/liveText";
+import { showText } from "../text/liveText";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { listProviderModels, testProviderConnection } from "./probes";
 

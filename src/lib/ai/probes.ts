@@ -6,7 +6,7 @@
 import { normalizeBaseUrl } from "./config";
 import { ANTHROPIC_API_HOST, ANTHROPIC_KEY_PREFIX, DEEPSEEK_API_HOST, QWEN_PAYG_HOST } from "./providers";
 import { selectHttpFetch } from "./transport";
-import { liveText, type CatalogueText } from "../../i18n/liveText";
+import { liveText, type CatalogueText } from "../text/liveText";
 
 interface ModelListResult {
   success: boolean;

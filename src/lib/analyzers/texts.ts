@@ -3,7 +3,7 @@
 // zh-CN and wherever the language's table is not loaded (a test, a worker), so the output never
 // shows a bare key. The project's own names, paths and counts are only inserted, never translated.
 
-import i18next from "i18next";
+import { textIn } from "../text/textIn";
 
 type AnalyzerValues = Record<string, string | number>;
 
@@ -17,18 +17,8 @@ export interface AnalyzerTexts {
   number(value: number): string;
 }
 
-function fill(reference: string, values: AnalyzerValues): string {
-  return reference.replace(/\{\{(\w+)\}\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
-}
-
-function hasTable(language: string): boolean {
-  return i18next.isInitialized && i18next.hasResourceBundle(language, "translation");
-}
-
 export function analyzerTexts(language = "zh-CN"): AnalyzerTexts {
-  const loaded = hasTable(language);
-  const text = (key: string, reference: string, values: AnalyzerValues = {}) =>
-    loaded ? i18next.t(key, { ...values, lng: language, defaultValue: reference, interpolation: { escapeValue: false } }) : fill(reference, values);
+  const text = (key: string, reference: string, values: AnalyzerValues = {}) => textIn(language, key, reference, values);
   let grouping: Intl.NumberFormat;
   try {
     grouping = new Intl.NumberFormat(language);

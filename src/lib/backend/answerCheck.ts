@@ -2,6 +2,7 @@
 // (records.generated.ts), so a wrong-shaped answer fails at the bridge, naming the command and the
 // field, instead of deep inside a view.
 
+import { BackendError } from "./backendError";
 import { COMMAND_ANSWERS, RECORD_SHAPES, type FieldShape } from "./records.generated";
 
 const U32_MAX = 4_294_967_295;
@@ -82,11 +83,14 @@ export function recordMismatch(record: string, value: unknown, path = ""): strin
   return null;
 }
 
-/** The answer itself when it fits what the command is described to answer (or nothing is described); throws otherwise. */
+/**
+ * The answer itself when it fits what the command is described to answer (or nothing is
+ * described); otherwise throws a BackendError of code `invalid_answer`.
+ */
 export function checkedAnswer(command: string, answer: unknown): unknown {
   const described = (COMMAND_ANSWERS as Record<string, string | undefined>)[command];
   if (described === undefined) return answer;
   const mismatch = fieldMismatch(described, answer, "");
-  if (mismatch !== null) throw new Error(`${command} answered a wrong shape: ${mismatch}`);
+  if (mismatch !== null) throw new BackendError(`${command} answered a wrong shape: ${mismatch}`, "invalid_answer");
   return answer;
 }

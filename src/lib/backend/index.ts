@@ -1,6 +1,13 @@
 // backendClient: the only module through which the interface reaches the back end.
 
-export { invokeCommand, formatInvokeError, BackendError, UNREADABLE_FAILURE_HINT, type BackendErrorKind } from "./invoke";
+export {
+  invokeCommand,
+  formatInvokeError,
+  BackendError,
+  backendErrorCode,
+  UNREADABLE_FAILURE_HINT,
+  type BackendErrorCode,
+} from "./invoke";
 export * from "./wrappers";
 export { SAMPLE_BOOK_ID, SAMPLE_BOOK_PATH, SAMPLE_SOURCE_PATH, isSampleBook, isSampleProject } from "./sample/sampleIds";
 export { resolveSampleLanguage, SAMPLE_LANGUAGES, type SampleLanguage } from "./sample/sampleLanguage";

@@ -4,6 +4,7 @@
 
 import { getShell, type ShellAnswer } from "../shell/shellBridge";
 import { checkedAnswer } from "./answerCheck";
+import { BackendError, failureCode } from "./backendError";
 import type { CommandArgMap } from "./commandTable.generated";
 import type { CommandAnswerMap } from "./records.generated";
 
@@ -23,27 +24,9 @@ type AnswerOf<C extends CommandName, T> = [CommandName] extends [C]
   : [C] extends [keyof CommandAnswerMap]
     ? CommandAnswerMap[C]
     : T;
+export { BackendError, backendErrorCode, type BackendErrorCode } from "./backendError";
+
 type ArgsParameter<C extends CommandName> = Record<string, never> extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
-
-/** The kind of a command's failure, as the back end classified it beside the text. */
-export type BackendErrorKind = "message" | "io" | "json" | "store";
-
-const BACKEND_ERROR_KINDS: readonly BackendErrorKind[] = ["message", "io", "json", "store"];
-
-/** A failed command: `message` is the text to show; `kind` says what failed ("message" when the bridge named none). */
-export class BackendError extends Error {
-  readonly kind: BackendErrorKind;
-
-  constructor(message: string, kind: BackendErrorKind) {
-    super(message);
-    this.kind = kind;
-  }
-}
-
-/** The kind the shell delivered beside a command's failure text; "message" when it named none. */
-function failureKind(kind: unknown): BackendErrorKind {
-  return BACKEND_ERROR_KINDS.find((known) => known === kind) ?? "message";
-}
 
 /** Shown when a failure carries no readable text at all, which in practice means the page lost its bridge. */
 export const UNREADABLE_FAILURE_HINT =
@@ -90,7 +73,7 @@ function compactArgs(args: CommandArgs | undefined): CommandArgs {
 
 /**
  * Sends one command and resolves with its answer; every failure becomes a BackendError with a
- * readable message and its kind. Every answer, the back end's or the in-page mock's, is checked
+ * readable message and its code. Every answer, the back end's or the in-page mock's, is checked
  * against its description first and refused when its shape is wrong.
  */
 export async function invokeCommand<T = unknown, C extends CommandName = CommandName>(
@@ -103,11 +86,11 @@ export async function invokeCommand<T = unknown, C extends CommandName = Command
   if (!shell) return checkedAnswer(command, await (await import("./browserMock")).browserMock(command, sent)) as AnswerOf<C, T>;
   let answer: ShellAnswer;
   try {
-    // A shell without `answer` cannot tell a failure's kind: its failures are messages.
+    // A shell without `answer` cannot tell a failure's code.
     answer = shell.answer ? await shell.answer(command, sent) : { ok: true, value: await shell.invoke(command, sent) };
   } catch (cause) {
-    throw new BackendError(formatInvokeError(cause), "message");
+    throw new BackendError(formatInvokeError(cause), "other");
   }
-  if (!answer.ok) throw new BackendError(formatInvokeError(answer.error), failureKind(answer.kind));
+  if (!answer.ok) throw new BackendError(formatInvokeError(answer.error), failureCode(answer.code));
   return checkedAnswer(command, answer.value) as AnswerOf<C, T>;
 }

@@ -2,7 +2,7 @@
 // the source pane, the explanation asked for it (the kept one unless asked again, else the model's,
 // then kept) and what the panel shows meanwhile. The page's own selection and panels stay in the view.
 
-import { type CatalogueText, type LiveText } from "../../i18n/liveText";
+import { type CatalogueText, type LiveText } from "../text/liveText";
 import { modelFailureText, type ModelKeySituation } from "../ai/modelKey";
 import { trackEvent } from "../reporting";
 import type { SelectionDetail } from "../selection";

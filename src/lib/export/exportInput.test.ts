@@ -47,7 +47,7 @@ describe("prepareExportInput", () => {
       fullBookContent: null,
     };
     localStorage.setItem("lanternfly-theme", "light");
-    const input = await prepareExportInput(book, null, rasterize);
+    const input = await prepareExportInput(book, null, rasterize, { interfaceLanguage: "zh-CN" });
     expect(input.sections.map((section) => section.title)).toEqual(["第1章", "第2章", "第3章"]);
     expect(input.mermaidAssets.map((asset) => [asset.id, atob(asset.pngBase64)])).toEqual([
       ["mermaid-0", "graph TD; one"],

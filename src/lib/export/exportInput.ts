@@ -73,7 +73,7 @@ export async function prepareExportInput(
   book: SectionSource,
   outline: BookOutline | null | undefined,
   rasterize: DiagramRasterizer,
-  options: BuildSectionsOptions & { theme?: ExportTheme } = {},
+  options: BuildSectionsOptions & { theme?: ExportTheme },
 ): Promise<BookExportInput> {
   const theme = options.theme ?? exportTheme();
   const input: BookExportInput = { sections: [], mermaidAssets: [] };

@@ -1,6 +1,5 @@
 // The cost and time estimate shown before and after an outline is generated.
 
-import i18next from "i18next";
 import {
   chapterCap,
   chapterMaxOutputTokens,
@@ -154,14 +153,6 @@ const ESTIMATE_TEXTS: Record<BookLanguage, EstimateTexts> = {
   },
 };
 
-function storedInterfaceLanguage(): string | undefined {
-  try {
-    return globalThis.localStorage?.getItem("lnf_ui_language") ?? undefined;
-  } catch {
-    return undefined;
-  }
-}
-
 interface EstimateSource {
   chapters: readonly unknown[];
   estimatedDurationMinutes?: number;
@@ -171,18 +162,18 @@ interface EstimateSource {
 /** One line such as "预计 14 章 · 约 101 分钟 · API 约 ¥3.4 · 每章约 4000-6000 字（含大纲一次调用）". */
 export function formatEstimateLine(
   outline: EstimateSource,
-  depth?: string,
-  strategy: string = "unlimited",
-  language?: string,
+  depth: string | undefined,
+  strategy: string | undefined,
+  language: string,
 ): string {
-  const tag = language || i18next.language || storedInterfaceLanguage() || "zh-CN";
+  const tag = language || "zh-CN";
   const texts = ESTIMATE_TEXTS[normalizeBookLanguage(tag)];
   const parts = [
     texts.chapters(outline.chapters.length),
     texts.minutes(outline.estimatedDurationMinutes ?? "?"),
     texts.cost(outline.estimatedCostCny !== undefined ? outline.estimatedCostCny.toFixed(1) : "?"),
   ];
-  const words = depth ? targetWordCount(depth, strategy) : undefined;
+  const words = depth ? targetWordCount(depth, strategy ?? "unlimited") : undefined;
   if (depth && words) parts.push(texts.words(words));
   return parts.join(" · ") + texts.overhead;
 }

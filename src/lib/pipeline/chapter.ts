@@ -14,7 +14,7 @@ import type { BookGlossary, BookOutline, FactValidation, OutlineChapter } from "
 import { pipelineModel, type PipelineModelOptions } from "./model";
 import { isConfinedSourcePath } from "../sourcePaths";
 import { validateFacts } from "../citations";
-import { liveText, type CatalogueText } from "../../i18n/liveText";
+import { liveText, type CatalogueText } from "../text/liveText";
 
 const PREVIOUS_CHAPTER_TAIL_CHARS = 900;
 const REPAIR_SOURCE_CHARS = 80_000;

@@ -80,7 +80,7 @@ describeWithRealBackend("outlines over the real back end", () => {
     env.server.script("chat", { kind: "status", status: 401, body: '{"error":{"message":"bad key"}}' }, { kind: "status", status: 401, body: '{"error":{"message":"bad key"}}' });
     const source = await env.backend.makeSourceTree("refused", TREE);
     const scan = await scanProject(source);
-    await expect(generateOutline({ scan, depthMode: "quick", readerProfile: "beginner" })).rejects.toThrow(/bad key|401|结构化/);
+    await expect(generateOutline({ scan, depthMode: "quick", readerProfile: "beginner", bookLanguage: "zh-CN" })).rejects.toThrow(/bad key|401|结构化/);
   });
 
   it("plans a topic book from the files whose paths hold the topic, with the topic prefix and matched-file fallback", async () => {

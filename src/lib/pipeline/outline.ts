@@ -1,7 +1,6 @@
 // The first step of a general book: the model plans title, summary, chapters with key files and
 // glossary from the project scan; the key files are then matched against the real source tree.
 
-import i18next from "i18next";
 import { MODEL_PURPOSES } from "../ai/config";
 import { extractPromptSection, fillTemplate, loadPromptTemplate, PROMPT_VERSIONS } from "../ai/prompts";
 import { generateStructured } from "../ai/structured";
@@ -31,7 +30,7 @@ interface GenerateOutlineArgs extends PipelineModelOptions {
   depthMode: string;
   readerProfile: string;
   tokenStrategy?: string;
-  bookLanguage?: string;
+  bookLanguage: string;
   signal?: AbortSignal;
 }
 
@@ -143,7 +142,7 @@ export async function askForOutline(
 
 export async function generateOutline(args: GenerateOutlineArgs): Promise<OutlineResult> {
   const tokenStrategy = args.tokenStrategy ?? "unlimited";
-  const language = normalizeBookLanguage(args.bookLanguage || i18next.language || "zh-CN");
+  const language = normalizeBookLanguage(args.bookLanguage || "zh-CN");
   const profile = languageProfile(language);
   const template = await loadPromptTemplate("architecture-analysis");
   const system = fillTemplate(extractPromptSection(template, "System Prompt"), {

@@ -3,7 +3,7 @@
 // a run ends and reports the run's usage events.
 
 import i18next from "i18next";
-import { liveText, type LiveText } from "../../i18n/liveText";
+import { liveText, type LiveText } from "../text/liveText";
 import { trackEvent } from "../reporting";
 import type { BookSummary } from "../../types";
 import { isAbortError } from "./abort";
@@ -26,7 +26,9 @@ export interface PipelineStoreDeps {
   runIncremental: typeof runIncremental;
   trackEvent: typeof trackEvent;
   /** Options every run gets (model settings, the project refresh). */
-  runOptions?: Omit<RunOptions, "signal" | "onProgress">;
+  runOptions?: Omit<RunOptions, "signal" | "onProgress" | "language">;
+  /** The interface language when a run starts: its progress lines and refusals are written in it. */
+  language: () => string;
 }
 
 export interface PipelineStore {
@@ -45,6 +47,7 @@ const DEFAULT_DEPS: PipelineStoreDeps = {
   runFullBook: (...args) => import("./runs").then((runs) => runs.runFullBook(...args)),
   runIncremental: (...args) => import("./runs").then((runs) => runs.runIncremental(...args)),
   trackEvent,
+  language: () => "zh-CN",
 };
 
 export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}): PipelineStore {
@@ -80,7 +83,7 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
 
   async function guarded<T>(kind: BookRun["kind"], bookSummary: BookSummary, busyKey: string, body: (signal: AbortSignal) => Promise<T>): Promise<T> {
     // One run at a time for the whole window: the controller's presence is the lock.
-    if (controller) throw new Error(i18next.t(busyKey));
+    if (controller) throw new Error(i18next.t(busyKey, { lng: deps.language() }));
     const own = new AbortController();
     controller = own;
     update({ activeRun: { bookSummary, kind, progress: null } });
@@ -116,7 +119,7 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
           { instant: true },
         );
         try {
-          const result = await deps.runFullBook(bookSummary, { ...deps.runOptions, signal, onProgress: progressFor(bookId) });
+          const result = await deps.runFullBook(bookSummary, { ...deps.runOptions, language: deps.language(), signal, onProgress: progressFor(bookId) });
           update({
             lastNotice: result.fullBookPath
               ? liveText("pipeline.fullDoneNotice", { path: result.fullBookPath })
@@ -142,6 +145,7 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
         try {
           const result = await deps.runIncremental(bookSummary, affectedChapterIds, newSourceHash, {
             ...deps.runOptions,
+            language: deps.language(),
             signal,
             onProgress: progressFor(bookId),
           });

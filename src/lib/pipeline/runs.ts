@@ -50,7 +50,8 @@ type ProjectRefresh = (context: {
   bookPath: string;
   depthMode: string;
   readerProfile: string;
-  bookLanguage?: string;
+  /** The listed book's language, else the one its chapters were written in. */
+  bookLanguage: string;
   outline: BookOutline;
   glossary: BookGlossary;
   settingsSource?: PipelineModelOptions["settingsSource"];
@@ -63,6 +64,8 @@ export interface RunOptions extends PipelineModelOptions {
   refreshProject?: ProjectRefresh | null;
   /** The source folders left out of the project scan after a full run. */
   excludedPaths?: string[];
+  /** The interface language of progress lines and failure texts; Simplified Chinese unless given. */
+  language?: string;
 }
 
 interface BookSettings {
@@ -82,8 +85,8 @@ function settingsOf(meta: BookMeta): BookSettings {
   };
 }
 
-function t(key: string, values: Record<string, string | number> = {}): string {
-  return i18next.t(key, values);
+function t(language: string, key: string, values: Record<string, string | number> = {}): string {
+  return i18next.t(key, { ...values, lng: language });
 }
 
 function progress(
@@ -93,7 +96,7 @@ function progress(
   messageKey: string,
   messageValues: Record<string, string | number> = {},
   chapter?: OutlineChapter,
-): GenerationProgress {
+): Omit<GenerationProgress, "message"> {
   return {
     phase,
     ...(chapter ? { currentChapterOrder: chapter.order, currentChapterTitle: chapter.title } : {}),
@@ -101,7 +104,6 @@ function progress(
     totalCount,
     messageKey,
     messageValues,
-    message: t(messageKey, messageValues),
   };
 }
 
@@ -161,8 +163,12 @@ class BookRunner {
     this.completed = completed;
   }
 
-  report(value: GenerationProgress): void {
-    this.options.onProgress?.(value);
+  get language(): string {
+    return this.options.language || "zh-CN";
+  }
+
+  report(value: Omit<GenerationProgress, "message">): void {
+    this.options.onProgress?.({ ...value, message: t(this.language, value.messageKey, value.messageValues) });
   }
 
   async record(state: GenerationState): Promise<void> {
@@ -212,8 +218,8 @@ class BookRunner {
     if (!written) {
       throwIfCancelled(signal);
       if (isAbortError(lastError)) throw lastError;
-      const cause = lastError instanceof Error ? lastError.message : lastError !== undefined ? String(lastError) : t("pipeline.chapterEmptyAnswers");
-      throw new ChapterFailure(t("pipeline.chapterFailed", { order: chapter.order, title: chapter.title, cause }), chapter.id);
+      const cause = lastError instanceof Error ? lastError.message : lastError !== undefined ? String(lastError) : t(this.language, "pipeline.chapterEmptyAnswers");
+      throw new ChapterFailure(t(this.language, "pipeline.chapterFailed", { order: chapter.order, title: chapter.title, cause }), chapter.id);
     }
 
     throwIfCancelled(signal);
@@ -232,7 +238,7 @@ class BookRunner {
       provider: await this.model(),
     });
     if (text.trim().length < MIN_CHAPTER_CHARS) {
-      throw new ChapterFailure(t("pipeline.chapterBlocked", { order: chapter.order }), chapter.id);
+      throw new ChapterFailure(t(this.language, "pipeline.chapterBlocked", { order: chapter.order }), chapter.id);
     }
     // A cancellation during the polish of an incremental run keeps the chapter's old text.
     if (this.kind === "incremental") throwIfCancelled(signal);
@@ -347,7 +353,7 @@ const refreshProjectMap: ProjectRefresh = async (context) => {
     readerProfile: context.readerProfile as never,
     bookPath: context.bookPath,
     silent: true,
-    ...(context.bookLanguage ? { targetLanguage: context.bookLanguage } : {}),
+    targetLanguage: context.bookLanguage,
     bookContext: { outline: context.outline, glossary: context.glossary },
     ...(context.settingsSource ? { settings: context.settingsSource } : {}),
   });
@@ -364,7 +370,7 @@ async function refreshProject(summary: BookSummary, runner: BookRunner, options:
       bookPath: summary.bookPath,
       depthMode: runner.settings.depthMode,
       readerProfile: runner.settings.readerProfile,
-      ...(bookLanguage ? { bookLanguage } : {}),
+      bookLanguage: bookLanguage || runner.settings.bookLanguage,
       outline: runner.book.outline,
       glossary: runner.book.glossary,
       ...(options.settingsSource ? { settingsSource: options.settingsSource } : {}),

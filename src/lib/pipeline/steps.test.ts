@@ -3,7 +3,7 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { BookOutline, OutlineChapter } from "../../types";
 import { i18next } from "../../i18n";
-import { showText } from "../../i18n/liveText";
+import { showText } from "../text/liveText";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { buildChapterPrompt, FIRST_CHAPTER_CONTEXT, previousChapterContext, summarizeFactValidation } from "./chapter";
 import { buildGlossaryAppendix, buildLocalFrontMatter, buildPrerequisitesAppendix, frontMatterPromptValues } from "./frontMatter";

@@ -19,7 +19,6 @@ import {
 import { getSampleBookContent } from "../backend/sample/sampleContent";
 import { languageProfile } from "../generation/languageProfiles";
 import { normalizeBookLanguage, type BookLanguage } from "../generation/settings";
-import { currentInterfaceLanguage } from "../../i18n";
 import type {
   BookGlossary,
   BookOutline,
@@ -49,7 +48,8 @@ interface GenerateProjectMapArgs {
   readerProfile?: ReaderProfile;
   bookPath?: string;
   bookContext?: BookContext;
-  targetLanguage?: string;
+  /** The language the map is written in: the book's, or the interface language. */
+  targetLanguage: string;
   bookLanguage?: string;
   silent?: boolean;
   /** Where the model configuration is read; the stored settings unless given. */
@@ -88,10 +88,10 @@ export function projectMapTitleFor(projectName: string, language: string): strin
   return (MAP_TITLES[language] ?? ((name: string) => `${name} Project Map`))(projectName);
 }
 
-/** The map language: the first language tag given, else the interface language. */
+/** The map language: the first language tag given, else Simplified Chinese. */
 export function mapLanguage(...tags: (string | null | undefined)[]): BookLanguage {
   const given = tags.find((tag) => typeof tag === "string" && tag.trim() !== "");
-  return normalizeBookLanguage(given ?? currentInterfaceLanguage());
+  return normalizeBookLanguage(given ?? "zh-CN");
 }
 
 /** Entry files, the core files, then files of the first core modules; at most twelve. */

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { BookSummary } from "../../types";
 import { i18next } from "../../i18n";
-import { showText } from "../../i18n/liveText";
+import { showText } from "../text/liveText";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { readRecentProjects } from "../storage/preferences";
 import {

@@ -5,7 +5,7 @@ import { RECENT_PROJECTS_KEY } from "../storage/keys";
 import { addRecentProject, MAX_RECENT_PROJECTS, readRecentProjects, writeRecentProjects } from "../storage/preferences";
 import { readLocalText } from "../storage/safeStorage";
 import { formatDateTime } from "../dates";
-import { liveText, type LiveText } from "../../i18n/liveText";
+import { liveText, type LiveText } from "../text/liveText";
 
 /** The last component of a path, ignoring trailing slashes and backslashes; "" when none. */
 function lastPathComponent(path: string): string {

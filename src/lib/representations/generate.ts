@@ -3,7 +3,6 @@
 // result is returned but never cached, so the next run asks the model for that tier again instead
 // of presenting local analysis as the model's answer.
 
-import i18next from "i18next";
 import { z } from "zod";
 import type { ProjectMap, ProjectScanResult } from "../../types";
 import { MODEL_PURPOSES } from "../ai/config";
@@ -234,12 +233,13 @@ interface GenerateRepresentationArgs {
   projectMap?: ProjectMap | null;
   signal?: AbortSignal;
   onProgress?: (text: string) => void;
-  bookLanguage?: string;
+  /** The language the representation is written in (the interface language where no book says otherwise). */
+  bookLanguage: string;
 }
 
 export async function generateAiRepresentation(args: GenerateRepresentationArgs): Promise<RepresentationResult> {
   const { scan, projectMap } = args;
-  const language = normalizeBookLanguage(args.bookLanguage || i18next.language || "zh-CN");
+  const language = normalizeBookLanguage(args.bookLanguage || "zh-CN");
   if (isSampleTarget(scan.sourcePath)) {
     return {
       brief: extractProjectBrief(scan, projectMap, {}, language), paragraphs: generateAdaptiveParagraphs(scan, language), topics: generateProjectTopics(scan, language),

@@ -101,7 +101,7 @@ describeWithRealBackend("model representations of a real tree", () => {
   it("three model tiers are cached under the source hash with the configured model's name", async () => {
     answerTiers(server);
     const progress: string[] = [];
-    const result = await generateAiRepresentation({ scan, onProgress: (text) => progress.push(text) });
+    const result = await generateAiRepresentation({ scan, onProgress: (text) => progress.push(text), bookLanguage: "zh-CN" });
     expect(progress).toEqual([REPRESENTATION_PROGRESS.sampling, REPRESENTATION_PROGRESS.calling, REPRESENTATION_PROGRESS.checking]);
     expect(server.requests.filter((r) => r.route === "chat")).toHaveLength(3);
     // Paths the model wrote are resolved against the scan; invented ones are dropped.
@@ -123,7 +123,7 @@ describeWithRealBackend("model representations of a real tree", () => {
 
   it("a two-paragraph answer shows the local paragraphs and is not cached as the model's", async () => {
     answerTiers(server, { paragraphs: { paragraphs: PARAGRAPHS.paragraphs.slice(0, 2) } });
-    const result = await generateAiRepresentation({ scan });
+    const result = await generateAiRepresentation({ scan, bookLanguage: "zh-CN" });
     expect(result.paragraphs).toEqual(generateAdaptiveParagraphs(scan));
     expect(result.localTiers).toEqual(["paragraphs"]);
     expect(result.brief.headline).toBe("A run loop.");
@@ -138,7 +138,7 @@ describeWithRealBackend("model representations of a real tree", () => {
     ["a blank headline", { ...BRIEF, headline: "   " }],
   ])("a brief answer of the wrong shape (%s) keeps the local brief and says why", async (_, body) => {
     answerTiers(server, { brief: body });
-    const result = await generateAiRepresentation({ scan });
+    const result = await generateAiRepresentation({ scan, bookLanguage: "zh-CN" });
     expect(result.localTiers).toEqual(["brief"]);
     expect(result.brief).toEqual(extractProjectBrief(scan, undefined));
     expect(result.localTierFailures).toHaveLength(1);
@@ -149,7 +149,7 @@ describeWithRealBackend("model representations of a real tree", () => {
 
   it("all tiers failing is an error and leaves no cache entry", async () => {
     answerTiers(server, { brief: "fail", paragraphs: "fail", topics: "fail" });
-    await expect(generateAiRepresentation({ scan })).rejects.toThrow();
+    await expect(generateAiRepresentation({ scan, bookLanguage: "zh-CN" })).rejects.toThrow();
     expect(readRepresentationCache(scan.sourcePath, scan.sourceHash)).toBeUndefined();
   }, 60_000);
 

@@ -99,19 +99,19 @@ describe("splitFullBook", () => {
     ["no separators and no headings: one preface", "只是一段文字\n\n另一段", [{ id: "preface", kind: "preface", content: "只是一段文字\n\n另一段" }]],
     ["only separators: the whole text", "\n<!-- chapter-break -->\n  \n", [{ id: "full-book", order: 0, kind: "appendix", title: "引擎之书" }]],
   ])("%s", (_name, text, expected) => {
-    const sections = splitFullBook(text, three).sort((a, b) => a.order - b.order);
+    const sections = splitFullBook(text, three, "zh-CN").sort((a, b) => a.order - b.order);
     expect(sections).toHaveLength(expected.length);
     expected.forEach((fields, index) => expect(sections[index]).toMatchObject(fields));
   });
 
   it("a part without a title takes its kind's catalogue title, keeping the whole part", () => {
-    expect(classifyFullBookPart("没有标题", 3)).toEqual({ id: "appendix-3", order: 9903, title: "附录", content: "没有标题", kind: "appendix" });
+    expect(classifyFullBookPart("没有标题", 3, "zh-CN")).toEqual({ id: "appendix-3", order: 9903, title: "附录", content: "没有标题", kind: "appendix" });
   });
 });
 
 describe("buildReaderSections", () => {
   it("fills unwritten outline chapters and adds the local front and back matter in reading order", () => {
-    const sections = buildReaderSections(book({ chapters: [chapter(1), chapter(3)] }), outline(4), { frontMatter: matter });
+    const sections = buildReaderSections(book({ chapters: [chapter(1), chapter(3)] }), outline(4), { frontMatter: matter, interfaceLanguage: "zh-CN" });
     expect(sections.map((section) => section.id)).toEqual(["preface", "prerequisites", "ch-01", "ch-02", "ch-03", "ch-04", "about"]);
     const placeholder = sections.find((section) => section.id === "ch-02")!;
     expect(placeholder.content).toBe(
@@ -125,16 +125,16 @@ describe("buildReaderSections", () => {
 
   it("prefers chapter files over the merged book, and the merged book's matter over the local one", () => {
     const merged = "# 原序\n\n序\n<!-- chapter-break -->\n## 第 1 章 合并\n\nm";
-    expect(buildReaderSections(book({ chapters: [chapter(1)], fullBookContent: merged }), outline(1), { frontMatter: matter }).map((s) => s.title))
+    expect(buildReaderSections(book({ chapters: [chapter(1)], fullBookContent: merged }), outline(1), { frontMatter: matter, interfaceLanguage: "zh-CN" }).map((s) => s.title))
       .toEqual(["前言", "阅读前必读", "写成的第1章", "关于 engine"]);
-    expect(buildReaderSections(book({ fullBookContent: merged }), outline(1), { frontMatter: matter }).map((s) => s.title))
+    expect(buildReaderSections(book({ fullBookContent: merged }), outline(1), { frontMatter: matter, interfaceLanguage: "zh-CN" }).map((s) => s.title))
       .toEqual(["原序", "阅读前必读", "合并", "关于 engine"]);
   });
 
   it("without an outline shows only what is written; book language falls back to the meta's", () => {
-    expect(buildReaderSections(book({ chapters: [chapter(2)] }), null, { frontMatter: matter }).map((s) => s.id)).toEqual(["ch-02"]);
+    expect(buildReaderSections(book({ chapters: [chapter(2)] }), null, { frontMatter: matter, interfaceLanguage: "zh-CN" }).map((s) => s.id)).toEqual(["ch-02"]);
     const english = book({ meta: { ...book({}).meta, bookLanguage: "en", projectName: undefined as unknown as string } });
-    const sections = buildReaderSections(english, outline(1), { frontMatter: matter });
+    const sections = buildReaderSections(english, outline(1), { frontMatter: matter, interfaceLanguage: "zh-CN" });
     expect(sections[0]!.content).toBe("# 前言 引擎之书 en-US");
     expect(sections.at(-1)!.title).toBe("关于本项目");
   });
@@ -161,8 +161,8 @@ describe("labels", () => {
     [{ kind: "about", order: 9999, title: "关于 x" }, "关于项目", "ℹ️ 关于 x"],
     [{ kind: "appendix", order: 9901, title: "杂项" }, "附录", "杂项"],
   ])("%o", (section, short, toc) => {
-    expect(sectionLabel(section)).toBe(short);
-    expect(sectionTocLabel(section)).toBe(toc);
+    expect(sectionLabel(section, "zh-CN")).toBe(short);
+    expect(sectionTocLabel(section, "zh-CN")).toBe(toc);
   });
 });
 

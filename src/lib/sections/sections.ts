@@ -1,7 +1,7 @@
 // A loaded book as the ordered list of sections that the reader shows and the export writes: the
 // written chapters, placeholders for outline chapters without text, and front and back matter.
 
-import i18next from "i18next";
+import { textIn } from "../text/textIn";
 import type { BookGlossary, BookOutline, LoadedBook } from "../../types";
 import { normalizeBookLanguage } from "../generation/settings";
 import { CHINESE_NUMERAL_CHARS, chapterNumberValue } from "./numerals";
@@ -42,8 +42,8 @@ export type SectionSource = Pick<LoadedBook, "meta" | "glossary" | "chapters" | 
   outline?: BookOutline | null;
 };
 
-const t = (key: string, defaultValue: string, options: Record<string, unknown> = {}): string =>
-  i18next.t(key, { defaultValue, ...options }) as string;
+const t = (language: string, key: string, defaultValue: string, options: Record<string, unknown> = {}): string =>
+  textIn(language, key, defaultValue, options);
 
 // White space inside the heading line only: a title never runs onto the next line.
 const SP = "[ \\t]";
@@ -75,7 +75,7 @@ function chapterFromPart(part: string, outline: BookOutline | null | undefined):
 }
 
 /** Kind, id and order of a merged part that is not a chapter; `n` counts such parts from 0. */
-export function classifyFullBookPart(part: string, n: number): ReaderSection {
+export function classifyFullBookPart(part: string, n: number, language: string): ReaderSection {
   const heading = part.split("\n").find((line) => line.startsWith("# "));
   const title = heading ? heading.slice(2).trim() : "";
   const lower = title.toLowerCase();
@@ -87,19 +87,19 @@ export function classifyFullBookPart(part: string, n: number): ReaderSection {
     content: part,
     kind,
   });
-  if (has("前言", "preface") || n === 0) return make("preface", "preface", ORDER.preface, t("readerSections.preface", "前言"));
+  if (has("前言", "preface") || n === 0) return make("preface", "preface", ORDER.preface, t(language, "readerSections.preface", "前言"));
   if (has("阅读前必读", "前置知识", "基础知识", "prerequisite", "reading guide")) {
-    return make("prerequisites", "prerequisites", ORDER.prerequisites, t("readerSections.prerequisites", "阅读前必读"));
+    return make("prerequisites", "prerequisites", ORDER.prerequisites, t(language, "readerSections.prerequisites", "阅读前必读"));
   }
-  if (has("术语表", "glossary")) return make("glossary", "glossary", ORDER.glossary, t("readerSections.glossary", "术语表"));
+  if (has("术语表", "glossary")) return make("glossary", "glossary", ORDER.glossary, t(language, "readerSections.glossary", "术语表"));
   if (has("关于", "项目简介", "about")) {
-    return make("about", "about", ORDER.about, t("readerSections.aboutProjectFallback", "关于项目"));
+    return make("about", "about", ORDER.about, t(language, "readerSections.aboutProjectFallback", "关于项目"));
   }
-  return make("appendix", `appendix-${n}`, ORDER.appendixBase + n, t("readerSections.appendix", "附录"));
+  return make("appendix", `appendix-${n}`, ORDER.appendixBase + n, t(language, "readerSections.appendix", "附录"));
 }
 
 /** The merged book cut into its chapters and its front and back matter. */
-export function splitFullBook(text: string, outline: BookOutline | null | undefined): ReaderSection[] {
+export function splitFullBook(text: string, outline: BookOutline | null | undefined, language: string): ReaderSection[] {
   const parts = text.includes(CHAPTER_BREAK) ? text.split(CHAPTER_BREAK) : text.split("\n\n---\n\n");
   const sections: ReaderSection[] = [];
   let otherParts = 0;
@@ -110,7 +110,7 @@ export function splitFullBook(text: string, outline: BookOutline | null | undefi
     if (chapter) {
       sections.push(chapter);
     } else {
-      sections.push(classifyFullBookPart(part, otherParts));
+      sections.push(classifyFullBookPart(part, otherParts, language));
       otherParts += 1;
     }
   }
@@ -120,11 +120,11 @@ export function splitFullBook(text: string, outline: BookOutline | null | undefi
   return sections;
 }
 
-function placeholderContent(summary: string, keyFiles: string[]): string {
+function placeholderContent(summary: string, keyFiles: string[], language: string): string {
   if (!summary || summary.trim() === "") return "";
-  let content = `${t("readerSections.coreArchitectureTitle", "### 📖 本章核心架构与知识要点")}\n\n${summary}`;
+  let content = `${t(language, "readerSections.coreArchitectureTitle", "### 📖 本章核心架构与知识要点")}\n\n${summary}`;
   if (keyFiles.length > 0) {
-    content += `\n\n${t("readerSections.keyFilesTitle", "### 🔍 涉及核心源码文件")}\n\n`;
+    content += `\n\n${t(language, "readerSections.keyFilesTitle", "### 🔍 涉及核心源码文件")}\n\n`;
     content += keyFiles.map((file) => `- \`${file}\``).join("\n");
   }
   return content;
@@ -137,23 +137,24 @@ function text(value: unknown): string | undefined {
 export interface BuildSectionsOptions {
   /** Builds the front and back matter of a book from its outline; none leaves them out. */
   frontMatter?: LocalFrontMatterBuilder;
-  /** The interface language, used for the front matter when the book names none. */
-  interfaceLanguage?: string;
+  /** The interface language: of the sections' own labels, and of the front matter when the book names none. */
+  interfaceLanguage: string;
 }
 
 /** The reader's sections of a book, sorted by order. */
 export function buildReaderSections(
   book: SectionSource,
   outline: BookOutline | null | undefined,
-  options: BuildSectionsOptions = {},
+  options: BuildSectionsOptions,
 ): ReaderSection[] {
+  const language = options.interfaceLanguage;
   const sections: ReaderSection[] = [];
   if (book.chapters.length > 0) {
     for (const chapter of book.chapters) {
       sections.push({ id: chapter.id, order: chapter.order, title: chapter.title, content: chapter.content, kind: "chapter" });
     }
   } else if (book.fullBookContent) {
-    sections.push(...splitFullBook(book.fullBookContent, outline));
+    sections.push(...splitFullBook(book.fullBookContent, outline, language));
   }
 
   if (outline) {
@@ -163,7 +164,7 @@ export function buildReaderSections(
         id: chapter.id,
         order: chapter.order,
         title: chapter.title,
-        content: placeholderContent(chapter.summary, chapter.keyFiles ?? []),
+        content: placeholderContent(chapter.summary, chapter.keyFiles ?? [], language),
         kind: "chapter",
       });
     }
@@ -173,23 +174,23 @@ export function buildReaderSections(
       const metaProject = text(meta.projectName);
       const projectName = metaProject ?? outline.bookTitle;
       const techStack = Array.isArray(meta.techStack) ? meta.techStack.filter((entry): entry is string => typeof entry === "string") : [];
-      const language = text(meta.bookLanguage) ?? options.interfaceLanguage ?? i18next.language ?? "zh-CN";
+      const matterLanguage = text(meta.bookLanguage) ?? language;
       const matter = options.frontMatter(outline, book.glossary ?? { terms: [] }, projectName, {
         techStack,
         readerProfile: text(meta.readerProfile),
-        bookLanguage: normalizeBookLanguage(language || "zh-CN"),
+        bookLanguage: normalizeBookLanguage(matterLanguage || "zh-CN"),
       });
       const hasKind = (kind: ReaderSectionKind) => sections.some((section) => section.kind === kind);
       const add = (kind: ReaderSectionKind, order: number, title: string, content: string) => {
         if (!hasKind(kind) && content.trim() !== "") sections.push({ id: kind, order, title, content, kind });
       };
-      add("preface", ORDER.preface, t("readerSections.preface", "前言"), matter.prefaceMd);
-      add("prerequisites", ORDER.prerequisites, t("readerSections.prerequisites", "阅读前必读"), matter.prerequisitesAppendixMd);
-      add("glossary", ORDER.glossary, t("readerSections.glossary", "术语表"), matter.glossaryAppendixMd);
+      add("preface", ORDER.preface, t(language, "readerSections.preface", "前言"), matter.prefaceMd);
+      add("prerequisites", ORDER.prerequisites, t(language, "readerSections.prerequisites", "阅读前必读"), matter.prerequisitesAppendixMd);
+      add("glossary", ORDER.glossary, t(language, "readerSections.glossary", "术语表"), matter.glossaryAppendixMd);
       add(
         "about",
         ORDER.about,
-        metaProject ? t("readerSections.aboutProject", "关于 {{project}}", { project: metaProject }) : t("readerSections.thisProject", "关于本项目"),
+        metaProject ? t(language, "readerSections.aboutProject", "关于 {{project}}", { project: metaProject }) : t(language, "readerSections.thisProject", "关于本项目"),
         matter.aboutProjectMd,
       );
     }
@@ -214,20 +215,20 @@ const TOC_SIGNS: Partial<Record<ReaderSectionKind, string>> = {
 };
 
 /** Short label: "第 N 章" for a chapter, the kind's name otherwise. */
-export function sectionLabel(section: Pick<ReaderSection, "kind" | "order">): string {
-  if (section.kind === "chapter") return t("bookReader.chapterOrderSimple", "第 {{order}} 章", { order: section.order });
+export function sectionLabel(section: Pick<ReaderSection, "kind" | "order">, language: string): string {
+  if (section.kind === "chapter") return t(language, "bookReader.chapterOrderSimple", "第 {{order}} 章", { order: section.order });
   const [key, fallback] = KIND_LABELS[section.kind];
-  return t(key, fallback);
+  return t(language, key, fallback);
 }
 
 /** The table of contents' entry for a section. */
-export function sectionTocLabel(section: Pick<ReaderSection, "kind" | "order" | "title">): string {
+export function sectionTocLabel(section: Pick<ReaderSection, "kind" | "order" | "title">, language: string): string {
   if (section.kind === "chapter") {
-    return t("bookReader.chapterOrderTitle", "第 {{order}} 章 · {{title}}", { order: section.order, title: section.title });
+    return t(language, "bookReader.chapterOrderTitle", "第 {{order}} 章 · {{title}}", { order: section.order, title: section.title });
   }
   const sign = TOC_SIGNS[section.kind];
   if (!sign) return section.title;
   const title = section.title.trim();
-  if (title === "") return sign + sectionLabel(section);
+  if (title === "") return sign + sectionLabel(section, language);
   return title.startsWith(sign.trim()) ? title : sign + title;
 }

@@ -63,7 +63,7 @@ interface ShellHttp {
 /** A command's answer as the shell delivers it. */
 export type ShellAnswer =
   | { ok: true; value: unknown }
-  | { ok: false; error: unknown; kind?: "message" | "io" | "json" | "store" };
+  | { ok: false; error: unknown; code?: string };
 
 export interface ShellBridge {
   /**
@@ -73,8 +73,8 @@ export interface ShellBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   /**
    * Sends one application command and resolves with its answer as the shell delivers it, a failure
-   * with its kind beside the text (no kind for a failure of the shell itself, such as an unknown
-   * name); rejects only when the message cannot be sent. Shells that cannot tell kinds lack it.
+   * with its code beside the text (no code for a failure of the shell itself, such as an unknown
+   * name); rejects only when the message cannot be sent. Shells that cannot tell codes lack it.
    */
   answer?(command: string, args?: Record<string, unknown>): Promise<ShellAnswer>;
   window: ShellWindows;

@@ -122,7 +122,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     setAiFailure(null);
     setProgress(liveText("representation.aiPreparing"));
     try {
-      const result = await generateAiRepresentation({ scan, projectMap, onProgress: setProgress });
+      const result = await generateAiRepresentation({ scan, projectMap, onProgress: setProgress, bookLanguage: language });
       finishedRun.current = true;
       setTiers({ brief: result.brief, paragraphs: result.paragraphs, topics: result.topics, isAiGenerated: true });
       if (result.localTiers.length > 0) {
@@ -148,7 +148,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       runningRef.current = false;
       setAiRunning(false);
     }
-  }, [scan, projectMap, t]);
+  }, [scan, projectMap, t, language]);
 
   // A cache entry wins; otherwise the local tiers, and the model run starts once per scan.
   useEffect(() => {

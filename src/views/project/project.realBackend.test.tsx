@@ -178,7 +178,7 @@ describeWithRealBackend("project views on a real tree", () => {
 
   it("the shared stand-in answers each representation call with a tier the schemas accept", async () => {
     model.respond("chat", bookResponder());
-    const result = await generateAiRepresentation({ scan });
+    const result = await generateAiRepresentation({ scan, bookLanguage: "zh-CN" });
     expect(result.localTiers).toEqual([]);
     expect(result.brief.title).toBe("mono · 模型概览");
     expect(result.paragraphs).toHaveLength(5);

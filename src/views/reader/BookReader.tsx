@@ -156,7 +156,7 @@ export function BookReader({
     bookTitle,
     sectionId: section.id,
     sectionTitle: section.title,
-    sectionLabel: sectionLabel(section),
+    sectionLabel: sectionLabel(section, currentInterfaceLanguage()),
   });
 
   const explain = (regenerate = false, detail: SelectionDetail | null = sourceSelection) => {
@@ -279,7 +279,7 @@ export function BookReader({
               className={`toc-item ${styles.tocItem} ${section.id === current?.id ? `active ${styles.tocActive}` : ""} ${generating ? `generating ${styles.tocGenerating}` : ""}`}
               onClick={() => chooseSection(section.id)}
             >
-              <InlineText text={sectionTocLabel(section)} kind="title" className={styles.tocLabel} />
+              <InlineText text={sectionTocLabel(section, currentInterfaceLanguage())} kind="title" className={styles.tocLabel} />
               <span className={generating ? styles.badgeGenerating : readIds.includes(section.id) ? styles.badgeRead : styles.badgeNew}>{badge}</span>
             </button>
           );
@@ -390,7 +390,7 @@ export function BookReader({
             ) : (
               <article className={styles.article} data-section-id={current.id}>
                 <header className={styles.sectionHeader}>
-                  <span className={styles.sectionLabel}>{sectionLabel(current)}</span>
+                  <span className={styles.sectionLabel}>{sectionLabel(current, currentInterfaceLanguage())}</span>
                   <h1 className={styles.sectionTitle}>
                     <InlineText text={current.title} kind="title" />
                   </h1>

@@ -16,7 +16,7 @@ constexpr std::string_view kBridgeBody = R"lfjs(
   const parse = JSON.parse;
   const freeze = Object.freeze;
 
-  // The shell's answer as it came: {ok: true, value} or {ok: false, error, kind?}; a message that
+  // The shell's answer as it came: {ok: true, value} or {ok: false, error, code?}; a message that
   // could not be sent rejects with its text.
   function exchange(command, args) {
     let text;

@@ -39,7 +39,7 @@ struct Reply::State : std::enable_shared_from_this<Reply::State> {
       }
     });
   }
-  // A failure of the shell itself carries no kind: only a command's own failures have one.
+  // A failure of the shell itself carries no code: only a command's own failures have one.
   static Json shell_failure(std::string text) { return Json{{"ok", false}, {"error", std::move(text)}}; }
   void send(Json answer) {
     if (answered.exchange(true)) return;

@@ -112,7 +112,7 @@ Status delete_book(std::string_view book_path) {
 
   fs::path book(book_path);
   if (!regular_file_exists(book / kMetaFile)) {
-    return AppError::message("Not a book directory (missing meta.json): " + std::string(book_path));
+    return AppError::message(AppError::Code::NotFound, "Not a book directory (missing meta.json): " + std::string(book_path));
   }
   fs::path canonical = fs::canonical(book, error);
   if (error) return AppError::message("Invalid book path: " + AppError::io(error).detail);

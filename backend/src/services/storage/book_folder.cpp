@@ -45,7 +45,7 @@ std::optional<std::string> book_source_path(const fs::path& book) {
 
 Status require_book_folder(const fs::path& book) {
   if (directory_exists(book)) return {};
-  return AppError::message("Book path not found: " + path_to_text(book));
+  return AppError::message(AppError::Code::NotFound, "Book path not found: " + path_to_text(book));
 }
 
 Status require_data_book_folder(const fs::path& book) {
@@ -55,7 +55,7 @@ Status require_data_book_folder(const fs::path& book) {
   fs::path books_canonical = fs::canonical(books, error);
   if (error) books_canonical = books;
   fs::path canonical = fs::canonical(book, error);
-  if (error) return AppError::message("Book path not found: " + path_to_text(book));
+  if (error) return AppError::message(AppError::Code::NotFound, "Book path not found: " + path_to_text(book));
   std::optional<std::vector<fs::path>> below = parts_below(canonical, books_canonical);
   if (!below || below->empty()) return AppError::message("Book path is outside the application books directory");
   if (below->size() != 2 || !regular_file_exists(canonical / kMetaFile)) {
@@ -71,7 +71,7 @@ Result<FileLock> lock_book_for_writing(const fs::path& book) {
   TRY_ASSIGN(FileLock lock, lock_book(book));
   // Another process may have deleted the book while this one waited: writing now would leave a
   // folder of stray files where the book was.
-  if (!regular_file_exists(book / kMetaFile)) return AppError::message("Book path not found: " + path_to_text(book));
+  if (!regular_file_exists(book / kMetaFile)) return AppError::message(AppError::Code::NotFound, "Book path not found: " + path_to_text(book));
   return lock;
 }
 

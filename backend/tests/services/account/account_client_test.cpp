@@ -90,8 +90,10 @@ TEST_P(AccountClientTest, SecondUnauthorisedAnswerIsReportedWithoutAnotherRefres
   service.script("GET /v1/me", {ScriptedReply::json(401, {{"error", "expired"}})});
   service.script("POST /v1/auth/refresh", {ScriptedReply::json(200, {{"access_token", "access-new"}})});
 
-  EXPECT_EQ(error_text(client.request(HttpMethod::Get, "/v1/me", std::nullopt, WithSession::Yes)),
-            "HTTP 401 " + url("/v1/me") + "：expired");
+  Result<Json> refused = client.request(HttpMethod::Get, "/v1/me", std::nullopt, WithSession::Yes);
+  EXPECT_EQ(error_text(refused), "HTTP 401 " + url("/v1/me") + "：expired");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, AppError::Code::Unauthorised);
   EXPECT_EQ(service.requests_to("POST /v1/auth/refresh").size(), 1u);
   EXPECT_EQ(service.requests_to("GET /v1/me").size(), 2u);
   EXPECT_TRUE(same_secret(stored("account_access_token"), "access-new"));

@@ -53,9 +53,13 @@ TEST(AccountReplyTest, FailureTextNamesStatusUrlAndReason) {
       {300, "{}", "{}"},
   };
   for (const Case& test : cases) {
-    EXPECT_EQ(error_text(api_error_message(test.status, kUrl, test.body)),
-              "HTTP " + std::to_string(test.status) + " https://svc.example/v1/me：" + test.reason)
+    Result<Json> failure = api_error_message(test.status, kUrl, test.body);
+    EXPECT_EQ(error_text(failure), "HTTP " + std::to_string(test.status) + " https://svc.example/v1/me：" + test.reason)
         << test.body;
+    // Only a 401 says the session is gone; every other refusal is a plain failure.
+    ASSERT_FALSE(failure.ok());
+    EXPECT_EQ(failure.error().code, test.status == 401 ? AppError::Code::Unauthorised : AppError::Code::Other)
+        << test.status;
   }
 }
 

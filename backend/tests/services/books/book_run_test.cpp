@@ -82,6 +82,10 @@ TEST(BookRunTest, ARunKilledWithSigkillNoLongerHoldsItsBook) {
   std::string refused =
       commands.error("update_generation_state_command", {{"bookPath", book.string()}, {"state", writing("c2")}});
   EXPECT_EQ(refused, "Another run is writing this book: " + book.string());
+  std::optional<CommandAnswer> busy =
+      commands.invoke("update_generation_state_command", {{"bookPath", book.string()}, {"state", writing("c2")}});
+  ASSERT_TRUE(busy && !busy->ok);
+  EXPECT_EQ(busy->error_code, AppError::Code::Busy) << "the page tells a held book by its code";
   EXPECT_EQ(read_text(book / "state.json"), state);
 
   ASSERT_EQ(::kill(child, SIGKILL), 0);
