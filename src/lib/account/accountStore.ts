@@ -6,7 +6,7 @@
 //
 // Texts are kept as catalogue entries (or a service's own words) and translated where shown.
 
-import { liveText, type LiveText } from "../../i18n/liveText";
+import { liveText, type LiveText } from "../text/liveText";
 import {
   accountBind,
   accountDeleteAccount,

@@ -2,7 +2,7 @@
 // templates offered for a custom address, and Qwen's recommended models. Labels are catalogue
 // entries (or a product name that reads the same in every language), translated where shown.
 
-import { liveText, type LiveText } from "../../i18n/liveText";
+import { liveText, type LiveText } from "../text/liveText";
 import { QWEN_PAYG_HOST } from "./providers";
 
 export const QWEN_PATH = "/compatible-mode/v1";
