@@ -287,9 +287,11 @@ ShellWindow* ShellApp::make_window(const std::string& label, const WindowOptions
   if (automation_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   // WebKit's compositor keeps tiled backing stores and their painting buffers in the web process,
   // some 50 MB per window painting on the CPU, for pages with no layer that gains from it: the
-  // views paint directly instead. Under automation the compositor stays, as the driver's
-  // screenshots of a directly painted view never return while the body's overflow is hidden
-  // (every modal dialog sets it); the page paints the same either way.
+  // views paint directly instead. Under automation the compositor stays: the driver's screenshots
+  // of a directly painted view never return in some states, a window whose overflow is hidden (or
+  // clipped) while the page is taller than it (every modal dialog hides the body's overflow), and
+  // others with nothing hidden at all (a project's list of books after a run). The page paints the
+  // same either way.
   if (!automation_) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
