@@ -22,6 +22,9 @@ import { launchApp, repoRoot } from "../tests-e2e/support/app.mjs";
 import { waitFor } from "../tests-e2e/support/webdriver.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
+// The application paints as users run it (directly, without the compositor): this bench takes no
+// screenshots, which is what keeps the compositor on under the window tests' driver.
+process.env.LANTERNFLY_AUTOMATION_DIRECT_PAINT = process.env.LANTERNFLY_AUTOMATION_DIRECT_PAINT ?? "1";
 const IDLE_MS = 5000;
 const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(repoRoot, "build/backend/lanternfly-invoke");
 const work = mkdtempSync(join(tmpdir(), "lanternfly-bench-window-"));

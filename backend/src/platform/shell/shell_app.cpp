@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "core/hash.h"
@@ -291,8 +293,10 @@ ShellWindow* ShellApp::make_window(const std::string& label, const WindowOptions
   // of a directly painted view never return in some states, a window whose overflow is hidden (or
   // clipped) while the page is taller than it (every modal dialog hides the body's overflow), and
   // others with nothing hidden at all (a project's list of books after a run). The page paints the
-  // same either way.
-  if (!automation_) {
+  // same either way. A benchmark that takes no screenshots sets LANTERNFLY_AUTOMATION_DIRECT_PAINT=1
+  // to time the paint path users run.
+  const char* direct_paint = std::getenv("LANTERNFLY_AUTOMATION_DIRECT_PAINT");
+  if (!automation_ || (direct_paint != nullptr && std::string_view(direct_paint) == "1")) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 
