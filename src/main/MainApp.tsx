@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { deleteBook, formatInvokeError } from "../lib/backendClient";
-import { useApiKeyStatus, useModelKeyCheck } from "../components/hooks/useApiKeyStatus";
+import { useModelKeyCheck } from "../components/hooks/useApiKeyStatus";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
 import { modelFailureText } from "../lib/ai/modelKey";
@@ -49,7 +49,6 @@ const PROFILES: readonly string[] = ["beginner", "experienced", "maintainer"];
 /** The main window's controller; it runs inside the window's book pipeline (see AppRoot). */
 export function MainApp() {
   const { t, i18n } = useTranslation();
-  const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
   const checkModelKey = useModelKeyCheck();
   const pipeline = useBookPipeline();
   const [view, setView] = useState<MainView>("home");
@@ -147,7 +146,7 @@ export function MainApp() {
   // Each opening (a project, the sample) supersedes the one before; closing supersedes them all.
   const opener = useProjectOpener({
     reloadBooks,
-    apiKeyConfigured: async () => (await fetchKeyStatus()).configured,
+    apiKeyConfigured: async () => (await checkModelKey("projectMap")) === null,
     setScanning,
     setError,
     setNotice,
@@ -195,15 +194,14 @@ export function MainApp() {
   // window starts, as when the reader window asks; without a model key the settings open instead.
   const continueBook = useCallback(
     async (book: BookSummary) => {
-      const status = await fetchKeyStatus().catch(() => null);
-      if (!status?.configured) {
+      if (await checkModelKey("bookGeneration")) {
         openSettings("model");
         return;
       }
       openBook(book);
       await requestRunFullBook(book);
     },
-    [fetchKeyStatus, openBook, openSettings],
+    [checkModelKey, openBook, openSettings],
   );
 
   // The map the notice after a scan invites to browse: the one stored for the source.

@@ -6,7 +6,7 @@ import { ChapterMarkdown } from "../../components/markdown/ChapterMarkdown";
 import { ChapterCredibility } from "../../components/chapterPreview/ChapterCredibility";
 import { SelectionExplainPanel } from "../../components/explanations/SelectionExplainPanel";
 import { SourceViewer } from "../../components/source/SourceViewer";
-import { useApiKeyStatus } from "../../components/hooks/useApiKeyStatus";
+import { useModelKeyCheck } from "../../components/hooks/useApiKeyStatus";
 import { InlineText } from "../../components/inlineText/InlineText";
 import { openInFileManager } from "../../lib/backend";
 import { prepareChapterMarkdown } from "../../lib/citations";
@@ -66,7 +66,7 @@ export function BookReader({
   published = false,
 }: BookReaderProps) {
   const { t } = useTranslation();
-  const { fetchStatus: fetchKeyStatus } = useApiKeyStatus({ show: false });
+  const checkModelKey = useModelKeyCheck();
   const bookId = bookSummary.id;
   const bookPath = book.bookPath;
   const sourcePath = book.meta?.sourcePath ?? bookSummary.sourcePath;
@@ -180,8 +180,7 @@ export function BookReader({
     setRunRequested(true);
     setTimeout(() => setRunRequested(false), 2000);
     try {
-      const status = await fetchKeyStatus();
-      if (!status.configured) {
+      if (await checkModelKey("bookGeneration")) {
         await broadcastOpenSettings({ tab: "model" });
         return;
       }
