@@ -225,7 +225,7 @@ TEST_F(DispatcherTest, AFailureKeepsItsCodeBesideItsText) {
        "invalid args `sourcePath` for command `read_source_file_command`: invalid type: integer `7`, expected a string"},
       {"account_captcha_verify", {{"challengeId", "c"}, {"userX", 1}, {"durationMs", 1}, {"trajectory", "nope"}},
        AppError::Code::InvalidArgument,
-       "invalid args `trajectory` for command `account_captcha_verify`: expected an array of points"},
+       "invalid args `trajectory` for command `account_captcha_verify`: invalid type: string \"nope\", expected a sequence"},
       // A body that throws is a plain failure.
       {"search_book_command", {{"bookPath", "/b"}, {"query", "q"}}, AppError::Code::Other,
        "command search_book_command failed: unexpected state"},
@@ -528,7 +528,7 @@ TEST_F(DispatcherAnnouncementTest, ASucceededWriteAnnouncesItsBookOnceAfterItsAn
        R"(lanternfly-books-changed {"command":"save_book_outline_command"})"},
       {"set_data_directory_command", Json{{"directory", "/new"}, {"migrateExisting", true}},
        R"(lanternfly-books-changed {"command":"set_data_directory_command"})"},
-      {"save_project_map_command", Json{{"sourcePath", "/s"}, {"bookPath", nullptr}, {"map", Json::object()}},
+      {"save_project_map_command", Json{{"sourcePath", "/s"}, {"bookPath", nullptr}, {"map", to_json(ProjectMap{})}},
        R"(lanternfly-books-changed {"command":"save_project_map_command"})"},
       {"set_api_key", Json{{"apiKey", "sk-secret"}}, R"(lanternfly:settings-changed {"command":"set_api_key"})"},
       // Failed writes, refused arguments and reads announce nothing.
