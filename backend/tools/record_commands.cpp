@@ -95,27 +95,6 @@ CommandArg read_arg(const ordered_json& value, const std::string& command) {
   return arg;
 }
 
-struct AnswerType {
-  std::string base;
-  bool list = false;
-  bool nullable = false;
-};
-
-AnswerType parse_answer(std::string text) {
-  AnswerType answer;
-  if (text.starts_with("!")) text.erase(0, 1);
-  if (text.ends_with("?")) {
-    answer.nullable = true;
-    text.pop_back();
-  }
-  if (text.size() > 2 && text.ends_with("[]")) {
-    answer.list = true;
-    text.resize(text.size() - 2);
-  }
-  answer.base = text;
-  return answer;
-}
-
 std::string scalar_cpp(const std::string& base) {
   return base == "text"     ? "std::string"
          : base == "bool"   ? "bool"
@@ -182,6 +161,21 @@ std::string literal(const std::string& text) {
 }
 
 }  // namespace
+
+AnswerType parse_answer(std::string text) {
+  AnswerType answer;
+  if (text.starts_with("!")) text.erase(0, 1);
+  if (text.ends_with("?")) {
+    answer.nullable = true;
+    text.pop_back();
+  }
+  if (text.size() > 2 && text.ends_with("[]")) {
+    answer.list = true;
+    text.resize(text.size() - 2);
+  }
+  answer.base = text;
+  return answer;
+}
 
 std::vector<Command> read_commands(const ordered_json& commands, const std::string& source) {
   if (!commands.is_object()) throw Failure("`commands` is an object from a command's name to its declaration");

@@ -42,6 +42,15 @@ struct CommandArg {
   std::string include;  // where that reader (and a record the back end defines itself) is declared
 };
 
+// A command's answer: a field type ("Record", "text[]"), "?" when it may be null, or "null"; a
+// leading "!" (a secret) says nothing of the type.
+struct AnswerType {
+  std::string base;
+  bool list = false;
+  bool nullable = false;
+};
+AnswerType parse_answer(std::string text);
+
 struct Command {
   std::string name;
   std::string source;  // the description file, relative to the source folder

@@ -92,6 +92,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
+using lf::records::AnswerType;
+using lf::records::parse_answer;
 
 enum class Optional { No, Omit, Null, Default };
 
@@ -913,29 +915,7 @@ std::string ts_shape(const Field& field, bool open) {
   return shape;
 }
 
-// A command's answer: a field type ("Record", "text[]"), "?" when it may be null, or "null".
-struct Answer {
-  std::string base;
-  bool list = false;
-  bool nullable = false;
-};
-
-Answer parse_answer(std::string text) {
-  Answer answer;
-  if (text.starts_with("!")) text.erase(0, 1);
-  if (text.ends_with("?")) {
-    answer.nullable = true;
-    text.pop_back();
-  }
-  if (text.size() > 2 && text.ends_with("[]")) {
-    answer.list = true;
-    text.resize(text.size() - 2);
-  }
-  answer.base = text;
-  return answer;
-}
-
-std::string answer_ts(const Answer& answer) {
+std::string answer_ts(const AnswerType& answer) {
   std::string type = answer.base == "null" ? "null" : ts_base(answer.base);
   if (answer.list) type += "[]";
   if (answer.nullable) type += " | null";
