@@ -5,25 +5,6 @@
 
 namespace lf {
 
-namespace {
-
-// A whole number within [0, max]; a refusal names the integer type the page's callers know.
-Result<std::uint64_t> whole_number(const Json& value, std::string_view expected, std::uint64_t max) {
-  if (value.is_number_unsigned()) {
-    auto number = value.get<std::uint64_t>();
-    if (number > max) return AppError::message(invalid_value(value, expected));
-    return number;
-  }
-  if (value.is_number_integer()) {
-    auto number = value.get<std::int64_t>();
-    if (number < 0 || static_cast<std::uint64_t>(number) > max) return AppError::message(invalid_value(value, expected));
-    return static_cast<std::uint64_t>(number);
-  }
-  return AppError::message(invalid_type(value, expected));
-}
-
-}  // namespace
-
 ArgumentReader::ArgumentReader(std::string_view command, const CommandPayload& payload)
     : command_(command), object_(std::get_if<Json>(&payload)) {}
 
@@ -69,7 +50,7 @@ Status ArgumentReader::read(std::string_view key, bool& out) {
 
 Status ArgumentReader::read(std::string_view key, std::uint32_t& out) {
   TRY_ASSIGN(const Json* value, find(key, false));
-  Result<std::uint64_t> number = whole_number(*value, "u32", std::numeric_limits<std::uint32_t>::max());
+  Result<std::uint64_t> number = read_json_unsigned(*value, "u32", std::numeric_limits<std::uint32_t>::max());
   if (!number) return invalid(key, number.error().detail);
   out = static_cast<std::uint32_t>(*number);
   return {};
@@ -77,7 +58,7 @@ Status ArgumentReader::read(std::string_view key, std::uint32_t& out) {
 
 Status ArgumentReader::read(std::string_view key, std::uint64_t& out) {
   TRY_ASSIGN(const Json* value, find(key, false));
-  Result<std::uint64_t> number = whole_number(*value, "usize", std::numeric_limits<std::uint64_t>::max());
+  Result<std::uint64_t> number = read_json_unsigned(*value, "usize", std::numeric_limits<std::uint64_t>::max());
   if (!number) return invalid(key, number.error().detail);
   out = *number;
   return {};
@@ -90,7 +71,7 @@ Status ArgumentReader::read(std::string_view key, std::int64_t& out) {
     return {};
   }
   Result<std::uint64_t> number =
-      whole_number(*value, "i64", static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+      read_json_unsigned(*value, "i64", static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
   if (!number) return invalid(key, number.error().detail);
   out = static_cast<std::int64_t>(*number);
   return {};
