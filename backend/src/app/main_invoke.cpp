@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     if (duplicate && std::find(known.begin(), known.end(), name) != known.end()) {
       const std::string refusal = lf::duplicate_argument_text(name, *duplicate);
       if (bridge_answer) {
-        std::cout << lf::dump_compact(lf::command_answer_json(lf::CommandAnswer::failure(lf::AppError::message(lf::AppError::Code::InvalidArgument, refusal))))
+        std::cout << lf::dump_compact(lf::command_answer_json(lf::CommandAnswer::failure(lf::AppError::invalid_argument(refusal))))
                   << std::endl;
       } else {
         std::cout << refusal << std::endl;

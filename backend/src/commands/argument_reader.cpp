@@ -9,7 +9,7 @@ ArgumentReader::ArgumentReader(std::string_view command, const CommandPayload& p
     : command_(command), object_(std::get_if<Json>(&payload)) {}
 
 AppError ArgumentReader::invalid(std::string_view key, const std::string& cause) const {
-  return AppError::message(AppError::Code::InvalidArgument, "invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
+  return AppError::invalid_argument("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
                            "`: " + cause);
 }
 
@@ -106,7 +106,7 @@ Status ArgumentReader::read(std::string_view key, Json& out) {
 Status ArgumentReader::finish() const {
   // Every argument was optional (or there are none), so nothing above looked at the payload's kind.
   if (object_ && !object_->is_object() && !object_->is_null()) {
-    return AppError::message(AppError::Code::InvalidArgument, "invalid args for command `" + std::string(command_) +
+    return AppError::invalid_argument("invalid args for command `" + std::string(command_) +
                              "`: expected an object of arguments, found " + describe_json_value(*object_));
   }
   return {};

@@ -19,6 +19,11 @@ struct AppError {
 
   static AppError message(std::string text) { return {Kind::Message, std::move(text), Code::Other}; }
   static AppError message(Code code, std::string text) { return {Kind::Message, std::move(text), code}; }
+  // Refusals the page acts on: the text is shown as written, the code decides what the view offers.
+  static AppError busy(std::string text) { return message(Code::Busy, std::move(text)); }
+  static AppError not_found(std::string text) { return message(Code::NotFound, std::move(text)); }
+  static AppError unauthorised(std::string text) { return message(Code::Unauthorised, std::move(text)); }
+  static AppError invalid_argument(std::string text) { return message(Code::InvalidArgument, std::move(text)); }
   static AppError io(std::string cause) { return {Kind::Io, std::move(cause), Code::Io}; }
   static AppError io(const std::error_code& code);
   // A missing file or folder (ENOENT, ENOTDIR) is `NotFound`; every other OS error is `Io`.

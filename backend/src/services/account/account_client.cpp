@@ -114,7 +114,7 @@ Result<Json> AccountClient::request_https(HttpMethod method, const std::string& 
 
 Status AccountClient::refresh_access_token() const {
   std::optional<std::string> refresh_token = store_get_string(settings_, kAccountRefreshTokenKey);
-  if (!refresh_token) return AppError::message(AppError::Code::Unauthorised, "未登录");
+  if (!refresh_token) return AppError::unauthorised("未登录");
 
   std::string url = api_base() + std::string(kRefreshPath);
   Json body = Json{{"refresh_token", *refresh_token}};

@@ -250,8 +250,9 @@ Result<Json> api_error_message(std::uint16_t status, std::string_view url, std::
   if (std::optional<std::string> error = read_account_service_reply(value).error) reason = std::string(trim(*error));
   if (reason.empty()) reason = std::string(trim(body_text));
   if (reason.empty()) reason = "空响应";
-  // A 401 that survived the refresh means the session is gone: the page signs the account out.
-  const AppError::Code code = status == 401 ? AppError::Code::Unauthorised : AppError::Code::Other;
+  // A 401 that survived the refresh, or a 403, means the session is gone or never held this right:
+  // the page signs the account out.
+  const AppError::Code code = status == 401 || status == 403 ? AppError::Code::Unauthorised : AppError::Code::Other;
   return AppError::message(code, "HTTP " + std::to_string(status) + " " + std::string(url) + "：" + reason);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kChapterBreak = "<!-- chapter-break -->";
 
-AppError complaint(std::string text) { return AppError::message(std::move(text)); }
+AppError complaint(std::string text) { return AppError::invalid_argument(std::move(text)); }
 
 // A record given as an object with named members, or as an array of exactly its member values.
 class RecordMembers {
@@ -26,7 +26,7 @@ class RecordMembers {
       return complaint("invalid length " + std::to_string(value_.size()) + ", expected struct " +
                        std::string(record_name) + " with " + std::to_string(names_.size()) + " elements");
     }
-    return AppError::message(invalid_type(value_, "struct " + std::string(record_name)));
+    return complaint(invalid_type(value_, "struct " + std::string(record_name)));
   }
 
   Result<const Json*> member(std::size_t index) const {
@@ -43,13 +43,13 @@ class RecordMembers {
 
 Result<std::string> read_text(const RecordMembers& record, std::size_t index) {
   TRY_ASSIGN(const Json* value, record.member(index));
-  if (!value->is_string()) return AppError::message(invalid_type(*value, "a string"));
+  if (!value->is_string()) return complaint(invalid_type(*value, "a string"));
   return value->get<std::string>();
 }
 
 Result<const Json*> read_sequence(const RecordMembers& record, std::size_t index) {
   TRY_ASSIGN(const Json* value, record.member(index));
-  if (!value->is_array()) return AppError::message(invalid_type(*value, "a sequence"));
+  if (!value->is_array()) return complaint(invalid_type(*value, "a sequence"));
   return value;
 }
 

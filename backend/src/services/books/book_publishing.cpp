@@ -45,7 +45,7 @@ Result<fs::path> prepare_publish_folder(const fs::path& source_root) {
   fs::path canonical = fs::canonical(folder, error);
   if (error) return AppError::io(error);
   if (!lies_inside_lexically(canonical, root))
-    return AppError::io(path_to_text(canonical) + " lies outside the source folder");
+    return AppError::io(path_to_text(canonical) + " lies outside the source folder").with_code(AppError::Code::InvalidArgument);
   return canonical;
 }
 

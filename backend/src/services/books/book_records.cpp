@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json meta_value, const Json& outline,
                                             const Json& glossary) {
   BookMeta meta = read_book_meta(meta_value);
-  if (!meta.id) return AppError::message("meta.id is required");
+  if (!meta.id) return AppError::invalid_argument("meta.id is required");
   std::string id = *meta.id;
   TRY(check_book_id(id));
 

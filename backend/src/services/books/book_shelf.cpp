@@ -112,7 +112,7 @@ Status delete_book(std::string_view book_path) {
 
   fs::path book(book_path);
   if (!regular_file_exists(book / kMetaFile)) {
-    return AppError::message(AppError::Code::NotFound, "Not a book directory (missing meta.json): " + std::string(book_path));
+    return AppError::not_found("Not a book directory (missing meta.json): " + std::string(book_path));
   }
   fs::path canonical = fs::canonical(book, error);
   if (error) return AppError::message("Invalid book path: " + AppError::io(error).detail);
@@ -121,10 +121,10 @@ Status delete_book(std::string_view book_path) {
   // folder, or anything a link or ".." leads to elsewhere, whatever meta.json it may hold.
   std::optional<std::vector<fs::path>> below = parts_below(canonical, books_canonical);
   if (!below || below->empty()) {
-    return AppError::message("Book path is outside the application books directory");
+    return AppError::invalid_argument("Book path is outside the application books directory");
   }
   if (below->size() != 2 || !regular_file_exists(canonical / kMetaFile)) {
-    return AppError::message("Not a book folder of the application books directory: " + std::string(book_path));
+    return AppError::invalid_argument("Not a book folder of the application books directory: " + std::string(book_path));
   }
 
   {

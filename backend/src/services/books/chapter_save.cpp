@@ -180,7 +180,7 @@ Result<SaveChapterResult> save_chapter(const fs::path& book, const ChapterToSave
 Result<SaveChapterResult> save_chapter_records(const fs::path& book, const ChapterToSave& chapter,
                                                SavedBookView* seen) {
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
-  if (is_blank(chapter.content)) return AppError::message("章节正文内容不能为空，拒绝保存空内容。");
+  if (is_blank(chapter.content)) return AppError::invalid_argument("章节正文内容不能为空，拒绝保存空内容。");
   // Read before anything is written, so an unreadable state refuses the whole save.
   TRY_ASSIGN(GenerationState state, read_state_or_empty(book / kStateFile));
   TRY(ensure_book_dirs(book));

@@ -163,7 +163,7 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
   fs::path meta_file = book / kMetaFile;
   fs::path outline_file = book / kOutlineFile;
   if (!regular_file_exists(meta_file) || !regular_file_exists(outline_file)) {
-    return AppError::message(AppError::Code::NotFound, "书籍 meta.json 或 outline.json 不存在");
+    return AppError::not_found("书籍 meta.json 或 outline.json 不存在");
   }
   TRY_ASSIGN(BookMeta meta, read_book_meta_file(book));
   TRY_ASSIGN(BookOutline read, read_outline(outline_file));
@@ -173,7 +173,7 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
   report.book_id = meta.id.value_or("");
   report.old_source_hash = meta.source_hash.value_or("");
   fs::path source(source_path);
-  if (!directory_exists(source)) return AppError::message(AppError::Code::NotFound, "源码目录不存在: " + source_path);
+  if (!directory_exists(source)) return AppError::not_found("源码目录不存在: " + source_path);
 
   std::optional<SourceManifest> manifest = load_source_manifest(book);
   // Files whose stamp the manifest recorded are not read again; an unchanged tree reads nothing.

@@ -19,10 +19,10 @@ bool has_extension(const std::filesystem::path& path) {
 
 Status open_in_file_manager(FileManager& file_manager, std::string_view path) {
   std::string_view trimmed = trim(path);
-  if (trimmed.empty()) return AppError::message("路径不能为空");
+  if (trimmed.empty()) return AppError::invalid_argument("路径不能为空");
   std::filesystem::path target(trimmed);
   // A relative path would be taken from wherever the app happened to start, and folders created there.
-  if (!target.is_absolute()) return AppError::message("路径必须是绝对路径: " + std::string(trimmed));
+  if (!target.is_absolute()) return AppError::invalid_argument("路径必须是绝对路径: " + std::string(trimmed));
   if (!status_readable(target)) {
     if (has_extension(target)) {
       if (target.has_parent_path() && target.parent_path() != target) (void)create_dir_all(target.parent_path());

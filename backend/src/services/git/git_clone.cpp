@@ -71,13 +71,13 @@ class DestinationReservation {
 
 Result<CloneDestination> find_destination(std::string_view address, const std::optional<std::string>& parent_dir,
                                           const std::function<bool(const fs::path&)>& is_free) {
-  if (is_blank(address)) return AppError::message(kBlankAddress);
+  if (is_blank(address)) return AppError::invalid_argument(kBlankAddress);
   std::string name = repository_name(address);
   fs::path parent;
   if (parent_dir && !is_blank(*parent_dir)) {
     parent = std::string(trim(*parent_dir));
     // Relative to the app's working folder, a clone would land wherever the app was started.
-    if (!parent.is_absolute()) return AppError::message("克隆目标目录必须是绝对路径: " + parent.string());
+    if (!parent.is_absolute()) return AppError::invalid_argument("克隆目标目录必须是绝对路径: " + parent.string());
   } else {
     TRY_ASSIGN(parent, default_clone_root());
   }
@@ -154,11 +154,11 @@ Result<CloneResult> run_git_clone(std::string_view address, const std::optional<
                                   const std::optional<std::string>& branch, std::optional<std::uint32_t> depth,
                                   const CloneLimits& limits) {
   std::string trimmed_address(trim(address));
-  if (trimmed_address.empty()) return AppError::message(kBlankAddress);
+  if (trimmed_address.empty()) return AppError::invalid_argument(kBlankAddress);
   std::string trimmed_branch(branch ? trim(*branch) : std::string_view());
   // Git refuses branch names that begin with "-"; refusing here keeps one from ever reaching git
   // where it could be read as an option.
-  if (trimmed_branch.starts_with("-")) return AppError::message("无效的 Git 分支名称: " + trimmed_branch);
+  if (trimmed_branch.starts_with("-")) return AppError::invalid_argument("无效的 Git 分支名称: " + trimmed_branch);
   if (!git_version().available) return AppError::message(kGitMissing);
 
   CloneDestination destination;

@@ -38,8 +38,8 @@ ExportSettings export_settings(SharedSettingsStore& settings) {
 
 Status set_export_directory(SharedSettingsStore& settings, std::string_view directory) {
   std::string_view trimmed = trim(directory);
-  if (trimmed.empty()) return AppError::message("导出目录不能为空。");
-  if (trimmed.front() != '/') return AppError::message("请选择有效的绝对路径目录。");
+  if (trimmed.empty()) return AppError::invalid_argument("导出目录不能为空。");
+  if (trimmed.front() != '/') return AppError::invalid_argument("请选择有效的绝对路径目录。");
   TRY(create_dir_all(std::filesystem::path(trimmed)));
   TRY_ASSIGN(SettingsStore* store, settings.open());
   TRY(store->set(kExportDirectoryKey, Json(std::string(trimmed))));

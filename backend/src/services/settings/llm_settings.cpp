@@ -98,7 +98,7 @@ std::string active_api_key(SettingsStore& store) {
 Result<std::string> accepted_api_key(std::string_view key) {
   std::string sanitized = sanitize_api_key(key);
   if (sanitized.size() < kMinimumLegacyKeyLength) {
-    return AppError::message("API Key 无效：请粘贴有效的 sk- 密钥，不要包含中文、空格或标签文字。");
+    return AppError::invalid_argument("API Key 无效：请粘贴有效的 sk- 密钥，不要包含中文、空格或标签文字。");
   }
   return sanitized;
 }

@@ -38,7 +38,7 @@ Result<SourceSnippet> read_source_snippet(const std::string& source_path, const 
   TRY_ASSIGN(std::string text, read_tree_text_file(source_path, resolved.file));
   std::vector<std::string_view> lines = split_lines(text);
   std::size_t first = start_line == 0 ? 0 : start_line - 1;
-  if (lines.size() <= first) return AppError::message("Invalid start line: " + std::to_string(start_line));
+  if (lines.size() <= first) return AppError::invalid_argument("Invalid start line: " + std::to_string(start_line));
   std::size_t last = std::min<std::size_t>(end_line, lines.size());
   std::size_t upper = std::max(first + 1, last);  // at least the start line, even when the end is before it
 
@@ -56,7 +56,7 @@ Result<SourceSnippet> read_source_snippet(const std::string& source_path, const 
 
 Result<KeyFileValidation> validate_key_files(const std::string& source_path, const std::vector<std::string>& key_files) {
   fs::path source(source_path);
-  if (!directory_exists(source)) return AppError::message("Not a directory: " + source_path);
+  if (!directory_exists(source)) return AppError::not_found("Not a directory: " + source_path);
   KeyFileValidation validation;
   for (std::string entry : key_files) {
     std::replace(entry.begin(), entry.end(), '\\', '/');

@@ -188,7 +188,7 @@ Result<ResolvedSourceFile> resolve_source_file(const fs::path& source_folder, st
 
   std::vector<fs::path> matches;
   TRY(find_files_named(source_folder, name, matches));
-  if (matches.empty()) return AppError::message(AppError::Code::NotFound, "File not found: " + std::string(written));
+  if (matches.empty()) return AppError::not_found("File not found: " + std::string(written));
   if (matches.size() > 1) {
     std::string listed;
     for (const fs::path& match : matches) {

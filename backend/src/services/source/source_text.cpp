@@ -182,7 +182,7 @@ Result<std::string> read_text_file(const fs::path& path) {
 
 Result<std::string> read_tree_text_file(const fs::path& root, const fs::path& path) {
   if (!lies_inside_after_links(path, root)) {
-    return AppError::message("File is outside the source folder: " + path_to_text(path));
+    return AppError::invalid_argument("File is outside the source folder: " + path_to_text(path));
   }
   return read_text_file(path);
 }

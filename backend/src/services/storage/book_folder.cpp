@@ -45,7 +45,7 @@ std::optional<std::string> book_source_path(const fs::path& book) {
 
 Status require_book_folder(const fs::path& book) {
   if (directory_exists(book)) return {};
-  return AppError::message(AppError::Code::NotFound, "Book path not found: " + path_to_text(book));
+  return AppError::not_found("Book path not found: " + path_to_text(book));
 }
 
 Status require_data_book_folder(const fs::path& book) {
@@ -55,11 +55,15 @@ Status require_data_book_folder(const fs::path& book) {
   fs::path books_canonical = fs::canonical(books, error);
   if (error) books_canonical = books;
   fs::path canonical = fs::canonical(book, error);
-  if (error) return AppError::message(AppError::Code::NotFound, "Book path not found: " + path_to_text(book));
+  if (error) return AppError::not_found("Book path not found: " + path_to_text(book));
   std::optional<std::vector<fs::path>> below = parts_below(canonical, books_canonical);
-  if (!below || below->empty()) return AppError::message("Book path is outside the application books directory");
-  if (below->size() != 2 || !regular_file_exists(canonical / kMetaFile)) {
-    return AppError::message("Not a book folder of the application books directory: " + path_to_text(book));
+  if (!below || below->empty()) return AppError::invalid_argument("Book path is outside the application books directory");
+  if (below->size() != 2) {
+    return AppError::invalid_argument("Not a book folder of the application books directory: " + path_to_text(book));
+  }
+  // A book's place whose meta.json is gone is a deleted book, not a wrong path.
+  if (!regular_file_exists(canonical / kMetaFile)) {
+    return AppError::not_found("Not a book folder of the application books directory: " + path_to_text(book));
   }
   return {};
 }
@@ -71,7 +75,7 @@ Result<FileLock> lock_book_for_writing(const fs::path& book) {
   TRY_ASSIGN(FileLock lock, lock_book(book));
   // Another process may have deleted the book while this one waited: writing now would leave a
   // folder of stray files where the book was.
-  if (!regular_file_exists(book / kMetaFile)) return AppError::message(AppError::Code::NotFound, "Book path not found: " + path_to_text(book));
+  if (!regular_file_exists(book / kMetaFile)) return AppError::not_found("Book path not found: " + path_to_text(book));
   return lock;
 }
 
@@ -110,7 +114,7 @@ Status check_book_id(std::string_view id) {
   bool single_name = !is_blank(id) && id != "." && id != ".." &&
                      id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
   if (single_name) return {};
-  return AppError::message("meta.id must be a single folder name: " + dump_compact(Json(std::string(id))));
+  return AppError::invalid_argument("meta.id must be a single folder name: " + dump_compact(Json(std::string(id))));
 }
 
 Result<Json> read_record_object(const fs::path& path) {

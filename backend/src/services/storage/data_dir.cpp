@@ -68,11 +68,11 @@ Status check_migration_target(const fs::path& current, const fs::path& target) {
   fs::path real_current = resolve_existing_prefix(current);
   fs::path real_target = resolve_existing_prefix(target);
   if (real_current == real_target) {
-    return AppError::message("新的数据目录与当前数据目录是同一个文件夹（经由其他路径写法或符号链接到达），无法迁移到自身。");
+    return AppError::invalid_argument("新的数据目录与当前数据目录是同一个文件夹（经由其他路径写法或符号链接到达），无法迁移到自身。");
   }
   for (const char* folder : {"books", "projects"}) {
     if (parts_below(real_target, real_current / folder)) {
-      return AppError::message(std::string("新的数据目录不能位于当前数据目录的 ") + folder +
+      return AppError::invalid_argument(std::string("新的数据目录不能位于当前数据目录的 ") + folder +
                                " 文件夹之内，否则迁移会无休止地复制自身。");
     }
   }
@@ -166,8 +166,8 @@ Result<DataDirectoryInfo> data_directory_info() {
 
 Result<DataDirectoryInfo> set_data_directory(std::string_view directory, bool migrate_existing) {
   std::string target_text(trim(directory));
-  if (target_text.empty()) return AppError::message("数据目录路径不能为空。");
-  if (target_text.front() != '/') return AppError::message("数据目录必须是有效的绝对路径。");
+  if (target_text.empty()) return AppError::invalid_argument("数据目录路径不能为空。");
+  if (target_text.front() != '/') return AppError::invalid_argument("数据目录必须是有效的绝对路径。");
   fs::path target(target_text);
 
   Result<fs::path> resolved = resolve_data_dir();

@@ -1,5 +1,5 @@
 // Each way a command fails reaches the page with a code it can act on, beside the unchanged text:
-// refused arguments, a missing book or file, an unreadable file.
+// refused arguments and paths, a missing book, folder or file, an unreadable file.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +78,40 @@ TEST(ErrorCodesTest, EachProducerAnswersItsCode) {
                                              {{"bookPath", book.string()}, {"sourcePath", (folder / "moved").string()}}};
        },
        AppError::Code::NotFound, "源码目录不存在: "},
+      {"writing a book whose meta.json is gone",
+       [&] {
+         fs::path book = fixture.book("emptied", source);
+         fs::remove(book / "meta.json");
+         return std::pair<std::string, Json>{"update_generation_state_command",
+                                             {{"bookPath", book.string()}, {"state", {{"phase", "done"}}}}};
+       },
+       AppError::Code::NotFound, "Not a book folder of the application books directory: "},
+      {"writing a folder outside the books directory",
+       [&] {
+         return std::pair<std::string, Json>{"update_generation_state_command",
+                                             {{"bookPath", source.string()}, {"state", {{"phase", "done"}}}}};
+       },
+       AppError::Code::InvalidArgument, "Book path is outside the application books directory"},
+      {"saving a chapter without text",
+       [&] {
+         fs::path book = fixture.book("blank", source);
+         return std::pair<std::string, Json>{
+             "save_chapter_command",
+             {{"bookPath", book.string()}, {"chapterId", "c1"}, {"order", 1}, {"title", "One"}, {"content", "  \n"}}};
+       },
+       AppError::Code::InvalidArgument, "章节正文内容不能为空"},
+      {"scanning a source folder that is not there",
+       [&] { return std::pair<std::string, Json>{"scan_project_command", {{"sourcePath", (folder / "nowhere").string()}}}; },
+       AppError::Code::NotFound, "Not a directory: "},
+      {"a relative data directory",
+       [] {
+         return std::pair<std::string, Json>{"set_data_directory_command",
+                                             {{"directory", "relative/data"}, {"migrateExisting", false}}};
+       },
+       AppError::Code::InvalidArgument, "数据目录必须是有效的绝对路径。"},
+      {"cloning a blank address",
+       [] { return std::pair<std::string, Json>{"clone_git_repository_command", {{"url", "  "}}}; },
+       AppError::Code::InvalidArgument, "Git 仓库 URL 不能为空。"},
       {"a chapter file that is not UTF-8",
        [&] {
          fs::path book = fixture.book("garbled", source);

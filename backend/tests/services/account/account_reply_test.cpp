@@ -47,6 +47,8 @@ TEST(AccountReplyTest, FailureTextNamesStatusUrlAndReason) {
       {503, "  service down\n", "service down"},
       {500, " \n\t", "空响应"},
       {401, "", "空响应"},
+      {403, R"({"error":"forbidden"})", "forbidden"},
+      {404, R"({"error":"no such user"})", "no such user"},
       {0, "", "空响应"},
       {302, "[\"error\"]", "[\"error\"]"},
       {199, "{}", "{}"},
@@ -56,9 +58,10 @@ TEST(AccountReplyTest, FailureTextNamesStatusUrlAndReason) {
     Result<Json> failure = api_error_message(test.status, kUrl, test.body);
     EXPECT_EQ(error_text(failure), "HTTP " + std::to_string(test.status) + " https://svc.example/v1/me：" + test.reason)
         << test.body;
-    // Only a 401 says the session is gone; every other refusal is a plain failure.
+    // Only a 401 or a 403 says the session is gone or lacks the right; every other refusal is a plain failure.
     ASSERT_FALSE(failure.ok());
-    EXPECT_EQ(failure.error().code, test.status == 401 ? AppError::Code::Unauthorised : AppError::Code::Other)
+    const bool unauthorised = test.status == 401 || test.status == 403;
+    EXPECT_EQ(failure.error().code, unauthorised ? AppError::Code::Unauthorised : AppError::Code::Other)
         << test.status;
   }
 }

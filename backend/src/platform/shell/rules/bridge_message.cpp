@@ -39,7 +39,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
       return AppError::message("bridge message refused: a key given twice");
     }
     duplicate->path.erase(duplicate->path.begin());
-    return AppError::message(AppError::Code::InvalidArgument, duplicate_argument_text(message.command, *duplicate));
+    return AppError::invalid_argument(duplicate_argument_text(message.command, *duplicate));
   }
   if (const auto args = value.find("args"); args != value.end() && !args->is_null()) {
     if (!args->is_object()) return AppError::message("bridge message refused: arguments must be an object");
