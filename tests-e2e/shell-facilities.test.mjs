@@ -214,9 +214,9 @@ describe("shell facilities", { timeout: 150_000 }, () => {
     );
     assert.deepEqual(refused.value, {
       http: 'TypeError: http.fetch not allowed on window "other": no permission set grants it',
-      emit: 'event.emit not allowed on window "other": no permission set grants it',
-      listen: 'event.listen not allowed on window "other": no permission set grants it',
-      create: 'webview.create_webview_window not allowed on window "other": no permission set grants it',
+      emit: 'Error: event.emit not allowed on window "other": no permission set grants it',
+      listen: 'Error: event.listen not allowed on window "other": no permission set grants it',
+      create: 'Error: webview.create_webview_window not allowed on window "other": no permission set grants it',
       command: "allowed",
     });
     assert.equal(server.hits("/echo") > 0, true);

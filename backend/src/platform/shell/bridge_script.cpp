@@ -15,6 +15,7 @@ constexpr std::string_view kBridgeBody = R"lfjs(
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const freeze = Object.freeze;
+  const ErrorType = Error;
 
   // The shell's answer as it came: {ok: true, value} or {ok: false, error, code?}; a message that
   // could not be sent rejects with its text.
@@ -42,7 +43,20 @@ constexpr std::string_view kBridgeBody = R"lfjs(
       throw reply.error;
     });
   }
-  const plugin = (facility, operation, args) => call(`plugin:${facility}|${operation}`, args);
+  // A facility's failure the shell classified (an operation the window holds no permission for)
+  // rejects as an Error with the code beside the text, which the page acts on; any other rejects
+  // with the text alone.
+  function refusal(reply) {
+    if (typeof reply.code !== "string") return reply.error;
+    const error = new ErrorType(String(reply.error));
+    error.code = reply.code;
+    return freeze(error);
+  }
+  const plugin = (facility, operation, args) =>
+    exchange(`plugin:${facility}|${operation}`, args).then((reply) => {
+      if (reply.ok) return reply.value;
+      throw refusal(reply);
+    });
 
   // Events: handlers live in the page; the shell delivers each raised event to the windows that
   // registered a listener for its name.
@@ -140,7 +154,7 @@ constexpr std::string_view kBridgeBody = R"lfjs(
     request.headers.forEach((value, name) => headers.push([name, value]));
     const id = await plugin("http", "fetch", { method: request.method, url: request.url, headers, body }).catch(
       (error) => {
-        throw new TypeError(String(error));
+        throw new TypeError(String(error && error.message ? error.message : error));
       },
     );
     let finished = false;

@@ -420,7 +420,8 @@ void ShellApp::handle_message(ShellWindow& window, JSCValue* value, WebKitScript
         return;
       }
       if (!shell_command_allowed(window.label, shell_command->facility, shell_command->operation)) {
-        reply.fail(permission_error(window.label, shell_command->facility, shell_command->operation));
+        reply.answer(CommandAnswer::failure(
+            AppError::unauthorised(permission_error(window.label, shell_command->facility, shell_command->operation))));
         return;
       }
       facility->handle(*this, ShellCall{window.label, shell_command->operation, std::move(message->args), reply});
