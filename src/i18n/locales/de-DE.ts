@@ -2260,4 +2260,5 @@ export const deDE: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Legt die Ergebnisse im lokalen Datenordner ab.",
   "analyzers.desktop.fn5.name": "Modelleinstellungen",
   "analyzers.desktop.fn5.description": "Wählt und konfiguriert den Sprachmodelldienst.",
+  "accountPanel.sessionEnded": "Ihre Sitzung ist abgelaufen, Sie wurden abgemeldet. Bitte melden Sie sich erneut an.",
 };

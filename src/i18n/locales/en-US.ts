@@ -2287,4 +2287,5 @@ export const enUS: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Keeps the results in the local data folder.",
   "analyzers.desktop.fn5.name": "Model settings",
   "analyzers.desktop.fn5.description": "Chooses and configures the language model service.",
+  "accountPanel.sessionEnded": "Your session has ended and you have been signed out. Please sign in again.",
 };

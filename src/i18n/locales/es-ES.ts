@@ -2277,4 +2277,5 @@ export const esES: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Guarda los resultados en la carpeta de datos local.",
   "analyzers.desktop.fn5.name": "Ajustes del modelo",
   "analyzers.desktop.fn5.description": "Elige y configura el servicio de modelo de lenguaje.",
+  "accountPanel.sessionEnded": "Tu sesión ha caducado y se ha cerrado. Vuelve a iniciar sesión.",
 };

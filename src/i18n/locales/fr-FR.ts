@@ -2275,4 +2275,5 @@ export const frFR: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Garde les résultats dans le dossier de données local.",
   "analyzers.desktop.fn5.name": "Réglages du modèle",
   "analyzers.desktop.fn5.description": "Choisit et configure le service de modèle de langage.",
+  "accountPanel.sessionEnded": "Votre session a expiré et vous avez été déconnecté. Veuillez vous reconnecter.",
 };

@@ -2211,4 +2211,5 @@ export const jaJP: Record<string, string> = {
   "analyzers.desktop.fn4.description": "結果をローカルのデータフォルダーに保存する。",
   "analyzers.desktop.fn5.name": "モデル設定",
   "analyzers.desktop.fn5.description": "言語モデルのサービスを選んで設定する。",
+  "accountPanel.sessionEnded": "セッションが切れたためサインアウトしました。もう一度サインインしてください。",
 };

@@ -2211,4 +2211,5 @@ export const koKR: Record<string, string> = {
   "analyzers.desktop.fn4.description": "결과를 로컬 데이터 폴더에 저장한다.",
   "analyzers.desktop.fn5.name": "모델 설정",
   "analyzers.desktop.fn5.description": "언어 모델 서비스를 고르고 설정한다.",
+  "accountPanel.sessionEnded": "세션이 만료되어 로그아웃되었습니다. 다시 로그인하세요.",
 };

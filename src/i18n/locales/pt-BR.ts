@@ -2277,4 +2277,5 @@ export const ptBR: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Guarda os resultados na pasta de dados local.",
   "analyzers.desktop.fn5.name": "Configurações do modelo",
   "analyzers.desktop.fn5.description": "Escolhe e configura o serviço de modelo de linguagem.",
+  "accountPanel.sessionEnded": "Sua sessão expirou e você foi desconectado. Entre novamente.",
 };

@@ -2232,4 +2232,5 @@ export const ruRU: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Сохраняет результаты в локальной папке данных.",
   "analyzers.desktop.fn5.name": "Настройки модели",
   "analyzers.desktop.fn5.description": "Выбирает и настраивает сервис языковой модели.",
+  "accountPanel.sessionEnded": "Сеанс истёк, вы вышли из аккаунта. Войдите снова.",
 };

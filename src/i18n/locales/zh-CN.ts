@@ -2211,4 +2211,5 @@ export const zhCN: Record<string, string> = {
   "analyzers.desktop.fn4.description": "把结果保存在本机数据目录。",
   "analyzers.desktop.fn5.name": "模型配置",
   "analyzers.desktop.fn5.description": "选择并配置语言模型服务。",
+  "accountPanel.sessionEnded": "登录已失效，已退出登录。请重新登录。",
 };

@@ -2211,4 +2211,5 @@ export const zhTW: Record<string, string> = {
   "analyzers.desktop.fn4.description": "把結果儲存在本機資料目錄。",
   "analyzers.desktop.fn5.name": "模型設定",
   "analyzers.desktop.fn5.description": "選擇並設定語言模型服務。",
+  "accountPanel.sessionEnded": "登入已失效，已登出。請重新登入。",
 };

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { liveText, type LiveText } from "../../i18n/liveText";
 import { deferred } from "../../testing/deferred";
 import type { AccountServiceReply, AccountState } from "../../types";
+import { BackendError } from "../backend";
 import { LOCAL_DEV_API_BASE, PUBLIC_ACCOUNT_API_BASE } from "../reporting/addresses";
 import { createAccountStore, DELETE_KEYWORD, type AccountCommands, type AccountFields, type AccountStore } from "./accountStore";
 import type { GithubSignInHandle, GithubSignInOutcome } from "./githubSignIn";
@@ -273,6 +274,27 @@ describe("account flows the service or the network refuses", () => {
       expect([h.reads(), h.broadcasts()]).toEqual([0, 0]);
     },
   );
+
+  const signedInFlows = flows.filter((flow) => ["setPassword", "bind", "unbind", "deleteAccount"].includes(flow.command));
+  it.each(signedInFlows)("$name: an unauthorised answer while signed in signs the account out", async ({ command, fields, act }) => {
+    const h = harness({ state: SIGNED_IN, replies: { [command]: async () => { throw new BackendError("HTTP 401 https://account.example.invalid/v1/me：expired", "unauthorised"); } } });
+    fill(h.store, fields);
+    await act(h.store);
+    expect(h.calls.logout).toHaveLength(1);
+    expect([h.reads(), h.broadcasts()]).toEqual([1, 1]);
+    expect(h.store.getSnapshot()).toMatchObject({ busy: false, error: liveText("accountPanel.sessionEnded"), message: null, deleteOpen: false, passwordFormOpen: false });
+  });
+
+  it.each([
+    { name: "a wrong password before signing in", state: accountState(), code: "unauthorised" as const },
+    { name: "another refusal while signed in", state: SIGNED_IN, code: "other" as const },
+  ])("$name keeps the session and shows the service's words", async ({ state, code }) => {
+    const h = harness({ state, replies: { loginPassword: async () => { throw new BackendError("HTTP 401 https://account.example.invalid/v1/auth/login：wrong", code); } } });
+    fill(h.store, { identifier: "13800138000", password: "wrong-one" });
+    await h.store.passwordSignIn();
+    expect(h.calls.logout).toHaveLength(0);
+    expect(h.store.getSnapshot().error).toBe("HTTP 401 https://account.example.invalid/v1/auth/login：wrong");
+  });
 
   it.each([
     { name: "code sign-in", command: "verifyCode" as const, act: (store: AccountStore) => store.codeSignIn(), fields: { identifier: "13800138000", code: "123456" } },

@@ -18,6 +18,7 @@ import {
   accountSetPassword,
   accountUnbindIdentifier,
   accountVerifyCode,
+  backendErrorCode,
   formatInvokeError,
 } from "../backend";
 import { createLatestGate } from "../async";
@@ -238,13 +239,34 @@ export function createAccountStore(
     }
   }
 
-  /** Runs one request with the busy flag; a failure becomes the error banner and answers undefined. */
+  /**
+   * Ends a session the service no longer honours: the local tokens go, the account is read again
+   * (signed out) and the other windows hear of it.
+   */
+  async function endRefusedSession() {
+    try {
+      await commands.logout();
+    } catch {
+      // the tokens are gone or the state says why not; the read below shows which
+    }
+    await reload();
+  }
+
+  /**
+   * Runs one request with the busy flag; a failure becomes the error banner and answers undefined.
+   * A signed-in request the service refuses as unauthorised signs the account out.
+   */
   async function run<T>(work: () => Promise<T>): Promise<T | undefined> {
     update({ busy: true, error: null });
     try {
       return await work();
     } catch (cause) {
-      update({ error: formatError(cause) });
+      if (backendErrorCode(cause) === "unauthorised" && deps.currentState()?.loggedIn) {
+        await endRefusedSession();
+        update({ error: liveText("accountPanel.sessionEnded"), message: null, deleteOpen: false, passwordFormOpen: false });
+      } else {
+        update({ error: formatError(cause) });
+      }
       return undefined;
     } finally {
       update({ busy: false });
