@@ -4,7 +4,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { deleteBook, formatInvokeError } from "../lib/backendClient";
+import { backendErrorCode, deleteBook, formatInvokeError } from "../lib/backendClient";
+import { BOOK_MISSING_TEXT, windowOpenFailureText } from "../components/failureTexts";
 import { useModelKeyCheck } from "../components/hooks/useApiKeyStatus";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
@@ -209,9 +210,9 @@ export function MainApp() {
     try {
       await openProjectMapWindow({ bookId: projectMapWindowIdForSource(project.sourcePath), sourcePath: project.sourcePath, projectName: project.projectName });
     } catch (cause) {
-      setError(cause instanceof Error && cause.message ? cause.message : formatInvokeError(cause));
+      setError(showText(t, windowOpenFailureText(cause)));
     }
-  }, []);
+  }, [t]);
 
   const closeProject = useCallback(() => {
     opener.close();
@@ -226,18 +227,28 @@ export function MainApp() {
     async (book: BookSummary) => {
       const question = t("app.confirmDeleteBook", { defaultValue: "确定删除「{{title}}」？", title: book.title });
       if (!(await confirmAction(question))) return;
-      try {
-        await deleteBook(book.bookPath);
+      const leaveBook = () => {
         if (activeBook?.id === book.id) {
           setActiveBook(null);
           setView(scan ? "project" : "home");
         }
+      };
+      try {
+        await deleteBook(book.bookPath);
+        leaveBook();
         setNotice(liveText("app.bookDeleted", { defaultValue: "已删除书籍「{{title}}」。", title: book.title }));
       } catch (cause) {
-        setError(formatInvokeError(cause));
+        if (backendErrorCode(cause) !== "not_found") {
+          setError(formatInvokeError(cause));
+          return;
+        }
+        // Already gone (another window deleted it, or its folder moved): the shelf is read again.
+        leaveBook();
+        setNotice(BOOK_MISSING_TEXT);
+        void reloadBooks();
       }
     },
-    [activeBook, scan, t],
+    [activeBook, reloadBooks, scan, t],
   );
 
   const projectBooks = scan ? booksOfProject(books, scan.sourcePath) : [];

@@ -2,6 +2,9 @@
 // (loaded when first shown). Chapters open in the reader window, the map in its own window.
 
 import { lazy, Suspense } from "react";
+import { windowOpenFailureText } from "../components/failureTexts";
+import { i18next } from "../i18n";
+import { showText } from "../i18n/liveText";
 import { openProjectMapWindow, openReaderWindow } from "../lib/windows";
 import type { BookSummary } from "../types";
 import type { WorkspaceSlotContext } from "../views/workspace";
@@ -35,8 +38,8 @@ export function renderLearningPath(context: WorkspaceSlotContext) {
         onNavigateToCode={context.goToCode}
         onNavigateToChapter={(chapterId) => openChapter(book, chapterId)}
         onOpenProjectMap={() =>
-          openProjectMapWindow({ bookId: book.id, sourcePath: book.sourcePath, projectName: book.projectName, bookPath: book.bookPath }).catch((error) =>
-            window.alert(error instanceof Error ? error.message : String(error)),
+          openProjectMapWindow({ bookId: book.id, sourcePath: book.sourcePath, projectName: book.projectName, bookPath: book.bookPath }).catch((error: unknown) =>
+            window.alert(showText(i18next.t, windowOpenFailureText(error))),
           )
         }
       />

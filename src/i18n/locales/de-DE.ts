@@ -1471,7 +1471,6 @@ export const deDE: Record<string, string> = {
   "readerWindow.loadingBook": "Buch wird geladen…",
   "readerWindow.loadFailed": "Das Buch konnte nicht geladen werden.",
   "readerWindow.eyebrow": "Lesen",
-  "readerWindow.openMapFailed": "Die Projektkarte konnte nicht geöffnet werden.",
   "readerWindow.projectMapBtn": "Projektkarte",
   "readerWindow.projectMapTitle": "Projektkarte dieses Buchs öffnen",
   "readerWindow.codeWorkspaceBtn": "Code-Arbeitsbereich",
@@ -2260,5 +2259,10 @@ export const deDE: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Legt die Ergebnisse im lokalen Datenordner ab.",
   "analyzers.desktop.fn5.name": "Modelleinstellungen",
   "analyzers.desktop.fn5.description": "Wählt und konfiguriert den Sprachmodelldienst.",
+  "bookFailure.missing": "Dieses Buch gibt es nicht mehr: Sein Ordner wurde gelöscht oder verschoben.",
+  "bookFailure.busy": "Ein anderes Fenster schreibt gerade dieses Buch. Versuchen Sie es erneut, wenn es fertig ist.",
+  "bookFailure.backToShelf": "Zurück zum Bücherregal",
   "accountPanel.sessionEnded": "Ihre Sitzung ist abgelaufen, Sie wurden abgemeldet. Bitte melden Sie sich erneut an.",
+  "windowOpen.notPermitted": "Dieses Fenster darf jenes Fenster nicht öffnen. Beenden Sie Lanternfly vollständig, starten Sie es neu und versuchen Sie es erneut.",
+  "windowOpen.failed": "Das Fenster konnte nicht geöffnet werden. Versuchen Sie es im Hauptfenster erneut oder starten Sie die Anwendung neu.",
 };

@@ -1490,7 +1490,6 @@ export const enUS: Record<string, string> = {
   "readerWindow.loadingBook": "Loading book…",
   "readerWindow.loadFailed": "Could not load the book.",
   "readerWindow.eyebrow": "Reader window",
-  "readerWindow.openMapFailed": "Could not open the project map.",
   "readerWindow.projectMapBtn": "🗺 Project map",
   "readerWindow.projectMapTitle": "Open this book's project map",
   "readerWindow.codeWorkspaceBtn": "💻 Code workspace",
@@ -2287,5 +2286,10 @@ export const enUS: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Keeps the results in the local data folder.",
   "analyzers.desktop.fn5.name": "Model settings",
   "analyzers.desktop.fn5.description": "Chooses and configures the language model service.",
+  "bookFailure.missing": "This book no longer exists: its folder was deleted or moved.",
+  "bookFailure.busy": "Another window is writing this book. Try again once it has finished.",
+  "bookFailure.backToShelf": "Back to the bookshelf",
   "accountPanel.sessionEnded": "Your session has ended and you have been signed out. Please sign in again.",
+  "windowOpen.notPermitted": "This window may not open that window. Quit Lanternfly completely, start it again and retry.",
+  "windowOpen.failed": "The window could not be opened. Try again from the main window or restart the application.",
 };

@@ -1484,7 +1484,6 @@ export const esES: Record<string, string> = {
   "readerWindow.loadingBook": "Cargando el libro…",
   "readerWindow.loadFailed": "No se pudo cargar el libro.",
   "readerWindow.eyebrow": "Lectura",
-  "readerWindow.openMapFailed": "No se pudo abrir el mapa del proyecto.",
   "readerWindow.projectMapBtn": "Mapa del proyecto",
   "readerWindow.projectMapTitle": "Abrir el mapa del proyecto de este libro",
   "readerWindow.codeWorkspaceBtn": "Espacio de código",
@@ -2277,5 +2276,10 @@ export const esES: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Guarda los resultados en la carpeta de datos local.",
   "analyzers.desktop.fn5.name": "Ajustes del modelo",
   "analyzers.desktop.fn5.description": "Elige y configura el servicio de modelo de lenguaje.",
+  "bookFailure.missing": "Este libro ya no existe: su carpeta se eliminó o se movió.",
+  "bookFailure.busy": "Otra ventana está escribiendo este libro. Vuelve a intentarlo cuando haya terminado.",
+  "bookFailure.backToShelf": "Volver a la estantería",
   "accountPanel.sessionEnded": "Tu sesión ha caducado y se ha cerrado. Vuelve a iniciar sesión.",
+  "windowOpen.notPermitted": "Esta ventana no puede abrir esa ventana. Cierra Lanternfly por completo, vuelve a abrirlo e inténtalo de nuevo.",
+  "windowOpen.failed": "No se pudo abrir la ventana. Inténtalo de nuevo desde la ventana principal o reinicia la aplicación.",
 };

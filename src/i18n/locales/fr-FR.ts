@@ -1483,7 +1483,6 @@ export const frFR: Record<string, string> = {
   "readerWindow.loadingBook": "Chargement du livre…",
   "readerWindow.loadFailed": "Impossible de charger le livre.",
   "readerWindow.eyebrow": "Lecture",
-  "readerWindow.openMapFailed": "Impossible d’ouvrir la carte du projet.",
   "readerWindow.projectMapBtn": "Carte du projet",
   "readerWindow.projectMapTitle": "Ouvrir la carte du projet de ce livre",
   "readerWindow.codeWorkspaceBtn": "Espace de code",
@@ -2275,5 +2274,10 @@ export const frFR: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Garde les résultats dans le dossier de données local.",
   "analyzers.desktop.fn5.name": "Réglages du modèle",
   "analyzers.desktop.fn5.description": "Choisit et configure le service de modèle de langage.",
+  "bookFailure.missing": "Ce livre n’existe plus : son dossier a été supprimé ou déplacé.",
+  "bookFailure.busy": "Une autre fenêtre écrit ce livre. Réessayez quand elle aura terminé.",
+  "bookFailure.backToShelf": "Retour à la bibliothèque",
   "accountPanel.sessionEnded": "Votre session a expiré et vous avez été déconnecté. Veuillez vous reconnecter.",
+  "windowOpen.notPermitted": "Cette fenêtre n’a pas le droit d’ouvrir cette fenêtre. Quittez complètement Lanternfly, relancez-le et réessayez.",
+  "windowOpen.failed": "Impossible d’ouvrir la fenêtre. Réessayez depuis la fenêtre principale ou redémarrez l’application.",
 };

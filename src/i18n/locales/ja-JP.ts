@@ -1440,7 +1440,6 @@ export const jaJP: Record<string, string> = {
   "readerWindow.loadingBook": "本を読み込み中…",
   "readerWindow.loadFailed": "本を読み込めませんでした。",
   "readerWindow.eyebrow": "読書",
-  "readerWindow.openMapFailed": "プロジェクトマップを開けませんでした。",
   "readerWindow.projectMapBtn": "プロジェクトマップ",
   "readerWindow.projectMapTitle": "この本のプロジェクトマップを開く",
   "readerWindow.codeWorkspaceBtn": "コードワークスペース",
@@ -2211,5 +2210,10 @@ export const jaJP: Record<string, string> = {
   "analyzers.desktop.fn4.description": "結果をローカルのデータフォルダーに保存する。",
   "analyzers.desktop.fn5.name": "モデル設定",
   "analyzers.desktop.fn5.description": "言語モデルのサービスを選んで設定する。",
+  "bookFailure.missing": "この本はもう存在しません。フォルダーが削除されたか移動されました。",
+  "bookFailure.busy": "別のウィンドウがこの本を書いています。完了してから再試行してください。",
+  "bookFailure.backToShelf": "本棚に戻る",
   "accountPanel.sessionEnded": "セッションが切れたためサインアウトしました。もう一度サインインしてください。",
+  "windowOpen.notPermitted": "このウィンドウにはそのウィンドウを開く権限がありません。Lanternfly を完全に終了し、再起動してからもう一度お試しください。",
+  "windowOpen.failed": "ウィンドウを開けませんでした。メインウィンドウから再試行するか、アプリを再起動してください。",
 };

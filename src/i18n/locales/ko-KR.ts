@@ -1440,7 +1440,6 @@ export const koKR: Record<string, string> = {
   "readerWindow.loadingBook": "책을 불러오는 중…",
   "readerWindow.loadFailed": "책을 불러올 수 없습니다.",
   "readerWindow.eyebrow": "읽기",
-  "readerWindow.openMapFailed": "프로젝트 지도를 열 수 없습니다.",
   "readerWindow.projectMapBtn": "프로젝트 지도",
   "readerWindow.projectMapTitle": "이 책의 프로젝트 지도 열기",
   "readerWindow.codeWorkspaceBtn": "코드 작업 공간",
@@ -2211,5 +2210,10 @@ export const koKR: Record<string, string> = {
   "analyzers.desktop.fn4.description": "결과를 로컬 데이터 폴더에 저장한다.",
   "analyzers.desktop.fn5.name": "모델 설정",
   "analyzers.desktop.fn5.description": "언어 모델 서비스를 고르고 설정한다.",
+  "bookFailure.missing": "이 책은 더 이상 존재하지 않습니다. 폴더가 삭제되었거나 이동되었습니다.",
+  "bookFailure.busy": "다른 창에서 이 책을 쓰고 있습니다. 완료된 후 다시 시도하세요.",
+  "bookFailure.backToShelf": "책장으로 돌아가기",
   "accountPanel.sessionEnded": "세션이 만료되어 로그아웃되었습니다. 다시 로그인하세요.",
+  "windowOpen.notPermitted": "이 창에는 해당 창을 열 권한이 없습니다. Lanternfly를 완전히 종료한 뒤 다시 시작하고 다시 시도하세요.",
+  "windowOpen.failed": "창을 열 수 없습니다. 메인 창에서 다시 시도하거나 앱을 다시 시작하세요.",
 };

@@ -1484,7 +1484,6 @@ export const ptBR: Record<string, string> = {
   "readerWindow.loadingBook": "Carregando o livro…",
   "readerWindow.loadFailed": "Não foi possível carregar o livro.",
   "readerWindow.eyebrow": "Leitura",
-  "readerWindow.openMapFailed": "Não foi possível abrir o mapa do projeto.",
   "readerWindow.projectMapBtn": "Mapa do projeto",
   "readerWindow.projectMapTitle": "Abrir o mapa do projeto deste livro",
   "readerWindow.codeWorkspaceBtn": "Espaço de código",
@@ -2277,5 +2276,10 @@ export const ptBR: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Guarda os resultados na pasta de dados local.",
   "analyzers.desktop.fn5.name": "Configurações do modelo",
   "analyzers.desktop.fn5.description": "Escolhe e configura o serviço de modelo de linguagem.",
+  "bookFailure.missing": "Este livro não existe mais: a pasta dele foi excluída ou movida.",
+  "bookFailure.busy": "Outra janela está escrevendo este livro. Tente de novo quando ela terminar.",
+  "bookFailure.backToShelf": "Voltar à estante",
   "accountPanel.sessionEnded": "Sua sessão expirou e você foi desconectado. Entre novamente.",
+  "windowOpen.notPermitted": "Esta janela não tem permissão para abrir aquela janela. Feche o Lanternfly por completo, abra-o de novo e tente outra vez.",
+  "windowOpen.failed": "Não foi possível abrir a janela. Tente de novo pela janela principal ou reinicie o aplicativo.",
 };

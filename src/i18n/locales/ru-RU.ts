@@ -1457,7 +1457,6 @@ export const ruRU: Record<string, string> = {
   "readerWindow.loadingBook": "Загрузка книги…",
   "readerWindow.loadFailed": "Не удалось загрузить книгу.",
   "readerWindow.eyebrow": "Чтение",
-  "readerWindow.openMapFailed": "Не удалось открыть карту проекта.",
   "readerWindow.projectMapBtn": "Карта проекта",
   "readerWindow.projectMapTitle": "Открыть карту проекта этой книги",
   "readerWindow.codeWorkspaceBtn": "Рабочая область кода",
@@ -2232,5 +2231,10 @@ export const ruRU: Record<string, string> = {
   "analyzers.desktop.fn4.description": "Сохраняет результаты в локальной папке данных.",
   "analyzers.desktop.fn5.name": "Настройки модели",
   "analyzers.desktop.fn5.description": "Выбирает и настраивает сервис языковой модели.",
+  "bookFailure.missing": "Этой книги больше нет: её папка удалена или перемещена.",
+  "bookFailure.busy": "Другое окно сейчас пишет эту книгу. Повторите попытку, когда оно закончит.",
+  "bookFailure.backToShelf": "Вернуться к книжной полке",
   "accountPanel.sessionEnded": "Сеанс истёк, вы вышли из аккаунта. Войдите снова.",
+  "windowOpen.notPermitted": "Этому окну не разрешено открывать то окно. Полностью закройте Lanternfly, запустите снова и повторите попытку.",
+  "windowOpen.failed": "Не удалось открыть окно. Повторите попытку из главного окна или перезапустите приложение.",
 };

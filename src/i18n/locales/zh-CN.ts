@@ -1440,7 +1440,6 @@ export const zhCN: Record<string, string> = {
   "readerWindow.loadingBook": "正在加载书籍…",
   "readerWindow.loadFailed": "无法加载书籍。",
   "readerWindow.eyebrow": "独立阅读窗口",
-  "readerWindow.openMapFailed": "无法打开项目地图。",
   "readerWindow.projectMapBtn": "🗺 项目地图",
   "readerWindow.projectMapTitle": "打开这本书的项目地图",
   "readerWindow.codeWorkspaceBtn": "💻 源码工作台",
@@ -2211,5 +2210,10 @@ export const zhCN: Record<string, string> = {
   "analyzers.desktop.fn4.description": "把结果保存在本机数据目录。",
   "analyzers.desktop.fn5.name": "模型配置",
   "analyzers.desktop.fn5.description": "选择并配置语言模型服务。",
+  "bookFailure.missing": "这本书已不存在：它的文件夹已被删除或移走。",
+  "bookFailure.busy": "另一个窗口正在写这本书。请等它完成后重试。",
+  "bookFailure.backToShelf": "返回书架",
   "accountPanel.sessionEnded": "登录已失效，已退出登录。请重新登录。",
+  "windowOpen.notPermitted": "当前窗口无权打开该窗口，请完全退出并重启 Lanternfly 后再试。",
+  "windowOpen.failed": "无法打开窗口，请从主窗口重试或重启应用。",
 };

@@ -1440,7 +1440,6 @@ export const zhTW: Record<string, string> = {
   "readerWindow.loadingBook": "正在載入書籍…",
   "readerWindow.loadFailed": "無法載入書籍。",
   "readerWindow.eyebrow": "獨立閱讀視窗",
-  "readerWindow.openMapFailed": "無法開啟專案地圖。",
   "readerWindow.projectMapBtn": "🗺 專案地圖",
   "readerWindow.projectMapTitle": "開啟這本書的專案地圖",
   "readerWindow.codeWorkspaceBtn": "💻 原始碼工作台",
@@ -2211,5 +2210,10 @@ export const zhTW: Record<string, string> = {
   "analyzers.desktop.fn4.description": "把結果儲存在本機資料目錄。",
   "analyzers.desktop.fn5.name": "模型設定",
   "analyzers.desktop.fn5.description": "選擇並設定語言模型服務。",
+  "bookFailure.missing": "這本書已不存在：它的資料夾已被刪除或移走。",
+  "bookFailure.busy": "另一個視窗正在寫這本書。請等它完成後重試。",
+  "bookFailure.backToShelf": "返回書架",
   "accountPanel.sessionEnded": "登入已失效，已登出。請重新登入。",
+  "windowOpen.notPermitted": "目前視窗無權開啟該視窗，請完全結束並重新啟動 Lanternfly 後再試。",
+  "windowOpen.failed": "無法開啟視窗，請從主視窗重試或重新啟動應用程式。",
 };

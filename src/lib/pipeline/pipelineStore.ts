@@ -6,6 +6,7 @@ import i18next from "i18next";
 import { liveText, type LiveText } from "../text/liveText";
 import { trackEvent } from "../reporting";
 import type { BookSummary } from "../../types";
+import { backendErrorCode } from "../backend/backendError";
 import { isAbortError } from "./abort";
 import type { GenerationProgress, RunOptions, RunResult, runFullBook, runIncremental } from "./runs";
 
@@ -68,14 +69,16 @@ export function createPipelineStore(overrides: Partial<PipelineStoreDeps> = {}):
 
   /**
    * Reports a run that stopped early (cancelled or failed) and hands the error back to be rethrown;
-   * only a cancellation leaves a notice. Both record their stop in the book's status, which the
-   * back end announces to every window's book lists like each other write of the run.
+   * a cancellation leaves a notice, and so does a book another window's run holds (a run another
+   * window asked for has no view of its own to say so). Both record their stop in the book's
+   * status, which the back end announces to every window's book lists like each other write of the run.
    */
   function runEnded(error: unknown, bookId: string, cancelledNoticeKey: string, eventPrefix: string): unknown {
     if (isAbortError(error)) {
       update({ lastNotice: liveText(cancelledNoticeKey) });
       deps.trackEvent(`${eventPrefix}_cancel`, { bookId });
     } else {
+      if (backendErrorCode(error) === "busy") update({ lastNotice: liveText("bookFailure.busy") });
       deps.trackEvent(`${eventPrefix}_fail`, { bookId, error: error instanceof Error ? error.message : String(error) });
     }
     return error;

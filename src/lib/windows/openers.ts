@@ -2,6 +2,7 @@
 // inside it, an open window of the same label is reused and brought forward.
 
 import type { BookSummary } from "../../types";
+import { failureCode } from "../backend/backendError";
 import { getShell, type ShellWindowOptions } from "../shell/shellBridge";
 import { emitCodeNavigate, emitReaderNavigate } from "./events";
 import {
@@ -43,16 +44,40 @@ function representationWindowTitle(tier: RepresentationTier, projectName: string
   return (tier === "paragraphs" ? "3~5段透视 · " : "核心主题透视 · ") + projectName + TITLE_SUFFIX;
 }
 
+/**
+ * Why a window did not open: `notPermitted` when the shell refused the window the permission (only
+ * restarting the application helps), `failed` for anything else. The view words it; `message` is
+ * the shell's own text, empty when it gave none.
+ */
+export type WindowOpenFailureKind = "notPermitted" | "failed";
+
+export class WindowOpenError extends Error {
+  readonly kind: WindowOpenFailureKind;
+
+  constructor(kind: WindowOpenFailureKind, message: string) {
+    super(message);
+    this.name = "WindowOpenError";
+    this.kind = kind;
+  }
+}
+
+/** The failure of opening a window as a kind: the shell's permission refusal carries the code `unauthorised`. */
+export function windowOpenFailureKind(cause: unknown): WindowOpenFailureKind {
+  if (cause instanceof WindowOpenError) return cause.kind;
+  const code = typeof cause === "object" && cause !== null ? (cause as { code?: unknown }).code : undefined;
+  return failureCode(code) === "unauthorised" ? "notPermitted" : "failed";
+}
+
 /** Asks the shell for a new window and waits until it exists or its creation failed. */
 async function createShellWindow(label: string, options: ShellWindowOptions): Promise<void> {
   const shell = getShell();
-  if (!shell) throw new Error(`无法创建窗口「${label}」`);
+  if (!shell) throw new WindowOpenError("failed", "");
   try {
     await shell.window.create(label, options);
   } catch (cause) {
     if (cause instanceof Error) throw cause;
     if (typeof cause === "string" && cause.trim() !== "") throw new Error(cause);
-    throw new Error(`无法创建窗口「${label}」`);
+    throw new WindowOpenError(windowOpenFailureKind(cause), "");
   }
 }
 
@@ -136,9 +161,10 @@ export async function openCodeWindow(options: OpenCodeWindowOptions): Promise<vo
   );
 }
 
-export const PROJECT_MAP_PERMISSION_MESSAGE = "当前窗口无权打开项目地图，请完全退出并重启 Lanternfly 后再试。";
-export const PROJECT_MAP_GENERIC_MESSAGE = "无法打开项目地图窗口，请从主窗口重试或重启应用。";
-
+/**
+ * Opens the project map's window. A failure rejects with a WindowOpenError whose kind the view
+ * words (a refused permission, or any other failure with the shell's text kept as its message).
+ */
 export async function openProjectMapWindow(options: {
   bookId: string;
   sourcePath: string;
@@ -154,10 +180,9 @@ export async function openProjectMapWindow(options: {
     );
   } catch (error) {
     console.warn("Failed to open the project map window:", error);
+    if (error instanceof WindowOpenError) throw error;
     const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
-    if (/not allowed|permission|denied|forbidden/i.test(message)) throw new Error(PROJECT_MAP_PERMISSION_MESSAGE);
-    if (error instanceof Error) throw error;
-    throw new Error(PROJECT_MAP_GENERIC_MESSAGE);
+    throw new WindowOpenError(windowOpenFailureKind(error), message);
   }
 }
 

@@ -141,32 +141,43 @@ describe("openers inside the shell", () => {
     ]);
   });
 
-  it.each<[string, unknown, string | RegExp]>([
-    ["an Error is passed on", new Error("boom"), "boom"],
-    ["a text becomes an Error", "no display", "no display"],
-    ["anything else names the window", { code: 1 }, "无法创建窗口「reader-book1」"],
-  ])("a refused creation: %s", async (_name, refusal, message) => {
+  it.each<[string, unknown, string, windows.WindowOpenFailureKind]>([
+    ["an Error is passed on", new Error("boom"), "boom", "failed"],
+    ["a text becomes an Error", "no display", "no display", "failed"],
+    ["anything else is a failure without words", { code: 1 }, "", "failed"],
+  ])("a refused creation: %s", async (_name, refusal, message, kind) => {
     const shell = installFakeShell();
     shell.bridge.window.create = () => Promise.reject(refusal);
-    await expect(windows.openReaderWindow(book)).rejects.toThrow(message);
+    const failure = await windows.openReaderWindow(book).then(() => undefined, (cause: unknown) => cause);
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe(message);
+    expect(windows.windowOpenFailureKind(failure)).toBe(kind);
   });
 
-  it.each<[string, unknown, string]>([
-    ["a permission refusal", new Error("Window creation not allowed by capability"), windows.PROJECT_MAP_PERMISSION_MESSAGE],
-    ["another error", new Error("boom"), "boom"],
-    ["a text refusal matching denial", "access DENIED", windows.PROJECT_MAP_PERMISSION_MESSAGE],
-  ])("the project-map opener words %s", async (_name, refusal, message) => {
+  // The shell's permission refusal carries the code `unauthorised` beside its text; the words of a
+  // refusal decide nothing.
+  const refusedPermission = Object.assign(new Error('webview.create_webview_window not allowed on window "x": no permission set grants it'), { code: "unauthorised" });
+  it.each<[string, unknown, windows.WindowOpenFailureKind, string]>([
+    ["a permission refusal", refusedPermission, "notPermitted", refusedPermission.message],
+    ["another error", new Error("boom"), "failed", "boom"],
+    ["a text that merely reads like a denial", "access DENIED", "failed", "access DENIED"],
+    ["a refusal with another code", Object.assign(new Error("gone"), { code: "not_found" }), "failed", "gone"],
+  ])("the project-map opener tells %s by its kind", async (_name, refusal, kind, message) => {
     const shell = installFakeShell();
     vi.spyOn(console, "warn").mockImplementation(() => undefined);
     shell.bridge.window.create = () => Promise.reject(refusal);
-    await expect(windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s" })).rejects.toThrow(message);
+    const failure = await windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s" }).then(() => undefined, (cause: unknown) => cause);
+    expect(failure).toBeInstanceOf(windows.WindowOpenError);
+    expect((failure as windows.WindowOpenError).kind).toBe(kind);
+    expect((failure as Error).message).toBe(message);
   });
 
-  it("the project-map opener words an unreadable failure generically", async () => {
+  it("the project-map opener leaves an unreadable failure without words of its own", async () => {
     const shell = installFakeShell();
     vi.spyOn(console, "warn").mockImplementation(() => undefined);
     shell.bridge.window.list = () => Promise.reject(42);
-    await expect(windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s" })).rejects.toThrow(windows.PROJECT_MAP_GENERIC_MESSAGE);
+    const failure = await windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s" }).then(() => undefined, (cause: unknown) => cause);
+    expect(failure).toMatchObject({ kind: "failed", message: "" });
   });
 });
 

@@ -2,6 +2,8 @@
 
 import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
+import { windowOpenFailureText } from "../../components/failureTexts";
+import { showText } from "../../i18n/liveText";
 import { openProjectMapWindow, type CodeWindowParams } from "../../lib/windows";
 import { ThemeSwitch } from "../../styles/theme";
 import { CodeWorkspace, type CodeWorkspaceTarget } from "./CodeWorkspace";
@@ -15,7 +17,7 @@ export function CodeWindow({ params }: { params: CodeWindowParams }) {
     [endLine, filePath, startLine],
   );
   const openMap = () => {
-    openProjectMapWindow({ bookId, sourcePath, bookPath, projectName }).catch((error) => window.alert(error instanceof Error ? error.message : String(error)));
+    openProjectMapWindow({ bookId, sourcePath, bookPath, projectName }).catch((error: unknown) => window.alert(showText(t, windowOpenFailureText(error))));
   };
   return (
     <div className={styles.window} data-testid="code-window">

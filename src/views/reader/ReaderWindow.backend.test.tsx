@@ -2,7 +2,9 @@
 // is offered to be continued and is not reread for ever; while a live run holds it, it is shown as
 // being written and reread, until that run dies too.
 
-import { act, cleanup, configure, render, screen, waitFor } from "@testing-library/react";
+import { rm, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
@@ -112,5 +114,29 @@ describeWithRealBackend("reader window on a book left generating", () => {
     await backend.invoke("delete_book_command", { bookPath });
     await screen.findByTestId("reader-load-error");
     expect(loads()).toBe(before + 1);
+  });
+
+  it("says a book whose folder is gone no longer exists, with the way back to the shelf", async () => {
+    const focused: string[] = [];
+    backend.shell.window.show = async (label) => void focused.push(`show ${label}`);
+    backend.shell.window.focus = async (label) => void focused.push(`focus ${label}`);
+    await rm(bookPath, { recursive: true, force: true });
+    renderReader();
+    const banner = await screen.findByTestId("reader-load-error");
+    expect(banner.textContent).toBe("这本书已不存在：它的文件夹已被删除或移走。");
+    // The query cache's intervals are held by hand here, and waitFor polls with one: the click's
+    // promises are let run instead.
+    await act(async () => {
+      fireEvent.click(screen.getByTestId("reader-back-to-shelf"));
+    });
+    expect(focused).toEqual(["show main", "focus main"]);
+  });
+
+  it("shows any other failure to read the book as the back end wrote it, without the way to the shelf", async () => {
+    await writeFile(join(bookPath, "meta.json"), "{ not json");
+    renderReader();
+    const banner = await screen.findByTestId("reader-load-error");
+    expect(banner.textContent).toMatch(/^JSON error: |^Failed to parse JSON file /);
+    expect(screen.queryByTestId("reader-back-to-shelf")).toBeNull();
   });
 });

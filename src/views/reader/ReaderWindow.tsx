@@ -2,13 +2,16 @@ import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { FactMarker, LoadedBook } from "../../types";
-import { formatInvokeError, isSampleBook } from "../../lib/backend";
+import { backendErrorCode, formatInvokeError, isSampleBook } from "../../lib/backend";
+import { bookFailureText, windowOpenFailureText } from "../../components/failureTexts";
+import { showText } from "../../i18n/liveText";
 import { isBeingWritten, LIVE_REFRESH_MS } from "../../lib/pipeline/runLiveness";
 import { bookRead, bookRunRead, commandKey } from "../../lib/query";
 import { bookSummaryFromLoaded } from "../../lib/sections";
 import { onReaderNavigate, openCodeWindow, openProjectMapWindow, requestRunFullBook } from "../../lib/windows";
 import { ThemeSwitch } from "../../styles/theme";
 import { BookReader } from "./BookReader";
+import { focusMainWindow } from "./focusMainWindow";
 import { hasPublishedCopy } from "./publishedCopy";
 import styles from "./ReaderWindow.module.css";
 
@@ -53,7 +56,9 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   });
   const book = bookQuery.data ?? null;
   if (book?.meta?.status !== statusOfBook) setStatusOfBook(book?.meta?.status);
-  const loadError = bookQuery.error ? formatInvokeError(bookQuery.error) : "";
+  const loadError = bookQuery.error ? showText(t, bookFailureText(bookQuery.error)) : "";
+  // A book deleted or moved away stays gone however often it is reread: the way on is the shelf.
+  const bookGone = backendErrorCode(bookQuery.error) === "not_found";
   const summary = useMemo(() => (book ? bookSummaryFromLoaded(book, bookId) : null), [book, bookId]);
   const { refetch } = bookQuery;
   const reload = useCallback(() => void refetch(), [refetch]);
@@ -94,6 +99,11 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
         <div className={styles.errorBanner} role="alert" data-testid="reader-load-error">
           {loadError || t("readerWindow.loadFailed", "无法加载书籍。")}
         </div>
+        {bookGone && (
+          <button type="button" className={styles.button} onClick={() => void focusMainWindow()} data-testid="reader-back-to-shelf">
+            {t("bookFailure.backToShelf")}
+          </button>
+        )}
       </div>
     );
   }
@@ -118,7 +128,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
     try {
       await openProjectMapWindow(windowOptions);
     } catch (error) {
-      setBanner(error instanceof Error && error.message ? error.message : t("readerWindow.openMapFailed", "无法打开项目地图。"));
+      setBanner(showText(t, windowOpenFailureText(error)));
     }
   };
 

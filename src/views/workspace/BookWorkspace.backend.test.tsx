@@ -1,6 +1,7 @@
 // Writing one chapter from the workspace over the real back end and the stand-in model: the fact
 // summary banner reads in the interface language, and follows a later switch of it.
 
+import { rm } from "node:fs/promises";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import i18next from "i18next";
 import { expect, it, vi } from "vitest";
@@ -47,5 +48,63 @@ describeWithRealBackend("the workspace's single chapter", () => {
     } finally {
       await act(() => i18next.changeLanguage("en-US"));
     }
+  });
+});
+
+describeWithRealBackend("the workspace on a book it cannot have", () => {
+  vi.setConfig({ testTimeout: 120_000 });
+
+  const renderWorkspace = (summary: BookSummary) =>
+    render(
+      <QueryProvider>
+        <BookPipelineProvider>
+          <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} />
+        </BookPipelineProvider>
+      </QueryProvider>,
+    );
+
+  it("says a book whose folder is gone no longer exists instead of the back end's text", async () => {
+    const summary = await makeBook();
+    await rm(summary.bookPath, { recursive: true, force: true });
+    renderWorkspace(summary);
+    const banner = await screen.findByTestId("workspace-load-error", {}, { timeout: 30_000 });
+    expect(banner.textContent).toBe("This book no longer exists: its folder was deleted or moved.");
+  });
+
+  it("says another window is writing the book and starts the run again when asked", async () => {
+    env.server.respond("chat", bookResponder());
+    const summary = await makeBook();
+    const answerOf = env.backend.shell.answer!;
+    const refusals: string[] = [];
+    // The one answer a test process cannot give for real: another process's run holding the book.
+    env.backend.shell.answer = async (command, args) => {
+      if (command !== "update_generation_state_command") return answerOf(command, args);
+      refusals.push(command);
+      return { ok: false, error: `Another run is writing this book: ${summary.bookPath}`, code: "busy" };
+    };
+    renderWorkspace(summary);
+    fireEvent.click(await screen.findByTestId("run-full", {}, { timeout: 30_000 }));
+    const banner = await screen.findByTestId("workspace-error", {}, { timeout: 30_000 });
+    expect(banner.textContent).toContain("Another window is writing this book. Try again once it has finished.");
+    expect(banner.textContent).not.toContain("Another run is writing this book");
+    const tries = refusals.length;
+    expect(tries).toBeGreaterThan(0);
+
+    fireEvent.click(screen.getByTestId("workspace-busy-retry"));
+    await waitFor(() => expect(refusals.length).toBeGreaterThan(tries), { timeout: 30_000 });
+    await waitFor(() => expect(screen.getByTestId("workspace-error").textContent).toContain("Another window is writing this book."));
+  });
+
+  it("offers no retry beside a failure that is not a busy book", async () => {
+    env.server.respond("chat", bookResponder());
+    const summary = await makeBook();
+    const answerOf = env.backend.shell.answer!;
+    env.backend.shell.answer = async (command, args) =>
+      command === "update_generation_state_command" ? { ok: false, error: "IO error: disk full", code: "io" } : answerOf(command, args);
+    renderWorkspace(summary);
+    fireEvent.click(await screen.findByTestId("run-full", {}, { timeout: 30_000 }));
+    const banner = await screen.findByTestId("workspace-error", {}, { timeout: 30_000 });
+    expect(banner.textContent).toBe("IO error: disk full");
+    expect(screen.queryByTestId("workspace-busy-retry")).toBeNull();
   });
 });

@@ -2,6 +2,7 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
+import { BOOK_BUSY_TEXT, bookFailureText, bookRunFailureText, windowOpenFailureText } from "../../components/failureTexts";
 import { ChapterPreview, useModelKeyCheck } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
 import { formatInvokeError, isSampleBook } from "../../lib/backendClient";
@@ -76,6 +77,8 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
   const single = useSingleChapter();
   const { writing, saving, unsaved } = single;
   const [error, setError] = useState<LiveText | null>(null);
+  // The run to start again when another window held the book; offered only beside that refusal.
+  const [busyRetry, setBusyRetry] = useState<(() => void) | null>(null);
   const [success, setSuccess] = useState<LiveText | null>(null);
   const [tab, setTab] = useState<WorkspaceTab>("generate");
   const [codeTarget, setCodeTarget] = useState<WorkspaceSlotContext["codeTarget"]>(null);
@@ -99,7 +102,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
   });
   const book = bookQuery.data ?? null;
   const loading = bookQuery.isPending;
-  const loadFailure = bookQuery.error && !bookQuery.data ? formatInvokeError(bookQuery.error) : null;
+  const loadFailure = bookQuery.error && !bookQuery.data ? bookFailureText(bookQuery.error) : null;
 
   // The book's map, read again whenever another tab is shown (it may have been made meanwhile).
   const mapQuery = useQuery(bookProjectMapRead(bookSummary.bookPath));
@@ -166,7 +169,8 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
       if (isAbortError(cause)) {
         setSuccess(liveText("bookWorkspace.canceledSavedKept", "已取消全书生成，已完成章节已保留。"));
       } else {
-        setError(formatInvokeError(cause));
+        setError(bookRunFailureText(cause));
+        setBusyRetry(() => () => void runFull());
       }
     }
   };
@@ -217,22 +221,23 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
       if (isAbortError(cause)) {
         setSuccess(liveText("bookWorkspace.incrementalCanceled", "增量更新已取消。"));
       } else {
-        setError(formatInvokeError(cause));
+        setError(bookRunFailureText(cause));
+        setBusyRetry(() => () => void runIncremental(ids));
       }
     }
   };
 
   const openReader = (sectionId?: string) => {
     trackEvent("reader_window_open", { bookId: bookSummary.id, title: bookSummary.title, topic: bookSummary.topic || "" });
-    openReaderWindow(bookSummary, sectionId ? { sectionId } : {}).catch((cause: unknown) => setError(formatInvokeError(cause)));
+    openReaderWindow(bookSummary, sectionId ? { sectionId } : {}).catch((cause: unknown) => setError(windowOpenFailureText(cause)));
   };
   const openCode = () => {
     trackEvent("code_window_open", { bookId: bookSummary.id, projectName: bookSummary.projectName });
-    openCodeWindow({ bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(formatInvokeError(cause)));
+    openCodeWindow({ bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(windowOpenFailureText(cause)));
   };
   const openMap = () => {
     trackEvent("project_map_window_open", { bookId: bookSummary.id, projectName: bookSummary.projectName });
-    openProjectMapWindow({ bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(formatInvokeError(cause)));
+    openProjectMapWindow({ bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(windowOpenFailureText(cause)));
   };
 
   if (loading && !book) return <p className="muted">{t("bookWorkspace.loadingBook", "加载书籍...")}</p>;
@@ -240,7 +245,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
     return (
       <div className={styles.page}>
         <div className="error-banner" role="alert" data-testid="workspace-load-error">
-          {error ? showText(t, error) : (loadFailure ?? t("bookWorkspace.loadFailed", "无法加载书籍。"))}
+          {showText(t, error ?? loadFailure) || t("bookWorkspace.loadFailed", "无法加载书籍。")}
         </div>
         <button type="button" className="secondary-button" onClick={onBackToHome}>
           {t("common.backToHome", "返回首页")}
@@ -327,6 +332,11 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
       {error && (
         <div className="error-banner" role="alert" data-testid="workspace-error">
           {showText(t, error)}
+          {error === BOOK_BUSY_TEXT && busyRetry && (
+            <button type="button" className="secondary-button compact" onClick={busyRetry} data-testid="workspace-busy-retry">
+              {t("common.retry", "重试")}
+            </button>
+          )}
         </div>
       )}
       {success && (
