@@ -100,7 +100,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
           {loadError || t("readerWindow.loadFailed", "无法加载书籍。")}
         </div>
         {bookGone && (
-          <button type="button" className={styles.button} onClick={() => void focusMainWindow()} data-testid="reader-back-to-shelf">
+          <button type="button" className={`${styles.button} ${styles.failureAction}`} onClick={() => void focusMainWindow()} data-testid="reader-back-to-shelf">
             {t("bookFailure.backToShelf")}
           </button>
         )}

@@ -333,9 +333,12 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
         <div className="error-banner" role="alert" data-testid="workspace-error">
           {showText(t, error)}
           {error === BOOK_BUSY_TEXT && busyRetry && (
-            <button type="button" className="secondary-button compact" onClick={busyRetry} data-testid="workspace-busy-retry">
-              {t("common.retry", "重试")}
-            </button>
+            <>
+              {" "}
+              <button type="button" className="secondary-button compact" onClick={busyRetry} data-testid="workspace-busy-retry">
+                {t("common.retry", "重试")}
+              </button>
+            </>
           )}
         </div>
       )}
