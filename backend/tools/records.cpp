@@ -23,7 +23,7 @@
 //     "records": [ { "name": "ProjectMapLayer", "about": "…", "reader": "read_…" (false: none),
 //                    "fields": [ { "key": "moduleIds", "type": "text[]", … } ] } ],
 //     "commands": { "command_name": { "access": …, "args": […], "answer": "Record" } } }
-// Field types: text, bool, u32, u64, i64 (read only from a written layout), number (a floating-point
+// Field types: text, bool, u32, u64, i64 (a signed whole number), number (a floating-point
 // number), json (any value), a record's name, each with [] for a list (text[], Leaf[]); a record's
 // name with {} is an object from key to that record (Provider{}).
 // A field may say
@@ -34,6 +34,14 @@
 //   "ts": "Type"         the front end's type of a json field (names a type of src/types/index.ts);
 //   "page": true         in an open record: a key only the page reads, kept in `extra` (no member);
 //   "secret": true       a text that must never be echoed: a refusal names its type, never its value;
+//   "const": V           a key always written as V (a text or a whole number), with no member: the
+//                        written layout's reader takes V alone, the strict reader passes the key over;
+//   "inline": true       a record whose members stand among the owner's own (a back-end-only record's
+//                        file stamp); with "optional": true it is none unless every one of them reads;
+//   "allOrNone": true    a list of records trusted only whole: an item that does not read leaves it
+//                        empty (with "default": [], so does a value that is absent or no list);
+//   "loose": true        an optional or defaulted text, u32 or i64 of a stored file that a hand edit
+//                        may have left of another type: such a value reads as absent;
 //   "note": "…"          a comment for both languages.
 // A record only ever written says "pageBuilt": true when the page builds it too, leaving out the keys
 // written as null (the front end's type then has them optional).
@@ -112,6 +120,10 @@ struct Field {
   std::string strict;     // an open record's strict reading: required, absent, nullable or empty (not read)
   std::string strict_base;  // the type the strict reader reads (a u64 may be narrowed to u32)
   std::string note;
+  std::string constant;       // the JSON text of a `const` field's value, empty for none
+  bool inline_record = false;  // its record's members stand among the owner's own
+  bool all_or_none = false;    // a list of records that one unreadable item leaves empty
+  bool loose = false;          // a value of another type reads as absent
 };
 
 struct Record {
@@ -183,6 +195,43 @@ void read_strict_setting(const ordered_json& value, Field& field, const std::str
   field.strict_base = narrowed;
 }
 
+bool flag_of(const ordered_json& value, const char* key, const Field& field, const std::string& record) {
+  auto found = value.find(key);
+  if (found == value.end()) return false;
+  if (!found->is_boolean()) throw Failure(record + "." + field.key + ": `" + key + "` is true or false");
+  return found->get<bool>();
+}
+
+// A field's "const", "inline" and "allOrNone": how a stored file lays it out and trusts it.
+void read_layout_settings(const ordered_json& value, Field& field, const std::string& record) {
+  const std::string name = record + "." + field.key;
+  if (auto found = value.find("const"); found != value.end()) {
+    const bool number = found->is_number_unsigned() && field.base != "text";
+    if (!(found->is_string() && field.base == "text") && !number) {
+      throw Failure(name + ": `const` is a text of a text field or a whole number of a number field");
+    }
+    if (field.list || field.map || field.optional != Optional::No || !field.init.empty() || field.secret) {
+      throw Failure(name + ": a `const` field is a plain text or number");
+    }
+    field.constant = found->dump();
+  }
+  field.inline_record = flag_of(value, "inline", field, record);
+  if (field.inline_record &&
+      (!field.record || field.list || field.map || (field.optional != Optional::No && field.optional != Optional::Omit))) {
+    throw Failure(name + ": `inline` is for a record that is required or optional");
+  }
+  field.loose = flag_of(value, "loose", field, record);
+  const bool loose_type = field.base == "text" || field.base == "u32" || field.base == "i64";
+  if (field.loose && (field.list || field.map || !loose_type ||
+                      (field.optional != Optional::Omit && field.optional != Optional::Default))) {
+    throw Failure(name + ": `loose` is for an optional or defaulted text, u32 or i64");
+  }
+  field.all_or_none = flag_of(value, "allOrNone", field, record);
+  if (field.all_or_none && (!field.record || !field.list || (field.optional != Optional::No && field.optional != Optional::Default))) {
+    throw Failure(name + ": `allOrNone` is for a list of records that is required or defaults to []");
+  }
+}
+
 Field read_field(const ordered_json& value, const std::string& record) {
   if (!value.is_object()) throw Failure("a field of " + record + " is not an object");
   Field field;
@@ -233,9 +282,11 @@ Field read_field(const ordered_json& value, const std::string& record) {
   }
   if (!field.ts.empty() && field.base != "json") throw Failure(record + "." + field.key + ": `ts` is for json fields");
   read_strict_setting(value, field, record);
+  read_layout_settings(value, field, record);
   for (const auto& [key, _] : value.items()) {
-    static const std::set<std::string> known{"key",  "type", "optional", "default", "init",      "ts",
-                                             "page", "secret", "note",   "strict",  "strictType"};
+    static const std::set<std::string> known{"key",    "type",   "optional", "default", "init",   "ts",    "page",
+                                             "secret", "note",   "strict",   "strictType", "const", "inline",
+                                             "allOrNone", "loose"};
     if (known.count(key) == 0) throw Failure(record + "." + field.key + ": unknown setting `" + key + "`");
   }
   return field;
@@ -300,6 +351,11 @@ Description read_description(const fs::path& root, const fs::path& file) {
         record.fields.push_back(read_field(field, record.name));
         const Field& added = record.fields.back();
         if (added.page && !record.open) throw Failure(record.name + "." + added.key + ": `page` is for open records");
+        if ((record.open || record.positioned) &&
+            (!added.constant.empty() || added.inline_record || added.all_or_none || added.loose)) {
+          throw Failure(record.name + "." + added.key +
+                        ": `const`, `inline`, `allOrNone` and `loose` are for closed records read from values");
+        }
         if (record.open && !added.page && (added.optional == Optional::Default || !added.init.empty())) {
           throw Failure(record.name + "." + added.key + ": a member of an open record has no default");
         }
@@ -359,11 +415,12 @@ std::string cpp_initialiser(const Field& field, bool open) {
   return "";
 }
 
-// The fields a record holds as C++ members: all but the page's own keys of an open record.
+// The fields a record holds as C++ members: all but the page's own keys of an open record and the
+// constant ones.
 std::vector<const Field*> members(const Record& record) {
   std::vector<const Field*> out;
   for (const Field& field : record.fields) {
-    if (!field.page) out.push_back(&field);
+    if (!field.page && field.constant.empty()) out.push_back(&field);
   }
   return out;
 }
@@ -389,6 +446,14 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
     if (found->second->open) throw Failure(owner + "." + field.key + ": only an open record reads " + field.base);
     if (found->second->positioned) throw Failure(owner + "." + field.key + ": only a positioned record reads " + field.base);
     std::string read = "&" + found->second->reader;
+    if (field.inline_record) {
+      return std::string(field.optional == Optional::No ? "fields.inline_record(" : "fields.optional_inline_record(") +
+             target + ", " + read + ")";
+    }
+    if (field.all_or_none) {
+      return "fields.all_or_none_list(" + key + ", " + target + ", " + read +
+             (field.optional == Optional::Default ? ", false)" : ")");
+    }
     if (field.map && field.optional == Optional::No) return "fields.map(" + key + ", " + target + ", " + read + ")";
     if (field.list && field.optional == Optional::No) return "fields.list(" + key + ", " + target + ", " + read + ")";
     if (field.list && field.optional == Optional::Omit) return "fields.optional_list(" + key + ", " + target + ", " + read + ")";
@@ -402,6 +467,7 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
     if (field.optional == Optional::Default) return "fields.optional_text_list(" + key + ", " + target + ")";
     return unsupported();
   }
+  if (field.loose) return "fields.loose_" + field.base + "(" + key + ", " + target + ")";
   if (field.base == "text" && field.secret) {
     if (field.optional == Optional::No) return "fields.secret_text(" + key + ", " + target + ")";
     return unsupported();
@@ -415,6 +481,7 @@ std::string reader_call(const Field& field, const std::map<std::string, const Re
     return "fields.optional_u32(" + key + ", " + target + ")";
   }
   if (field.base == "u64" && field.optional == Optional::No) return "fields.u64(" + key + ", " + target + ")";
+  if (field.base == "i64" && field.optional == Optional::No) return "fields.i64(" + key + ", " + target + ")";
   if (field.base == "bool") {
     if (field.optional == Optional::No) return "fields.boolean(" + key + ", " + target + ")";
     if (field.optional == Optional::Default) return "fields.optional_boolean(" + key + ", " + target + ")";
@@ -541,12 +608,37 @@ class WrittenLayout {
 
   void write_record(const Record& record, const std::string& expr, std::size_t depth, const std::string& code) {
     bool first = true;
+    write_members(record, expr, depth, code, first);
+    out_ << code << "text += " << cpp_text(first ? "{}" : "\n" + pad(depth) + "}") << ";\n";
+  }
+
+  // Appends the members of `record` at `depth`: an object's own, or those of its owner when it is
+  // inline there.
+  void write_members(const Record& record, const std::string& expr, std::size_t depth, const std::string& code,
+                     bool& first) {
     for (const Field& field : record.fields) {
       check_written_field(field, records_, record.name);
       const std::string opening = std::string(first ? "{\n" : ",\n") + pad(depth + 1) + "\"" + field.key + "\": ";
       const std::string member = expr + "." + field.member;
-      if (first && field.optional == Optional::Omit) throw Failure(record.name + ": a written record's first field is always written");
+      if (first && (field.optional == Optional::Omit || field.inline_record)) {
+        throw Failure(record.name + ": a written record's first field is always written");
+      }
       first = false;
+      if (!field.constant.empty()) {
+        out_ << code << "text += " << cpp_text(opening + field.constant) << ";\n";
+        continue;
+      }
+      if (field.inline_record) {
+        const Record& part = inline_part(field, record);
+        if (field.optional == Optional::Omit) {
+          out_ << code << "if (" << member << ") {\n";
+          write_members(part, "(*" + member + ")", depth, code + "  ", first);
+          out_ << code << "}\n";
+        } else {
+          write_members(part, member, depth, code, first);
+        }
+        continue;
+      }
       if (field.optional == Optional::Omit) {
         out_ << code << "if (" << member << ") {\n" << code << "  text += " << cpp_text(opening) << ";\n";
         write_value(field, false, "(*" + member + ")", depth + 1, code + "  ");
@@ -562,7 +654,6 @@ class WrittenLayout {
       }
       write_value(field, false, member, depth + 1, code);
     }
-    out_ << code << "text += " << cpp_text(first ? "{}" : "\n" + pad(depth) + "}") << ";\n";
   }
 
   // Reads the value into `target` (its list's item when `item`), or returns false.
@@ -605,10 +696,40 @@ class WrittenLayout {
 
   void scan_record(const Record& record, const std::string& target, std::size_t depth, const std::string& code) {
     bool first = true;
+    scan_members(record, target, depth, code, first, false);
+    out_ << code << "if (!scan.literal(" << cpp_text(first ? "{}" : "\n" + pad(depth) + "}") << ")) return false;\n";
+  }
+
+  // Reads the members of `record` at `depth`; `opened` when the first one's key is taken already (an
+  // optional inline record is there when its first member is).
+  void scan_members(const Record& record, const std::string& target, std::size_t depth, const std::string& code,
+                    bool& first, bool opened) {
     for (const Field& field : record.fields) {
       const std::string opening = std::string(first ? "{\n" : ",\n") + pad(depth + 1) + "\"" + field.key + "\": ";
       const std::string member = target + "." + field.member;
       first = false;
+      if (opened) {
+        opened = false;
+        scan_value(field, false, member, depth + 1, code);
+        continue;
+      }
+      if (!field.constant.empty()) {
+        out_ << code << "if (!scan.literal(" << cpp_text(opening + field.constant) << ")) return false;\n";
+        continue;
+      }
+      if (field.inline_record) {
+        const Record& part = inline_part(field, record);
+        if (field.optional == Optional::Omit) {
+          const std::string name = "part" + std::to_string(depth);
+          out_ << code << "if (scan.literal(" << cpp_text(",\n" + pad(depth + 1) + "\"" + part.fields.front().key + "\": ")
+               << ")) {\n" << code << "  auto& " << name << " = " << member << ".emplace();\n";
+          scan_members(part, name, depth, code + "  ", first, true);
+          out_ << code << "}\n";
+        } else {
+          scan_members(part, member, depth, code, first, false);
+        }
+        continue;
+      }
       if (field.optional == Optional::Omit) {
         out_ << code << "if (scan.literal(" << cpp_text(opening) << ")) {\n";
         scan_value(field, false, member + ".emplace()", depth + 1, code + "  ");
@@ -624,10 +745,18 @@ class WrittenLayout {
       }
       scan_value(field, false, member, depth + 1, code);
     }
-    out_ << code << "if (!scan.literal(" << cpp_text(first ? "{}" : "\n" + pad(depth) + "}") << ")) return false;\n";
   }
 
  private:
+  // The record of an inline field; an optional one is known by its first member, always written.
+  const Record& inline_part(const Field& field, const Record& owner) const {
+    const Record& part = *records_.at(field.base);
+    const bool marked = !part.fields.empty() && part.fields.front().optional == Optional::No &&
+                        part.fields.front().constant.empty() && !part.fields.front().inline_record;
+    if (!marked) throw Failure(owner.name + "." + field.key + ": an inline record starts with a member always written");
+    return part;
+  }
+
   std::ostream& out_;
   const std::map<std::string, const Record*>& records_;
 };
@@ -844,6 +973,17 @@ void write_cpp_source(std::ostream& out, const Description& description,
          "  return object;\n"
          "}\n\n"
          "}  // namespace\n";
+  const bool inline_records = std::any_of(description.records.begin(), description.records.end(), [](const Record& record) {
+    return std::any_of(record.fields.begin(), record.fields.end(), [](const Field& field) { return field.inline_record; });
+  });
+  if (inline_records) {
+    out << "\nnamespace {\n\n"
+           "// The members of an inline record, put among its owner's.\n"
+           "void put_members(Json& json, Json members) {\n"
+           "  for (auto& [key, value] : members.items()) json[key] = std::move(value);\n"
+           "}\n\n"
+           "}  // namespace\n";
+  }
   for (const Record& record : description.records) {
     if (record.page_only) continue;
     if (record.open) {
@@ -856,6 +996,15 @@ void write_cpp_source(std::ostream& out, const Description& description,
     for (const Field& field : record.fields) {
       const std::string member = "record." + field.member;
       const std::string key = "json[\"" + field.key + "\"]";
+      if (!field.constant.empty()) {
+        out << "  " << key << " = " << field.constant << ";\n";
+        continue;
+      }
+      if (field.inline_record) {
+        if (field.optional == Optional::Omit) out << "  if (" << member << ") put_members(json, to_json(*" << member << "));\n";
+        else out << "  put_members(json, to_json(" << member << "));\n";
+        continue;
+      }
       switch (field.optional) {
         case Optional::Omit:
           out << "  if (" << member << ") " << key << " = " << writer_value(field, "*" + member) << ";\n";
@@ -884,7 +1033,9 @@ void write_cpp_source(std::ostream& out, const Description& description,
     out << "\nResult<" << record.name << "> " << record.reader << "(const Json& value) {\n";
     out << "  TRY_ASSIGN(JsonFields fields, JsonFields::of(value, \"" << record.name << "\"));\n";
     out << "  " << record.name << " out;\n";
-    for (const Field& field : record.fields) out << "  TRY(" << reader_call(field, records, record.name) << ");\n";
+    for (const Field& field : record.fields) {
+      if (field.constant.empty()) out << "  TRY(" << reader_call(field, records, record.name) << ");\n";
+    }
     out << "  return out;\n}\n";
   }
   out << "\n}  // namespace lf\n";
@@ -1122,6 +1273,9 @@ int main(int argc, char** argv) {
         }
         if (field.record && !record->page_only && records.at(field.base)->page_only) {
           throw Failure(name + "." + field.key + ": " + field.base + " is the page's only");
+        }
+        if (field.inline_record && !record->back_end_only) {
+          throw Failure(name + "." + field.key + ": only a back-end-only record holds an inline one");
         }
         if (field.record && !record->back_end_only && records.at(field.base)->back_end_only) {
           throw Failure(name + "." + field.key + ": " + field.base + " is the back end's only");

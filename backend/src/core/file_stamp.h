@@ -4,18 +4,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/file_stamp.records.h"
+
 struct stat;
 
 namespace lf {
-
-// What the file system says about a file without reading it; equal stamps stand for equal content
-// (the way git's index trusts them), except for files changed too close to the recording.
-struct FileStamp {
-  std::uint64_t size = 0;
-  std::int64_t mtime_ns = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const FileStamp&) const = default;
-};
 
 // A file changed this close before the moment it was read may have changed again unnoticed within
 // the same tick of the file system's clock.

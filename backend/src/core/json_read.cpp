@@ -76,6 +76,64 @@ Status JsonFields::u64(std::string_view key, std::uint64_t& out) const {
   return {};
 }
 
+Status JsonFields::i64(std::string_view key, std::int64_t& out) const {
+  TRY_ASSIGN(const Json* value, required(key));
+  if (!value->is_number_integer()) return AppError::json(invalid_type(*value, "i64"));
+  out = value->get<std::int64_t>();
+  return {};
+}
+
+namespace {
+
+std::optional<std::string> loose_text_of(const Json* value) {
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<std::uint32_t> loose_u32_of(const Json* value) {
+  if (!value) return std::nullopt;
+  Result<std::uint64_t> number = read_json_unsigned(*value, "u32", std::numeric_limits<std::uint32_t>::max());
+  if (!number) return std::nullopt;
+  return static_cast<std::uint32_t>(*number);
+}
+
+std::optional<std::int64_t> loose_i64_of(const Json* value) {
+  if (!value || !value->is_number_integer()) return std::nullopt;
+  return value->get<std::int64_t>();
+}
+
+}  // namespace
+
+Status JsonFields::loose_text(std::string_view key, std::optional<std::string>& out) const {
+  out = loose_text_of(optional(key));
+  return {};
+}
+
+Status JsonFields::loose_text(std::string_view key, std::string& out) const {
+  if (std::optional<std::string> text = loose_text_of(optional(key))) out = std::move(*text);
+  return {};
+}
+
+Status JsonFields::loose_u32(std::string_view key, std::optional<std::uint32_t>& out) const {
+  out = loose_u32_of(optional(key));
+  return {};
+}
+
+Status JsonFields::loose_u32(std::string_view key, std::uint32_t& out) const {
+  if (std::optional<std::uint32_t> number = loose_u32_of(optional(key))) out = *number;
+  return {};
+}
+
+Status JsonFields::loose_i64(std::string_view key, std::optional<std::int64_t>& out) const {
+  out = loose_i64_of(optional(key));
+  return {};
+}
+
+Status JsonFields::loose_i64(std::string_view key, std::int64_t& out) const {
+  if (std::optional<std::int64_t> number = loose_i64_of(optional(key))) out = *number;
+  return {};
+}
+
 Status JsonFields::boolean(std::string_view key, bool& out) const {
   TRY_ASSIGN(const Json* value, required(key));
   if (!value->is_boolean()) return AppError::json(invalid_type(*value, "a boolean"));

@@ -29,6 +29,9 @@ class JsonFields {
   Status text(std::string_view key, std::string& out) const;
   Status u32(std::string_view key, std::uint32_t& out) const;
   Status u64(std::string_view key, std::uint64_t& out) const;
+  // Any whole number in 64 bits, given as the general reader's cast gives it (a value above the
+  // largest i64 wraps), as the written layout's reader reads it.
+  Status i64(std::string_view key, std::int64_t& out) const;
   Status boolean(std::string_view key, bool& out) const;
   Status text_list(std::string_view key, std::vector<std::string>& out) const;
 
@@ -73,6 +76,58 @@ class JsonFields {
     for (const auto& [name, item] : value->items()) {
       TRY_ASSIGN(T record, read(item));
       out.insert_or_assign(name, std::move(record));
+    }
+    return {};
+  }
+
+  // A member of a stored file that a hand edit may have left of another type: a value that is
+  // absent, null or of another type reads as none, or leaves a defaulted member as it is.
+  Status loose_text(std::string_view key, std::optional<std::string>& out) const;
+  Status loose_text(std::string_view key, std::string& out) const;
+  Status loose_u32(std::string_view key, std::optional<std::uint32_t>& out) const;
+  Status loose_u32(std::string_view key, std::uint32_t& out) const;
+  Status loose_i64(std::string_view key, std::optional<std::int64_t>& out) const;
+  Status loose_i64(std::string_view key, std::int64_t& out) const;
+
+  // A record whose members stand among this object's own (a file's stamp in its entry).
+  template <typename T>
+  Status inline_record(T& out, Result<T> (*read)(const Json&)) const {
+    TRY_ASSIGN(out, read(*object_));
+    return {};
+  }
+  // The same when it may be left out: none unless every one of its members reads.
+  template <typename T>
+  Status optional_inline_record(std::optional<T>& out, Result<T> (*read)(const Json&)) const {
+    Result<T> record = read(*object_);
+    if (record) {
+      out = std::move(*record);
+    } else {
+      out.reset();
+    }
+    return {};
+  }
+
+  // A list trusted only whole: one item that does not read leaves it empty. With `required` false
+  // a value that is absent or no list leaves it empty too.
+  template <typename T>
+  Status all_or_none_list(std::string_view key, std::vector<T>& out, Result<T> (*read)(const Json&),
+                          bool required = true) const {
+    out.clear();
+    const Json* items = nullptr;
+    if (required) {
+      TRY_ASSIGN(items, array(key));
+    } else {
+      items = optional(key);
+      if (!items || !items->is_array()) return {};
+    }
+    out.reserve(items->size());
+    for (const Json& item : *items) {
+      Result<T> record = read(item);
+      if (!record) {
+        out.clear();
+        return {};
+      }
+      out.push_back(std::move(*record));
     }
     return {};
   }

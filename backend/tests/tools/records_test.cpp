@@ -235,6 +235,60 @@ TEST(Records, WritesStrictReadersOfOpenRecordsAndWrittenLayouts) {
   EXPECT_EQ(read_text(dir / "types.ts").find("Table"), std::string::npos);
 }
 
+TEST(Records, WritesConstantInlineAndAllOrNoneMembersOfStoredFiles) {
+  TempDir dir;
+  write_text(dir / "src/services/demo/stored.records.json", R"({
+    "records": [
+      {"name": "Stamp", "backEndOnly": true, "written": true, "fields": [
+        {"key": "size", "type": "u64"}, {"key": "at", "type": "i64"}
+      ]},
+      {"name": "Mark", "backEndOnly": true, "written": true, "fields": [{"key": "line", "type": "u32"}]},
+      {"name": "Entry", "backEndOnly": true, "written": true, "fields": [
+        {"key": "path", "type": "text"},
+        {"key": "stamp", "type": "Stamp", "inline": true},
+        {"key": "mark", "type": "Mark", "inline": true, "optional": true}
+      ]},
+      {"name": "Stored", "backEndOnly": true, "written": true, "fields": [
+        {"key": "version", "type": "u32", "const": 3},
+        {"key": "kind", "type": "text", "const": "fast"},
+        {"key": "note", "type": "text", "optional": true, "loose": true},
+        {"key": "count", "type": "u32", "default": 1, "loose": true},
+        {"key": "entries", "type": "Entry[]", "allOrNone": true},
+        {"key": "later", "type": "Entry[]", "default": [], "allOrNone": true}
+      ]}
+    ]
+  })");
+  Generated result = generate(dir);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  std::string header = read_text(dir / "out/services/demo/stored.records.h");
+  for (const char* part : {"struct Entry {\n  std::string path;\n  Stamp stamp;\n  std::optional<Mark> mark;\n",
+                           "struct Stored {\n  std::optional<std::string> note;\n  std::uint32_t count = 1;\n  std::vector<Entry> entries;\n"}) {
+    EXPECT_NE(header.find(part), std::string::npos) << part << header;
+  }
+  std::string source = read_text(dir / "out/services/demo/stored.records.cpp");
+  for (const char* line : {
+           // The constants are written, and taken only as written; the strict reader passes them over.
+           "  json[\"version\"] = 3;\n", "  json[\"kind\"] = \"fast\";\n",
+           "  text += \"{\\n  \\\"version\\\": 3\";\n", "  text += \",\\n  \\\"kind\\\": \\\"fast\\\"\";\n",
+           "  if (!scan.literal(\",\\n  \\\"kind\\\": \\\"fast\\\"\")) return false;\n",
+           // An inline record's members among the entry's own; an optional one known by its first.
+           "  put_members(json, to_json(record.stamp));\n", "  if (record.mark) put_members(json, to_json(*record.mark));\n",
+           "  TRY(fields.inline_record(out.stamp, &read_stamp));\n",
+           "  TRY(fields.optional_inline_record(out.mark, &read_mark));\n",
+           "      text += \",\\n      \\\"size\\\": \";\n",
+           "        if (scan.literal(\",\\n      \\\"line\\\": \")) {\n",
+           "          auto& part2 = record2.mark.emplace();\n",
+           // Lists trusted whole, and the signed number read strictly.
+           "  TRY(fields.all_or_none_list(\"entries\", out.entries, &read_entry));\n",
+           "  TRY(fields.all_or_none_list(\"later\", out.later, &read_entry, false));\n",
+           "  TRY(fields.i64(\"at\", out.at));\n",
+           // Members a hand edit may have left of another type read as absent.
+           "  TRY(fields.loose_text(\"note\", out.note));\n", "  TRY(fields.loose_u32(\"count\", out.count));\n"}) {
+    EXPECT_NE(source.find(line), std::string::npos) << line << source;
+  }
+  EXPECT_EQ(source.find("fields.u32(\"version\""), std::string::npos) << "a constant is not read";
+}
+
 TEST(Records, CheckReportsAFrontEndFileThatTheDescriptionsNoLongerGive) {
   TempDir dir;
   write_text(dir / "src/services/demo/point.records.json", kPoint);
@@ -496,6 +550,31 @@ TEST(Records, RefusesADescriptionItCannotGenerate) {
       {"a written record that may start with nothing",
        R"({"records": [{"name": "A", "written": true, "reader": false, "fields": [{"key": "b", "type": "text", "optional": true}]}]})",
        "A: a written record's first field is always written"},
+      {"a constant of another type",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "u32", "const": "x"}]}]})",
+       "A.b: `const` is a text of a text field or a whole number of a number field"},
+      {"a constant list",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "text[]", "const": "x"}]}]})",
+       "A.b: a `const` field is a plain text or number"},
+      {"a constant in an open record",
+       R"({"records": [{"name": "A", "open": true, "fields": [{"key": "b", "type": "u32", "const": 1}]}]})",
+       "A.b: `const`, `inline`, `allOrNone` and `loose` are for closed records read from values"},
+      {"an inline list",
+       R"({"records": [{"name": "A", "backEndOnly": true, "fields": [{"key": "b", "type": "B[]", "inline": true}]}, {"name": "B", "backEndOnly": true, "fields": []}]})",
+       "A.b: `inline` is for a record that is required or optional"},
+      {"an inline record in a record the page sees",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B", "inline": true}]}, {"name": "B", "fields": []}]})",
+       "A.b: only a back-end-only record holds an inline one"},
+      {"an optional inline record known by no member always written",
+       R"({"records": [{"name": "A", "backEndOnly": true, "written": true, "reader": false, "fields": [{"key": "a", "type": "text"}, {"key": "b", "type": "B", "inline": true, "optional": true}]},
+                       {"name": "B", "backEndOnly": true, "written": true, "reader": false, "fields": [{"key": "c", "type": "text", "optional": "null"}]}]})",
+       "A.b: an inline record starts with a member always written"},
+      {"a list trusted whole that may be absent",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "B[]", "optional": true, "allOrNone": true}]}, {"name": "B", "fields": []}]})",
+       "A.b: `allOrNone` is for a list of records that is required or defaults to []"},
+      {"a loose member that must be there",
+       R"({"records": [{"name": "A", "fields": [{"key": "b", "type": "text", "loose": true}]}]})",
+       "A.b: `loose` is for an optional or defaulted text, u32 or i64"},
       {"a positioned combination RecordFields does not offer",
        R"({"records": [{"name": "A", "positioned": true, "fields": [{"key": "b", "type": "bool"}]}]})",
        "A.b: this combination of type and optional is not supported"},

@@ -37,14 +37,15 @@ struct SourceManifest {
   const ManifestFile* find(std::string_view path) const;
 };
 
-// Version 2: {"version", "hash": "xxh3", "digest", "orderHash", "recordedAtNs",
-// "files": [{"path", "xxh3", "size", "mtimeNs", "inode"}, …]}; version 1 files carry "sha256" only.
-// Files in ascending byte order.
+// The file's record (source_manifest.records.json). Version 2: {"version", "hash": "xxh3", "digest",
+// "orderHash", "recordedAtNs", "files": [{"path", "xxh3", "size", "mtimeNs", "inode"}, …]}; version 1
+// files carry "sha256" only. Files in ascending byte order.
 Json to_json(const SourceManifest& manifest);
 // The manifest file's text: what `dump_pretty(to_json(manifest))` gives, put together directly, as a
 // large tree's manifest holds tens of thousands of entries.
 std::string manifest_text(const SourceManifest& manifest);
-// Reads the text of a manifest file (UTF-8, a leading byte-order mark and surrounding blanks allowed).
+// Reads the text of a manifest file (UTF-8, a leading byte-order mark and surrounding blanks allowed):
+// as written without building a document, any other layout as the document says.
 Result<SourceManifest> read_source_manifest(std::string_view text);
 
 // The manifest of a fingerprint taken with ContentHashes::Compute.

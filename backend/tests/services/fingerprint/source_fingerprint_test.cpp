@@ -8,6 +8,7 @@
 
 #include "core/hash.h"
 #include "services/fingerprint/source_manifest.h"
+#include "services/fingerprint/source_manifest.records.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -320,6 +321,65 @@ TEST(SourceManifest, WhatIsWrittenReadsBackAsItWas) {
     ASSERT_TRUE(read) << text;
     EXPECT_EQ(in_short(*read), in_short(written)) << text;
   }
+}
+
+// Manifests as earlier builds wrote them: the layouts this program writes are read as written,
+// without building a document; any other goes through the general reader to the same records.
+TEST(SourceManifest, OlderManifestsReadAsTheyWereWritten) {
+  const std::string sha(64, 'a');
+  struct Case {
+    const char* name;
+    std::string text;
+    bool as_written;
+    std::string expected;
+  } cases[] = {
+      {"the first version, SHA-256 hashes and no stamps",
+       dump_pretty(Json::parse(R"({"version": 1, "files": [{"path": "a.rs", "sha256": ")" + sha + R"("}]})")), true,
+       "sha256 digest=- order=- at=0 a.rs=" + sha},
+      {"the first version with stamps",
+       dump_pretty(Json::parse(R"({"version": 1, "files": [{"path": "a.rs", "sha256": "s", "size": 1, "mtimeNs": 2, "inode": 3}]})")),
+       true, "sha256 digest=- order=- at=0 a.rs=s@1/2/3"},
+      {"a second version without a digest, a file without a stamp among stamped ones",
+       dump_pretty(Json::parse(R"({"version": 2, "hash": "xxh3", "recordedAtNs": -5, "files": [
+         {"path": "a.rs", "xxh3": "1"}, {"path": "b.rs", "xxh3": "2", "size": 1, "mtimeNs": 2, "inode": 3}]})")),
+       true, "xxh3 digest=- order=- at=-5 a.rs=1 b.rs=2@1/2/3"},
+      {"an escaped path, handed to the general reader",
+       dump_pretty(Json::parse(R"({"version": 2, "hash": "xxh3", "digest": "d", "orderHash": "o", "recordedAtNs": 7,
+         "files": [{"path": "a\"b.rs", "xxh3": "1", "size": 1, "mtimeNs": 2, "inode": 3}]})")),
+       false, "xxh3 digest=d order=o at=7 a\"b.rs=1@1/2/3"},
+      {"written files put out of order by hand",
+       dump_pretty(Json::parse(R"({"version": 2, "hash": "xxh3", "recordedAtNs": 1, "files": [
+         {"path": "b.rs", "xxh3": "1"}, {"path": "a.rs", "xxh3": "2"}, {"path": "b.rs", "xxh3": "3"}]})")),
+       true, "xxh3 digest=- order=- at=1 a.rs=2 b.rs=3"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    StoredManifest stored;
+    EXPECT_EQ(scan_stored_manifest_text(test.text, stored), test.as_written);
+    EXPECT_EQ(read_in_short(test.text), test.expected);
+  }
+}
+
+TEST(SourceManifest, ALargeTreesManifestRoundTripsThroughItsWrittenLayout) {
+  SourceManifest manifest;
+  manifest.digest = std::string(64, 'd');
+  manifest.order_hash = std::string(32, 'e');
+  manifest.recorded_at_ns = 1'797'424'506'720'004'514;
+  for (std::uint64_t i = 0; i < 40'000; ++i) {
+    std::optional<FileStamp> stamp;
+    if (i % 1000 != 7) stamp = FileStamp{i * 16, 1'797'424'503'227'017'233 + static_cast<std::int64_t>(i), 10'000'000 + i};
+    manifest.files.push_back({"src/dir" + std::to_string(i / 100) + "/file" + std::to_string(i) + ".rs",
+                              std::string(32, static_cast<char>('0' + i % 10)), stamp});
+  }
+  std::sort(manifest.files.begin(), manifest.files.end(),
+            [](const ManifestFile& a, const ManifestFile& b) { return a.path < b.path; });
+  const std::string text = manifest_text(manifest);
+  StoredManifest stored;
+  ASSERT_TRUE(scan_stored_manifest_text(text, stored)) << "read as written, without building a document";
+  EXPECT_EQ(stored.files.size(), manifest.files.size());
+  Result<SourceManifest> read = read_source_manifest(text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(in_short(*read), in_short(manifest));
 }
 
 }  // namespace

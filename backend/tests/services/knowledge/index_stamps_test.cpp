@@ -122,5 +122,83 @@ TEST(IndexStampsTest, AListWithABadEntryIsNotTrustedAndABadRootNotAtAll) {
   EXPECT_FALSE(parse_index_stamps(text.substr(0, text.size() - 1)));
 }
 
+// Files as earlier builds or other writers left them read through the general reader alike.
+TEST(IndexStampsTest, OlderAndOtherLayoutsReadAsTheirRecords) {
+  const std::string entry = R"({"path": "src/a.rs", "size": 1, "mtimeNs": -2, "inode": 3})";
+  const std::string chapter = R"({"file": "01-a.md", "id": "c1", "title": "A", "factCount": 4})";
+  const std::string stamped = R"({"file": "01-a.md", "id": "c1", "title": "A", "factCount": 4, "size": 5, "mtimeNs": 6, "inode": 7})";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;  // source, builtAtNs, files and chapters in short; "refused" for none
+  } cases[] = {
+      {"the first version, without chapters, as the general writer laid it out",
+       Json::parse(R"({"version": 1, "source": "/s", "builtAtNs": 9, "files": [)" + entry + "]}").dump(2),
+       "/s 9 src/a.rs@1/-2/3 |"},
+      {"a chapter written before chapters kept stamps", R"({"version": 2, "source": null, "builtAtNs": 9, "files": [],
+         "chapters": [)" + chapter + "]}",
+       "- 9 | 01-a.md:c1:A:4"},
+      {"members in another order, an unknown one passed over, a compact list",
+       R"({"chapters": [)" + stamped + R"(], "files": [)" + entry + R"(], "builtAtNs": 9, "note": {}, "source": "/s"})",
+       "/s 9 src/a.rs@1/-2/3 | 01-a.md:c1:A:4@5/6/7"},
+      {"an escaped path, which the written layout's reader hands over",
+       "{\n  \"version\": 2,\n  \"source\": \"/s\",\n  \"builtAtNs\": 9,\n  \"files\": [\n    {\n      \"path\": "
+       "\"a\\\"b\",\n      \"size\": 1,\n      \"mtimeNs\": 2,\n      \"inode\": 3\n    }\n  ],\n  \"chapters\": []\n}",
+       "/s 9 a\"b@1/2/3 |"},
+      {"chapters that are no list", R"({"source": "/s", "builtAtNs": 9, "files": [], "chapters": {"a": 1}})", "/s 9 |"},
+      {"a chapter that is no object", R"({"source": "/s", "builtAtNs": 9, "files": [], "chapters": [)" + chapter + ", 3]}",
+       "/s 9 |"},
+      {"a file's stamp cut short", R"({"source": "/s", "builtAtNs": 9, "files": [{"path": "a", "size": 1, "inode": 3}]})",
+       "/s 9 |"},
+      {"a time beyond the largest signed number, as the general reader's cast gives it",
+       R"({"source": "/s", "builtAtNs": 18446744073709551615, "files": []})", "/s -1 |"},
+      {"files that are no list", R"({"source": "/s", "builtAtNs": 9, "files": {}})", "refused"},
+      {"a time with a fraction", R"({"source": "/s", "builtAtNs": 9.0, "files": []})", "refused"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::optional<IndexStamps> read = parse_index_stamps(test.text);
+    std::string got = "refused";
+    if (read) {
+      got = read->source.value_or("-") + " " + std::to_string(read->built_at_ns);
+      for (const StampedFile& file : read->files) {
+        got += " " + file.path + "@" + std::to_string(file.stamp.size) + "/" + std::to_string(file.stamp.mtime_ns) + "/" +
+               std::to_string(file.stamp.inode);
+      }
+      got += " |";
+      for (const StampedChapter& chapter : read->chapters) {
+        got += " " + chapter.file + ":" + chapter.id + ":" + chapter.title + ":" + std::to_string(chapter.fact_count);
+        if (chapter.stamp) {
+          got += "@" + std::to_string(chapter.stamp->size) + "/" + std::to_string(chapter.stamp->mtime_ns) + "/" +
+                 std::to_string(chapter.stamp->inode);
+        }
+      }
+    }
+    EXPECT_EQ(got, test.expected);
+  }
+}
+
+// A large book's stamps come back whole from their written layout, and a stamp-less chapter among
+// stamped ones keeps its place.
+TEST(IndexStampsTest, ALargeBooksStampsRoundTrip) {
+  IndexStamps stamps{"/src", 1'700'000'000'000'000'000, {}, {}};
+  for (std::uint64_t i = 0; i < 20'000; ++i) {
+    stamps.files.push_back({"src/dir" + std::to_string(i / 100) + "/file" + std::to_string(i) + ".rs",
+                            {i * 16, 1'699'999'999'000'000'000 + static_cast<std::int64_t>(i), 1'000'000 + i}});
+  }
+  for (std::uint64_t c = 0; c < 300; ++c) {
+    std::optional<FileStamp> stamp;
+    if (c % 7 != 3) stamp = FileStamp{c, static_cast<std::int64_t>(c) - 150, c * 3};
+    stamps.chapters.push_back({std::to_string(c) + "-c.md", "c" + std::to_string(c), "Chapter " + std::to_string(c), c, stamp});
+  }
+  std::string text = index_stamps_text(stamps);
+  IndexStamps scanned;
+  ASSERT_TRUE(scan_index_stamps_text(text, scanned)) << "the written layout is read as written";
+  EXPECT_EQ(scanned, stamps);
+  std::optional<IndexStamps> read = parse_index_stamps(text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, stamps);
+}
+
 }  // namespace
 }  // namespace lf
