@@ -2,9 +2,12 @@
 
 // The commands part of the records tool: a description's `commands` declare each command's access
 // class, arguments and answer beside the records they use; from all of them this writes the
-// command catalogue (commands/command_catalogue.h and .cpp in the generated folder): one tag type
-// per command in `lf::cmd` with its `Args` struct, `Answer` type and argument decoder, and the table
-// of every command the dispatcher and the page's command list read.
+// command catalogue in the generated folder: one tag type per command in `lf::cmd` with its `Args`
+// struct, `Answer` type and argument decoder, and the table of every command the dispatcher and the
+// page's command list read. The tags of one description go to a header of their own
+// (commands/catalogue/<description>.h), so a changed declaration recompiles only the modules that
+// bind its commands; commands/command_catalogue.h includes them all, and command_catalogue.cpp holds
+// every decoder and the table.
 //
 //   "commands": {
 //     "save_chapter_command": {
@@ -77,7 +80,14 @@ std::vector<Command> read_commands(const nlohmann::ordered_json& commands, const
 // std::runtime_error naming the fault.
 void check_commands(const std::vector<Command>& commands, const std::map<std::string, RecordFacts>& records);
 
-std::string render_catalogue_header(const std::vector<Command>& commands, const std::map<std::string, RecordFacts>& records);
+// The header of one description's commands, relative to the generated folder:
+// "services/books/book_records.records.json" → "commands/catalogue/services/books/book_records.h".
+std::string catalogue_header_path(const std::string& source);
+
+// Each header of the catalogue (the descriptions' in their order, then the one including them all),
+// as its path relative to the generated folder and its text.
+std::vector<std::pair<std::string, std::string>> render_catalogue_headers(const std::vector<Command>& commands,
+                                                                          const std::map<std::string, RecordFacts>& records);
 std::string render_catalogue_source(const std::vector<Command>& commands, const std::map<std::string, RecordFacts>& records);
 
 }  // namespace lf::records

@@ -1326,7 +1326,9 @@ int main(int argc, char** argv) {
       declared.insert(declared.end(), description.commands.begin(), description.commands.end());
     }
     lf::records::check_commands(declared, facts);
-    write_if_changed(usage->cpp_out / "commands" / "command_catalogue.h", lf::records::render_catalogue_header(declared, facts));
+    for (const auto& [path, text] : lf::records::render_catalogue_headers(declared, facts)) {
+      write_if_changed(usage->cpp_out / path, text);
+    }
     write_if_changed(usage->cpp_out / "commands" / "command_catalogue.cpp", lf::records::render_catalogue_source(declared, facts));
     for (const Description& description : descriptions) {
       std::ostringstream header;

@@ -87,7 +87,7 @@ export function MainApp() {
     });
   }, [pipeline, t]);
 
-  const { data: listedBooks, refetch: refetchBooks } = useQuery(bookListRead());
+  const { data: listedBooks, refetch: refetchBooks } = useQuery(bookListRead(i18n.language));
   const books = listedBooks ?? [];
   const unreadableQuery = useQuery(unreadableBooksRead());
   const reloadBooks = useCallback(() => refetchBooks().then((result) => result.data ?? []), [refetchBooks]);
@@ -107,9 +107,9 @@ export function MainApp() {
     whenIdle(() => {
       // Its own module, not the pipeline with the model client: nothing is written by it here. The
       // back end announces each book it records as stopped, and the book lists read it again.
-      void import("../lib/pipeline/interrupted").then(({ recordInterruptedRuns }) => recordInterruptedRuns(listed, (bookId) => runningRef.current(bookId)));
+      void import("../lib/pipeline/interrupted").then(({ recordInterruptedRuns }) => recordInterruptedRuns(listed, (bookId) => runningRef.current(bookId), i18n.language));
     });
-  }, [listedBooks]);
+  }, [listedBooks, i18n.language]);
 
   // The update check waits for idle too (its dialog shows only when an update is forced).
   const [idle, setIdle] = useState(false);

@@ -6,7 +6,7 @@ import { endFirstFrame, rememberFirstFrame } from "./firstFrame/showFirstFrame";
 import { frameState, replayFirstFrameInput } from "./firstFrame/heldInput";
 import { whenIdle } from "../lib/idle";
 import { pickWindowView } from "./windowView";
-import { initInterfaceLanguage } from "../i18n";
+import { detectInterfaceLanguage, initInterfaceLanguage } from "../i18n";
 import { applyStoredTheme } from "../styles/theme";
 import "../styles/index.css";
 import { installReporting } from "../lib/reporting";
@@ -25,7 +25,7 @@ const queryClient = createAppQueryClient();
 void Promise.all([
   initInterfaceLanguage().catch((error: unknown) => console.warn("The message catalogue failed to load:", error)),
   loadWindowContent(view.kind).catch(() => undefined),
-  view.kind === "main" ? prefetchStartReads(queryClient) : undefined,
+  view.kind === "main" ? prefetchStartReads(queryClient, detectInterfaceLanguage()) : undefined,
 ]).then(([, loaded]) => {
   if (!container) return;
   // The first render replaces the main window's prerendered first frame in one commit; what the

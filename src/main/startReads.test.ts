@@ -24,7 +24,7 @@ describe("prefetchStartReads", () => {
     vi.useFakeTimers();
     const { client, asked } = clientAnswering([]);
     let settled = false;
-    void prefetchStartReads(client, 250).then(() => (settled = true));
+    void prefetchStartReads(client, "zh-CN", 250).then(() => (settled = true));
     await vi.advanceTimersByTimeAsync(0);
     expect(settled).toBe(true);
     expect(asked.sort()).toEqual(["account_get_state", "get_data_directory_info", "get_llm_config", "list_books_command", "list_unreadable_books_command"]);
@@ -34,7 +34,7 @@ describe("prefetchStartReads", () => {
     vi.useFakeTimers();
     const { client } = clientAnswering(["account_get_state"]);
     let settled = false;
-    void prefetchStartReads(client, 250).then(() => (settled = true));
+    void prefetchStartReads(client, "zh-CN", 250).then(() => (settled = true));
     await vi.advanceTimersByTimeAsync(249);
     expect(settled).toBe(false);
     await vi.advanceTimersByTimeAsync(1);

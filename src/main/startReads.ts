@@ -10,10 +10,13 @@ import { accountStateRead, bookListRead, dataDirectoryInfoRead, llmConfigRead, u
 /** How long the first render waits for the reads at most, beyond what it waits for anyway. */
 const START_READS_WAIT_MS = 250;
 
-/** Starts the reads into `client`; settles once all have answered (or failed), or after `waitMs`. */
-export function prefetchStartReads(client: QueryClient, waitMs = START_READS_WAIT_MS): Promise<void> {
+/**
+ * Starts the reads into `client` for a window in `language`; settles once all have answered (or
+ * failed), or after `waitMs`.
+ */
+export function prefetchStartReads(client: QueryClient, language: string, waitMs = START_READS_WAIT_MS): Promise<void> {
   const reads = Promise.allSettled([
-    client.prefetchQuery(bookListRead()),
+    client.prefetchQuery(bookListRead(language)),
     client.prefetchQuery(unreadableBooksRead()),
     client.prefetchQuery(accountStateRead()),
     client.prefetchQuery(dataDirectoryInfoRead()),

@@ -36,14 +36,14 @@ export function useProjectOpener(bindings: ProjectOpenerBindings): ProjectOpener
   const [opener] = useState(() =>
     createProjectOpener(
       {
-        scan: (path) => queryClient.fetchQuery({ ...scanRead(path, DEFAULT_GENERATION_SETTINGS.excludedPaths), staleTime: 0 }),
+        scan: (path) => queryClient.fetchQuery({ ...scanRead(path, language.current, DEFAULT_GENERATION_SETTINGS.excludedPaths), staleTime: 0 }),
         rememberProject: (result) => {
           // A project opened again keeps how it came (a clone stays a git entry with its address).
           const known = readRecentProjects().find((entry) => entry.path.toLowerCase() === result.sourcePath.trim().toLowerCase());
           return recordRecentProject(result.sourcePath, result.projectName, known?.kind ?? "local", known?.gitUrl);
         },
         reloadBooks: () => latest.current.reloadBooks(),
-        storedMap: (sourcePath) => queryClient.fetchQuery({ ...projectMapForSourceRead(sourcePath), staleTime: 0 }),
+        storedMap: (sourcePath) => queryClient.fetchQuery({ ...projectMapForSourceRead(sourcePath, undefined, language.current), staleTime: 0 }),
         apiKeyConfigured: () => latest.current.apiKeyConfigured(),
         generateMap: (result, settings) => loadMapForScan().then(({ generateMapForScan }) => generateMapForScan(result, settings.depthMode, settings.readerProfile, language.current)),
         loadSample: async (language) => {

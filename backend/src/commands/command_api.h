@@ -4,8 +4,8 @@
 // to a name of the command table.
 //
 // Each command is declared once, in the `commands` of a `*.records.json` description beside the
-// records it uses; the records tool writes from it a tag type in `lf::cmd` (command_catalogue.h)
-// holding the command's name, access class, `Args` struct and `Answer` type, and the table row the
+// records it uses; the records tool writes from it a tag type in `lf::cmd` (in the description's
+// own commands/catalogue/<description>.h, all of them included by command_catalogue.h) holding the command's name, access class, `Args` struct and `Answer` type, and the table row the
 // dispatcher reads. A module binds a body with `bindings.bind<cmd::Name>(body)`: the body takes the
 // tag's `Args` and returns `Result<Answer>`, and anything else does not compile.
 

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/json.h"
-
 namespace lf {
 
 std::string describe_os_error(int error_number) {
@@ -48,7 +46,5 @@ std::string_view app_error_code_name(AppError::Code code) {
   }
   return "other";
 }
-
-std::string error_to_string(const AppError& error) { return Json(app_error_display(error)).dump(); }
 
 }  // namespace lf

@@ -47,11 +47,6 @@ std::string app_error_display(const AppError& error);
 // "unauthorised", "invalid_argument", "cancelled", "io", "json" or "store".
 std::string_view app_error_code_name(AppError::Code code);
 
-// The display text serialised as a JSON string literal. Commands do not answer with it: a failed
-// command answers CommandAnswer::failure (core/command_handler.h), the display text as a JSON
-// string with the error's code beside it.
-std::string error_to_string(const AppError& error);
-
 // The platform's description of an OS error, e.g. "No such file or directory (os error 2)".
 std::string describe_os_error(int error_number);
 

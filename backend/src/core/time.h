@@ -15,9 +15,6 @@ using SystemTime = std::chrono::time_point<std::chrono::system_clock, std::chron
 std::string format_rfc3339(SystemTime time);
 std::string now_rfc3339();
 
-// Reads RFC 3339 texts with "Z" or a numeric offset and any number of fractional digits.
-std::optional<SystemTime> parse_rfc3339(std::string_view text);
-
 // Now, in nanoseconds of the real-time clock (the clock file times are taken from).
 std::int64_t wall_clock_ns();
 

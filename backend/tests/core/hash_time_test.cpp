@@ -4,6 +4,7 @@
 
 #include "core/hash.h"
 #include "core/time.h"
+#include "support/test_support.h"
 
 namespace lf {
 namespace {
@@ -43,17 +44,9 @@ TEST(Rfc3339Test, WritesUtcWithFractionsOnlyWhenNeeded) {
   for (const auto& c : cases) EXPECT_EQ(format_rfc3339(base + c.fraction), c.expected);
 }
 
-TEST(Rfc3339Test, ReadsBothWritersAndOffsets) {
-  auto parsed = [](const char* text) { return parse_rfc3339(text); };
-  ASSERT_TRUE(parsed("2026-01-02T03:04:05+00:00"));
-  EXPECT_EQ(*parsed("2026-01-02T03:04:05+00:00"), *parsed("2026-01-02T03:04:05Z"));
-  EXPECT_EQ(*parsed("2026-01-02T03:04:05.500Z") - *parsed("2026-01-02T03:04:05Z"), std::chrono::milliseconds(500));
-  EXPECT_EQ(*parsed("2026-01-02T05:04:05+02:00"), *parsed("2026-01-02T03:04:05Z"));
-  for (const char* bad : {"", "2026-01-02", "2026-13-02T03:04:05Z", "2026-01-02T03:04:05", "2026-01-02T03:04:05Zx"}) {
-    EXPECT_FALSE(parsed(bad)) << bad;
-  }
+TEST(Rfc3339Test, NowIsWrittenInTheSameForm) {
   std::string now = now_rfc3339();
-  EXPECT_TRUE(parsed(now.c_str())) << now;
+  EXPECT_TRUE(testing::is_written_time(now)) << now;
 }
 
 }  // namespace

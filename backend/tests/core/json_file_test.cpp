@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/command_handler.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -95,7 +96,8 @@ TEST(AppErrorTest, DisplayTextsPerKind) {
   EXPECT_EQ(app_error_display(AppError::io("boom")), "IO error: boom");
   EXPECT_EQ(app_error_display(AppError::json("bad")), "JSON error: bad");
   EXPECT_EQ(app_error_display(AppError::store("locked")), "Store error: locked");
-  EXPECT_EQ(error_to_string(AppError::message("say \"hi\"")), R"("say \"hi\"")");
+  // A failed command's answer carries the display text as a JSON string, quotes escaped.
+  EXPECT_EQ(command_answer_json(CommandAnswer::failure(AppError::message("say \"hi\"")))["error"].dump(), R"("say \"hi\"")");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 #include <iostream>
+#include <regex>
 #include <sstream>
 
 #include "core/hash.h"
@@ -36,6 +37,11 @@ void write_text(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+bool is_written_time(std::string_view text) {
+  static const std::regex form(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00)");
+  return std::regex_match(text.begin(), text.end(), form);
 }
 
 std::string read_text(const fs::path& path) {

@@ -38,6 +38,10 @@ class TempDir {
 void write_text(const std::filesystem::path& path, std::string_view text);  // creates parent folders
 std::string read_text(const std::filesystem::path& path);
 
+// Whether `text` is a time as the back end writes one (core/time.h): RFC 3339 in UTC, "+00:00",
+// with 3, 6 or 9 fractional digits or none.
+bool is_written_time(std::string_view text);
+
 // Sets environment variables for the test's lifetime and restores the old values afterwards.
 class ScopedEnv {
  public:

@@ -373,7 +373,10 @@ TEST(Records, WritesEachDeclaredCommandsTagDecoderAndTableRow) {
   write_text(dir / "src/services/demo/point.records.json", kCommands);
   ASSERT_EQ(generate(dir).status, 0);
 
-  std::string header = read_text(dir / "out/commands/command_catalogue.h");
+  // The tags go to the description's own header; the catalogue header includes every one.
+  EXPECT_NE(read_text(dir / "out/commands/command_catalogue.h").find("#include \"commands/catalogue/services/demo/point.h\"\n"),
+            std::string::npos);
+  std::string header = read_text(dir / "out/commands/catalogue/services/demo/point.h");
   for (const char* part :
        {"#include \"services/demo/point.records.h\"\n#include \"services/demo/shown.h\"\n",
         "struct SavePoint {\n"
@@ -415,6 +418,35 @@ TEST(Records, WritesEachDeclaredCommandsTagDecoderAndTableRow) {
   // The page's answer shapes still come from the same declarations.
   std::string shapes = read_text(dir / "shapes.ts");
   EXPECT_NE(shapes.find("  get_kept: \"Kept?\",\n  save_point_command: \"Point[]\",\n"), std::string::npos) << shapes;
+}
+
+// A changed declaration rewrites its own description's header and the shared source, never another
+// description's header, so only the modules binding its commands recompile.
+TEST(Records, EachDescriptionsCommandsHaveAHeaderOfTheirOwn) {
+  TempDir dir;
+  const std::string mark = R"({"records": [{"name": "Mark", "fields": [{"key": "at", "type": "u32"}]}],
+    "commands": {"get_mark": {"access": "Free", "args": [ARGS], "answer": "Mark"}}})";
+  auto with_args = [&](const std::string& args) { return std::string(mark).replace(mark.find("ARGS"), 4, args); };
+  write_text(dir / "src/services/demo/point.records.json", kCommands);
+  write_text(dir / "src/services/other/mark.records.json", with_args(""));
+  ASSERT_EQ(generate(dir).status, 0);
+
+  const fs::path point = dir / "out/commands/catalogue/services/demo/point.h";
+  const fs::path marks = dir / "out/commands/catalogue/services/other/mark.h";
+  EXPECT_EQ(read_text(point).find("GetMark"), std::string::npos);
+  EXPECT_EQ(read_text(marks).find("SavePoint"), std::string::npos);
+  EXPECT_NE(read_text(marks).find("struct GetMark {\n"), std::string::npos) << read_text(marks);
+  EXPECT_NE(read_text(marks).find("#include \"services/other/mark.records.h\"\n"), std::string::npos) << read_text(marks);
+  EXPECT_NE(read_text(dir / "out/commands/command_catalogue.h")
+                .find("#include \"commands/catalogue/services/demo/point.h\"\n#include \"commands/catalogue/services/other/mark.h\"\n"),
+            std::string::npos);
+
+  const auto point_written = fs::last_write_time(point);
+  write_text(dir / "src/services/other/mark.records.json", with_args(R"({"key": "reach", "type": "u32?"})"));
+  ASSERT_EQ(generate(dir).status, 0);
+  EXPECT_NE(read_text(marks).find("std::optional<std::uint32_t> reach;"), std::string::npos) << read_text(marks);
+  EXPECT_NE(read_text(dir / "out/commands/command_catalogue.cpp").find("TRY(in.read(\"reach\", args.reach));"), std::string::npos);
+  EXPECT_EQ(fs::last_write_time(point), point_written);
 }
 
 TEST(Records, RefusesACommandItCannotGenerate) {

@@ -21,7 +21,7 @@ interface ChapterCredibilityProps {
 
 /** The bar under a chapter: citation and inference counts, and a spot check of five citations against the source. */
 export function ChapterCredibility({ content, sourcePath, onNavigateToFact }: ChapterCredibilityProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const citations = useMemo(() => collectChapterCitations(content), [content]);
   const inferences = useMemo(() => countChapterInferences(content), [content]);
   const [checks, setChecks] = useState<CredibilityCheck[] | null>(null);
@@ -41,7 +41,7 @@ export function ChapterCredibility({ content, sourcePath, onNavigateToFact }: Ch
     setChecks(chosen.map((marker) => ({ marker, status: "checking" })));
     setRunning(true);
     const results: CredibilityCheck[] = [];
-    for (const marker of chosen) results.push(await checkCitation(sourcePath, marker));
+    for (const marker of chosen) results.push(await checkCitation(sourcePath, marker, i18n.language));
     setChecks(results);
     setRunning(false);
   };

@@ -26,7 +26,7 @@ type Pane = { kind: "hint" } | { kind: "loading"; marker: FactMarker } | { kind:
  * or when they could not be.
  */
 export function ChapterPreview({ sourcePath, chapter, factCheck }: { sourcePath: string; chapter: PreviewChapter; factCheck?: PreviewFactCheck }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [pane, setPane] = useState<Pane>({ kind: "hint" });
   const gate = useLatestAnswer();
   const { valid, invalid } = chapter.factValidation;
@@ -35,7 +35,7 @@ export function ChapterPreview({ sourcePath, chapter, factCheck }: { sourcePath:
   const select = (marker: FactMarker) => {
     setPane({ kind: "loading", marker });
     void gate.run(
-      () => loadFactSnippet(sourcePath, marker),
+      () => loadFactSnippet(sourcePath, marker, i18n.language),
       (snippet) => setPane({ kind: "shown", marker, text: formatSnippetLines(snippet) }),
       (error) => setPane({ kind: "failed", marker, detail: formatInvokeError(error) }),
     );

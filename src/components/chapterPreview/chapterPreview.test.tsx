@@ -33,7 +33,7 @@ describeWithRealBackend("credibility check against read_source_snippet_command",
     ["a missing file", { path: "src/nope.rs", startLine: 1, endLine: 1 }, "failed", undefined],
     ["a path outside the tree", { path: "../outside.rs", startLine: 1, endLine: 1 }, "failed", UNREADABLE_PATH_REASON],
   ])("%s", async (_, spec, status, reason) => {
-    const check = await checkCitation(tree, { ...spec, raw: "" });
+    const check = await checkCitation(tree, { ...spec, raw: "" }, "zh-CN");
     expect(check.status).toBe(status);
     if (reason) expect(check.reason).toBe(reason);
     if (status === "failed") expect(check.reason?.trim()).not.toBe("");
@@ -41,7 +41,7 @@ describeWithRealBackend("credibility check against read_source_snippet_command",
   });
 
   it("never asks the back end for a path outside the tree", async () => {
-    await checkCitation(tree, { path: "/etc/passwd", startLine: 1, endLine: 1, raw: "" });
+    await checkCitation(tree, { path: "/etc/passwd", startLine: 1, endLine: 1, raw: "" }, "zh-CN");
     expect(backend.calls).toEqual([]);
   });
 

@@ -31,10 +31,10 @@ export function pickForSpotCheck<T>(items: readonly T[], size = SPOT_CHECK_SIZE,
  * Checks one citation against the tree. A range the file does not fully hold fails: the back end
  * clamps the end line to the file's length, so a shorter answer means the cited lines do not exist.
  */
-export async function checkCitation(sourcePath: string, marker: FactMarker, read?: SnippetReader): Promise<CredibilityCheck> {
+export async function checkCitation(sourcePath: string, marker: FactMarker, language: string, read?: SnippetReader): Promise<CredibilityCheck> {
   if (!isConfinedCitationPath(marker.path)) return { marker, status: "failed", reason: UNREADABLE_PATH_REASON };
   try {
-    const snippet = await loadFactSnippet(sourcePath, marker, read);
+    const snippet = await loadFactSnippet(sourcePath, marker, language, read);
     if (snippet.endLine < marker.endLine || snippet.startLine !== marker.startLine) return { marker, status: "failed", reason: OUTSIDE_FILE_REASON };
     if (snippet.content.trim() === "") return { marker, status: "failed", reason: EMPTY_RANGE_REASON };
     return { marker, status: "verified", snippet, lineCount: snippet.content.split("\n").length };

@@ -27,7 +27,8 @@ interface PopoverPlace {
 
 /** A citation: shows the cited lines on a resting hover (read once per page) and reports clicks. */
 export function FactLink({ marker, sourcePath, children, onFactClick, className = "fact-link" }: FactLinkProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  const language = i18n.language;
   const theme = useCurrentTheme();
   const buttonRef = useRef<HTMLButtonElement>(null);
   const popoverRef = useRef<HTMLDivElement>(null);
@@ -52,7 +53,7 @@ export function FactLink({ marker, sourcePath, children, onFactClick, className 
     const above = box.top > 240;
     const left = Math.min(Math.max(16, box.left), window.innerWidth - POPOVER_WIDTH_ROOM);
     setPlace({ top: above ? box.top - 8 : box.bottom + 8, left, above });
-    const cached = cachedFactSnippet(sourcePath, marker);
+    const cached = cachedFactSnippet(sourcePath, marker, language);
     if (cached) {
       setSnippet(cached);
       return;
@@ -60,14 +61,14 @@ export function FactLink({ marker, sourcePath, children, onFactClick, className 
     if (!sourcePath) return;
     setLoading(true);
     void loadGate.run(
-      () => loadFactSnippet(sourcePath, marker),
+      () => loadFactSnippet(sourcePath, marker, language),
       (loaded) => {
         setSnippet(loaded);
         setLoading(false);
       },
       () => setLoading(false),
     );
-  }, [loadGate, marker, sourcePath]);
+  }, [language, loadGate, marker, sourcePath]);
 
   useEffect(() => {
     if (!snippet) return;

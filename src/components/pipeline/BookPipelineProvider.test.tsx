@@ -93,7 +93,7 @@ describeWithRealBackend("BookPipelineProvider", () => {
     // What a book list does on the back end's announcement: read the list again.
     const stop = onBooksChanged((write) => {
       writes.push(write);
-      void listBooks().then((books) => (listedStatus = books.find((book) => book.id === summary.id)?.status));
+      void listBooks("zh-CN").then((books) => (listedStatus = books.find((book) => book.id === summary.id)?.status));
     });
     try {
       let run!: Promise<unknown>;

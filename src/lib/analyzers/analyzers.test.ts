@@ -124,7 +124,7 @@ describeWithRealBackend("local analyzers over real scans", () => {
   beforeAll(async () => {
     backend = await installRealBackend();
     for (const [name, files] of Object.entries(FIXTURES)) {
-      scans.set(name, await scanProject(await backend.makeSourceTree(name, files)));
+      scans.set(name, await scanProject(await backend.makeSourceTree(name, files), "zh-CN"));
     }
   }, 60_000);
   afterAll(async () => {

@@ -12,8 +12,8 @@ const reading = { currentSectionId: "c1", scrollOffset: 0, readSectionIds: [], u
 
 // Each wrapper, the command it must send and the exact argument object (key order included).
 const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
-  ["scanProject default", () => client.scanProject("/p"), "scan_project_command", { sourcePath: "/p", excludedPaths: [] }],
-  ["scanProject", () => client.scanProject("/p", ["dist"]), "scan_project_command", { sourcePath: "/p", excludedPaths: ["dist"] }],
+  ["scanProject default", () => client.scanProject("/p", "en-US"), "scan_project_command", { sourcePath: "/p", excludedPaths: [] }],
+  ["scanProject", () => client.scanProject("/p", "en-US", ["dist"]), "scan_project_command", { sourcePath: "/p", excludedPaths: ["dist"] }],
   ["listProjectFiles", () => client.listProjectFiles("/p"), "list_project_files_command", { sourcePath: "/p", excludedPaths: [] }],
   ["getApiKeyStatus", () => client.getApiKeyStatus(), "get_api_key_status", {}],
   ["getApiKey", () => client.getApiKey(), "get_api_key", {}],
@@ -30,29 +30,29 @@ const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["deleteBook", () => client.deleteBook("/b"), "delete_book_command", { bookPath: "/b" }],
   ["validateKeyFiles", () => client.validateKeyFiles("/p", ["a"]), "validate_key_files_command", { sourcePath: "/p", keyFiles: ["a"] }],
   ["saveBookOutline", () => client.saveBookOutline("/p", { id: "m" } as BookMeta, { chapters: [] } as unknown as BookOutline, { terms: [] }), "save_book_outline_command", { sourcePath: "/p", meta: { id: "m" }, outline: { chapters: [] }, glossary: { terms: [] } }],
-  ["loadBook", () => client.loadBook("/b"), "load_book_command", { bookPath: "/b" }],
-  ["sliceChapterSources without budget", () => client.sliceChapterSources("/p", ["a"]), "slice_chapter_sources_command", { sourcePath: "/p", keyFiles: ["a"], maxChars: null }],
-  ["sliceChapterSources", () => client.sliceChapterSources("/p", ["a"], 100000), "slice_chapter_sources_command", { sourcePath: "/p", keyFiles: ["a"], maxChars: 100000 }],
+  ["loadBook", () => client.loadBook("/b", "en-US"), "load_book_command", { bookPath: "/b" }],
+  ["sliceChapterSources without budget", () => client.sliceChapterSources("/p", ["a"], "en-US"), "slice_chapter_sources_command", { sourcePath: "/p", keyFiles: ["a"], maxChars: null }],
+  ["sliceChapterSources", () => client.sliceChapterSources("/p", ["a"], "en-US", 100000), "slice_chapter_sources_command", { sourcePath: "/p", keyFiles: ["a"], maxChars: 100000 }],
   ["saveChapter", () => client.saveChapter("/b", "c1", 2, "T", "body"), "save_chapter_command", { bookPath: "/b", chapterId: "c1", order: 2, title: "T", content: "body" }],
   ["validateChapterFacts", () => client.validateChapterFacts("/p", "md"), "validate_chapter_facts_command", { sourcePath: "/p", chapterMarkdown: "md" }],
-  ["readSourceSnippet", () => client.readSourceSnippet("/p", "a.ts", 3, 9), "read_source_snippet_command", { sourcePath: "/p", filePath: "a.ts", startLine: 3, endLine: 9 }],
+  ["readSourceSnippet", () => client.readSourceSnippet("/p", "a.ts", 3, 9, "en-US"), "read_source_snippet_command", { sourcePath: "/p", filePath: "a.ts", startLine: 3, endLine: 9 }],
   ["bookRunStatus", () => client.bookRunStatus("/b"), "book_run_status_command", { bookPath: "/b" }],
   ["updateGenerationState", () => client.updateGenerationState("/b", { phase: "done" } as GenerationState), "update_generation_state_command", { bookPath: "/b", state: { phase: "done" } }],
   ["mergeFullBook", () => client.mergeFullBook("/b", "p", "r", "g", "a", ["preface"]), "merge_full_book_command", { bookPath: "/b", prefaceMd: "p", prerequisitesAppendixMd: "r", glossaryAppendixMd: "g", aboutProjectMd: "a", readingPath: ["preface"] }],
-  ["searchBook", () => client.searchBook("/b", "q"), "search_book_command", { bookPath: "/b", query: "q" }],
+  ["searchBook", () => client.searchBook("/b", "q", "en-US"), "search_book_command", { bookPath: "/b", query: "q" }],
   ["exportBookEpub bare", () => client.exportBookEpub("/b"), "export_book_epub_command", { bookPath: "/b" }],
   ["exportBookEpub", () => client.exportBookEpub("/b", { sections: [], mermaidAssets: [] }, "/out"), "export_book_epub_command", { bookPath: "/b", exportInput: { sections: [], mermaidAssets: [] }, customExportDir: "/out" }],
   ["exportBookPdf", () => client.exportBookPdf("/b", undefined, "/out"), "export_book_pdf_command", { bookPath: "/b", customExportDir: "/out" }],
-  ["readSourceFile", () => client.readSourceFile("/p", "a.ts"), "read_source_file_command", { sourcePath: "/p", filePath: "a.ts" }],
+  ["readSourceFile", () => client.readSourceFile("/p", "a.ts", "en-US"), "read_source_file_command", { sourcePath: "/p", filePath: "a.ts" }],
   ["saveReadingState", () => client.saveReadingState("/b", reading), "save_reading_state_command", { bookPath: "/b", state: reading }],
   ["loadReadingState", () => client.loadReadingState("/b"), "load_reading_state_command", { bookPath: "/b" }],
   ["rebuildKnowledgeIndex", () => client.rebuildKnowledgeIndex("/b", "/p"), "rebuild_knowledge_index_command", { bookPath: "/b", sourcePath: "/p" }],
   ["ensureKnowledgeIndex bare", () => client.ensureKnowledgeIndex("/b"), "ensure_knowledge_index_command", { bookPath: "/b" }],
   ["queryFileKnowledge", () => client.queryFileKnowledge("/b", "a.ts"), "query_file_knowledge_command", { bookPath: "/b", filePath: "a.ts" }],
-  ["loadProjectMap", () => client.loadProjectMap("/b"), "load_project_map_command", { bookPath: "/b" }],
-  ["loadProjectMapForSource", () => client.loadProjectMapForSource("/p", "/b"), "load_project_map_for_source_command", { sourcePath: "/p", bookPath: "/b" }],
-  ["loadProjectMapForSource bare", () => client.loadProjectMapForSource("/p"), "load_project_map_for_source_command", { sourcePath: "/p" }],
-  ["buildProjectMapFromScan", () => client.buildProjectMapFromScan(scan), "build_project_map_from_scan_command", { scan }],
+  ["loadProjectMap", () => client.loadProjectMap("/b", "en-US"), "load_project_map_command", { bookPath: "/b" }],
+  ["loadProjectMapForSource", () => client.loadProjectMapForSource("/p", "/b", "en-US"), "load_project_map_for_source_command", { sourcePath: "/p", bookPath: "/b" }],
+  ["loadProjectMapForSource bare", () => client.loadProjectMapForSource("/p", undefined, "en-US"), "load_project_map_for_source_command", { sourcePath: "/p" }],
+  ["buildProjectMapFromScan", () => client.buildProjectMapFromScan(scan, "en-US"), "build_project_map_from_scan_command", { scan }],
   ["saveProjectMap", () => client.saveProjectMap("/p", map, "/b"), "save_project_map_command", { sourcePath: "/p", bookPath: "/b", map }],
   ["searchUnifiedKnowledge", () => client.searchUnifiedKnowledge("/b", "q", "symbol"), "search_unified_knowledge_command", { bookPath: "/b", query: "q", category: "symbol" }],
   ["getGitCloneSettings", () => client.getGitCloneSettings(), "get_git_clone_settings_command", {}],
@@ -117,7 +117,7 @@ describe("wrappers inside the shell", () => {
 
   it("a wrapper's failure carries the back end's text", async () => {
     shell.bridge.invoke = () => Promise.reject("Book path not found: /b");
-    await expect(client.loadBook("/b")).rejects.toThrow("Book path not found: /b");
+    await expect(client.loadBook("/b", "en-US")).rejects.toThrow("Book path not found: /b");
   });
 });
 
@@ -140,7 +140,7 @@ describe("listBooks", () => {
   ])("%s", async (_name, listed, ids) => {
     const shell = installFakeShell();
     shell.answer = () => listed;
-    const books = await client.listBooks();
+    const books = await client.listBooks("en-US");
     expect(books.map((entry) => entry.id)).toEqual(ids);
     const sample = books.find((entry) => entry.id === client.SAMPLE_BOOK_ID)!;
     expect(sample.bookPath).toBe(client.SAMPLE_BOOK_PATH);
@@ -152,7 +152,7 @@ describe("listBooks", () => {
     shell.bridge.invoke = () => Promise.reject("IO error: permission denied");
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const errors: string[] = [];
-    const books = await client.listBooks({ onError: (message) => errors.push(message) });
+    const books = await client.listBooks("en-US", { onError: (message) => errors.push(message) });
     expect(books.map((entry) => entry.id)).toEqual([client.SAMPLE_BOOK_ID]);
     expect(errors).toEqual(["IO error: permission denied"]);
     expect(warn).toHaveBeenCalled();
@@ -168,20 +168,20 @@ describe("sample requests never reach the back end", () => {
   afterEach(removeFakeShell);
 
   const sampleCalls: [string, () => Promise<unknown>][] = [
-    ["scanProject", () => client.scanProject(client.SAMPLE_SOURCE_PATH)],
-    ["scanProject of the book", () => client.scanProject(client.SAMPLE_BOOK_PATH)],
+    ["scanProject", () => client.scanProject(client.SAMPLE_SOURCE_PATH, "en-US")],
+    ["scanProject of the book", () => client.scanProject(client.SAMPLE_BOOK_PATH, "en-US")],
     ["listProjectFiles", () => client.listProjectFiles(client.SAMPLE_SOURCE_PATH)],
     ["validateKeyFiles", () => client.validateKeyFiles(client.SAMPLE_SOURCE_PATH, ["x"])],
     ["deleteBook", () => client.deleteBook(client.SAMPLE_BOOK_PATH)],
-    ["loadBook", () => client.loadBook(client.SAMPLE_BOOK_PATH)],
-    ["loadBook by id", () => client.loadBook(client.SAMPLE_BOOK_ID)],
-    ["sliceChapterSources", () => client.sliceChapterSources(client.SAMPLE_SOURCE_PATH, [])],
-    ["readSourceSnippet", () => client.readSourceSnippet(client.SAMPLE_SOURCE_PATH, "x.ts", 1, 2)],
-    ["readSourceFile", () => client.readSourceFile(client.SAMPLE_SOURCE_PATH, "x.ts")],
-    ["searchBook", () => client.searchBook(client.SAMPLE_BOOK_PATH, "x")],
-    ["loadProjectMap", () => client.loadProjectMap(client.SAMPLE_BOOK_PATH)],
-    ["loadProjectMapForSource by book", () => client.loadProjectMapForSource("/real", client.SAMPLE_BOOK_PATH)],
-    ["buildProjectMapFromScan", () => client.buildProjectMapFromScan({ sourcePath: client.SAMPLE_SOURCE_PATH } as ProjectScanResult)],
+    ["loadBook", () => client.loadBook(client.SAMPLE_BOOK_PATH, "en-US")],
+    ["loadBook by id", () => client.loadBook(client.SAMPLE_BOOK_ID, "en-US")],
+    ["sliceChapterSources", () => client.sliceChapterSources(client.SAMPLE_SOURCE_PATH, [], "en-US")],
+    ["readSourceSnippet", () => client.readSourceSnippet(client.SAMPLE_SOURCE_PATH, "x.ts", 1, 2, "en-US")],
+    ["readSourceFile", () => client.readSourceFile(client.SAMPLE_SOURCE_PATH, "x.ts", "en-US")],
+    ["searchBook", () => client.searchBook(client.SAMPLE_BOOK_PATH, "x", "en-US")],
+    ["loadProjectMap", () => client.loadProjectMap(client.SAMPLE_BOOK_PATH, "en-US")],
+    ["loadProjectMapForSource by book", () => client.loadProjectMapForSource("/real", client.SAMPLE_BOOK_PATH, "en-US")],
+    ["buildProjectMapFromScan", () => client.buildProjectMapFromScan({ sourcePath: client.SAMPLE_SOURCE_PATH } as ProjectScanResult, "en-US")],
     ["saveProjectMap", () => client.saveProjectMap(client.SAMPLE_SOURCE_PATH, map)],
     ["detectIncrementalChanges", () => client.detectIncrementalChanges(client.SAMPLE_BOOK_PATH, client.SAMPLE_SOURCE_PATH)],
   ];
@@ -191,9 +191,9 @@ describe("sample requests never reach the back end", () => {
   });
 
   it.each<[string, () => Promise<unknown>]>([
-    ["a checkout whose path contains the sample's name", () => client.scanProject("/home/me/vue3-core")],
-    ["a real project holding a file at a sample path", () => client.readSourceFile("/home/me/app", client.SAMPLE_FILE_PATHS[0]!)],
-    ["a snippet of such a file", () => client.readSourceSnippet("/home/me/app", client.SAMPLE_FILE_PATHS[0]!, 1, 3)],
+    ["a checkout whose path contains the sample's name", () => client.scanProject("/home/me/vue3-core", "en-US")],
+    ["a real project holding a file at a sample path", () => client.readSourceFile("/home/me/app", client.SAMPLE_FILE_PATHS[0]!, "en-US")],
+    ["a snippet of such a file", () => client.readSourceSnippet("/home/me/app", client.SAMPLE_FILE_PATHS[0]!, 1, 3, "en-US")],
     ["a book whose path mentions the sample", () => client.deleteBook("/books/official-sample-copy")],
   ])("%s goes to the back end", async (_name, call) => {
     await call();

@@ -56,20 +56,23 @@ import type { SampleBookContent } from "./sample/sampleTypes";
 // The built-in sample book loads when a sample path is first asked for (or the shelf is listed).
 const sampleContent = () => import("./sample/sampleContent");
 
-/** The sample book's summary in the current interface language. */
-export async function loadSampleBookSummary(): Promise<BookSummary> {
-  return (await sampleContent()).sampleBookSummary();
+// Reads that the built-in sample may answer take `sampleLanguage`, the interface language the
+// sample is written in; the back end's answers do not depend on it.
+
+/** The sample book's summary in `language`. */
+export async function loadSampleBookSummary(language: string): Promise<BookSummary> {
+  return (await sampleContent()).sampleBookSummary(language);
 }
 
-/** The sample book's content in `language` (the current interface language when none is given). */
-export async function loadSampleBookContent(language?: string | null): Promise<SampleBookContent> {
+/** The sample book's content in `language`. */
+export async function loadSampleBookContent(language: string): Promise<SampleBookContent> {
   return (await sampleContent()).getSampleBookContent(language);
 }
 
 // ---- Source analysis --------------------------------------------------------------------------
 
-export async function scanProject(sourcePath: string, excludedPaths: string[] = []): Promise<ProjectScanResult> {
-  if (isSampleTarget(sourcePath)) return (await sampleContent()).getSampleBookContent().scanResult;
+export async function scanProject(sourcePath: string, sampleLanguage: string, excludedPaths: string[] = []): Promise<ProjectScanResult> {
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).getSampleBookContent(sampleLanguage).scanResult;
   return invokeCommand("scan_project_command", { sourcePath, excludedPaths });
 }
 
@@ -83,8 +86,13 @@ export async function validateKeyFiles(sourcePath: string, keyFiles: string[]): 
   return invokeCommand("validate_key_files_command", { sourcePath, keyFiles });
 }
 
-export async function sliceChapterSources(sourcePath: string, keyFiles: string[], maxChars?: number | null): Promise<ChapterSourceSlice> {
-  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleSlice(keyFiles);
+export async function sliceChapterSources(
+  sourcePath: string,
+  keyFiles: string[],
+  sampleLanguage: string,
+  maxChars?: number | null,
+): Promise<ChapterSourceSlice> {
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleSlice(keyFiles, sampleLanguage);
   return invokeCommand("slice_chapter_sources_command", { sourcePath, keyFiles, maxChars: maxChars ?? null });
 }
 
@@ -94,13 +102,19 @@ export async function validateChapterFacts(sourcePath: string, chapterMarkdown: 
 
 // Sample files are served only when the project is the sample itself: a real checkout that holds a
 // file at a sample path shows its own file.
-export async function readSourceSnippet(sourcePath: string, filePath: string, startLine: number, endLine: number): Promise<SourceSnippet> {
-  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleSnippet(filePath, startLine, endLine);
+export async function readSourceSnippet(
+  sourcePath: string,
+  filePath: string,
+  startLine: number,
+  endLine: number,
+  sampleLanguage: string,
+): Promise<SourceSnippet> {
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleSnippet(filePath, startLine, endLine, sampleLanguage);
   return invokeCommand("read_source_snippet_command", { sourcePath, filePath, startLine, endLine });
 }
 
-export async function readSourceFile(sourcePath: string, filePath: string): Promise<SourceFileView> {
-  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleFile(filePath);
+export async function readSourceFile(sourcePath: string, filePath: string, sampleLanguage: string): Promise<SourceFileView> {
+  if (isSampleTarget(sourcePath)) return (await sampleContent()).sampleFile(filePath, sampleLanguage);
   return invokeCommand("read_source_file_command", { sourcePath, filePath });
 }
 
@@ -170,9 +184,9 @@ interface ListBooksOptions {
 }
 
 /** The shelf: the back end's books with the built-in sample once, first unless listed elsewhere. */
-export async function listBooks(options: ListBooksOptions = {}): Promise<BookSummary[]> {
+export async function listBooks(sampleLanguage: string, options: ListBooksOptions = {}): Promise<BookSummary[]> {
   // The sample's summary loads beside the back end's list: one round, not two.
-  const summary = loadSampleBookSummary();
+  const summary = loadSampleBookSummary(sampleLanguage);
   summary.catch(() => undefined);
   let books: BookSummary[];
   try {
@@ -219,8 +233,8 @@ export async function saveBookOutline(sourcePath: string, meta: BookMeta, outlin
   return invokeCommand("save_book_outline_command", { sourcePath, meta, outline, glossary });
 }
 
-export async function loadBook(bookPath: string): Promise<LoadedBook> {
-  if (isSampleBook(bookPath)) return (await sampleContent()).sampleLoadedBook();
+export async function loadBook(bookPath: string, sampleLanguage: string): Promise<LoadedBook> {
+  if (isSampleBook(bookPath)) return (await sampleContent()).sampleLoadedBook(sampleLanguage);
   return invokeCommand("load_book_command", { bookPath });
 }
 
@@ -254,8 +268,8 @@ export async function mergeFullBook(
   });
 }
 
-export async function searchBook(bookPath: string, query: string): Promise<BookSearchHit[]> {
-  if (isSampleBook(bookPath)) return (await sampleContent()).sampleSearch(query);
+export async function searchBook(bookPath: string, query: string, sampleLanguage: string): Promise<BookSearchHit[]> {
+  if (isSampleBook(bookPath)) return (await sampleContent()).sampleSearch(query, sampleLanguage);
   return invokeCommand("search_book_command", { bookPath, query });
 }
 
@@ -325,20 +339,20 @@ export async function loadFourLayerExplains(bookPath: string): Promise<FourLayer
 
 // ---- Project map ------------------------------------------------------------------------------
 
-export async function loadProjectMap(bookPath: string): Promise<ProjectMap | null> {
-  if (isSampleTarget(bookPath)) return (await sampleContent()).getSampleBookContent().projectMap;
+export async function loadProjectMap(bookPath: string, sampleLanguage: string): Promise<ProjectMap | null> {
+  if (isSampleTarget(bookPath)) return (await sampleContent()).getSampleBookContent(sampleLanguage).projectMap;
   return invokeCommand("load_project_map_command", { bookPath });
 }
 
-export async function loadProjectMapForSource(sourcePath: string, bookPath?: string): Promise<ProjectMap | null> {
+export async function loadProjectMapForSource(sourcePath: string, bookPath: string | undefined, sampleLanguage: string): Promise<ProjectMap | null> {
   if (isSampleProject(sourcePath) || isSampleBook(sourcePath) || isSampleBook(bookPath)) {
-    return (await sampleContent()).getSampleBookContent().projectMap;
+    return (await sampleContent()).getSampleBookContent(sampleLanguage).projectMap;
   }
   return invokeCommand("load_project_map_for_source_command", { sourcePath, bookPath });
 }
 
-export async function buildProjectMapFromScan(scan: ProjectScanResult): Promise<ProjectMap> {
-  if (isSampleProject(scan.sourcePath)) return (await sampleContent()).getSampleBookContent().projectMap;
+export async function buildProjectMapFromScan(scan: ProjectScanResult, sampleLanguage: string): Promise<ProjectMap> {
+  if (isSampleProject(scan.sourcePath)) return (await sampleContent()).getSampleBookContent(sampleLanguage).projectMap;
   return invokeCommand("build_project_map_from_scan_command", { scan });
 }
 

@@ -168,20 +168,20 @@ describe("loadFactSnippet", () => {
     clearFactSnippetCache();
     const read = vi.fn(async (_s: string, path: string, startLine: number, endLine: number) => ({ path, startLine, endLine, content: "x", language: "ts" }));
     const spec = { path: "a.ts", startLine: 1, endLine: 2 };
-    const [first, second] = await Promise.all([loadFactSnippet("/tree", spec, read), loadFactSnippet("/tree", spec, read)]);
-    await loadFactSnippet("/tree", spec, read);
+    const [first, second] = await Promise.all([loadFactSnippet("/tree", spec, "zh-CN", read), loadFactSnippet("/tree", spec, "zh-CN", read)]);
+    await loadFactSnippet("/tree", spec, "zh-CN", read);
     expect(first).toBe(second);
     expect(read).toHaveBeenCalledTimes(1);
-    await loadFactSnippet("/other", spec, read);
+    await loadFactSnippet("/other", spec, "zh-CN", read);
     expect(read).toHaveBeenCalledTimes(2);
   });
 
   it("never reads a path outside the tree and retries after a failure", async () => {
     clearFactSnippetCache();
     const read = vi.fn().mockRejectedValueOnce(new Error("gone")).mockResolvedValue({ path: "b.ts", startLine: 1, endLine: 1, content: "y", language: "ts" });
-    await expect(loadFactSnippet("/tree", { path: "../b.ts", startLine: 1, endLine: 1 }, read)).rejects.toThrow(/not readable/);
+    await expect(loadFactSnippet("/tree", { path: "../b.ts", startLine: 1, endLine: 1 }, "zh-CN", read)).rejects.toThrow(/not readable/);
     expect(read).not.toHaveBeenCalled();
-    await expect(loadFactSnippet("/tree", { path: "b.ts", startLine: 1, endLine: 1 }, read)).rejects.toThrow("gone");
-    await expect(loadFactSnippet("/tree", { path: "b.ts", startLine: 1, endLine: 1 }, read)).resolves.toMatchObject({ content: "y" });
+    await expect(loadFactSnippet("/tree", { path: "b.ts", startLine: 1, endLine: 1 }, "zh-CN", read)).rejects.toThrow("gone");
+    await expect(loadFactSnippet("/tree", { path: "b.ts", startLine: 1, endLine: 1 }, "zh-CN", read)).resolves.toMatchObject({ content: "y" });
   });
 });

@@ -4,11 +4,11 @@
 //   resolveFactLink(href, linkText)       → FactMarker | null   (fact:// targets, bare source paths, "📎 …" labels)
 //   factLabel(spec) / factOpenUrl(spec)   → "📎 src/a.ts:3-9" / "fact://open/src%2Fa.ts/3/9"
 //   isConfinedCitationPath(path)          → the ONE rule for what may be read: relative, no "..", no "~", no drive
-//   loadFactSnippet(sourcePath, spec)     → cached read_source_snippet_command (once per tree, file and range)
+//   loadFactSnippet(root, spec, language) → cached read_source_snippet_command (once per tree, file and range)
 //   prepareChapterMarkdown(md, language)  → display Markdown (lifted code citations, localised inference labels, links)
 //   highlightSearchTerm(md, query)        → "**" around matches, never inside code or fact links
 //   collectChapterCitations(md)           → distinct citations, for counts and spot checks
-//   validateFacts(sourcePath, md)         → the back end's valid and invalid citations (outside paths refused first)
+//   validateFacts(root, md, language)     → the back end's valid and invalid citations (outside paths refused first)
 //
 // Every parser refuses paths outside the confinement rule, so such citations stay plain text.
 

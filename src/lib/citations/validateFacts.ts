@@ -14,7 +14,7 @@ export const OUTSIDE_TREE_REASON = "路径不在源码目录内（绝对路径�
  * reads them: they are left out of what the back end checks and reported as invalid. Markers are
  * read with the back end's own grammar, so both sides agree on which text is a marker at all.
  */
-export async function validateFacts(sourcePath: string, content: string): Promise<FactValidation> {
+export async function validateFacts(sourcePath: string, content: string, sampleLanguage: string): Promise<FactValidation> {
   const refused: FactValidation["invalid"] = [];
   const checked = content.replace(FACT_MARKER, (whole, inner: string) => {
     const marker = readFactMarker(inner);
@@ -22,18 +22,18 @@ export async function validateFacts(sourcePath: string, content: string): Promis
     refused.push({ marker: { ...marker, raw: `[FACT:${inner}]` }, reason: OUTSIDE_TREE_REASON });
     return "";
   });
-  const validation = isSampleBook(sourcePath) || isSampleProject(sourcePath) ? await validateSampleFacts(sourcePath, checked) : await validateChapterFacts(sourcePath, checked);
+  const validation = isSampleBook(sourcePath) || isSampleProject(sourcePath) ? await validateSampleFacts(sourcePath, checked, sampleLanguage) : await validateChapterFacts(sourcePath, checked);
   return { valid: validation.valid, invalid: [...validation.invalid, ...refused] };
 }
 
 /** The built-in sample has no tree on disk: its citations are checked against its files in the page. */
-async function validateSampleFacts(sourcePath: string, content: string): Promise<FactValidation> {
+async function validateSampleFacts(sourcePath: string, content: string, language: string): Promise<FactValidation> {
   const validation: FactValidation = { valid: [], invalid: [] };
   for (const [raw, inner] of content.matchAll(FACT_MARKER)) {
     const spec = readFactMarker(inner!);
     if (!spec) continue;
     const marker = { ...spec, raw };
-    const snippet = await readSourceSnippet(sourcePath, spec.path, spec.startLine, spec.endLine);
+    const snippet = await readSourceSnippet(sourcePath, spec.path, spec.startLine, spec.endLine, language);
     const lines = snippet.content === "" ? 0 : snippet.content.split("\n").length;
     if (lines >= spec.endLine - spec.startLine + 1) validation.valid.push(marker);
     else validation.invalid.push({ marker, reason: lines === 0 ? "文件不存在" : "行号超出范围" });

@@ -105,7 +105,8 @@ export function readSelectionCache(): SelectionExplanation[] {
   return readList<SelectionExplanation>(AI_EXPLAIN_CACHE_KEY);
 }
 
-export function findCachedSelectionExplanation(bookId: string, sectionId: string, text: string): SelectionExplanation | undefined {
+/** A stored explanation of the text, else for the built-in sample its own, written in `language`. */
+export function findCachedSelectionExplanation(bookId: string, sectionId: string, text: string, language: string): SelectionExplanation | undefined {
   const quote = normalizeQuote(text);
   if (quote === "") return undefined;
   const hit = readSelectionCache().find(
@@ -113,7 +114,7 @@ export function findCachedSelectionExplanation(bookId: string, sectionId: string
   );
   if (hit) return hit;
   if (isSampleBook(bookId)) {
-    const sample = explainSampleSelection(text.trim());
+    const sample = explainSampleSelection(text.trim(), language);
     return {
       id: "sample-" + text.trim().slice(0, 12),
       bookId,

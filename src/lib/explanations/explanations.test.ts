@@ -153,12 +153,12 @@ describe("reading-selection cache", () => {
   it("two selections that differ only in white space share one record", () => {
     const saved = saveSelectionExplanation(entry("  调度器 把任务\n放进   队列  "));
     expect(saved.quote).toBe("调度器 把任务\n放进   队列");
-    expect(findCachedSelectionExplanation("b1", "ch-01", "调度器 把任务 放进 队列")?.id).toBe(saved.id);
+    expect(findCachedSelectionExplanation("b1", "ch-01", "调度器 把任务 放进 队列", "zh-CN")?.id).toBe(saved.id);
     const updated = saveSelectionExplanation({ ...entry("调度器\t把任务 放进 队列"), deepDive: "更深" });
     expect(updated.id).toBe(saved.id);
     expect(readSelectionCache()).toHaveLength(1);
-    expect(findCachedSelectionExplanation("b1", "ch-02", "调度器 把任务 放进 队列")).toBeUndefined();
-    expect(findCachedSelectionExplanation("b1", "ch-01", "   ")).toBeUndefined();
+    expect(findCachedSelectionExplanation("b1", "ch-02", "调度器 把任务 放进 队列", "zh-CN")).toBeUndefined();
+    expect(findCachedSelectionExplanation("b1", "ch-01", "   ", "zh-CN")).toBeUndefined();
   });
 
   it("keeps 200 per book, newest first, other books after them", () => {

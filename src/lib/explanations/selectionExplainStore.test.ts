@@ -4,7 +4,7 @@ import { checkModelKey, type ModelKeySituation } from "../ai/modelKey";
 import { readSelectionCache, saveSelectionExplanation } from "./cache";
 import { createSelectionExplainStore, type ExplainedSection, type SelectionExplainDeps } from "./selectionExplainStore";
 
-const section: ExplainedSection = { bookId: "book-1", bookTitle: "Book", sectionId: "ch-01", sectionTitle: "Start", sectionLabel: "Chapter 1" };
+const section: ExplainedSection = { bookId: "book-1", bookTitle: "Book", sectionId: "ch-01", sectionTitle: "Start", sectionLabel: "Chapter 1", language: "en-US" };
 const answer = { quote: "a selected sentence", professional: "P", plainExplanation: "E", metaphor: "M" };
 
 function setUp(overrides: Partial<SelectionExplainDeps> = {}) {

@@ -34,6 +34,8 @@ export interface ExplainedSection {
   sectionId: string;
   sectionTitle: string;
   sectionLabel: string;
+  /** The interface language, which the built-in sample's own explanations are written in. */
+  language: string;
 }
 
 /** What one request explains: the text, and the lines of the file it came from when it is source. */
@@ -123,7 +125,7 @@ export function createSelectionExplainStore(
     async explain(target, section, regenerate) {
       update({ error: "" });
       if (!regenerate) {
-        const cached = findCachedSelectionExplanation(section.bookId, section.sectionId, target.text);
+        const cached = findCachedSelectionExplanation(section.bookId, section.sectionId, target.text, section.language);
         if (cached) {
           update({ explanation: { fields: cached, fromCache: true } });
           return;

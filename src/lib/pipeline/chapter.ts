@@ -169,7 +169,7 @@ export async function writeChapter(request: ChapterRequest): Promise<WrittenChap
   const { chapter } = request;
   // Key files come from the outline, which the model wrote: only paths inside the tree are sliced.
   const keyFiles = chapter.keyFiles.filter(isConfinedSourcePath);
-  const slice = await sliceChapterSources(request.sourcePath, keyFiles, chapterSliceBudget(request.depthMode, tokenStrategy));
+  const slice = await sliceChapterSources(request.sourcePath, keyFiles, bookLanguage, chapterSliceBudget(request.depthMode, tokenStrategy));
   const provider = request.provider ?? (await pipelineModel(request));
   const template = await loadPromptTemplate("chapter-write");
   const { system, prompt } = buildChapterPrompt(template, {
@@ -194,7 +194,7 @@ export async function writeChapter(request: ChapterRequest): Promise<WrittenChap
     abortSignal: request.signal,
   });
   let content = answer.text.trim();
-  let factValidation = await validateFacts(request.sourcePath, content);
+  let factValidation = await validateFacts(request.sourcePath, content, bookLanguage);
 
   if (shouldRepairFacts(tokenStrategy, request.depthMode, factValidation, request.signal)) {
     try {
@@ -204,7 +204,7 @@ export async function writeChapter(request: ChapterRequest): Promise<WrittenChap
         maxOutputTokens,
       });
       if (repaired !== content) {
-        const repairedValidation = await validateFacts(request.sourcePath, repaired);
+        const repairedValidation = await validateFacts(request.sourcePath, repaired, bookLanguage);
         if (repairedValidation.invalid.length < factValidation.invalid.length) {
           content = repaired;
           factValidation = repairedValidation;

@@ -46,11 +46,11 @@ describeWithRealBackend("books a killed run left generating", () => {
   it("are recorded as stopped with the chapter in progress; the finished chapters stay", async () => {
     const bookPath = await makeBook("killed");
     await killedDuring(bookPath, "killed", 2);
-    const chaptersBefore = (await loadBook(bookPath)).chapters;
-    const before = await listBooks();
+    const chaptersBefore = (await loadBook(bookPath, "zh-CN")).chapters;
+    const before = await listBooks("zh-CN");
     expect(byId(before, "killed").status).toBe("generating");
 
-    const recorded = await recordInterruptedRuns(before, () => false);
+    const recorded = await recordInterruptedRuns(before, () => false, "zh-CN");
 
     expect(recorded).toEqual(["killed"]);
     const state = await readJson(join(bookPath, "state.json"));
@@ -59,17 +59,17 @@ describeWithRealBackend("books a killed run left generating", () => {
     const meta = await readJson(join(bookPath, "meta.json"));
     expect(meta.status).toBe("failed");
     expect(meta.completedChapterCount).toBe(2);
-    const after = await loadBook(bookPath);
+    const after = await loadBook(bookPath, "zh-CN");
     expect(after.chapters).toEqual(chaptersBefore);
-    expect(byId(await listBooks(), "killed").status).toBe("failed");
+    expect(byId(await listBooks("zh-CN"), "killed").status).toBe("failed");
     // A second start finds nothing left to record.
-    expect(await recordInterruptedRuns(await listBooks(), () => false)).toEqual([]);
+    expect(await recordInterruptedRuns(await listBooks("zh-CN"), () => false, "zh-CN")).toEqual([]);
   });
 
   it("a run killed while polishing is recorded as stopped too", async () => {
     const bookPath = await makeBook("polishing", 2);
     await killedDuring(bookPath, "polishing", 2, "bookPolish");
-    expect(await recordInterruptedRuns(await listBooks(), () => false)).toEqual(["polishing"]);
+    expect(await recordInterruptedRuns(await listBooks("zh-CN"), () => false, "zh-CN")).toEqual(["polishing"]);
     expect(await readJson(join(bookPath, "state.json"))).toMatchObject({ phase: "failed", currentChapterId: null, failedChapterIds: [] });
     expect((await readJson(join(bookPath, "meta.json"))).status).toBe("failed");
   });
@@ -90,17 +90,17 @@ describeWithRealBackend("books a killed run left generating", () => {
     const chapterFile = join(tornChapter, "chapters", "01-part-1.md");
     await writeFile(chapterFile, Buffer.from([0x23, 0x20, 0xe7, 0xa8]));
 
-    const books = await listBooks();
+    const books = await listBooks("zh-CN");
     for (const id of ["running", "single", "torn-state", "torn-chapter"]) expect(byId(books, id).status).toBe("generating");
     const files = [running, single, tornState, tornChapter].flatMap((book) => [join(book, "state.json"), join(book, "meta.json")]);
     const snapshot = async () => Promise.all(files.map(async (file) => [file, await readFile(file, "utf8"), (await stat(file)).mtimeMs]));
     const untouched = await snapshot();
 
-    const recorded = await recordInterruptedRuns(books, (id) => id === "running");
+    const recorded = await recordInterruptedRuns(books, (id) => id === "running", "zh-CN");
 
     expect(recorded).toEqual([]);
     expect(await snapshot()).toEqual(untouched);
-    expect(byId(await listBooks(), "single").status).toBe("generating");
+    expect(byId(await listBooks("zh-CN"), "single").status).toBe("generating");
   });
 
   it("leaves alone a book a live run of another process holds, and records one that only an earlier page of this process held", async () => {
@@ -117,7 +117,7 @@ describeWithRealBackend("books a killed run left generating", () => {
       return { ok: true, value: { live: true, heldHere: path === earlierPage } };
     };
 
-    const recorded = await recordInterruptedRuns(await listBooks(), () => false);
+    const recorded = await recordInterruptedRuns(await listBooks("zh-CN"), () => false, "zh-CN");
 
     expect(recorded).toEqual(["earlier-page"]);
     expect((await readJson(join(elsewhere, "meta.json"))).status).toBe("generating");

@@ -59,14 +59,18 @@ async function writtenElsewhere(summary: BookSummary, isRunning: (bookId: string
  * A book a live run holds (this window's, per `isRunning`, or another process's) is left alone, and
  * so is a book that cannot be loaded. Answers the ids of the books recorded.
  */
-export async function recordInterruptedRuns(books: readonly BookSummary[], isRunning: (bookId: string) => boolean): Promise<string[]> {
+export async function recordInterruptedRuns(
+  books: readonly BookSummary[],
+  isRunning: (bookId: string) => boolean,
+  interfaceLanguage: string,
+): Promise<string[]> {
   const recorded: string[] = [];
   for (const summary of books) {
     if (summary.status !== "generating" || isSampleBook(summary.bookPath) || isSampleBook(summary.id)) continue;
     if (await writtenElsewhere(summary, isRunning)) continue;
     let book: LoadedBook;
     try {
-      book = await loadBook(summary.bookPath);
+      book = await loadBook(summary.bookPath, interfaceLanguage);
     } catch {
       continue;
     }

@@ -38,7 +38,7 @@ describeWithRealBackend("outlines over the real back end", () => {
   it("repairs a messy outline: duplicate ids, backslash paths, bare names, unknown files, paths outside the tree", async () => {
     env.server.script("chat", { kind: "text", text: JSON.stringify(MESSY_OUTLINE) });
     const source = await env.backend.makeSourceTree("messy", TREE);
-    const scan = await scanProject(source);
+    const scan = await scanProject(source, "zh-CN");
     const result = await generateOutline({ scan, depthMode: "standard", readerProfile: "experienced", bookLanguage: "en-US" });
 
     expect(env.server.requests).toHaveLength(1);
@@ -79,7 +79,7 @@ describeWithRealBackend("outlines over the real back end", () => {
   it("fails with the model's HTTP error when the service refuses", async () => {
     env.server.script("chat", { kind: "status", status: 401, body: '{"error":{"message":"bad key"}}' }, { kind: "status", status: 401, body: '{"error":{"message":"bad key"}}' });
     const source = await env.backend.makeSourceTree("refused", TREE);
-    const scan = await scanProject(source);
+    const scan = await scanProject(source, "zh-CN");
     await expect(generateOutline({ scan, depthMode: "quick", readerProfile: "beginner", bookLanguage: "zh-CN" })).rejects.toThrow(/bad key|401|结构化/);
   });
 
@@ -97,7 +97,7 @@ describeWithRealBackend("outlines over the real back end", () => {
       }),
     });
     const source = await env.backend.makeSourceTree("topic", TREE);
-    const scan = await scanProject(source);
+    const scan = await scanProject(source, "zh-CN");
     const result = await generateTopicOutline({ topic: "scheduler", scan, existingBooks: [], depthMode: "deep", readerProfile: "experienced" });
     expect(result.topicKnowledge.matchedFiles[0]).toBe("src/scheduler/queue.rs");
     // "scheduler" is not cut into pieces, so unrelated files do not match.

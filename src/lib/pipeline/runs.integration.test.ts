@@ -104,7 +104,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     expect(chapters).toHaveLength(2);
     expect(userPromptOf(chapters[0]!)).toContain("【当前章节】第 2 章 Part 2");
     expect(userPromptOf(chapters[1]!)).toContain("【当前章节】第 3 章 Part 3");
-    const book = await loadBook(summary.bookPath);
+    const book = await loadBook(summary.bookPath, "zh-CN");
     const savedFirst = book.chapters.find((chapter) => chapter.id === "c1")!.content;
     expect(userPromptOf(chapters[0]!)).toContain(`${PREVIOUS_TAIL_HEADER}\n${savedFirst.slice(-900)}`);
     expect(userPromptOf(chapters[0]!)).not.toContain(savedFirst.slice(-901));
@@ -117,7 +117,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     await runFullBook(summary);
 
     expect(env.backend.calls.filter((call) => call.command === "load_book_command")).toHaveLength(1);
-    const saved = (await loadBook(summary.bookPath)).chapters;
+    const saved = (await loadBook(summary.bookPath, "zh-CN")).chapters;
     const chapters = chapterRequests();
     expect(chapters).toHaveLength(3);
     for (const [index, request] of chapters.entries()) {
@@ -166,7 +166,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     const summary = await makeBook(1);
     await runFullBook(summary);
     expect(stepsOf(env.server.requests.slice(0, 2))).toEqual(["chapter", "repair"]);
-    const saved = (await loadBook(summary.bookPath)).chapters[0]!.content;
+    const saved = (await loadBook(summary.bookPath, "zh-CN")).chapters[0]!.content;
     expect(saved.includes("Repaired-by-stand-in.")).toBe(kept);
     expect(saved.includes("src/main.rs:99-100")).toBe(!kept);
   });
@@ -232,7 +232,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     env.server.respond("chat", bookResponder());
     const summary = await makeBook(5);
     await runFullBook(summary);
-    const before = await loadBook(summary.bookPath);
+    const before = await loadBook(summary.bookPath, "zh-CN");
     env.server.reset();
     env.server.respond(
       "chat",
@@ -242,7 +242,7 @@ describeWithRealBackend("book runs over the real back end", () => {
 
     expect(stepsOf(env.server.requests)).toEqual(["chapter", "polish", "frontmatter"]);
     expect(userPromptOf(chapterRequests()[0]!)).toContain(`${PREVIOUS_TAIL_HEADER}\n${before.chapters.find((c) => c.id === "c2")!.content.slice(-900)}`);
-    const after: LoadedBook = await loadBook(summary.bookPath);
+    const after: LoadedBook = await loadBook(summary.bookPath, "zh-CN");
     expect(after.chapters.find((c) => c.id === "c3")!.content).toContain("src/lib.rs");
     expect(after.chapters.find((c) => c.id === "c2")!.content).toBe(before.chapters.find((c) => c.id === "c2")!.content);
     expect(after.meta.sourceHash).toBe("hash-2");
@@ -256,7 +256,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     env.server.respond("chat", bookResponder());
     const summary = await makeBook(2);
     await runFullBook(summary, { refreshProject: null });
-    const before = await loadBook(summary.bookPath);
+    const before = await loadBook(summary.bookPath, "zh-CN");
     env.server.reset();
     const responder = bookResponder({ citations: ["src/lib.rs:2-4"] });
     env.server.respond("chat", (request) => (bookStepOf(request) === "polish" ? { kind: "text", text: "{}", delayMs: 30_000 } : responder(request)));
@@ -267,7 +267,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     controller.abort();
     await expect(run).rejects.toMatchObject({ name: "AbortError" });
 
-    const after = await loadBook(summary.bookPath);
+    const after = await loadBook(summary.bookPath, "zh-CN");
     expect(after.chapters.find((c) => c.id === "c2")!.content).toBe(before.chapters.find((c) => c.id === "c2")!.content);
     expect(after.state).toMatchObject({ phase: "cancelled", currentChapterId: null, cancelled: true, completedChapterIds: ["c1"] });
     expect(after.meta).toMatchObject({ status: "cancelled", sourceHash: "hash-1" });
@@ -278,7 +278,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     const content =
       "Real [FACT:src/main.rs:1-2]. Secret [FACT:/etc/passwd:1-2]. Up [FACT:../other/x.rs:3-4]. Gone [FACT:src/main.rs:90-95]. " +
       "Written loosely [fact: .\\..\\up.rs#L9-L7]. No marker at all [FACT:/etc/shadow].";
-    const validation = await validateFacts(summary.sourcePath, content);
+    const validation = await validateFacts(summary.sourcePath, content, "zh-CN");
     const sent = env.backend.calls.find((call) => call.command === "validate_chapter_facts_command")?.args?.chapterMarkdown as string;
     expect(sent).not.toContain("/etc/passwd");
     expect(sent).not.toContain("../other");

@@ -85,6 +85,11 @@ function settingsOf(meta: BookMeta): BookSettings {
   };
 }
 
+/** The interface language of a run's texts (and of the built-in sample's answers). */
+function interfaceLanguage(options: RunOptions): string {
+  return options.language || "zh-CN";
+}
+
 function t(language: string, key: string, values: Record<string, string | number> = {}): string {
   return i18next.t(key, { ...values, lng: language });
 }
@@ -164,7 +169,7 @@ class BookRunner {
   }
 
   get language(): string {
-    return this.options.language || "zh-CN";
+    return interfaceLanguage(this.options);
   }
 
   report(value: Omit<GenerationProgress, "message">): void {
@@ -311,13 +316,13 @@ class BookRunner {
   }
 }
 
-async function startRun(summary: BookSummary): Promise<{ book: LoadedBook; settings: BookSettings }> {
-  const book = await loadBook(summary.bookPath);
+async function startRun(summary: BookSummary, language: string): Promise<{ book: LoadedBook; settings: BookSettings }> {
+  const book = await loadBook(summary.bookPath, language);
   return { book, settings: settingsOf(book.meta) };
 }
 
 export async function runFullBook(summary: BookSummary, options: RunOptions = {}): Promise<RunResult> {
-  const { book, settings } = await startRun(summary);
+  const { book, settings } = await startRun(summary, interfaceLanguage(options));
   const pending = pendingChapters(book.outline, book);
   const total = book.outline.chapters.length;
   const runner = new BookRunner("full", summary, book, settings, total, total - pending.length, options);
@@ -363,7 +368,7 @@ async function refreshProject(summary: BookSummary, runner: BookRunner, options:
   const refresh = options.refreshProject === undefined ? refreshProjectMap : options.refreshProject;
   if (!refresh) return;
   try {
-    const scan = await scanProject(summary.sourcePath, options.excludedPaths ?? DEFAULT_GENERATION_SETTINGS.excludedPaths);
+    const scan = await scanProject(summary.sourcePath, interfaceLanguage(options), options.excludedPaths ?? DEFAULT_GENERATION_SETTINGS.excludedPaths);
     const bookLanguage = (summary as BookSummary & { bookLanguage?: string }).bookLanguage;
     await refresh({
       scan,
@@ -386,7 +391,7 @@ export async function runIncremental(
   newSourceHash: string | undefined,
   options: RunOptions = {},
 ): Promise<RunResult> {
-  const { book, settings } = await startRun(summary);
+  const { book, settings } = await startRun(summary, interfaceLanguage(options));
   const affected = book.outline.chapters.filter((chapter) => affectedChapterIds.includes(chapter.id));
   const total = affected.length;
   const runner = new BookRunner("incremental", summary, book, settings, total, 0, options);
@@ -408,7 +413,7 @@ export async function runIncremental(
     fullBookPath = merged.fullBookPath;
     if (newSourceHash !== undefined) {
       // The metadata as the chapter saves and the merge left it: loaded once, now.
-      const latest = { ...(await loadBook(summary.bookPath)), outline: runner.book.outline, glossary: runner.book.glossary };
+      const latest = { ...(await loadBook(summary.bookPath, interfaceLanguage(options))), outline: runner.book.outline, glossary: runner.book.glossary };
       // The merge has just written the reading path into the outline; the outline saved with the
       // new source hash carries it, so saving never drops it.
       await saveBookOutline(

@@ -112,7 +112,7 @@ describeWithRealBackend("the model's project map on a real tree", () => {
       getApiKey: async () => "",
     };
     tree = await backend.makeSourceTree("demo", TREE);
-    scan = await scanProject(tree);
+    scan = await scanProject(tree, "zh-CN");
   });
   afterEach(async () => {
     restoreFetch();
@@ -150,7 +150,7 @@ describeWithRealBackend("the model's project map on a real tree", () => {
     expect(map.diagrams.moduleDependencies).toContain(`${mermaidNodeId("模块一")} --> mod_engine`);
     expect(map.diagrams.learningPath).toContain('step_1["1. Start"]');
 
-    const stored = await loadProjectMapForSource(tree);
+    const stored = await loadProjectMapForSource(tree, undefined, "zh-CN");
     expect(stored).toEqual(map);
     // The unsafe paths never reached the back end.
     const sent = JSON.stringify(backend.calls.map((call) => call.args));
@@ -172,7 +172,7 @@ describeWithRealBackend("the model's project map on a real tree", () => {
     expect(map.mapSource).toBe("scan-heuristic");
     expect(map.promptVersion).toBeUndefined();
     expect(warn).toHaveBeenCalledWith("AI project map generation failed, falling back to scan heuristic:", expect.anything());
-    expect((await loadProjectMapForSource(tree))?.mapSource).toBe("scan-heuristic");
+    expect((await loadProjectMapForSource(tree, undefined, "zh-CN"))?.mapSource).toBe("scan-heuristic");
     warn.mockRestore();
   });
 
@@ -196,6 +196,6 @@ describeWithRealBackend("the model's project map on a real tree", () => {
     expect(translated.learningPath.map((s) => s.title)).toEqual(["Start", "引擎"]);
     expect(translated.keyFunctions.map((f) => f.significance)).toEqual(["The loop.", "读缓存。"]);
     expect(translated.diagrams.architectureLayers).toContain('layer_core["核心层"]');
-    expect(await loadProjectMapForSource(tree)).toEqual(translated);
+    expect(await loadProjectMapForSource(tree, undefined, "zh-CN")).toEqual(translated);
   });
 });

@@ -233,12 +233,13 @@ async function repairMapKeyFiles(answer: ProjectMapAnswer, scan: ProjectScanResu
 async function locateKeyFunctions(
   sourcePath: string,
   functions: readonly ProjectMapAnswerKeyFunction[],
+  language: string,
 ): Promise<KeyFunctionEntry[]> {
   const located: KeyFunctionEntry[] = [];
   // One file read at a time: at most thirty small reads, and the back end's queue stays short.
   for (const entry of functions.slice(0, LOCATED_FUNCTIONS)) {
     try {
-      const file = await readSourceFile(sourcePath, entry.filePath);
+      const file = await readSourceFile(sourcePath, entry.filePath, language);
       const span = locateSymbolSpan(file.content, entry.name, file.symbols ?? []);
       if (!span || (span.startLine <= 1 && span.endLine <= 1)) continue;
       located.push({
@@ -316,7 +317,7 @@ async function assembleProjectMap(
       chapterId: concept.moduleId,
       chapterTitle: titles.get(concept.moduleId) ?? concept.moduleId,
     })),
-    keyFunctions: await locateKeyFunctions(scan.sourcePath, answer.keyFunctions),
+    keyFunctions: await locateKeyFunctions(scan.sourcePath, answer.keyFunctions, language),
     diagrams: buildMapDiagrams(answer.layers, modules, learningPath),
   };
 }
@@ -326,7 +327,7 @@ export async function generateProjectMap(args: GenerateProjectMapArgs): Promise<
   const language = mapLanguage(args.targetLanguage, args.bookLanguage);
   if (isSampleProject(scan.sourcePath) || isSampleBook(bookPath)) return getSampleBookContent(language).projectMap;
 
-  const slice = await sliceChapterSources(scan.sourcePath, pickMapSliceFiles(scan), SLICE_CHARACTERS);
+  const slice = await sliceChapterSources(scan.sourcePath, pickMapSliceFiles(scan), language, SLICE_CHARACTERS);
   const factory = await resolveModel(args.settings);
   const values = projectMapPromptValues(
     scan,
@@ -356,6 +357,6 @@ export async function generateProjectMapOrFallback(args: GenerateProjectMapArgs)
     return await generateProjectMap(args);
   } catch (error) {
     console.warn("AI project map generation failed, falling back to scan heuristic:", error);
-    return buildProjectMapFromScan(args.scan);
+    return buildProjectMapFromScan(args.scan, mapLanguage(args.targetLanguage, args.bookLanguage));
   }
 }

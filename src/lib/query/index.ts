@@ -1,4 +1,4 @@
 export * from "./keys";
 export { createAppQueryClient } from "./queryClient";
 export * from "./reads";
-export { installQueryInvalidation, invalidateCommands, readsDroppedBy, type DroppedReads } from "./invalidation";
+export { installQueryInvalidation, readsDroppedBy, writeAndReread, type DroppedReads } from "./invalidation";

@@ -1,9 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { QueryObserver } from "@tanstack/query-core";
+import { deferred, nextTurn } from "../../testing/deferred";
 import { installFakeShell, removeFakeShell } from "../../testing/testShell";
 import { COMMAND_NAMES } from "../backend/commandTable.generated";
 import { broadcastAccountChanged, BOOKS_CHANGED_EVENT, SETTINGS_CHANGED_EVENT } from "../windows/events";
-import { commandKey, createAppQueryClient, installQueryInvalidation } from ".";
+import { commandKey, createAppQueryClient, installQueryInvalidation, writeAndReread } from ".";
 import { DROPPED_BY_WRITE } from "./invalidation";
 
 function watch(client: ReturnType<typeof createAppQueryClient>, command: string, args: Record<string, unknown> = {}) {
@@ -167,5 +168,90 @@ describe("installQueryInvalidation", () => {
     });
     uninstall();
     [account, list].forEach((entry) => entry.stop());
+  });
+});
+
+describe("writeAndReread", () => {
+  const cleanups: (() => void)[] = [];
+  afterEach(() => {
+    cleanups.splice(0).forEach((cleanup) => cleanup());
+    removeFakeShell();
+  });
+
+  // The settings shown in a window, read through a query whose answers the test hands out one by one.
+  async function shownSettings() {
+    const shell = installFakeShell();
+    const client = createAppQueryClient();
+    const uninstall = installQueryInvalidation(client);
+    const answers: ((value: string) => void)[] = [];
+    const observer = new QueryObserver(client, {
+      queryKey: commandKey("get_llm_config"),
+      queryFn: () => new Promise<string>((resolve) => answers.push(resolve)),
+    });
+    const stop = observer.subscribe(() => undefined);
+    /** Answers the read with this number once it was sent. */
+    const answerRead = async (read: number, value: string) => {
+      await vi.waitFor(() => expect(answers).toHaveLength(read));
+      answers[read - 1]?.(value);
+    };
+    await answerRead(1, "before");
+    await vi.waitFor(() => expect(client.isFetching()).toBe(0));
+    const announce = (command: string) => shell.bridge.event.emit(SETTINGS_CHANGED_EVENT, { command });
+    const shown = () => client.getQueryData(commandKey("get_llm_config"));
+    cleanups.push(stop, uninstall);
+    return { reads: () => answers.length, answerRead, announce, shown };
+  }
+
+  /** Whether a promise has settled once everything already queued has run. */
+  async function settled(promise: Promise<unknown>) {
+    let state = false;
+    void promise.then(
+      () => (state = true),
+      () => (state = true),
+    );
+    await nextTurn();
+    return state;
+  }
+
+  it.each([
+    ["announced before the answer", true],
+    ["announced after the answer", false],
+  ])("settles once the settings are read again when %s", async (_name, announcedFirst) => {
+    const settings = await shownSettings();
+    const command = deferred<string>();
+    const writing = writeAndReread("set_llm_config", () => command.promise);
+
+    if (announcedFirst) await settings.announce("set_llm_config");
+    command.resolve("written");
+    // Another setting's announcement is not this write's.
+    await settings.announce("set_export_directory");
+    expect(await settled(writing)).toBe(false);
+    if (!announcedFirst) await settings.announce("set_llm_config");
+
+    await vi.waitFor(() => expect(settings.reads()).toBe(2));
+    expect(await settled(writing)).toBe(false);
+    await settings.answerRead(2, "after");
+    await expect(writing).resolves.toBe("written");
+    expect(settings.shown()).toBe("after");
+  });
+
+  it("settles with a failed write's failure, reading nothing again; the next write waits for its own announcement", async () => {
+    const settings = await shownSettings();
+    const failure = new Error("settings folder is read-only");
+    await expect(writeAndReread("set_llm_config", () => Promise.reject(failure))).rejects.toBe(failure);
+    expect(settings.reads()).toBe(1);
+
+    const next = deferred<void>();
+    const writing = writeAndReread("set_llm_config", () => next.promise);
+    next.resolve();
+    expect(await settled(writing)).toBe(false);
+    await settings.announce("set_llm_config");
+    await settings.answerRead(2, "after");
+    await expect(writing).resolves.toBeUndefined();
+  });
+
+  it("settles with the answer where nothing hears announcements", async () => {
+    cleanups.push(installQueryInvalidation(createAppQueryClient()));
+    await expect(writeAndReread("set_llm_config", async () => "written")).resolves.toBe("written");
   });
 });

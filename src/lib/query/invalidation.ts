@@ -4,6 +4,7 @@
 // the table below says which cached reads each such write leaves stale.
 
 import type { QueryClient } from "@tanstack/query-core";
+import { isDesktopShell } from "../shell/shellBridge";
 import { BOOKS_CHANGED_EVENT, onAccountChanged, onBooksChanged, onSettingsChanged, SETTINGS_CHANGED_EVENT, type CommandWrite } from "../windows/events";
 import {
   ACCOUNT_COMMANDS,
@@ -96,13 +97,56 @@ export function dropReads(client: QueryClient, dropped: DroppedReads, bookPath?:
   return Promise.all([invalidateCommands(client, dropped.all), ...ofBook]).then(() => undefined);
 }
 
+/** This window's writes waiting for their announcement, by command; each settles with the re-reads it set off. */
+const awaitingAnnouncement = new Map<string, Set<(reread: Promise<void>) => void>>();
+/** Installed invalidations hearing the back end's announcements; none outside the shell. */
+let hearingAnnouncements = 0;
+
+function announced(write: CommandWrite, reread: Promise<void>): void {
+  const waiting = awaitingAnnouncement.get(write.command);
+  awaitingAnnouncement.delete(write.command);
+  waiting?.forEach((settle) => settle(reread));
+}
+
+/**
+ * Runs a write the back end announces and settles once the reads its announcement dropped are read
+ * again, so the writer never shows the answers from before it. The announcement may come before or
+ * after the command's answer; a failed write announces nothing and settles with its failure.
+ * Where nothing hears announcements (no shell) the answer is all there is to wait for.
+ */
+export async function writeAndReread<T>(command: string, write: () => Promise<T>): Promise<T> {
+  if (hearingAnnouncements === 0) return write();
+  let settle: (reread: Promise<void>) => void = () => undefined;
+  const reread = new Promise<void>((resolve) => (settle = resolve));
+  const waiting = awaitingAnnouncement.get(command) ?? new Set();
+  waiting.add(settle);
+  awaitingAnnouncement.set(command, waiting);
+  try {
+    const answer = await write();
+    await reread;
+    return answer;
+  } finally {
+    waiting.delete(settle);
+    if (waiting.size === 0 && awaitingAnnouncement.get(command) === waiting) awaitingAnnouncement.delete(command);
+  }
+}
+
+function dropAnnounced(client: QueryClient, event: string, write: CommandWrite): void {
+  announced(write, dropReads(client, readsDroppedBy(event, write), write.bookPath));
+}
+
 /** Subscribes the cache to the events that make answers stale; returns the unsubscribe function. */
 export function installQueryInvalidation(client: QueryClient): () => void {
+  const hearing = isDesktopShell();
+  if (hearing) hearingAnnouncements += 1;
   const stops = [
-    onBooksChanged((write) => void dropReads(client, readsDroppedBy(BOOKS_CHANGED_EVENT, write), write.bookPath)),
-    onSettingsChanged((write) => void dropReads(client, readsDroppedBy(SETTINGS_CHANGED_EVENT, write), write.bookPath)),
+    onBooksChanged((write) => dropAnnounced(client, BOOKS_CHANGED_EVENT, write)),
+    onSettingsChanged((write) => dropAnnounced(client, SETTINGS_CHANGED_EVENT, write)),
     onAccountChanged(() => void invalidateCommands(client, ACCOUNT_COMMANDS)),
     refetchOnWindowFront(),
   ];
-  return () => stops.forEach((stop) => stop());
+  return () => {
+    if (hearing) hearingAnnouncements -= 1;
+    stops.forEach((stop) => stop());
+  };
 }

@@ -70,11 +70,11 @@ export function chooseSampleFiles(scan: ProjectScanResult): string[] {
   return chosen;
 }
 
-async function sampleSourceFiles(scan: ProjectScanResult): Promise<string> {
+async function sampleSourceFiles(scan: ProjectScanResult, language: string): Promise<string> {
   const blocks: string[] = [];
   for (const path of chooseSampleFiles(scan)) {
     try {
-      const file = await readSourceFile(scan.sourcePath, path);
+      const file = await readSourceFile(scan.sourcePath, path, language);
       const lines = file.content.split("\n");
       blocks.push(`### 源码文件: ${path} (${file.totalLines || lines.length} 行)\n\`\`\`\n${lines.slice(0, EXCERPT_LINES).join("\n")}\n\`\`\``);
     } catch {
@@ -248,7 +248,7 @@ export async function generateAiRepresentation(args: GenerateRepresentationArgs)
   }
   const directive = languageProfile(language).languageDirective;
   args.onProgress?.(REPRESENTATION_PROGRESS.sampling);
-  const excerpts = await sampleSourceFiles(scan);
+  const excerpts = await sampleSourceFiles(scan, language);
   args.onProgress?.(REPRESENTATION_PROGRESS.calling);
   // A missing key fails here, before any tier; every tier would fail the same way.
   const model = await resolveModel();

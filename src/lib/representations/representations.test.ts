@@ -91,7 +91,7 @@ describeWithRealBackend("model representations of a real tree", () => {
       if (url.startsWith("/prompts/")) return new Response(await readFile(join(PUBLIC, url)), { headers: { "content-type": "text/markdown" } });
       return realFetch(input, init);
     });
-    scan = await scanProject(await backend.makeSourceTree("engine", TREE));
+    scan = await scanProject(await backend.makeSourceTree("engine", TREE), "zh-CN");
   }, 60_000);
   afterEach(async () => {
     vi.unstubAllGlobals();

@@ -55,7 +55,8 @@ const NO_FILES: string[] = [];
 
 export function CodeWorkspace(props: CodeWorkspaceProps) {
   const { sourcePath, bookPath, bookId, initialTarget, isStandalone = false, onBack } = props;
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  const language = i18n.language;
   const projectName = props.projectName || "项目源码";
   const projectKey = bookId || sourcePath;
   const queryClient = useQueryClient();
@@ -80,7 +81,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
   const listQuery = useQuery({ ...projectFilesRead(sourcePath, DEFAULT_GENERATION_SETTINGS.excludedPaths), staleTime: 0 });
   const files = listQuery.data?.files ?? NO_FILES;
   const fileQuery = useQuery({
-    ...sourceFileRead(sourcePath, openPath ?? ""),
+    ...sourceFileRead(sourcePath, openPath ?? "", language),
     enabled: openPath !== null,
     staleTime: 0,
     placeholderData: keepPreviousData,
@@ -94,7 +95,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
 
   const openFile = useCallback(
     (path: string, range: LineSpan | null = null) => {
-      if (path === openPathRef.current) void queryClient.invalidateQueries({ queryKey: sourceFileRead(sourcePath, path).queryKey });
+      if (path === openPathRef.current) void queryClient.invalidateQueries({ queryKey: sourceFileRead(sourcePath, path, language).queryKey });
       setOpenPath(path);
       openPathRef.current = path;
       setHighlight(range);
@@ -103,7 +104,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
       setPinned(null);
       selectionPin.clear();
     },
-    [queryClient, sourcePath],
+    [language, queryClient, sourcePath],
   );
 
   // Start: the book's knowledge index, once per book, and its stored explanations into the cache.

@@ -55,8 +55,8 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
     if (!open) return;
     setCloneRecents(readGitCloneRecents());
     setChosenParent(readGitCloneParent() ?? null);
-    void loadRecentProjectsForDialog(() => queryClient.fetchQuery(bookListRead())).then(setRecents);
-  }, [open, queryClient]);
+    void loadRecentProjectsForDialog(() => queryClient.fetchQuery(bookListRead(i18n.language))).then(setRecents);
+  }, [open, queryClient, i18n]);
 
   // The destination preview follows the address, 200 ms after it settles, and the parent folder.
   const [settledUrl, setSettledUrl] = useState("");

@@ -42,14 +42,12 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
   const { sourcePath, bookPath, bookId } = params;
   const interfaceLanguage = normalizeBookLanguage(i18n.language);
   const isSample = isSampleProject(sourcePath) || isSampleBook(sourcePath) || isSampleBook(bookPath);
-  // The sample map exists in several languages; a real map is the same whatever the interface.
-  const sampleLanguage = isSample ? interfaceLanguage : undefined;
 
-  const scanQuery = useQuery({ ...scanRead(sourcePath), ...keepAnswers });
-  const bookLanguage = isSampleBook(bookPath) ? i18n.language : undefined;
-  const thisBook = useMemo(() => bookRead(bookPath ?? "", bookLanguage), [bookPath, bookLanguage]);
+  // The sample's scan, book and map are written in the interface language; a real tree's are not.
+  const scanQuery = useQuery({ ...scanRead(sourcePath, interfaceLanguage), ...keepAnswers });
+  const thisBook = useMemo(() => bookRead(bookPath ?? "", i18n.language), [bookPath, i18n.language]);
   const bookQuery = useQuery({ ...thisBook, ...keepAnswers, enabled: Boolean(bookPath) });
-  const thisMap = useMemo(() => projectMapForSourceRead(sourcePath, bookPath, sampleLanguage), [sourcePath, bookPath, sampleLanguage]);
+  const thisMap = useMemo(() => projectMapForSourceRead(sourcePath, bookPath, interfaceLanguage), [sourcePath, bookPath, interfaceLanguage]);
   // No stored map (or an unreadable one) is the empty state, not an error.
   const mapQuery = useQuery({ ...thisMap, ...keepAnswers, enabled: scanQuery.isSuccess });
 

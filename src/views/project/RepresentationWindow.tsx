@@ -14,7 +14,7 @@ import styles from "./project.module.css";
 /** The representation window: one tier of a freshly scanned project, full size, with a source pane. */
 export function RepresentationWindow({ params }: { params: RepresentationWindowParams }) {
   const { t, i18n } = useTranslation();
-  const scanQuery = useQuery(scanRead(params.sourcePath));
+  const scanQuery = useQuery(scanRead(params.sourcePath, i18n.language));
   const scan = scanQuery.data ?? null;
   const loading = scanQuery.isPending;
   const files = useMemo(() => scan?.sourceFiles ?? [], [scan]);

@@ -98,9 +98,9 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
     [metaFiles],
   );
   // Read on every opening of the project (a rescan comes back through the home page).
-  const meta = useQueries({ queries: metaFiles.map(({ path }) => ({ ...sourceFileRead(scan.sourcePath, path), staleTime: 0 })), combine: combineMeta });
+  const meta = useQueries({ queries: metaFiles.map(({ path }) => ({ ...sourceFileRead(scan.sourcePath, path, language), staleTime: 0 })), combine: combineMeta });
   const refreshMeta = () =>
-    metaFiles.forEach(({ path }) => void queryClient.invalidateQueries({ queryKey: sourceFileRead(scan.sourcePath, path).queryKey }));
+    metaFiles.forEach(({ path }) => void queryClient.invalidateQueries({ queryKey: sourceFileRead(scan.sourcePath, path, language).queryKey }));
   const [tiers, setTiers] = useState<Tiers>(() => localTiers(scan, projectMap, {}, language));
   const [aiRunning, setAiRunning] = useState(false);
   const [progress, setProgress] = useState<LiveText>("");

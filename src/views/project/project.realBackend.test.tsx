@@ -103,7 +103,7 @@ describeWithRealBackend("project views on a real tree", () => {
     model.reset();
     backend = await installRealBackend();
     await backend.useModel(`${model.origin}/v1`, "stand-in-chat");
-    scan = await scanProject(await backend.makeSourceTree("mono", TREE));
+    scan = await scanProject(await backend.makeSourceTree("mono", TREE), "zh-CN");
   }, 60_000);
   afterEach(async () => {
     cleanup();

@@ -31,14 +31,15 @@ function languageOf(path: string): string {
 }
 
 export function useSourcePane(sourcePath: string | undefined, files: readonly string[]) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  const language = i18n.language;
   const queryClient = useQueryClient();
   const [view, setView] = useState<PaneView>(CLOSED);
   const shownPath = useRef<string | null>(null);
   shownPath.current = view.filePath;
   // The open file's text; the one shown before stays until the next one has been read.
   const fileQuery = useQuery({
-    ...sourceFileRead(sourcePath ?? "", view.filePath ?? ""),
+    ...sourceFileRead(sourcePath ?? "", view.filePath ?? "", language),
     enabled: Boolean(sourcePath && view.filePath),
     staleTime: 0,
     placeholderData: keepPreviousData,
@@ -48,11 +49,11 @@ export function useSourcePane(sourcePath: string | undefined, files: readonly st
   const openFile = useCallback(
     async (path: string, reveal = true) => {
       if (!sourcePath) return;
-      if (shownPath.current === path) void queryClient.invalidateQueries({ queryKey: sourceFileRead(sourcePath, path).queryKey });
+      if (shownPath.current === path) void queryClient.invalidateQueries({ queryKey: sourceFileRead(sourcePath, path, language).queryKey });
       shownPath.current = path;
       setView((s) => ({ ...s, open: reveal || s.open, filePath: path }));
     },
-    [queryClient, sourcePath],
+    [language, queryClient, sourcePath],
   );
 
   /** Opens the pane on a tier's file and lines; a path the list spells differently is matched loosely. */

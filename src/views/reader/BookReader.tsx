@@ -157,6 +157,7 @@ export function BookReader({
     sectionId: section.id,
     sectionTitle: section.title,
     sectionLabel: sectionLabel(section, currentInterfaceLanguage()),
+    language: currentInterfaceLanguage(),
   });
 
   const explain = (regenerate = false, detail: SelectionDetail | null = sourceSelection) => {

@@ -80,7 +80,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     }
     void spotlightGate.run(
       async (): Promise<Spotlight> => {
-        const snippet = await queryClient.fetchQuery({ ...sourceSnippetRead(sourcePath, marker.path, marker.startLine, marker.endLine), staleTime: 0 });
+        const snippet = await queryClient.fetchQuery({ ...sourceSnippetRead(sourcePath, marker.path, marker.startLine, marker.endLine, language), staleTime: 0 });
         const html = await highlightSourceLines(snippet.content, snippet.language || "typescript", snippet.path, theme === "light" ? "light" : "dark");
         const texts = snippet.content.split("\n");
         return { cueId: cue.id, lines: texts.map((text, offset) => ({ number: snippet.startLine + offset, html: html?.[offset] ?? null, text })) };
@@ -91,7 +91,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
         setSpotlight(null);
       },
     );
-  }, [isOpen, cue, sourcePath, theme, spotlightGate, queryClient]);
+  }, [isOpen, cue, sourcePath, theme, spotlightGate, queryClient, language]);
 
   if (!isOpen) return null;
 

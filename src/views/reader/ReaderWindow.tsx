@@ -48,7 +48,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   // announces a write of the book (the cache's invalidation); a language switch rereads the sample
   // book through its key.
   const bookQuery = useQuery({
-    ...bookRead(bookPath, isSampleBook(bookPath) ? i18n.language : undefined),
+    ...bookRead(bookPath, i18n.language),
     select: normalized,
     placeholderData: keepPreviousData,
     refetchInterval: generating ? LIVE_REFRESH_MS : false,
@@ -83,7 +83,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   // Asked again when the merged book changes: publishing happens with the merge.
   const publishedQuery = useQuery({
     queryKey: commandKey("read_source_file_command", { sourcePath, publishedCopyOf: publishedFor, merged: book?.fullBookContent?.length ?? 0 }),
-    queryFn: () => hasPublishedCopy(sourcePath, publishedFor),
+    queryFn: () => hasPublishedCopy(sourcePath, publishedFor, i18n.language),
     enabled: sourcePath !== "",
   });
   const published = sourcePath !== "" && publishedQuery.data === true;

@@ -42,11 +42,11 @@ describeWithRealBackend("published copy with the real back end", () => {
   });
 
   it("claims a copy only after the merge published one, and only for this book", async () => {
-    expect(await hasPublishedCopy(source, "published-book")).toBe(false);
+    expect(await hasPublishedCopy(source, "published-book", "zh-CN")).toBe(false);
     await mergeBook();
-    expect(await hasPublishedCopy(source, "published-book")).toBe(true);
-    expect(await hasPublishedCopy(source, "another-book")).toBe(false);
-    expect(await hasPublishedCopy(join(source, "src"), "published-book")).toBe(false);
+    expect(await hasPublishedCopy(source, "published-book", "zh-CN")).toBe(true);
+    expect(await hasPublishedCopy(source, "another-book", "zh-CN")).toBe(false);
+    expect(await hasPublishedCopy(join(source, "src"), "published-book", "zh-CN")).toBe(false);
   });
 
   it.each([
@@ -60,6 +60,6 @@ describeWithRealBackend("published copy with the real back end", () => {
     const entries = JSON.parse(await readFile(join(PUBLISHED(), "index.json"), "utf8")) as { id: string; fileName: string }[];
     expect(entries.map((entry) => entry.id)).toEqual(["published-book"]);
     await spoil(entries);
-    expect(await hasPublishedCopy(source, "published-book")).toBe(false);
+    expect(await hasPublishedCopy(source, "published-book", "zh-CN")).toBe(false);
   });
 });

@@ -14,14 +14,14 @@ function entryOf(entries: unknown[], bookId: string): Partial<PublishedBookEntry
   );
 }
 
-export async function hasPublishedCopy(sourcePath: string, bookId: string): Promise<boolean> {
+export async function hasPublishedCopy(sourcePath: string, bookId: string, language: string): Promise<boolean> {
   try {
-    const index = await readSourceFile(sourcePath, `${PUBLISHED_FOLDER}/index.json`);
+    const index = await readSourceFile(sourcePath, `${PUBLISHED_FOLDER}/index.json`, language);
     const entries: unknown = JSON.parse(index.content);
     if (!Array.isArray(entries)) return false;
     const fileName: unknown = entryOf(entries, bookId)?.fileName;
     if (typeof fileName !== "string" || fileName === "" || /[\\/]/.test(fileName)) return false;
-    await readSourceFile(sourcePath, `${PUBLISHED_FOLDER}/${fileName}`);
+    await readSourceFile(sourcePath, `${PUBLISHED_FOLDER}/${fileName}`, language);
     return true;
   } catch {
     return false;

@@ -2,6 +2,7 @@
 // as the reader sees its chapters (see readableSearchHits); the previous hits stay while a new
 // search runs.
 
+import { useTranslation } from "react-i18next";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
 import { bookSearchRead } from "../../lib/query";
@@ -17,8 +18,9 @@ export interface BookSearch {
 
 export function useBookSearch(bookPath: string, contentOf: (chapterId: string) => string | undefined): BookSearch {
   const queryClient = useQueryClient();
+  const { i18n } = useTranslation();
   const [asked, setAsked] = useState("");
-  const answer = useQuery({ ...bookSearchRead(bookPath, asked), enabled: asked !== "", placeholderData: keepPreviousData });
+  const answer = useQuery({ ...bookSearchRead(bookPath, asked, i18n.language), enabled: asked !== "", placeholderData: keepPreviousData });
   const found = asked === "" ? undefined : answer.data;
   const hits = useMemo(() => (found ? readableSearchHits(found, contentOf) : []), [found, contentOf]);
 
@@ -28,7 +30,7 @@ export function useBookSearch(bookPath: string, contentOf: (chapterId: string) =
     if (query === "") return false;
     try {
       // Asked for fresh: a run may have written chapters since the same text was searched.
-      const fresh = await queryClient.fetchQuery({ ...bookSearchRead(bookPath, query), staleTime: 0 });
+      const fresh = await queryClient.fetchQuery({ ...bookSearchRead(bookPath, query, i18n.language), staleTime: 0 });
       return readableSearchHits(fresh, contentOf).length > 0;
     } catch {
       return false;

@@ -2,6 +2,7 @@
 // through the query cache. Each citation has its own keys, so an earlier click's answers, whenever
 // they come, never show for a later one.
 
+import { useTranslation } from "react-i18next";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useState } from "react";
 import { formatInvokeError } from "../../lib/backend";
@@ -18,11 +19,12 @@ export function useCitationSource(sourcePath: string | undefined, snippetFailed:
   const queryClient = useQueryClient();
   // The clicked citation with the lines it marks, one object per click.
   const [citation, setCitation] = useState<{ cited: Citation; highlight: LineRange } | null>(null);
+  const { i18n } = useTranslation();
   const root = sourcePath ?? "";
   const enabled = citation !== null && root !== "";
   const cited = citation?.cited;
-  const snippetRead = sourceSnippetRead(root, cited?.path ?? "", cited?.startLine ?? 0, cited?.endLine ?? 0);
-  const fileRead = sourceFileRead(root, cited?.path ?? "");
+  const snippetRead = sourceSnippetRead(root, cited?.path ?? "", cited?.startLine ?? 0, cited?.endLine ?? 0, i18n.language);
+  const fileRead = sourceFileRead(root, cited?.path ?? "", i18n.language);
   // Every click reads the source as it is now: the tree may have changed since the last one.
   const snippet = useQuery({ ...snippetRead, enabled, staleTime: 0 });
   const file = useQuery({ ...fileRead, enabled, staleTime: 0 });

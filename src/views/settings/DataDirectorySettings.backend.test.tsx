@@ -20,7 +20,7 @@ withInterfaceLanguage("zh-CN");
 
 /** What a shelf shows of the book list (the built-in sample left out), read through the same cache. */
 function ShelfProbe() {
-  const books = useQuery(bookListRead()).data;
+  const books = useQuery(bookListRead("zh-CN")).data;
   const stored = books?.filter((book) => !isSampleBook(book.id));
   return <output data-testid="shelf">{stored ? stored.map((book) => book.title).join(",") || "empty" : "reading"}</output>;
 }

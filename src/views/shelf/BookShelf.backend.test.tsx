@@ -57,7 +57,7 @@ describeWithRealBackend("shelf cards of books whose run stopped", () => {
   });
 
   it("labels and offers each as its run stands", async () => {
-    const books = await listBooks();
+    const books = await listBooks("zh-CN");
     const continued: BookSummary[] = [];
     render(
       <QueryProvider>
@@ -85,7 +85,7 @@ describeWithRealBackend("shelf cards of books whose run stopped", () => {
   });
 
   it("opens the sample in the language shown now, through the query cache", async () => {
-    const books = await listBooks();
+    const books = await listBooks("zh-CN");
     const client = createAppQueryClient();
     const opened: BookSummary[] = [];
     render(

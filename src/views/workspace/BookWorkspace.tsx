@@ -5,7 +5,7 @@ import { bookStatusLabel } from "../../components/bookStatus";
 import { BOOK_BUSY_TEXT, bookFailureText, bookRunFailureText, windowOpenFailureText } from "../../components/failureTexts";
 import { ChapterPreview, useModelKeyCheck } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
-import { formatInvokeError, isSampleBook } from "../../lib/backendClient";
+import { formatInvokeError } from "../../lib/backendClient";
 import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
 import { targetWordCount } from "../../lib/generation/settings";
 import { isAbortError, isChapterWritten, normalizeGenerationState, pendingChapters, summarizeFactValidation } from "../../lib/pipeline";
@@ -93,9 +93,8 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
   // The book, read again every few seconds while a run writes it, and whenever the back end
   // announces a write of it (a saved chapter, a run's end). The sample book follows the interface language through its key.
   const queryClient = useQueryClient();
-  const sample = isSampleBook(bookSummary.id) || isSampleBook(bookSummary.bookPath);
   const bookQuery = useQuery({
-    ...bookRead(bookSummary.bookPath, sample ? i18n.language : undefined),
+    ...bookRead(bookSummary.bookPath, i18n.language),
     select: normalizedBook,
     placeholderData: keepPreviousData,
     refetchInterval: running ? 3000 : false,
@@ -105,7 +104,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
   const loadFailure = bookQuery.error && !bookQuery.data ? bookFailureText(bookQuery.error) : null;
 
   // The book's map, read again whenever another tab is shown (it may have been made meanwhile).
-  const mapQuery = useQuery(bookProjectMapRead(bookSummary.bookPath));
+  const mapQuery = useQuery(bookProjectMapRead(bookSummary.bookPath, i18n.language));
   const projectMap = mapQuery.data ?? null;
   const projectMapLoading = mapQuery.isFetching;
   const { refetch: refetchMap } = mapQuery;

@@ -12,8 +12,8 @@ import type { LoadedChapter } from "../../types";
 const NOTHING_CHECKED = { valid: [], invalid: [] };
 
 export function SavedChapterPreview({ sourcePath, chapter }: { sourcePath: string; chapter: Pick<LoadedChapter, "id" | "order" | "title" | "content"> }) {
-  const { t } = useTranslation();
-  const check = useQuery({ ...chapterFactsRead(sourcePath, chapter.content), enabled: sourcePath !== "" });
+  const { t, i18n } = useTranslation();
+  const check = useQuery({ ...chapterFactsRead(sourcePath, chapter.content, i18n.language), enabled: sourcePath !== "" });
   let factCheck: PreviewFactCheck | undefined;
   if (sourcePath === "") factCheck = { state: "failed", detail: t("credibility.noSource", "无法抽查：这本书没有可读取的源码目录，未做任何比对。") };
   else if (check.error) factCheck = { state: "failed", detail: formatInvokeError(check.error) };

@@ -81,7 +81,7 @@ function ViewerScene() {
       setFile({ content: lines.join("\n"), totalLines: count, language: "typescript", path: "bench/generated.ts", symbols: [] });
       return;
     }
-    void readSourceFile(source, filePath).then((view) => setFile({ ...view, symbols: [] }));
+    void readSourceFile(source, filePath, "zh-CN").then((view) => setFile({ ...view, symbols: [] }));
   }, [filePath]);
   if (!file) return <div>loading</div>;
   return (
@@ -127,7 +127,7 @@ function PreviewScene() {
 function SavedPreviewScene() {
   const [chapter, setChapter] = useState<LoadedChapter | null>(null);
   useEffect(() => {
-    void loadBook(params.get("book") ?? "").then((book) => setChapter([...book.chapters].sort((a, b) => b.order - a.order)[0] ?? null));
+    void loadBook(params.get("book") ?? "", "zh-CN").then((book) => setChapter([...book.chapters].sort((a, b) => b.order - a.order)[0] ?? null));
   }, []);
   if (!chapter) return <div>loading</div>;
   return (

@@ -1,4 +1,5 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/account/account_reply.h"
+#include "commands/catalogue/services/account/account_state.h"
 #include "core/text.h"
 #include "services/account/account_client.h"
 #include "services/account/account_session.h"

@@ -1,5 +1,7 @@
 #include "commands/books/book_command_groups.h"
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/books/book_records.h"
+#include "commands/catalogue/services/books/book_run.h"
+#include "commands/catalogue/services/knowledge/knowledge_index.h"
 #include "services/books/book_merge.h"
 #include "services/books/book_records.h"
 #include "services/books/book_run.h"

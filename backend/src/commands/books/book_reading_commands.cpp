@@ -1,7 +1,11 @@
 #include <filesystem>
 
 #include "commands/books/book_command_groups.h"
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/books/book_reading.h"
+#include "commands/catalogue/services/books/book_shelf.h"
+#include "commands/catalogue/services/knowledge/four_layer_store.h"
+#include "commands/catalogue/services/knowledge/knowledge_queries.h"
+#include "commands/catalogue/services/knowledge/unified_search.h"
 #include "services/books/book_notes.h"
 #include "services/books/book_search.h"
 #include "services/books/book_shelf.h"

@@ -1,4 +1,4 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/book_export/book_export.h"
 #include "services/book_export/download_file.h"
 #include "services/book_export/epub_export.h"
 #include "services/book_export/export_destination.h"

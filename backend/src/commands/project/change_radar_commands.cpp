@@ -1,4 +1,5 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/change_radar/git_diff_impact.h"
+#include "commands/catalogue/services/change_radar/incremental_changes.h"
 #include "services/change_radar/git_diff_impact.h"
 #include "services/change_radar/incremental_changes.h"
 

@@ -1,4 +1,5 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/facts/fact_validation.h"
+#include "commands/catalogue/services/slicing/chapter_source_slice.h"
 #include "commands/project/source_command_groups.h"
 #include "services/facts/fact_validation.h"
 #include "services/slicing/chapter_source_slice.h"

@@ -1,4 +1,4 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/git/git_clone.h"
 #include "commands/project/source_command_groups.h"
 #include "services/git/git_clone.h"
 

@@ -1,4 +1,5 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/source/project_file_list.h"
+#include "commands/catalogue/services/source/source_file_access.h"
 #include "commands/project/source_command_groups.h"
 #include "services/source/project_file_list.h"
 #include "services/source/source_file_access.h"

@@ -1,4 +1,4 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/project_map/project_map.h"
 #include "services/project_map/map_from_book.h"
 #include "services/project_map/map_from_scan.h"
 #include "services/project_map/map_loading.h"

@@ -1,4 +1,4 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/scanner/project_scan_result.h"
 #include "commands/project/source_command_groups.h"
 #include "services/scanner/project_scanner.h"
 

@@ -1,4 +1,4 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/storage/data_dir.h"
 #include "core/text.h"
 #include "services/desktop/file_manager.h"
 #include "services/storage/data_dir.h"

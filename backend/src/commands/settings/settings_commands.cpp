@@ -1,4 +1,5 @@
-#include "commands/command_catalogue.h"
+#include "commands/catalogue/services/settings/export_directory.h"
+#include "commands/catalogue/services/settings/llm_config.h"
 #include "services/settings/export_directory.h"
 #include "services/settings/llm_settings.h"
 #include "services/settings/settings_store.h"

@@ -87,7 +87,7 @@ TEST(BookMergeTest, MergeWritesTheBookPublishesACopyAndStoresTheReadingPath) {
   EXPECT_EQ(index[0]["id"], "b1");
   EXPECT_EQ(index[0]["sourceHash"], "h1");
   EXPECT_EQ(index[0]["title"], "Event Loop!");
-  EXPECT_TRUE(parse_rfc3339(index[0]["updatedAt"].get<std::string>()));
+  EXPECT_TRUE(testing::is_written_time(index[0]["updatedAt"].get<std::string>())) << index[0]["updatedAt"];
   EXPECT_TRUE(fs::is_regular_file(book / "knowledge" / "meta.json"));
 
   // The same book again on the same day: one file, one entry; an empty reading path is stored.

@@ -54,7 +54,7 @@ TEST_F(BookNotesTest, SavesInsertAndReplaceInPlaceWithFreshIdsAndTimes) {
   EXPECT_EQ(third["id"], " kept ");
   EXPECT_EQ(third["createdAt"], "2020-01-01T00:00:00Z");
   EXPECT_EQ(first["createdAt"], first["updatedAt"]);
-  EXPECT_TRUE(parse_rfc3339(first["updatedAt"].get<std::string>()));
+  EXPECT_TRUE(testing::is_written_time(first["updatedAt"].get<std::string>())) << first["updatedAt"];
   EXPECT_NE(third["updatedAt"], "sent-by-caller");
   EXPECT_FALSE(first.contains("extra"));
 
@@ -177,7 +177,9 @@ TEST_F(BookNotesTest, MarkdownExportGroupsByChapterTitleInByteOrder) {
 }
 
 TEST(NotesMarkdownTest, TheExportTimeIsUtcToTheSecond) {
-  SystemTime at = *parse_rfc3339("2026-01-02T03:04:05.999+02:00");
+  using namespace std::chrono;
+  // 03:04:05.999 at +02:00.
+  SystemTime at = sys_days{2026y / January / 2} + 1h + 4min + 5s + 999ms;
   std::string markdown = notes_markdown({}, "T", at);
   EXPECT_NE(markdown.find("> 导出时间：2026-01-02 01:04:05 UTC · 全书共 0 条笔记\n\n"), std::string::npos) << markdown;
 }

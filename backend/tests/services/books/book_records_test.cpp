@@ -38,7 +38,7 @@ TEST(BookRecordsTest, OutlineSaveWritesSortedRecordsAndAnswersTheBookFolder) {
   Json meta = Json::parse(meta_text);
   ASSERT_TRUE(meta["createdAt"].is_string());
   EXPECT_EQ(meta["createdAt"], meta["updatedAt"]);
-  EXPECT_TRUE(parse_rfc3339(meta["createdAt"].get<std::string>()));
+  EXPECT_TRUE(testing::is_written_time(meta["createdAt"].get<std::string>())) << meta["createdAt"];
   EXPECT_NE(meta_text.find("\"ratio\": 0.0,"), std::string::npos);
   EXPECT_NE(meta_text.find("\"zeta\": 1\n"), std::string::npos);
 
@@ -155,7 +155,7 @@ TEST(BookRecordsTest, GenerationPhasesSetTheBookStatus) {
     Json meta = Json::parse(read_text(book / "meta.json"));
     if (meta["updatedAt"] == "old") return std::string("unchanged");
     EXPECT_EQ(meta["keep"].dump(), R"({"a":2,"b":1})");
-    EXPECT_TRUE(parse_rfc3339(meta["updatedAt"].get<std::string>()));
+    EXPECT_TRUE(testing::is_written_time(meta["updatedAt"].get<std::string>())) << meta["updatedAt"];
     return meta["status"].get<std::string>();
   };
   EXPECT_EQ(status_after({{"phase", "writing"}, {"currentChapterId", "c1"}}), "generating");

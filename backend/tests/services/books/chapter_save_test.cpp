@@ -62,7 +62,7 @@ TEST(ChapterSaveTest, SavingWritesTheFileAndUpdatesOutlineMetadataStateAndIndex)
   EXPECT_EQ(meta["chapterCount"], 2);
   EXPECT_EQ(meta["status"], "generating");
   ASSERT_TRUE(meta["updatedAt"].is_string());
-  EXPECT_TRUE(parse_rfc3339(meta["updatedAt"].get<std::string>()));
+  EXPECT_TRUE(testing::is_written_time(meta["updatedAt"].get<std::string>())) << meta["updatedAt"];
 
   EXPECT_EQ(read_text(book / "state.json"),
             "{\n  \"completedChapterIds\": [\n    \"c0\",\n    \"c1\"\n  ],\n  \"currentChapterId\": \"c1\",\n"

@@ -92,7 +92,7 @@ TEST(KnowledgeIndexTest, KeyFilesAreIndexedOnceWithLinesLanguageAndSymbols) {
   EXPECT_EQ(knowledge(book, "book-links.json"), "{\n  \"links\": []\n}");
   Json meta = Json::parse(knowledge(book, "meta.json"));
   EXPECT_EQ(meta["sourceHash"], nullptr);
-  EXPECT_TRUE(parse_rfc3339(meta["lastBuiltAt"].get<std::string>()));
+  EXPECT_TRUE(testing::is_written_time(meta["lastBuiltAt"].get<std::string>())) << meta["lastBuiltAt"];
   EXPECT_EQ(meta["version"], 1);
   EXPECT_EQ(meta["factCount"], 0);
   EXPECT_EQ(meta["symbolCount"], 2);

@@ -63,16 +63,14 @@ describe("resolveSampleLanguage", () => {
     expect(resolveSampleLanguage(given)).toBe(expected);
   });
 
-  it("falls back to the interface language, then the stored one, then Simplified Chinese", async () => {
+  it("reads only the language it is given, never the interface's current or stored one", async () => {
     const saved = i18next.language;
     try {
       await i18next.init({ lng: "ko-KR", resources: {} });
-      expect(resolveSampleLanguage()).toBe("ko-KR");
-      (i18next as { language: string | undefined }).language = undefined;
       localStorage.setItem("lnf_ui_language", "ja-JP");
-      expect(resolveSampleLanguage("")).toBe("ja-JP");
-      localStorage.clear();
-      expect(resolveSampleLanguage()).toBe("zh-CN");
+      expect(resolveSampleLanguage("")).toBe("zh-CN");
+      expect(resolveSampleLanguage("en-US")).toBe("en-US");
+      expect(getSampleBookContent("zh-TW").language).toBe("zh-TW");
     } finally {
       (i18next as { language: string | undefined }).language = saved;
     }

@@ -192,7 +192,7 @@ function buildScanResult(files: { path: string; content: string }[]): ProjectSca
 }
 
 /** The whole sample in one language; built afresh per call so a language switch shows at once. */
-export function getSampleBookContent(language?: string | null): SampleBookContent {
+export function getSampleBookContent(language: string): SampleBookContent {
   const resolved = resolveSampleLanguage(language);
   const texts = TEXTS[resolved];
   const files = codeFiles(resolved);
@@ -234,7 +234,7 @@ export function getSampleBookContent(language?: string | null): SampleBookConten
   };
 }
 
-export function sampleBookSummary(language?: string | null): BookSummary {
+export function sampleBookSummary(language: string): BookSummary {
   const content = getSampleBookContent(language);
   return {
     id: SAMPLE_BOOK_ID,
@@ -252,7 +252,7 @@ export function sampleBookSummary(language?: string | null): BookSummary {
   };
 }
 
-export function sampleLoadedBook(language?: string | null): LoadedBook {
+export function sampleLoadedBook(language: string): LoadedBook {
   const content = getSampleBookContent(language);
   return {
     bookPath: SAMPLE_BOOK_PATH,
@@ -298,11 +298,11 @@ export function sampleFileList(): ProjectFileList {
   };
 }
 
-function sampleFileText(path: string, language?: string | null): string | undefined {
+function sampleFileText(path: string, language: string): string | undefined {
   return sampleSourceText(path, sampleCommentLanguage(resolveSampleLanguage(language)));
 }
 
-export function sampleSlice(keyFiles: string[], language?: string | null): ChapterSourceSlice {
+export function sampleSlice(keyFiles: string[], language: string): ChapterSourceSlice {
   const texts = keyFiles.map((path) => ({ path, text: sampleFileText(path, language) ?? "" }));
   return {
     coverageNote: getSampleBookContent(language).bookTitle,
@@ -312,7 +312,7 @@ export function sampleSlice(keyFiles: string[], language?: string | null): Chapt
   };
 }
 
-export function sampleSnippet(filePath: string, startLine: number, endLine: number, language?: string | null): SourceSnippet {
+export function sampleSnippet(filePath: string, startLine: number, endLine: number, language: string): SourceSnippet {
   const text = sampleFileText(filePath, language);
   const first = Math.max(1, startLine);
   const content = text === undefined ? "" : text.split("\n").slice(first - 1, Math.max(first - 1, endLine)).join("\n");
@@ -325,7 +325,7 @@ export function sampleSnippet(filePath: string, startLine: number, endLine: numb
   };
 }
 
-export function sampleFile(filePath: string, language?: string | null): SourceFileView {
+export function sampleFile(filePath: string, language: string): SourceFileView {
   const content = sampleFileText(filePath, language) ?? "";
   return {
     path: filePath,
@@ -336,7 +336,7 @@ export function sampleFile(filePath: string, language?: string | null): SourceFi
   };
 }
 
-export function sampleSearch(query: string, language?: string | null): BookSearchHit[] {
+export function sampleSearch(query: string, language: string): BookSearchHit[] {
   const needle = query.toLowerCase();
   const hits: BookSearchHit[] = [];
   for (const chapter of getSampleBookContent(language).chapters) {
@@ -376,7 +376,7 @@ export function sampleKeyFileValidation(keyFiles: string[]): KeyFileValidation {
 /** The sample's built-in explanation of a passage the reader selected. */
 export function explainSampleSelection(
   quote: string,
-  language?: string | null,
+  language: string,
 ): SelectionExplanationEntry & { quote: string } {
   const content = getSampleBookContent(language);
   const normalized = quote.trim().toLowerCase();

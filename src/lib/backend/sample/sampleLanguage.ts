@@ -1,25 +1,13 @@
-import i18next from "i18next";
-import { UI_LANGUAGE_KEY } from "../../storage/keys";
-import { readLocalText } from "../../storage/safeStorage";
-
 export type SampleLanguage = "zh-CN" | "zh-TW" | "en-US" | "ja-JP" | "ko-KR";
 
 export const SAMPLE_LANGUAGES: readonly SampleLanguage[] = ["zh-CN", "zh-TW", "en-US", "ja-JP", "ko-KR"];
 
-function currentInterfaceLanguage(): string | undefined {
-  const language = i18next.language;
-  return typeof language === "string" && language.trim() !== "" ? language : undefined;
-}
-
 /**
- * The language the sample content is shown in: the one asked for, else the interface language,
- * else the stored interface language, else Simplified Chinese. Interface languages without a sample
- * of their own read the English one.
+ * The language the sample content is shown in for an interface language: its own sample, else the
+ * English one. An empty code is the interface's first language, Simplified Chinese.
  */
-export function resolveSampleLanguage(language?: string | null): SampleLanguage {
-  const given = typeof language === "string" && language.trim() !== "" ? language : undefined;
-  const chosen = given ?? currentInterfaceLanguage() ?? readLocalText(UI_LANGUAGE_KEY) ?? "zh-CN";
-  const code = chosen.trim().toLowerCase();
+export function resolveSampleLanguage(language: string): SampleLanguage {
+  const code = (language.trim() || "zh-CN").toLowerCase();
   if (code.startsWith("zh-tw") || code.startsWith("zh-hk") || code.startsWith("zh-hant")) return "zh-TW";
   if (code.startsWith("zh")) return "zh-CN";
   if (code.startsWith("ja")) return "ja-JP";
