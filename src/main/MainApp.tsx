@@ -208,11 +208,16 @@ export function MainApp() {
   // The map the notice after a scan invites to browse: the one stored for the source.
   const openSourceMap = useCallback(async (project: ProjectScanResult) => {
     try {
-      await openProjectMapWindow({ bookId: projectMapWindowIdForSource(project.sourcePath), sourcePath: project.sourcePath, projectName: project.projectName });
+      await openProjectMapWindow({
+        language: i18n.language,
+        bookId: projectMapWindowIdForSource(project.sourcePath),
+        sourcePath: project.sourcePath,
+        projectName: project.projectName,
+      });
     } catch (cause) {
       setError(showText(t, windowOpenFailureText(cause)));
     }
-  }, [t]);
+  }, [i18n, t]);
 
   const closeProject = useCallback(() => {
     opener.close();

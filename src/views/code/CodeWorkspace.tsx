@@ -55,7 +55,7 @@ const NO_FILES: string[] = [];
 
 export function CodeWorkspace(props: CodeWorkspaceProps) {
   const { sourcePath, bookPath, bookId, initialTarget, isStandalone = false, onBack } = props;
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const projectName = props.projectName || "项目源码";
   const projectKey = bookId || sourcePath;
   const queryClient = useQueryClient();
@@ -283,7 +283,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
   const bookFacts: BookFactRef[] = useMemo(() => facts.map((fact) => ({ startLine: fact.startLine, endLine: fact.endLine, chapterTitle: fact.chapterTitle })), [facts]);
   const popOut = () => {
     if (!bookId) return;
-    void openCodeWindow({ bookId, sourcePath, bookPath, projectName: props.projectName, filePath: openPath ?? undefined, startLine: highlight?.startLine, endLine: highlight?.endLine });
+    void openCodeWindow({ language: i18n.language, bookId, sourcePath, bookPath, projectName: props.projectName, filePath: openPath ?? undefined, startLine: highlight?.startLine, endLine: highlight?.endLine });
   };
   const openChapter = (chapterId: string) => {
     if (!bookId || !bookPath) return;

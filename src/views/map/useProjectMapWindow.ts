@@ -161,6 +161,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     async (target?: OpenFunctionTarget) => {
       try {
         await openCodeWindow({
+          language: i18n.language,
           bookId,
           sourcePath,
           bookPath,
@@ -171,7 +172,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
         setError(modelFailureText(cause, messageOf(cause)));
       }
     },
-    [bookId, bookPath, params.projectName, sourcePath],
+    [bookId, bookPath, i18n, params.projectName, sourcePath],
   );
 
   return {
