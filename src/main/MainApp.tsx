@@ -6,6 +6,7 @@ import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react"
 import { useTranslation } from "react-i18next";
 import { backendErrorCode, deleteBook, formatInvokeError } from "../lib/backendClient";
 import { BOOK_MISSING_TEXT, windowOpenFailureText } from "../components/failureTexts";
+import { useWindowTitle } from "../components/hooks/documentTitle";
 import { useModelKeyCheck } from "../components/hooks/useApiKeyStatus";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
@@ -120,6 +121,9 @@ export function MainApp() {
   // The open-project dialog is mounted on first use and then kept, so it keeps its inputs.
   const [dialogUsed, setDialogUsed] = useState(false);
   if (dialogOpen && !dialogUsed) setDialogUsed(true);
+
+  // The page's title follows the interface language.
+  useWindowTitle(t("windowTitle.main", "AI 帮你写代码，Lanternfly 帮你读懂代码"));
 
   // The next book follows the interface language.
   useEffect(() => {

@@ -2270,4 +2270,6 @@ export const deDE: Record<string, string> = {
   "windowTitle.projectMapUntitled": "Projektkarte",
   "windowTitle.paragraphs": "Einblick in 3–5 Absätzen · {{project}}",
   "windowTitle.topics": "Einblick in Kernthemen · {{project}}",
+  "windowTitle.documentProject": "Projekt",
+  "windowTitle.main": "KI schreibt Ihren Code, Lanternfly hilft Ihnen, ihn zu verstehen",
 };

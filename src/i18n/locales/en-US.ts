@@ -2297,4 +2297,6 @@ export const enUS: Record<string, string> = {
   "windowTitle.projectMapUntitled": "Project Map",
   "windowTitle.paragraphs": "3–5 Paragraph Insight · {{project}}",
   "windowTitle.topics": "Core Topics Insight · {{project}}",
+  "windowTitle.documentProject": "Project",
+  "windowTitle.main": "AI writes your code, Lanternfly helps you understand it",
 };

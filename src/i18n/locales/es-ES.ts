@@ -2287,4 +2287,6 @@ export const esES: Record<string, string> = {
   "windowTitle.projectMapUntitled": "Mapa del proyecto",
   "windowTitle.paragraphs": "Visión en 3–5 párrafos · {{project}}",
   "windowTitle.topics": "Visión de temas clave · {{project}}",
+  "windowTitle.documentProject": "Proyecto",
+  "windowTitle.main": "La IA escribe tu código; Lanternfly te ayuda a entenderlo",
 };

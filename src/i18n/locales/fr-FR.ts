@@ -2285,4 +2285,6 @@ export const frFR: Record<string, string> = {
   "windowTitle.projectMapUntitled": "Carte du projet",
   "windowTitle.paragraphs": "Lecture en 3 à 5 paragraphes · {{project}}",
   "windowTitle.topics": "Lecture des thèmes clés · {{project}}",
+  "windowTitle.documentProject": "Projet",
+  "windowTitle.main": "L’IA écrit votre code, Lanternfly vous aide à le comprendre",
 };

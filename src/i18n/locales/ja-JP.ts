@@ -2221,4 +2221,6 @@ export const jaJP: Record<string, string> = {
   "windowTitle.projectMapUntitled": "プロジェクトマップ",
   "windowTitle.paragraphs": "3〜5 段落の透視 · {{project}}",
   "windowTitle.topics": "コアテーマの透視 · {{project}}",
+  "windowTitle.documentProject": "プロジェクト",
+  "windowTitle.main": "AI がコードを書き、Lanternfly がコードを読み解く",
 };

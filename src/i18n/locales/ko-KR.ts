@@ -2221,4 +2221,6 @@ export const koKR: Record<string, string> = {
   "windowTitle.projectMapUntitled": "프로젝트 지도",
   "windowTitle.paragraphs": "3~5단락 투시 · {{project}}",
   "windowTitle.topics": "핵심 주제 투시 · {{project}}",
+  "windowTitle.documentProject": "프로젝트",
+  "windowTitle.main": "AI가 코드를 쓰고, Lanternfly가 코드를 이해하도록 돕습니다",
 };

@@ -2287,4 +2287,6 @@ export const ptBR: Record<string, string> = {
   "windowTitle.projectMapUntitled": "Mapa do projeto",
   "windowTitle.paragraphs": "Visão em 3 a 5 parágrafos · {{project}}",
   "windowTitle.topics": "Visão dos temas centrais · {{project}}",
+  "windowTitle.documentProject": "Projeto",
+  "windowTitle.main": "A IA escreve seu código, o Lanternfly ajuda você a entendê-lo",
 };

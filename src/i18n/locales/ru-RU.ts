@@ -2242,4 +2242,6 @@ export const ruRU: Record<string, string> = {
   "windowTitle.projectMapUntitled": "Карта проекта",
   "windowTitle.paragraphs": "Обзор в 3–5 абзацах · {{project}}",
   "windowTitle.topics": "Обзор ключевых тем · {{project}}",
+  "windowTitle.documentProject": "Проект",
+  "windowTitle.main": "ИИ пишет код, Lanternfly помогает его понять",
 };

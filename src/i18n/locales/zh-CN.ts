@@ -2221,4 +2221,6 @@ export const zhCN: Record<string, string> = {
   "windowTitle.projectMapUntitled": "项目地图",
   "windowTitle.paragraphs": "3~5段透视 · {{project}}",
   "windowTitle.topics": "核心主题透视 · {{project}}",
+  "windowTitle.documentProject": "项目",
+  "windowTitle.main": "AI 帮你写代码，Lanternfly 帮你读懂代码",
 };

@@ -2221,4 +2221,6 @@ export const zhTW: Record<string, string> = {
   "windowTitle.projectMapUntitled": "專案地圖",
   "windowTitle.paragraphs": "3~5段透視 · {{project}}",
   "windowTitle.topics": "核心主題透視 · {{project}}",
+  "windowTitle.documentProject": "專案",
+  "windowTitle.main": "AI 幫你寫程式碼，Lanternfly 幫你讀懂程式碼",
 };
