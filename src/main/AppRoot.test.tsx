@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { cleanup, render, waitFor } from "@testing-library/react";
+import { act, cleanup, render, waitFor } from "@testing-library/react";
+import { i18next } from "../i18n";
 import { AppRoot, loadWindowContent } from "./AppRoot";
 import { pickWindowView } from "./windowView";
 import { SAMPLE_BOOK_ID } from "../lib/backendClient";
@@ -60,5 +61,23 @@ describe("AppRoot", () => {
     const view = render(<AppRoot search="?view=code&bookId=b1&sourcePath=%2Fsrc" />);
     await view.findByTestId("code-window", {}, { timeout: 20000 });
     expect(view.container.querySelector(".app-shell")).toBeNull();
+  });
+
+  describe("the main window's title", () => {
+    afterEach(() => i18next.changeLanguage("zh-CN"));
+
+    it.each([
+      ["en-US", "AI writes your code, Lanternfly helps you understand it"],
+      ["ja-JP", "AI がコードを書き、Lanternfly がコードを読み解く"],
+      ["zh-CN", "AI 帮你写代码，Lanternfly 帮你读懂代码"],
+    ])("follows a switch to %s", { timeout: 30_000 }, async (language, title) => {
+      localStorage.setItem("lnf_onboarding_completed_v1", "true");
+      await i18next.changeLanguage(language === "zh-CN" ? "en-US" : "zh-CN");
+      document.title = "";
+      const view = render(<AppRoot search="" />);
+      await view.findByTestId("tagline", {}, { timeout: 20000 });
+      await act(() => i18next.changeLanguage(language));
+      await waitFor(() => expect(document.title).toBe(title));
+    });
   });
 });

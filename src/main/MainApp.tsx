@@ -6,6 +6,7 @@ import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react"
 import { useTranslation } from "react-i18next";
 import { backendErrorCode, deleteBook, formatInvokeError } from "../lib/backendClient";
 import { BOOK_MISSING_TEXT, windowOpenFailureText } from "../components/failureTexts";
+import { useWindowTitle } from "../components/hooks/documentTitle";
 import { useModelKeyCheck } from "../components/hooks/useApiKeyStatus";
 import { useBookPipeline } from "../components/pipeline/BookPipelineProvider";
 import { formatLlmError } from "../lib/ai/errors";
@@ -121,6 +122,9 @@ export function MainApp() {
   const [dialogUsed, setDialogUsed] = useState(false);
   if (dialogOpen && !dialogUsed) setDialogUsed(true);
 
+  // The page's title follows the interface language.
+  useWindowTitle(t("windowTitle.main", "AI 帮你写代码，Lanternfly 帮你读懂代码"));
+
   // The next book follows the interface language.
   useEffect(() => {
     const onChange = (language: string) => {
@@ -208,11 +212,16 @@ export function MainApp() {
   // The map the notice after a scan invites to browse: the one stored for the source.
   const openSourceMap = useCallback(async (project: ProjectScanResult) => {
     try {
-      await openProjectMapWindow({ bookId: projectMapWindowIdForSource(project.sourcePath), sourcePath: project.sourcePath, projectName: project.projectName });
+      await openProjectMapWindow({
+        language: i18n.language,
+        bookId: projectMapWindowIdForSource(project.sourcePath),
+        sourcePath: project.sourcePath,
+        projectName: project.projectName,
+      });
     } catch (cause) {
       setError(showText(t, windowOpenFailureText(cause)));
     }
-  }, [t]);
+  }, [i18n, t]);
 
   const closeProject = useCallback(() => {
     opener.close();

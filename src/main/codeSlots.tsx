@@ -38,7 +38,7 @@ export function renderLearningPath(context: WorkspaceSlotContext) {
         onNavigateToCode={context.goToCode}
         onNavigateToChapter={(chapterId) => openChapter(book, chapterId)}
         onOpenProjectMap={() =>
-          openProjectMapWindow({ bookId: book.id, sourcePath: book.sourcePath, projectName: book.projectName, bookPath: book.bookPath }).catch((error: unknown) =>
+          openProjectMapWindow({ language: i18next.language, bookId: book.id, sourcePath: book.sourcePath, projectName: book.projectName, bookPath: book.bookPath }).catch((error: unknown) =>
             window.alert(showText(i18next.t, windowOpenFailureText(error))),
           )
         }

@@ -2265,4 +2265,11 @@ export const deDE: Record<string, string> = {
   "accountPanel.sessionEnded": "Ihre Sitzung ist abgelaufen, Sie wurden abgemeldet. Bitte melden Sie sich erneut an.",
   "windowOpen.notPermitted": "Dieses Fenster darf jenes Fenster nicht öffnen. Beenden Sie Lanternfly vollständig, starten Sie es neu und versuchen Sie es erneut.",
   "windowOpen.failed": "Das Fenster konnte nicht geöffnet werden. Versuchen Sie es im Hauptfenster erneut oder starten Sie die Anwendung neu.",
+  "windowTitle.code": "{{project}} — Quellcode-Browser",
+  "windowTitle.codeUntitled": "Code-Arbeitsbereich",
+  "windowTitle.projectMapUntitled": "Projektkarte",
+  "windowTitle.paragraphs": "Einblick in 3–5 Absätzen · {{project}}",
+  "windowTitle.topics": "Einblick in Kernthemen · {{project}}",
+  "windowTitle.documentProject": "Projekt",
+  "windowTitle.main": "KI schreibt Ihren Code, Lanternfly hilft Ihnen, ihn zu verstehen",
 };

@@ -2292,4 +2292,11 @@ export const enUS: Record<string, string> = {
   "accountPanel.sessionEnded": "Your session has ended and you have been signed out. Please sign in again.",
   "windowOpen.notPermitted": "This window may not open that window. Quit Lanternfly completely, start it again and retry.",
   "windowOpen.failed": "The window could not be opened. Try again from the main window or restart the application.",
+  "windowTitle.code": "{{project}} — Source Browser",
+  "windowTitle.codeUntitled": "Source Workspace",
+  "windowTitle.projectMapUntitled": "Project Map",
+  "windowTitle.paragraphs": "3–5 Paragraph Insight · {{project}}",
+  "windowTitle.topics": "Core Topics Insight · {{project}}",
+  "windowTitle.documentProject": "Project",
+  "windowTitle.main": "AI writes your code, Lanternfly helps you understand it",
 };

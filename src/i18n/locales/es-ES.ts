@@ -2282,4 +2282,11 @@ export const esES: Record<string, string> = {
   "accountPanel.sessionEnded": "Tu sesión ha caducado y se ha cerrado. Vuelve a iniciar sesión.",
   "windowOpen.notPermitted": "Esta ventana no puede abrir esa ventana. Cierra Lanternfly por completo, vuelve a abrirlo e inténtalo de nuevo.",
   "windowOpen.failed": "No se pudo abrir la ventana. Inténtalo de nuevo desde la ventana principal o reinicia la aplicación.",
+  "windowTitle.code": "{{project}} — Explorador de código",
+  "windowTitle.codeUntitled": "Espacio de código",
+  "windowTitle.projectMapUntitled": "Mapa del proyecto",
+  "windowTitle.paragraphs": "Visión en 3–5 párrafos · {{project}}",
+  "windowTitle.topics": "Visión de temas clave · {{project}}",
+  "windowTitle.documentProject": "Proyecto",
+  "windowTitle.main": "La IA escribe tu código; Lanternfly te ayuda a entenderlo",
 };

@@ -2280,4 +2280,11 @@ export const frFR: Record<string, string> = {
   "accountPanel.sessionEnded": "Votre session a expiré et vous avez été déconnecté. Veuillez vous reconnecter.",
   "windowOpen.notPermitted": "Cette fenêtre n’a pas le droit d’ouvrir cette fenêtre. Quittez complètement Lanternfly, relancez-le et réessayez.",
   "windowOpen.failed": "Impossible d’ouvrir la fenêtre. Réessayez depuis la fenêtre principale ou redémarrez l’application.",
+  "windowTitle.code": "{{project}} — Navigateur de code",
+  "windowTitle.codeUntitled": "Espace de code",
+  "windowTitle.projectMapUntitled": "Carte du projet",
+  "windowTitle.paragraphs": "Lecture en 3 à 5 paragraphes · {{project}}",
+  "windowTitle.topics": "Lecture des thèmes clés · {{project}}",
+  "windowTitle.documentProject": "Projet",
+  "windowTitle.main": "L’IA écrit votre code, Lanternfly vous aide à le comprendre",
 };

@@ -2216,4 +2216,11 @@ export const jaJP: Record<string, string> = {
   "accountPanel.sessionEnded": "セッションが切れたためサインアウトしました。もう一度サインインしてください。",
   "windowOpen.notPermitted": "このウィンドウにはそのウィンドウを開く権限がありません。Lanternfly を完全に終了し、再起動してからもう一度お試しください。",
   "windowOpen.failed": "ウィンドウを開けませんでした。メインウィンドウから再試行するか、アプリを再起動してください。",
+  "windowTitle.code": "{{project}} — ソースブラウザー",
+  "windowTitle.codeUntitled": "ソースワークスペース",
+  "windowTitle.projectMapUntitled": "プロジェクトマップ",
+  "windowTitle.paragraphs": "3〜5 段落の透視 · {{project}}",
+  "windowTitle.topics": "コアテーマの透視 · {{project}}",
+  "windowTitle.documentProject": "プロジェクト",
+  "windowTitle.main": "AI がコードを書き、Lanternfly がコードを読み解く",
 };

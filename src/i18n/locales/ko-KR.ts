@@ -2216,4 +2216,11 @@ export const koKR: Record<string, string> = {
   "accountPanel.sessionEnded": "세션이 만료되어 로그아웃되었습니다. 다시 로그인하세요.",
   "windowOpen.notPermitted": "이 창에는 해당 창을 열 권한이 없습니다. Lanternfly를 완전히 종료한 뒤 다시 시작하고 다시 시도하세요.",
   "windowOpen.failed": "창을 열 수 없습니다. 메인 창에서 다시 시도하거나 앱을 다시 시작하세요.",
+  "windowTitle.code": "{{project}} — 소스 브라우저",
+  "windowTitle.codeUntitled": "소스 작업 공간",
+  "windowTitle.projectMapUntitled": "프로젝트 지도",
+  "windowTitle.paragraphs": "3~5단락 투시 · {{project}}",
+  "windowTitle.topics": "핵심 주제 투시 · {{project}}",
+  "windowTitle.documentProject": "프로젝트",
+  "windowTitle.main": "AI가 코드를 쓰고, Lanternfly가 코드를 이해하도록 돕습니다",
 };

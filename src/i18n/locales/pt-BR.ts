@@ -2282,4 +2282,11 @@ export const ptBR: Record<string, string> = {
   "accountPanel.sessionEnded": "Sua sessão expirou e você foi desconectado. Entre novamente.",
   "windowOpen.notPermitted": "Esta janela não tem permissão para abrir aquela janela. Feche o Lanternfly por completo, abra-o de novo e tente outra vez.",
   "windowOpen.failed": "Não foi possível abrir a janela. Tente de novo pela janela principal ou reinicie o aplicativo.",
+  "windowTitle.code": "{{project}} — Navegador de código",
+  "windowTitle.codeUntitled": "Espaço de código",
+  "windowTitle.projectMapUntitled": "Mapa do projeto",
+  "windowTitle.paragraphs": "Visão em 3 a 5 parágrafos · {{project}}",
+  "windowTitle.topics": "Visão dos temas centrais · {{project}}",
+  "windowTitle.documentProject": "Projeto",
+  "windowTitle.main": "A IA escreve seu código, o Lanternfly ajuda você a entendê-lo",
 };

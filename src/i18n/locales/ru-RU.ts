@@ -2237,4 +2237,11 @@ export const ruRU: Record<string, string> = {
   "accountPanel.sessionEnded": "Сеанс истёк, вы вышли из аккаунта. Войдите снова.",
   "windowOpen.notPermitted": "Этому окну не разрешено открывать то окно. Полностью закройте Lanternfly, запустите снова и повторите попытку.",
   "windowOpen.failed": "Не удалось открыть окно. Повторите попытку из главного окна или перезапустите приложение.",
+  "windowTitle.code": "{{project}} — Обозреватель кода",
+  "windowTitle.codeUntitled": "Рабочая область кода",
+  "windowTitle.projectMapUntitled": "Карта проекта",
+  "windowTitle.paragraphs": "Обзор в 3–5 абзацах · {{project}}",
+  "windowTitle.topics": "Обзор ключевых тем · {{project}}",
+  "windowTitle.documentProject": "Проект",
+  "windowTitle.main": "ИИ пишет код, Lanternfly помогает его понять",
 };

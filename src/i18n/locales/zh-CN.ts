@@ -2216,4 +2216,11 @@ export const zhCN: Record<string, string> = {
   "accountPanel.sessionEnded": "登录已失效，已退出登录。请重新登录。",
   "windowOpen.notPermitted": "当前窗口无权打开该窗口，请完全退出并重启 Lanternfly 后再试。",
   "windowOpen.failed": "无法打开窗口，请从主窗口重试或重启应用。",
+  "windowTitle.code": "{{project}} — 源码浏览",
+  "windowTitle.codeUntitled": "源码工作台",
+  "windowTitle.projectMapUntitled": "项目地图",
+  "windowTitle.paragraphs": "3~5段透视 · {{project}}",
+  "windowTitle.topics": "核心主题透视 · {{project}}",
+  "windowTitle.documentProject": "项目",
+  "windowTitle.main": "AI 帮你写代码，Lanternfly 帮你读懂代码",
 };

@@ -2216,4 +2216,11 @@ export const zhTW: Record<string, string> = {
   "accountPanel.sessionEnded": "登入已失效，已登出。請重新登入。",
   "windowOpen.notPermitted": "目前視窗無權開啟該視窗，請完全結束並重新啟動 Lanternfly 後再試。",
   "windowOpen.failed": "無法開啟視窗，請從主視窗重試或重新啟動應用程式。",
+  "windowTitle.code": "{{project}} — 原始碼瀏覽",
+  "windowTitle.codeUntitled": "原始碼工作臺",
+  "windowTitle.projectMapUntitled": "專案地圖",
+  "windowTitle.paragraphs": "3~5段透視 · {{project}}",
+  "windowTitle.topics": "核心主題透視 · {{project}}",
+  "windowTitle.documentProject": "專案",
+  "windowTitle.main": "AI 幫你寫程式碼，Lanternfly 幫你讀懂程式碼",
 };

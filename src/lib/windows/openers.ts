@@ -13,8 +13,7 @@ import {
   type RepresentationTier,
 } from "./labels";
 import { codeWindowUrl, projectMapWindowUrl, readerWindowUrl, representationWindowUrl } from "./pageParams";
-
-const TITLE_SUFFIX = " — Lanternfly";
+import { codeWindowTitle, projectMapWindowTitle, readerWindowTitle, representationWindowTitle } from "./titles";
 
 interface WindowSize {
   width: number;
@@ -27,22 +26,6 @@ const READER_WINDOW_SIZE: WindowSize = { width: 1400, height: 900, minWidth: 960
 const CODE_WINDOW_SIZE: WindowSize = { width: 1440, height: 900, minWidth: 960, minHeight: 640 };
 const PROJECT_MAP_WINDOW_SIZE: WindowSize = { width: 1200, height: 900, minWidth: 880, minHeight: 640 };
 const REPRESENTATION_WINDOW_SIZE: WindowSize = { width: 1300, height: 850, minWidth: 900, minHeight: 600 };
-
-function readerWindowTitle(bookTitle: string): string {
-  return bookTitle + TITLE_SUFFIX;
-}
-
-function codeWindowTitle(projectName?: string): string {
-  return (projectName || "源码工作台") + " — 源码浏览" + TITLE_SUFFIX;
-}
-
-function projectMapWindowTitle(projectName?: string): string {
-  return (projectName || "项目地图") + TITLE_SUFFIX;
-}
-
-function representationWindowTitle(tier: RepresentationTier, projectName: string): string {
-  return (tier === "paragraphs" ? "3~5段透视 · " : "核心主题透视 · ") + projectName + TITLE_SUFFIX;
-}
 
 /**
  * Why a window did not open: `notPermitted` when the shell refused the window the permission (only
@@ -132,6 +115,8 @@ export async function openReaderWindow(
 }
 
 interface OpenCodeWindowOptions {
+  /** The interface language of the opening view, for the window's title. */
+  language: string;
   bookId: string;
   sourcePath: string;
   projectName?: string;
@@ -146,7 +131,7 @@ export async function openCodeWindow(options: OpenCodeWindowOptions): Promise<vo
   await openOrReuse(
     codeWindowLabel(bookId),
     codeWindowUrl(options),
-    codeWindowTitle(options.projectName),
+    codeWindowTitle(options.language, options.projectName),
     CODE_WINDOW_SIZE,
     filePath
       ? () =>
@@ -166,6 +151,7 @@ export async function openCodeWindow(options: OpenCodeWindowOptions): Promise<vo
  * words (a refused permission, or any other failure with the shell's text kept as its message).
  */
 export async function openProjectMapWindow(options: {
+  language: string;
   bookId: string;
   sourcePath: string;
   projectName?: string;
@@ -175,7 +161,7 @@ export async function openProjectMapWindow(options: {
     await openOrReuse(
       projectMapWindowLabel(options.bookId),
       projectMapWindowUrl(options),
-      projectMapWindowTitle(options.projectName),
+      projectMapWindowTitle(options.language, options.projectName),
       PROJECT_MAP_WINDOW_SIZE,
     );
   } catch (error) {
@@ -186,11 +172,16 @@ export async function openProjectMapWindow(options: {
   }
 }
 
-export async function openRepresentationWindow(tier: RepresentationTier, sourcePath: string, projectName: string): Promise<void> {
+export async function openRepresentationWindow(
+  tier: RepresentationTier,
+  sourcePath: string,
+  projectName: string,
+  language: string,
+): Promise<void> {
   await openOrReuse(
     representationWindowLabel(tier, sourcePath, projectName),
     representationWindowUrl({ tier, sourcePath, projectName }),
-    representationWindowTitle(tier, projectName),
+    representationWindowTitle(language, tier, projectName),
     REPRESENTATION_WINDOW_SIZE,
   );
 }

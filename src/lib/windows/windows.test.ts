@@ -1,4 +1,5 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { i18next, initInterfaceLanguage } from "../../i18n";
 import { installFakeShell, removeFakeShell } from "../../testing/testShell";
 import * as windows from "./index";
 
@@ -119,26 +120,87 @@ describe("openers inside the shell", () => {
 
   it("an open code window is sent to the file and lines", async () => {
     const shell = installFakeShell({ windows: ["code-b"] });
-    await windows.openCodeWindow({ bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 4, endLine: 8 });
+    await windows.openCodeWindow({ language: "zh-CN", bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 4, endLine: 8 });
     expect(shell.emitted).toEqual([
       { event: "lanternfly:code-navigate", payload: { bookId: "b", sourcePath: "/s", filePath: "a.ts", startLine: 4, endLine: 8 } },
     ]);
   });
 
-  it("code, map and project-view windows carry their titles and sizes", async () => {
+  it("code, map and project-view windows carry their sizes", async () => {
     const shell = installFakeShell();
-    await windows.openCodeWindow({ bookId: "b", sourcePath: "/s" });
-    await windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s", projectName: "redis" });
-    await windows.openRepresentationWindow("paragraphs", "/s", "redis");
+    await windows.openCodeWindow({ language: "zh-CN", bookId: "b", sourcePath: "/s" });
+    await windows.openProjectMapWindow({ language: "zh-CN", bookId: "b", sourcePath: "/s", projectName: "redis" });
+    await windows.openRepresentationWindow("paragraphs", "/s", "redis", "zh-CN");
     const summary = shell.created.map(({ options }) => {
       const o = options as Record<string, unknown>;
-      return [o.title, o.width, o.height, o.minWidth, o.minHeight];
+      return [o.width, o.height, o.minWidth, o.minHeight];
     });
     expect(summary).toEqual([
-      ["源码工作台 — 源码浏览 — Lanternfly", 1440, 900, 960, 640],
-      ["redis — Lanternfly", 1200, 900, 880, 640],
-      ["3~5段透视 · redis — Lanternfly", 1300, 850, 900, 600],
+      [1440, 900, 960, 640],
+      [1200, 900, 880, 640],
+      [1300, 850, 900, 600],
     ]);
+  });
+
+  describe("titles in the interface language of the opening view", () => {
+    beforeAll(async () => {
+      await initInterfaceLanguage();
+      await i18next.loadLanguages(["zh-CN", "en-US", "ja-JP"]);
+    });
+
+    // Each window is opened in every language; the titles read in that language only.
+    async function titlesIn(language: string): Promise<unknown[]> {
+      const shell = installFakeShell();
+      await windows.openCodeWindow({ language, bookId: "b1", sourcePath: "/s" });
+      await windows.openCodeWindow({ language, bookId: "b2", sourcePath: "/s", projectName: "redis" });
+      await windows.openProjectMapWindow({ language, bookId: "b1", sourcePath: "/s" });
+      await windows.openProjectMapWindow({ language, bookId: "b2", sourcePath: "/s", projectName: "redis" });
+      await windows.openRepresentationWindow("paragraphs", "/s", "redis", language);
+      await windows.openRepresentationWindow("topics", "/s", "redis", language);
+      await windows.openReaderWindow(book);
+      return shell.created.map(({ options }) => (options as { title?: unknown }).title);
+    }
+
+    it.each<[string, string[]]>([
+      [
+        "zh-CN",
+        [
+          "源码工作台 — 源码浏览 — Lanternfly",
+          "redis — 源码浏览 — Lanternfly",
+          "项目地图 — Lanternfly",
+          "redis — Lanternfly",
+          "3~5段透视 · redis — Lanternfly",
+          "核心主题透视 · redis — Lanternfly",
+          "Inside Redis — Lanternfly",
+        ],
+      ],
+      [
+        "en-US",
+        [
+          "Source Workspace — Source Browser — Lanternfly",
+          "redis — Source Browser — Lanternfly",
+          "Project Map — Lanternfly",
+          "redis — Lanternfly",
+          "3–5 Paragraph Insight · redis — Lanternfly",
+          "Core Topics Insight · redis — Lanternfly",
+          "Inside Redis — Lanternfly",
+        ],
+      ],
+      [
+        "ja-JP",
+        [
+          "ソースワークスペース — ソースブラウザー — Lanternfly",
+          "redis — ソースブラウザー — Lanternfly",
+          "プロジェクトマップ — Lanternfly",
+          "redis — Lanternfly",
+          "3〜5 段落の透視 · redis — Lanternfly",
+          "コアテーマの透視 · redis — Lanternfly",
+          "Inside Redis — Lanternfly",
+        ],
+      ],
+    ])("%s", async (language, expected) => {
+      expect(await titlesIn(language)).toEqual(expected);
+    });
   });
 
   it.each<[string, unknown, string, windows.WindowOpenFailureKind]>([
@@ -166,7 +228,7 @@ describe("openers inside the shell", () => {
     const shell = installFakeShell();
     vi.spyOn(console, "warn").mockImplementation(() => undefined);
     shell.bridge.window.create = () => Promise.reject(refusal);
-    const failure = await windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s" }).then(() => undefined, (cause: unknown) => cause);
+    const failure = await windows.openProjectMapWindow({ language: "zh-CN", bookId: "b", sourcePath: "/s" }).then(() => undefined, (cause: unknown) => cause);
     expect(failure).toBeInstanceOf(windows.WindowOpenError);
     expect((failure as windows.WindowOpenError).kind).toBe(kind);
     expect((failure as Error).message).toBe(message);
@@ -176,7 +238,7 @@ describe("openers inside the shell", () => {
     const shell = installFakeShell();
     vi.spyOn(console, "warn").mockImplementation(() => undefined);
     shell.bridge.window.list = () => Promise.reject(42);
-    const failure = await windows.openProjectMapWindow({ bookId: "b", sourcePath: "/s" }).then(() => undefined, (cause: unknown) => cause);
+    const failure = await windows.openProjectMapWindow({ language: "zh-CN", bookId: "b", sourcePath: "/s" }).then(() => undefined, (cause: unknown) => cause);
     expect(failure).toMatchObject({ kind: "failed", message: "" });
   });
 });

@@ -10,14 +10,14 @@ import { CodeWorkspace, type CodeWorkspaceTarget } from "./CodeWorkspace";
 import styles from "./code.module.css";
 
 export function CodeWindow({ params }: { params: CodeWindowParams }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { bookId, sourcePath, bookPath, projectName, filePath, startLine, endLine } = params;
   const target: CodeWorkspaceTarget | undefined = useMemo(
     () => (filePath ? { filePath, startLine, endLine } : undefined),
     [endLine, filePath, startLine],
   );
   const openMap = () => {
-    openProjectMapWindow({ bookId, sourcePath, bookPath, projectName }).catch((error: unknown) => window.alert(showText(t, windowOpenFailureText(error))));
+    openProjectMapWindow({ language: i18n.language, bookId, sourcePath, bookPath, projectName }).catch((error: unknown) => window.alert(showText(t, windowOpenFailureText(error))));
   };
   return (
     <div className={styles.window} data-testid="code-window">

@@ -103,6 +103,26 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     await waitFor(() => expect(view.getByTestId("four-layer-panel").getAttribute("data-from-cache")).toBe("false"), { timeout: 20_000 });
   }, 90_000);
 
+  it("names the open file in the window's title in the language of the moment, and gives the title back on closing", async () => {
+    const source = await backend.makeSourceTree("project", { "src/main.rs": SOURCE });
+    document.title = "before";
+    const view = render(<CodeWorkspace sourcePath={source} bookId="book-1" initialTarget={{ filePath: "src/main.rs" }} />, { wrapper: QueryProvider });
+    try {
+      await waitFor(() => expect(document.title).toBe("Lanternfly - Project - main.rs"), { timeout: 20_000 });
+      for (const [language, title] of [
+        ["ja-JP", "Lanternfly - プロジェクト - main.rs"],
+        ["zh-CN", "Lanternfly - 项目 - main.rs"],
+      ] as const) {
+        await act(() => i18next.changeLanguage(language));
+        await waitFor(() => expect(document.title).toBe(title));
+      }
+    } finally {
+      await act(() => i18next.changeLanguage("en-US"));
+    }
+    view.unmount();
+    expect(document.title).toBe("before");
+  }, 60_000);
+
   it.each([
     [1500, true],
     [1501, false],

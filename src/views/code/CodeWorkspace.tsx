@@ -5,6 +5,7 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { FileTree, SourceViewer, type BookFactRef } from "../../components";
+import { useTitleOverlay } from "../../components/hooks/documentTitle";
 import { ensureKnowledgeIndex } from "../../lib/backendClient";
 import { mergeFourLayerExplainsFromDisk } from "../../lib/explanations";
 import { DEFAULT_GENERATION_SETTINGS } from "../../lib/generation/settings";
@@ -156,15 +157,9 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
     });
   }, [bookId, isStandalone, openFile, sourcePath]);
 
-  // The window's title names the open file; the earlier title comes back afterwards.
-  useEffect(() => {
-    if (!openPath) return;
-    const previous = document.title;
-    document.title = codeDocumentTitle(props.projectName, openPath);
-    return () => {
-      document.title = previous;
-    };
-  }, [openPath, props.projectName]);
+  // The window's title names the open file, in the interface language of the moment; the window's
+  // own title comes back afterwards.
+  useTitleOverlay(openPath ? codeDocumentTitle(i18n.language, props.projectName, openPath) : undefined);
 
   const lines = useMemo(() => (file ? file.content.split("\n") : []), [file]);
   const facts = useMemo(() => distinctFileCitations(knowledge?.facts ?? []), [knowledge]);
@@ -284,7 +279,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
   const bookFacts: BookFactRef[] = useMemo(() => facts.map((fact) => ({ startLine: fact.startLine, endLine: fact.endLine, chapterTitle: fact.chapterTitle })), [facts]);
   const popOut = () => {
     if (!bookId) return;
-    void openCodeWindow({ bookId, sourcePath, bookPath, projectName: props.projectName, filePath: openPath ?? undefined, startLine: highlight?.startLine, endLine: highlight?.endLine });
+    void openCodeWindow({ language: i18n.language, bookId, sourcePath, bookPath, projectName: props.projectName, filePath: openPath ?? undefined, startLine: highlight?.startLine, endLine: highlight?.endLine });
   };
   const openChapter = (chapterId: string) => {
     if (!bookId || !bookPath) return;

@@ -1,4 +1,5 @@
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
+import { i18next, initInterfaceLanguage } from "../../i18n";
 import type { UnifiedSearchItem } from "../../types";
 import { categoryIcon, moveSelection, navigationFor, paletteItems, subtitleKind, titleKind } from "./knowledgeSearchRules";
 import { MIN_CODE_PANE_WIDTH, clampDrawerWidth, codeDocumentTitle, codeGridColumns, firstFileToOpen, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
@@ -52,13 +53,20 @@ describe("where a palette result leads", () => {
 });
 
 describe("code workspace rules", () => {
+  beforeAll(async () => {
+    await initInterfaceLanguage();
+    await i18next.loadLanguages(["zh-CN", "en-US", "ja-JP"]);
+  });
+
   it.each([
-    ["demo", "src/main.rs", "Lanternfly - demo - main.rs"],
-    [undefined, "a\\b\\c.ts", "Lanternfly - 项目 - c.ts"],
-    ['my:proj*"x"', "dir/we?ird|<name>.rs", 'Lanternfly - my_proj__x_ - we_ird__name_.rs'],
-    ["   ", "x.rs", "Lanternfly - untitled - x.rs"],
-  ])("title for %s / %s", (project, file, expected) => {
-    expect(codeDocumentTitle(project, file)).toBe(expected);
+    ["zh-CN", "demo", "src/main.rs", "Lanternfly - demo - main.rs"],
+    ["zh-CN", undefined, "a\\b\\c.ts", "Lanternfly - 项目 - c.ts"],
+    ["en-US", undefined, "a\\b\\c.ts", "Lanternfly - Project - c.ts"],
+    ["ja-JP", "", "a/b/c.ts", "Lanternfly - プロジェクト - c.ts"],
+    ["en-US", 'my:proj*"x"', "dir/we?ird|<name>.rs", 'Lanternfly - my_proj__x_ - we_ird__name_.rs'],
+    ["ja-JP", "   ", "x.rs", "Lanternfly - untitled - x.rs"],
+  ])("title in %s for %s / %s", (language, project, file, expected) => {
+    expect(codeDocumentTitle(language, project, file)).toBe(expected);
   });
 
   const file = ["fn run()", "{", "  if x {", "    go();", "  }", "}", "", "fn other() {}"];

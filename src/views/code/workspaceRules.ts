@@ -3,6 +3,7 @@
 // book's citations of the open file as the drawer lists and the viewer counts them.
 
 import { markdownText, withoutCitationMarkers } from "../../lib/plainText";
+import { textIn } from "../../lib/text/textIn";
 import type { CodeNavigatePayload } from "../../lib/windows";
 import type { FactMapEntry } from "../../types";
 import { MAX_CODE_DRAWER_WIDTH, MIN_CODE_DRAWER_WIDTH } from "../../lib/storage/preferences";
@@ -19,10 +20,14 @@ function titlePart(text: string): string {
   return cleaned === "" ? "untitled" : cleaned;
 }
 
-/** The document title while a file is open: "Lanternfly - <project> - <file name>". */
-export function codeDocumentTitle(projectName: string | undefined, filePath: string): string {
+/**
+ * The document title while a file is open: "Lanternfly - <project> - <file name>"; a project
+ * without a name is called so in `language`.
+ */
+export function codeDocumentTitle(language: string, projectName: string | undefined, filePath: string): string {
   const fileName = filePath.split(/[/\\]/).filter(Boolean).pop() ?? filePath;
-  return `Lanternfly - ${titlePart(projectName || "项目")} - ${titlePart(fileName)}`;
+  const project = projectName || textIn(language, "windowTitle.documentProject", "项目");
+  return `Lanternfly - ${titlePart(project)} - ${titlePart(fileName)}`;
 }
 
 /**

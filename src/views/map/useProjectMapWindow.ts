@@ -159,6 +159,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     async (target?: OpenFunctionTarget) => {
       try {
         await openCodeWindow({
+          language: i18n.language,
           bookId,
           sourcePath,
           bookPath,
@@ -169,7 +170,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
         setError(modelFailureText(cause, messageOf(cause)));
       }
     },
-    [bookId, bookPath, params.projectName, sourcePath],
+    [bookId, bookPath, i18n, params.projectName, sourcePath],
   );
 
   return {

@@ -26,7 +26,7 @@ const PRESETS = [
 ] as const;
 
 export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { paragraphs, onNavigate } = props;
   const [index, setIndex] = useState(0);
   const [question, setQuestion] = useState("");
@@ -93,7 +93,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
           <AiTrigger {...props} />
           {!props.isStandaloneWindow && props.sourcePath && (
             <button type="button" className={styles.linkButton} title={t("representation.openStandaloneParaTitle")} data-testid="open-standalone"
-              onClick={() => void openRepresentationWindow("paragraphs", props.sourcePath!, projectName)}>
+              onClick={() => void openRepresentationWindow("paragraphs", props.sourcePath!, projectName, i18n.language)}>
               {t("representation.openStandalone", "独立窗口阅读")}
             </button>
           )}

@@ -17,7 +17,7 @@ interface ProjectTopicsTierProps extends AiTierProps {
 }
 
 export function ProjectTopicsTier(props: ProjectTopicsTierProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { topics, onNavigate } = props;
   const [index, setIndex] = useState(0);
   if (topics.length === 0) return <div className={styles.empty}>{t("representation.emptyTopics", "暂无可用的项目主题分析。")}</div>;
@@ -44,7 +44,7 @@ export function ProjectTopicsTier(props: ProjectTopicsTierProps) {
           <AiTrigger {...props} />
           {!props.isStandaloneWindow && props.sourcePath && (
             <button type="button" className={styles.linkButton} title={t("representation.openStandaloneTopicsTitle")} data-testid="open-standalone"
-              onClick={() => void openRepresentationWindow("topics", props.sourcePath!, props.projectName || "项目代码")}>
+              onClick={() => void openRepresentationWindow("topics", props.sourcePath!, props.projectName || "项目代码", i18n.language)}>
               {t("representation.openStandalone", "独立窗口阅读")}
             </button>
           )}

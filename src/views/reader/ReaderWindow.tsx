@@ -111,7 +111,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   const outline = book.outline ?? null;
   const generatingChapter = generating ? outline?.chapters.find((chapter) => chapter.id === book.state?.currentChapterId) : undefined;
   const canResume = !generating && book.chapters.length < (outline?.chapters.length ?? 0);
-  const windowOptions = { bookId, sourcePath, bookPath, projectName: summary.projectName };
+  const windowOptions = { language: i18n.language, bookId, sourcePath, bookPath, projectName: summary.projectName };
 
   const resume = async () => {
     setResuming(true);

@@ -232,11 +232,11 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
   };
   const openCode = () => {
     trackEvent("code_window_open", { bookId: bookSummary.id, projectName: bookSummary.projectName });
-    openCodeWindow({ bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(windowOpenFailureText(cause)));
+    openCodeWindow({ language: i18n.language, bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(windowOpenFailureText(cause)));
   };
   const openMap = () => {
     trackEvent("project_map_window_open", { bookId: bookSummary.id, projectName: bookSummary.projectName });
-    openProjectMapWindow({ bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(windowOpenFailureText(cause)));
+    openProjectMapWindow({ language: i18n.language, bookId: bookSummary.id, sourcePath, bookPath: bookSummary.bookPath, projectName: bookSummary.projectName }).catch((cause: unknown) => setError(windowOpenFailureText(cause)));
   };
 
   if (loading && !book) return <p className="muted">{t("bookWorkspace.loadingBook", "加载书籍...")}</p>;
