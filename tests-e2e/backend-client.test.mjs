@@ -259,19 +259,20 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     const missing = await expectError("load_book_command", "loadBook", join(app.home, "no-such-book"));
     assert.match(missing, /^Error: ./);
 
-    // A failure reaches the page with its kind beside the text shown.
+    // A failure reaches the page with its code beside the text shown.
     const failureOf = (command, args) =>
-      inPage(app.session, "(command, args) => window.__client.invokeCommand(command, args).catch((error) => ({ text: String(error), kind: error.kind }))", command, args);
+      inPage(app.session, "(command, args) => window.__client.invokeCommand(command, args).catch((error) => ({ text: String(error), code: error.code }))", command, args);
     const chapterFile = join(book, "chapters", "01-start.md");
     const chapterText = readFileSync(chapterFile);
     writeFileSync(chapterFile, Buffer.from([0xff, 0xfe]));
     try {
-      for (const [command, args, kind, text] of [
-        ["load_book_command", { bookPath: join(app.home, "no-such-book") }, "message", `Error: Book path not found: ${join(app.home, "no-such-book")}`],
+      for (const [command, args, code, text] of [
+        ["load_book_command", { bookPath: join(app.home, "no-such-book") }, "not_found", `Error: Book path not found: ${join(app.home, "no-such-book")}`],
         ["load_book_command", { bookPath: book }, "io", `Error: IO error: stream did not contain valid UTF-8 (${chapterFile})`],
-        ["no_such_command", {}, "message", "Error: Command no_such_command not found"],
+        // The shell's own refusal names no code.
+        ["no_such_command", {}, "other", "Error: Command no_such_command not found"],
       ]) {
-        assert.deepEqual((await failureOf(command, args)).value, { text, kind }, command);
+        assert.deepEqual((await failureOf(command, args)).value, { text, code }, command);
       }
     } finally {
       writeFileSync(chapterFile, chapterText);

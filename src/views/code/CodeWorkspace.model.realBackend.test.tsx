@@ -135,6 +135,8 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     const reads = () => backend.calls.filter((call) => call.command === "read_source_file_command");
     if (opens) {
       await waitFor(() => expect(view.getByTestId("code-breadcrumb").textContent).toContain("src/f0000.rs"), { timeout: 20_000 });
+      // The breadcrumb names the file before its read is sent; the file's text shows once it answered.
+      await waitFor(() => expect(view.container.textContent).toContain("fn f0() {}"), { timeout: 20_000 });
       expect(reads()).toHaveLength(1);
     } else {
       expect(view.getByTestId("code-breadcrumb").textContent).toContain(i18next.t("codeWorkspace.noFileOpen"));
