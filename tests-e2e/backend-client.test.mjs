@@ -169,7 +169,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
       entryFiles: [],
       warning: null,
     });
-    const file = await expectValue("read_source_file_command", "readSourceFile", project, "src/main.rs");
+    const file = await expectValue("read_source_file_command", "readSourceFile", project, "src/main.rs", "en-US");
     assert.deepEqual(file, {
       path: "src/main.rs",
       totalLines: 3,
@@ -177,7 +177,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
       language: "rust",
       symbols: [{ name: "main", kind: "function", startLine: 1, endLine: 3 }],
     });
-    assert.deepEqual(await expectValue("read_source_snippet_command", "readSourceSnippet", project, "src/main.rs", 2, 2), {
+    assert.deepEqual(await expectValue("read_source_snippet_command", "readSourceSnippet", project, "src/main.rs", 2, 2, "en-US"), {
       path: "src/main.rs",
       startLine: 2,
       endLine: 2,
@@ -188,7 +188,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
       valid: ["src/main.rs"],
       invalid: ["gone.rs"],
     });
-    const slice = await expectValue("slice_chapter_sources_command", "sliceChapterSources", project, ["src/main.rs"]);
+    const slice = await expectValue("slice_chapter_sources_command", "sliceChapterSources", project, ["src/main.rs"], "en-US");
     assert.equal(slice.content, '### File: src/main.rs (1-3)\n```\nL1: fn main() {\nL2:     println!("hi");\nL3: }\n```');
     assert.deepEqual(slice.fileLineCounts, [{ path: "src/main.rs", lineCount: 3 }]);
     const facts = await expectValue(
@@ -239,7 +239,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     assert.equal(await expectValue("update_generation_state_command", "updateGenerationState", book, { phase: "writing" }), null);
     // A run's phase was recorded in the application's own process, which now holds the book.
     assert.deepEqual(await expectValue("book_run_status_command", "bookRunStatus", book), { live: true, heldHere: true });
-    const loaded = await expectValue("load_book_command", "loadBook", book);
+    const loaded = await expectValue("load_book_command", "loadBook", book, "en-US");
     assert.equal(loaded.meta.title, "Demo");
     assert.deepEqual(loaded.state, { phase: "writing" });
     // Saving snapped the citation to the whole function.
@@ -256,7 +256,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
       chapterCount: 1,
     });
     assert.match(readFileSync(`${book}/full-book.md`, "utf8"), /Preface/);
-    const missing = await expectError("load_book_command", "loadBook", join(app.home, "no-such-book"));
+    const missing = await expectError("load_book_command", "loadBook", join(app.home, "no-such-book"), "en-US");
     assert.match(missing, /^Error: ./);
 
     // A failure reaches the page with its code beside the text shown.
@@ -341,7 +341,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
   test("the demo book: reading, knowledge, project map, change radar, export and deletion", async () => {
     const book = demoBook;
     assert.ok(book, "the books test created the demo book");
-    const onShelf = async () => (await expectValue("list_books_command", "listBooks")).some((summary) => summary.bookPath === book);
+    const onShelf = async () => (await expectValue("list_books_command", "listBooks", "en-US")).some((summary) => summary.bookPath === book);
     assert.equal(await onShelf(), true);
     // A folder beside it whose metadata is cut short stays off the shelf and is reported instead.
     const broken = join(dirname(book), "broken-book");
@@ -352,7 +352,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     assert.match(unreadable[0].message, /meta\.json/);
     assert.equal(await onShelf(), true);
     rmSync(broken, { recursive: true, force: true });
-    const hits = await expectValue("search_book_command", "searchBook", book, "  PRINTS ");
+    const hits = await expectValue("search_book_command", "searchBook", book, "  PRINTS ", "en-US");
     assert.deepEqual(hits.map((hit) => [hit.chapterId, hit.lineNumber]), [["c1", 1]]);
 
     const note = {
@@ -392,19 +392,19 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     const found = await expectValue("search_unified_knowledge_command", "searchUnifiedKnowledge", book, "MAIN");
     assert.ok(found.total >= 1 && found.items.length >= 1, JSON.stringify(found));
 
-    const scan = await expectValue("scan_project_command", "scanProject", project);
+    const scan = await expectValue("scan_project_command", "scanProject", project, "en-US");
     // The merge above published the book into the project's hidden folder, which the scan counts too.
     assert.equal(scan.sourcePath, project);
     assert.ok(scan.sourceFiles.includes("src/main.rs") && scan.sourceFiles.includes(".lanternfly/books/index.json"), JSON.stringify(scan.sourceFiles));
-    const fromScan = await expectValue("build_project_map_from_scan_command", "buildProjectMapFromScan", scan);
+    const fromScan = await expectValue("build_project_map_from_scan_command", "buildProjectMapFromScan", scan, "en-US");
     assert.equal(fromScan.overview.projectName, scan.projectName);
     assert.equal(await expectValue("save_project_map_command", "saveProjectMap", project, fromScan), null);
-    assert.deepEqual(await expectValue("load_project_map_for_source_command", "loadProjectMapForSource", project), fromScan);
+    assert.deepEqual(await expectValue("load_project_map_for_source_command", "loadProjectMapForSource", project, undefined, "en-US"), fromScan);
     const generated = await expectValue("generate_project_map_command", "invokeCommand", "generate_project_map_command", { sourcePath: project });
     assert.equal(generated.overview.projectName, scan.projectName);
     const fromBook = await expectValue("rebuild_project_map_command", "invokeCommand", "rebuild_project_map_command", { bookPath: book });
     assert.ok(fromBook.learningPath.length >= 1, JSON.stringify(fromBook.learningPath));
-    assert.equal((await expectValue("load_project_map_command", "loadProjectMap", book)).version, fromBook.version);
+    assert.equal((await expectValue("load_project_map_command", "loadProjectMap", book, "en-US")).version, fromBook.version);
 
     const changes = await expectValue("detect_incremental_changes_command", "detectIncrementalChanges", book, project);
     assert.deepEqual([changes.totalChapters, changes.changedFiles], [1, []]);

@@ -217,8 +217,13 @@ describe("the project-map window", { timeout: 180_000 }, () => {
     const src = map.modules.find((module) => module.title === "src");
     assert.ok(src, map.modules.map((module) => module.id).join(", "));
     const card = `.pm-node[data-module-id="${src.id}"]`;
-    await app.session.execute("location.reload()");
-    await waitFor(() => exists(card), { what: "the src module of the scan map", timeoutMs: 20_000 });
+    // The page shown before carries a mark until the reloaded one replaces it: its own map may have
+    // a card of the same module.
+    await app.session.execute("window.__beforeReload = true; location.reload();");
+    await waitFor(
+      () => app.session.execute("return window.__beforeReload === undefined && document.querySelector(arguments[0]) !== null", card),
+      { what: "the src module of the scan map in the reloaded page", timeoutMs: 20_000 },
+    );
 
     await app.session.execute("document.querySelector(arguments[0]).click()", card);
     await waitFor(() => exists(`[data-testid=pm-inspector][data-module-id="${src.id}"]`), { what: "the src module's details" });
