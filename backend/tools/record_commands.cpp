@@ -20,19 +20,6 @@ const std::set<std::string> kAnswerScalars{"text", "bool", "u32", "u64", "number
 const std::set<std::string> kAccess{"Free",     "SettingsRead", "SettingsWrite", "BookRead",
                                     "BookWrite", "BooksWrite",   "DataWrite"};
 
-std::string snake_case(const std::string& camel) {
-  std::string out;
-  for (char c : camel) {
-    if (c >= 'A' && c <= 'Z') {
-      if (!out.empty()) out += '_';
-      out += static_cast<char>(c - 'A' + 'a');
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // "book_run_status_command" -> "BookRunStatus".
 std::string tag_name(const std::string& command) {
   std::string name = command;
@@ -365,6 +352,19 @@ std::string render_catalogue_source(const std::vector<Command>& commands, const 
   }
   out << "  };\n  return table;\n}\n\n}  // namespace lf\n";
   return out.str();
+}
+
+std::string snake_case(const std::string& camel) {
+  std::string out;
+  for (char c : camel) {
+    if (c >= 'A' && c <= 'Z') {
+      if (!out.empty()) out += '_';
+      out += static_cast<char>(c - 'A' + 'a');
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace lf::records

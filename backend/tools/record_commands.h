@@ -90,4 +90,7 @@ std::vector<std::pair<std::string, std::string>> render_catalogue_headers(const 
                                                                           const std::map<std::string, RecordFacts>& records);
 std::string render_catalogue_source(const std::vector<Command>& commands, const std::map<std::string, RecordFacts>& records);
 
+// A description's camelCase key as a C++ member name: "bookPath" → "book_path".
+std::string snake_case(const std::string& camel);
+
 }  // namespace lf::records

@@ -102,6 +102,7 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 using lf::records::AnswerType;
 using lf::records::parse_answer;
+using lf::records::snake_case;
 
 enum class Optional { No, Omit, Null, Default };
 
@@ -153,19 +154,6 @@ struct Failure : std::runtime_error {
 };
 
 const std::set<std::string> kScalars{"text", "bool", "u32", "u64", "i64", "number", "json"};
-
-std::string snake_case(const std::string& camel) {
-  std::string out;
-  for (char c : camel) {
-    if (c >= 'A' && c <= 'Z') {
-      if (!out.empty()) out += '_';
-      out += static_cast<char>(c - 'A' + 'a');
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string cpp_literal(const ordered_json& value) {
   if (value.is_string()) return value.dump();

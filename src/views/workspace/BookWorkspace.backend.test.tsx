@@ -24,19 +24,21 @@ async function makeBook(): Promise<BookSummary> {
   return { ...meta, updatedAt: "", bookPath };
 }
 
+const renderWorkspace = (summary: BookSummary) =>
+  render(
+    <QueryProvider>
+      <BookPipelineProvider>
+        <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} />
+      </BookPipelineProvider>
+    </QueryProvider>,
+  );
+
 describeWithRealBackend("the workspace's single chapter", () => {
   vi.setConfig({ testTimeout: 120_000 });
 
   it("ends with the fact summary in the interface language", async () => {
     env.server.respond("chat", bookResponder({ citations: ["src/main.rs:1-3", "src/main.rs:4-6"] }));
-    const summary = await makeBook();
-    render(
-      <QueryProvider>
-        <BookPipelineProvider>
-          <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} />
-        </BookPipelineProvider>
-      </QueryProvider>,
-    );
+    renderWorkspace(await makeBook());
     const write = await screen.findByTestId("write-single", {}, { timeout: 30_000 });
     expect(write.textContent).toBe("Generate Chapter 1 Only");
     fireEvent.click(write);
@@ -53,15 +55,6 @@ describeWithRealBackend("the workspace's single chapter", () => {
 
 describeWithRealBackend("the workspace on a book it cannot have", () => {
   vi.setConfig({ testTimeout: 120_000 });
-
-  const renderWorkspace = (summary: BookSummary) =>
-    render(
-      <QueryProvider>
-        <BookPipelineProvider>
-          <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} />
-        </BookPipelineProvider>
-      </QueryProvider>,
-    );
 
   it("says a book whose folder is gone no longer exists instead of the back end's text", async () => {
     const summary = await makeBook();
