@@ -13,9 +13,10 @@ function show(): void {
   document.title = overlay ?? windowTitle ?? before;
 }
 
-/** Sets the window's own title; an overlay, while there is one, stays in front of it. */
-export function useWindowTitle(title: string): void {
+/** Sets the window's own title once there is one; an overlay, while there is one, stays in front of it. */
+export function useWindowTitle(title: string | undefined): void {
   useEffect(() => {
+    if (title === undefined) return;
     windowTitle = title;
     show();
     return () => {

@@ -4,11 +4,12 @@ import { useTranslation } from "react-i18next";
 import type { FactMarker, LoadedBook } from "../../types";
 import { backendErrorCode, formatInvokeError, isSampleBook } from "../../lib/backend";
 import { bookFailureText, windowOpenFailureText } from "../../components/failureTexts";
+import { useWindowTitle } from "../../components/hooks/documentTitle";
 import { showText } from "../../i18n/liveText";
 import { isBeingWritten, LIVE_REFRESH_MS } from "../../lib/pipeline/runLiveness";
 import { bookRead, bookRunRead, commandKey } from "../../lib/query";
 import { bookSummaryFromLoaded } from "../../lib/sections";
-import { onReaderNavigate, openCodeWindow, openProjectMapWindow, requestRunFullBook } from "../../lib/windows";
+import { onReaderNavigate, openCodeWindow, openProjectMapWindow, readerWindowTitle, requestRunFullBook } from "../../lib/windows";
 import { ThemeSwitch } from "../../styles/theme";
 import { BookReader } from "./BookReader";
 import { focusMainWindow } from "./focusMainWindow";
@@ -88,9 +89,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   });
   const published = sourcePath !== "" && publishedQuery.data === true;
 
-  useEffect(() => {
-    if (summary) document.title = `${summary.title} — Lanternfly`;
-  }, [summary]);
+  useWindowTitle(summary ? readerWindowTitle(summary.title) : undefined);
 
   if (bookQuery.isPending) return <div className={styles.loading}>{t("readerWindow.loadingBook", "正在加载书籍…")}</div>;
   if (loadError || !book || !summary) {
