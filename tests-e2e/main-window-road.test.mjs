@@ -24,6 +24,12 @@ const FILES = {
   "src/lib.rs": Array.from({ length: 30 }, (_, i) => `pub const VALUE_${i}: u32 = ${i};`).join("\n") + "\n",
   "src/util.rs": Array.from({ length: 30 }, (_, i) => `pub fn helper_${i}() {}`).join("\n") + "\n",
 };
+// Where the guide's button is on the first frame, while the frame shows.
+const FRAME_BUTTON = `const root = document.getElementById("root");
+  const button = root?.hasAttribute("data-first-frame") && root.querySelector("[data-testid=onboarding-enter-home]");
+  if (!button) return null;
+  const box = button.getBoundingClientRect();
+  return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`;
 const OUTLINE = {
   bookTitle: "Widget Engine 导读",
   summary: "A short guide to the fixture project.",
@@ -89,12 +95,7 @@ describe("main window road", { timeout: 600_000 }, () => {
     // the page's own render has (usually) taken over: the click must not be lost.
     await exec("setTimeout(() => location.reload(), 0)");
     const spot = await waitFor(
-      () =>
-        exec(`const root = document.getElementById("root");
-          const button = root?.hasAttribute("data-first-frame") && root.querySelector("[data-testid=onboarding-enter-home]");
-          if (!button) return null;
-          const box = button.getBoundingClientRect();
-          return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`),
+      () => exec(FRAME_BUTTON),
       { what: "the guide in the first frame", intervalMs: 2 },
     );
     await s().clickAt(spot.x, spot.y);
@@ -102,6 +103,17 @@ describe("main window road", { timeout: 600_000 }, () => {
     const held = await waitFor(() => exec(`return document.getElementById("root").hasAttribute("data-first-frame") ? null : performance.getEntriesByName("first-frame-click").length`), { what: "the page's render" });
     t.diagnostic(held > 0 ? "the click landed on the first frame and was handed to the page" : "the page had taken over before the click");
     await waitFor(async () => !(await exists(".onboarding-modal")), { what: "the guide to close" });
+    assert.equal(await exec("return localStorage.getItem('lnf_onboarding_completed_v1')"), "true");
+    // A press on the frame's button, released only once the page has taken over (a slow start or a
+    // slow hand): the pressed element is gone, and the release on the live button still clicks it.
+    await exec("localStorage.removeItem('lnf_onboarding_completed_v1'); setTimeout(() => location.reload(), 0)");
+    const pressSpot = await waitFor(() => exec(FRAME_BUTTON), { what: "the guide in the first frame again", intervalMs: 2 });
+    await s().pressAt(pressSpot.x, pressSpot.y);
+    const pressedOnFrame = await exec(`return document.getElementById("root").hasAttribute("data-first-frame")`);
+    await waitFor(() => exec(`return !document.getElementById("root").hasAttribute("data-first-frame")`), { what: "the page's render under the press" });
+    await s().releasePress();
+    t.diagnostic(pressedOnFrame ? "pressed on the first frame, released on the page" : "the page had taken over before the press");
+    await waitFor(async () => !(await exists(".onboarding-modal")), { what: "the guide to close after the release" });
     assert.equal(await exec("return localStorage.getItem('lnf_onboarding_completed_v1')"), "true");
     assert.ok(await exists(".home-page"));
     // No model configured yet: the page must not promise that source stays on this machine.

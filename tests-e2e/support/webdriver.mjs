@@ -54,16 +54,19 @@ export class Session {
   // A real pointer click at a point of the viewport: lands on whatever is drawn there, also on an
   // element that is replaced while the click is on its way.
   async clickAt(x, y) {
-    await this.command("POST", "/actions", {
-      actions: [
-        { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
-          { type: "pointerMove", origin: "viewport", x, y },
-          { type: "pointerDown", button: 0 },
-          { type: "pointerUp", button: 0 },
-        ] },
-      ],
-    });
+    await this.pressAt(x, y);
+    await this.releasePress();
+  }
+  // The two halves of that click, so a test can change the page while the button is down.
+  pressAt(x, y) {
+    return this.pointer([{ type: "pointerMove", origin: "viewport", x, y }, { type: "pointerDown", button: 0 }]);
+  }
+  async releasePress() {
+    await this.pointer([{ type: "pointerUp", button: 0 }]);
     await this.command("DELETE", "/actions");
+  }
+  pointer(actions) {
+    return this.command("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
   }
   // Clicks an element with a modifier key held, through the driver's input actions.
   async clickWith(element, key) {

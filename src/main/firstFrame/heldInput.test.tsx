@@ -33,6 +33,9 @@ function Page({ onA, onB, onKey }: { onA: () => void; onB: () => void; onKey?: (
   );
 }
 
+/** A left-button pointer event at (x, y). */
+const pointer = (type: "pointerdown" | "pointerup", x = 0, y = 0) => new PointerEvent(type, { button: 0, clientX: x, clientY: y, bubbles: true });
+
 /** Shows `page`'s markup as the first frame, lets `act` use it, then renders the page over it. */
 function frameThenPage(page: (handlers: { onA: () => void; onB: () => void; onKey: (key: string) => void }) => React.ReactElement, act: (frame: HTMLElement) => void) {
   const handlers = { onA: vi.fn(), onB: vi.fn(), onKey: vi.fn() };
@@ -101,6 +104,40 @@ describe("input on the first frame", () => {
       () => undefined,
     );
     container.querySelector<HTMLElement>("section button")!.click();
+    expect(onA).toHaveBeenCalledTimes(1);
+  });
+
+  // A press begun on the frame and released after the page took over: the element pressed is gone,
+  // so the browser sends no click of its own (or, should it, that click is the only one).
+  it.each([
+    { released: "over the live control", at: [0, 0], browserClicks: false, clicks: 1 },
+    { released: "over the live control, which the browser clicks too", at: [0, 0], browserClicks: true, clicks: 1 },
+    { released: "elsewhere", at: [500, 500], browserClicks: false, clicks: 0 },
+  ])("a press across the takeover released $released", async ({ at, browserClicks, clicks }) => {
+    const { container, onA } = frameThenPage(
+      (h) => <Page onA={h.onA} onB={h.onB} />,
+      (frame) => frame.querySelector(".icon")!.dispatchEvent(pointer("pointerdown")),
+    );
+    const live = container.querySelector<HTMLElement>("section button")!;
+    // jsdom lays nothing out: the live control's box is the point (0, 0).
+    live.dispatchEvent(pointer("pointerup", at[0], at[1]));
+    if (browserClicks) live.click();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(onA).toHaveBeenCalledTimes(clicks);
+  });
+
+  it("does not click a control pressed and released on the frame a second time", async () => {
+    const { onA } = frameThenPage(
+      (h) => <Page onA={h.onA} onB={h.onB} />,
+      (frame) => {
+        const icon = frame.querySelector<HTMLElement>(".icon")!;
+        icon.dispatchEvent(pointer("pointerdown"));
+        icon.dispatchEvent(pointer("pointerup"));
+        icon.click();
+      },
+    );
+    document.body.dispatchEvent(pointer("pointerup"));
+    await new Promise((resolve) => setTimeout(resolve, 0));
     expect(onA).toHaveBeenCalledTimes(1);
   });
 });

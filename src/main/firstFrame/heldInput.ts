@@ -12,8 +12,16 @@ type Path = number[];
 /** What was used, where (with the element's tag, to check the place holds the same kind). */
 type Action = { kind: "click"; path: Path; tag: string } | { kind: "key"; path: Path | null; tag?: string; init: KeyboardEventInit };
 
+/** A press on a control of the frame, not yet released. */
+interface Press {
+  path: Path;
+  tag: string;
+}
+
 interface Held {
   actions: Action[];
+  /** A press still down when the page took over: its release happens on the live page. */
+  pressed: () => Press | null;
   release: () => void;
 }
 
@@ -42,6 +50,17 @@ function elementAt(root: Element, path: Path, tag: string | undefined): HTMLElem
 export function holdFirstFrameInput(root: HTMLElement, marker: string): void {
   const view = window as HoldingWindow;
   const actions: Action[] = [];
+  let press: Press | null = null;
+  const onPress = (event: PointerEvent) => {
+    if (!root.hasAttribute(marker) || event.button !== 0 || !(event.target instanceof Element)) return;
+    const control = event.target.closest(ACTIVE);
+    const path = control && root.contains(control) ? pathOf(root, control) : null;
+    press = control && path ? { path, tag: control.tagName } : null;
+  };
+  // A release on the frame ends the press there; its click (if any) is held below.
+  const onRelease = () => {
+    if (root.hasAttribute(marker)) press = null;
+  };
   const onClick = (event: MouseEvent) => {
     if (!root.hasAttribute(marker) || !(event.target instanceof Element) || !root.contains(event.target)) return;
     event.preventDefault();
@@ -62,11 +81,16 @@ export function holdFirstFrameInput(root: HTMLElement, marker: string): void {
     const { key, code, ctrlKey, shiftKey, altKey, metaKey, repeat } = event;
     actions.push({ kind: "key", path: target ? pathOf(root, target) : null, tag: target?.tagName, init: { key, code, ctrlKey, shiftKey, altKey, metaKey, repeat } });
   };
+  document.addEventListener("pointerdown", onPress, true);
+  document.addEventListener("pointerup", onRelease, true);
   document.addEventListener("click", onClick, true);
   document.addEventListener("keydown", onKey, true);
   view[HELD] = {
     actions,
+    pressed: () => press,
     release: () => {
+      document.removeEventListener("pointerdown", onPress, true);
+      document.removeEventListener("pointerup", onRelease, true);
       document.removeEventListener("click", onClick, true);
       document.removeEventListener("keydown", onKey, true);
     },
@@ -118,4 +142,33 @@ export function replayFirstFrameInput(root: HTMLElement, state: FrameState): voi
       target.dispatchEvent(new KeyboardEvent("keyup", { ...action.init, bubbles: true, cancelable: true }));
     }
   }
+  const press = held.pressed();
+  const pressed = press && elementAt(root, press.path, press.tag);
+  if (pressed) finishPressOn(pressed);
+}
+
+/**
+ * A control pressed on the frame and released on the live page: the browser sends no click, the
+ * element pressed being gone. The release over the live control clicks it, as a press and release
+ * on one control does; released elsewhere, nothing is clicked.
+ */
+function finishPressOn(element: HTMLElement): void {
+  const onRelease = (event: PointerEvent) => {
+    if (event.button !== 0) return;
+    document.removeEventListener("pointerup", onRelease, true);
+    const box = element.getBoundingClientRect();
+    const over = event.clientX >= box.left && event.clientX <= box.right && event.clientY >= box.top && event.clientY <= box.bottom;
+    if (!over || !element.isConnected) return;
+    // Should the browser click the live control after all, that click is the one.
+    let clicked = false;
+    const onClick = (click: MouseEvent) => {
+      if (click.target instanceof Node && element.contains(click.target)) clicked = true;
+    };
+    document.addEventListener("click", onClick, true);
+    setTimeout(() => {
+      document.removeEventListener("click", onClick, true);
+      if (!clicked && element.isConnected) element.click();
+    }, 0);
+  };
+  document.addEventListener("pointerup", onRelease, true);
 }
