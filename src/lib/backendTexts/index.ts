@@ -5,7 +5,7 @@
 //   backendTextIn("书中引用", "en-US")           → "Cited in the book"
 //   backendTextIn("第 2 章 · 调度器", "en-US")    → "Chapter 2 · 调度器"
 
-import i18next from "i18next";
+import { textIn } from "../text/textIn";
 
 interface BackendTextMatch {
   /** The catalogue key of the text. */
@@ -69,8 +69,8 @@ export function matchBackendText(text: string): BackendTextMatch | null {
 export function backendTextIn(text: string, language: string): string {
   const match = matchBackendText(text);
   if (!match) return text;
-  // Values are shown as they came (the page escapes on output); a table not loaded falls back to the text itself.
-  return i18next.t(match.key, { ...match.values, lng: language, defaultValue: text, interpolation: { escapeValue: false } });
+  // A table not loaded falls back to the text itself.
+  return textIn(language, match.key, text, match.values);
 }
 
 /** What the change check recommends, as the back end's recommendation line says. */
