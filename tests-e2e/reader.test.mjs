@@ -8,7 +8,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp, repoRoot } from "./support/app.mjs";
@@ -403,5 +403,23 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     await waitText(`${card} .badge.status-draft`, (text) => text === "失败", "the book recorded as stopped");
     assert.equal(JSON.parse(readFileSync(join(book.bookPath, "meta.json"), "utf8")).status, "failed");
     await shotBothThemes("shelf-interrupted");
+  });
+
+  test("a book deleted under an open reader is said to be gone, with the way back to the shelf (screenshots)", async () => {
+    renameSync(book.bookPath, `${book.bookPath}.moved`);
+    await session().switchTo(readerHandle);
+    await session().execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F5' }))");
+    assert.equal(await waitText("[data-testid=reader-load-error]", Boolean, "the missing book's notice"), "这本书已不存在：它的文件夹已被删除或移走。");
+    assert.equal(await textOf("[data-testid=reader-back-to-shelf]"), "返回书架");
+    // The notice has no theme switch of its own: the window takes the stored theme as it loads.
+    for (const theme of ["dark", "light"]) {
+      await session().execute("localStorage.setItem('lanternfly-theme', arguments[0]); location.reload();", theme);
+      await waitFor(() => session().execute("return document.documentElement.dataset.theme === arguments[0] && document.querySelector('[data-testid=reader-back-to-shelf]') !== null", theme), {
+        what: `the notice in the ${theme} theme`,
+        timeoutMs: 30_000,
+      });
+      await shot("reader-book-gone", theme);
+    }
+    renameSync(`${book.bookPath}.moved`, book.bookPath);
   });
 });
