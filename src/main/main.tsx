@@ -2,7 +2,7 @@ import { StrictMode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { AppRoot, loadWindowContent } from "./AppRoot";
-import { endFirstFrame, rememberFirstFrame } from "./firstFrame/showFirstFrame";
+import { endFirstFrame, firstRenderOf, rememberFirstFrame } from "./firstFrame/showFirstFrame";
 import { frameState, replayFirstFrameInput } from "./firstFrame/heldInput";
 import { whenIdle } from "../lib/idle";
 import { pickWindowView } from "./windowView";
@@ -41,10 +41,9 @@ void Promise.all([
   );
   endFirstFrame(container);
   performance.mark("first-render");
+  // The main window's first render, with the answers of its start reads, is the next start's first
+  // frame: noted before a click handed over from the frame can close the guide it shows.
+  const render = view.kind === "main" ? firstRenderOf(container) : undefined;
   replayFirstFrameInput(container, state);
-  // The main window's first render, with the answers of its start reads, is the next start's first frame.
-  if (view.kind === "main") {
-    const markup = container.innerHTML;
-    whenIdle(() => rememberFirstFrame(markup));
-  }
+  if (render) whenIdle(() => rememberFirstFrame(render));
 });

@@ -12,7 +12,7 @@ import {
   UI_LANGUAGE_KEY,
 } from "../../lib/storage/keys";
 import { renderFirstFrame } from "./renderFirstFrame";
-import { FIRST_FRAME_ATTRIBUTE, firstRenderInputs, rememberFirstFrame, showFirstFrame } from "./showFirstFrame";
+import { FIRST_FRAME_ATTRIBUTE, firstRenderInputs, firstRenderOf, rememberFirstFrame, showFirstFrame } from "./showFirstFrame";
 import { enUS } from "../../i18n/locales/en-US";
 import { jaJP } from "../../i18n/locales/ja-JP";
 
@@ -115,6 +115,13 @@ describe("showFirstFrame", () => {
     expect(root.innerHTML).toBe("<main>live</main>");
   });
 
+  /** The first render "<p>mine</p>", noted under the values stored now. */
+  const mine = () => {
+    const root = document.createElement("div");
+    root.innerHTML = "<p>mine</p>";
+    return firstRenderOf(root);
+  };
+
   const RETURNING: [string, string][] = [
     [THEME_KEY, "light"],
     [SIDEBAR_COLLAPSED_KEY, "true"],
@@ -139,13 +146,24 @@ describe("showFirstFrame", () => {
   ])("remembered frame, then %s", (_name, change, shown) => {
     entry("http://localhost/assets/index-OLD.js");
     store(RETURNING);
-    rememberFirstFrame("<p>mine</p>");
+    rememberFirstFrame(mine());
     change();
     expect(show()).toBe(shown);
   });
 
   it("prefers the remembered frame over the built one for a first start's values", () => {
-    rememberFirstFrame("<p>mine</p>");
+    rememberFirstFrame(mine());
+    expect(show()).toBe("<p>mine</p>");
+  });
+
+  // A click handed over from the frame can close the guide between the render and the moment it is
+  // remembered: the frame keeps the values it was drawn from, not those of that later moment.
+  it("keeps a remembered frame with the values its render was drawn from", () => {
+    const render = mine();
+    localStorage.setItem(ONBOARDING_COMPLETED_KEY, "true");
+    rememberFirstFrame(render);
+    expect(show()).toBe("");
+    localStorage.removeItem(ONBOARDING_COMPLETED_KEY);
     expect(show()).toBe("<p>mine</p>");
   });
 });

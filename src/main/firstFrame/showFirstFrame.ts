@@ -49,9 +49,20 @@ function rememberedFrame(expected: Omit<RememberedFrame, "markup">): string | un
   return same && typeof frame.markup === "string" ? frame.markup : undefined;
 }
 
+/** The main window's first render as the next start's first frame: its markup, and the values it was drawn from. */
+export type FirstRender = Omit<RememberedFrame, "build">;
+
+/**
+ * Notes the first render now, right after it committed and before anything done on the page (a
+ * click handed over from the frame) changes it or the stored values it was drawn from.
+ */
+export function firstRenderOf(root: HTMLElement): FirstRender {
+  return { language: detectInterfaceLanguage(), inputs: firstRenderInputs(), markup: root.innerHTML };
+}
+
 /** Keeps the main window's first render for the next start's first frame. */
-export function rememberFirstFrame(markup: string): void {
-  const frame: RememberedFrame = { build: pageBuild(), language: detectInterfaceLanguage(), inputs: firstRenderInputs(), markup };
+export function rememberFirstFrame(render: FirstRender): void {
+  const frame: RememberedFrame = { build: pageBuild(), ...render };
   writeLocalTextQuietly(FIRST_FRAME_KEY, JSON.stringify(frame));
 }
 
