@@ -12,8 +12,8 @@ type Path = number[];
 /** What was used, where (with the element's tag, to check the place holds the same kind). */
 type Action = { kind: "click"; path: Path; tag: string } | { kind: "key"; path: Path | null; tag?: string; init: KeyboardEventInit };
 
-/** A press on a control of the frame, not yet released. */
-interface Press {
+/** A control of the frame by its place: a press on it not yet released, or a click on it. */
+interface FrameControl {
   path: Path;
   tag: string;
 }
@@ -21,7 +21,7 @@ interface Press {
 interface Held {
   actions: Action[];
   /** A press still down when the page took over: its release happens on the live page. */
-  pressed: () => Press | null;
+  pressed: () => FrameControl | null;
   release: () => void;
 }
 
@@ -43,6 +43,13 @@ function elementAt(root: Element, path: Path, tag: string | undefined): HTMLElem
   return node instanceof HTMLElement && (tag === undefined || node.tagName === tag) ? node : null;
 }
 
+/** The control of the frame in `root` that `target` belongs to, by its place, or null. */
+function controlOf(root: Element, target: Element): FrameControl | null {
+  const control = target.closest(ACTIVE);
+  const path = control && root.contains(control) ? pathOf(root, control) : null;
+  return control && path ? { path, tag: control.tagName } : null;
+}
+
 /**
  * Starts holding what is done on the frame in `root` while it carries `marker`: a click on a
  * control and a key press are stopped (the frame cannot act on them) and kept in order.
@@ -50,12 +57,10 @@ function elementAt(root: Element, path: Path, tag: string | undefined): HTMLElem
 export function holdFirstFrameInput(root: HTMLElement, marker: string): void {
   const view = window as HoldingWindow;
   const actions: Action[] = [];
-  let press: Press | null = null;
+  let press: FrameControl | null = null;
   const onPress = (event: PointerEvent) => {
     if (!root.hasAttribute(marker) || event.button !== 0 || !(event.target instanceof Element)) return;
-    const control = event.target.closest(ACTIVE);
-    const path = control && root.contains(control) ? pathOf(root, control) : null;
-    press = control && path ? { path, tag: control.tagName } : null;
+    press = controlOf(root, event.target);
   };
   // A release on the frame ends the press there; its click (if any) is held below.
   const onRelease = () => {
@@ -65,10 +70,9 @@ export function holdFirstFrameInput(root: HTMLElement, marker: string): void {
     if (!root.hasAttribute(marker) || !(event.target instanceof Element) || !root.contains(event.target)) return;
     event.preventDefault();
     event.stopPropagation();
-    const control = event.target.closest(ACTIVE);
-    const path = control && root.contains(control) ? pathOf(root, control) : null;
-    if (!control || !path) return;
-    actions.push({ kind: "click", path, tag: control.tagName });
+    const control = controlOf(root, event.target);
+    if (!control) return;
+    actions.push({ kind: "click", ...control });
     performance.mark("first-frame-click");
   };
   const onKey = (event: KeyboardEvent) => {
