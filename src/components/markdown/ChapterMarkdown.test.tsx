@@ -105,6 +105,19 @@ describe("ChapterMarkdown", () => {
     expect(openUrl).toHaveBeenCalledWith("https://example.org/x");
   });
 
+  it.each([
+    ["inline code", "Q: What does `nan` do first?", "Q: What does nan do first?", ["nan"]],
+    ["two code spans", "Q: 为什么 `dictFind` 先查 `ht[0]`？", "Q: 为什么 dictFind 先查 ht[0]？", ["dictFind", "ht[0]"]],
+    ["a double-backtick span around a backtick", "Q: What is `` `x` `` here?", "Q: What is `x` here?", ["`x`"]],
+    ["emphasis", "Q: Why is **retry** needed?", "Q: Why is retry needed?", []],
+    ["an unpaired backtick, kept as text", "Q: Is ` a quote?", "Q: Is ` a quote?", []],
+  ])("a review question's summary with %s shows it as the page shows prose", (_name, question, shown, codes) => {
+    const { container } = renderChapter(`## Review\n\n<details>\n<summary>${question}</summary>\n\n**Answer**: see above.\n\n</details>`);
+    const summary = container.querySelector("details > summary")!;
+    expect(summary.textContent).toBe(shown);
+    expect([...summary.querySelectorAll("code.inline-code")].map((code) => code.textContent)).toEqual(codes);
+  });
+
   it("marks the search term in prose but never inside code", () => {
     const { container } = renderChapter("render the `render()` call\n\n```js\nrender();\n```", vi.fn());
     expect(container.querySelector("strong")).toBeNull();

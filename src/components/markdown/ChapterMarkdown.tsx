@@ -5,6 +5,7 @@ import rehypeRaw from "rehype-raw";
 import rehypeSanitize from "rehype-sanitize";
 import remarkGfm from "remark-gfm";
 import { citationOfCodeLine, highlightSearchTerm, markInferencePlaceholders, resolveFactLink, type FactMarker } from "../../lib/citations";
+import { inlinePieces } from "../../lib/plainText";
 import { useCurrentTheme } from "../../styles/theme";
 import { FactLink, type FactClickHandler } from "./FactLink";
 import { HighlightedCode } from "./HighlightedCode";
@@ -85,6 +86,27 @@ export const ChapterMarkdown = memo(function ChapterMarkdown({ content, sourcePa
 
   const components = useMemo<Components>(
     () => ({
+      // Raw HTML is not read as Markdown, so a review question's `<summary>` would show the
+      // backticks of its inline code: its text is read as a line of prose instead.
+      summary({ node: _node, children, ...rest }) {
+        return (
+          <summary {...(rest as ComponentProps<"summary">)}>
+            {Children.map(children, (child) =>
+              typeof child === "string"
+                ? inlinePieces(child, "prose").map((piece, index) =>
+                    piece.code ? (
+                      <code key={index} className="inline-code">
+                        {piece.text}
+                      </code>
+                    ) : (
+                      piece.text
+                    ),
+                  )
+                : child,
+            )}
+          </summary>
+        );
+      },
       span({ node: _node, children, ...rest }) {
         if ((rest as Record<string, unknown>)["data-inference"] === "true") return <InferenceMark>{children}</InferenceMark>;
         return <span {...(rest as ComponentProps<"span">)}>{children}</span>;

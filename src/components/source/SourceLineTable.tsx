@@ -1,4 +1,4 @@
-import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { prismHighlightWindow, windowStateReader, type LexState } from "../../lib/highlight";
 import type { BookFactRef, LineRange, SourceSymbol } from "./types";
@@ -19,6 +19,28 @@ interface SourceLineTableProps extends RowProps {
   shikiLines: string[] | null;
   /** Prism grammar for lines Shiki has not coloured yet. */
   prismId: string;
+}
+
+/** A pill after a line's code; its tooltip carries the whole label, which the row may shorten. */
+function LinePill({ className, label, about, onPress }: { className: string; label: string; about: string; onPress: () => void }) {
+  return (
+    <button
+      type="button"
+      className={className}
+      title={`${label}\n${about}`}
+      onMouseDown={(event) => {
+        // Pressing a pill must not start a text selection.
+        event.preventDefault();
+        event.stopPropagation();
+      }}
+      onClick={(event) => {
+        event.stopPropagation();
+        onPress();
+      }}
+    >
+      {label}
+    </button>
+  );
 }
 
 const BLOCK_LINES = 200;
@@ -110,7 +132,6 @@ interface RowsProps extends RowProps {
 }
 
 const inRange = (line: number, range: LineRange | null) => range !== null && line >= range.startLine && line <= range.endLine;
-const stop = (event: MouseEvent) => event.stopPropagation();
 
 function Rows(props: RowsProps) {
   const { t } = useTranslation();
@@ -139,37 +160,27 @@ function Rows(props: RowsProps) {
             </span>
             {/* The code comes first: a pill after it never hides or shifts a line's text. */}
             <span className="source-line-content" data-line-content="" dangerouslySetInnerHTML={{ __html: html[index] ?? " " }} />
-            {blockStart && (
-              <button
-                type="button"
-                className="source-ref-pill"
-                title={fact ? t("codeWorkspace.bookRefBlockTitleChapter", { chapter: fact.chapterTitle }) : t("codeWorkspace.bookRefBlockTitle", "被书中引用的代码块")}
-                onMouseDown={stop}
-                onClick={(event) => {
-                  event.stopPropagation();
-                  if (fact) onSelectFact?.(fact);
-                }}
-              >
-                📖 {fact ? t("sourceViewer.bookDiscussionChapter", { chapter: fact.chapterTitle }) : t("sourceViewer.bookDiscussion", "书中论述")}
-              </button>
-            )}
-            {symbol && onExplainSymbol && (
-              <button
-                type="button"
-                className="source-symbol-pill"
-                title={t("sourceViewer.explainSymbolTitle", { defaultValue: "点击触发「{{name}}」四层 AI 深度剖析", name: symbol.name })}
-                onMouseDown={(event) => {
-                  // Pressing the pill must not start a text selection.
-                  event.preventDefault();
-                  event.stopPropagation();
-                }}
-                onClick={(event) => {
-                  event.stopPropagation();
-                  onExplainSymbol(symbol);
-                }}
-              >
-                {t("sourceViewer.explainSymbol", { defaultValue: "⚡ 四层解读 ({{kind}})", kind: symbol.kind })}
-              </button>
+            {(blockStart || (symbol && onExplainSymbol)) && (
+              // The pills take the room the row has left after the code and shorten to fit it, never
+              // widening the row: a long label ends in an ellipsis, its whole text in the tooltip.
+              <span className="source-line-pills">
+                {blockStart && (
+                  <LinePill
+                    className="source-ref-pill"
+                    label={`📖 ${fact ? t("sourceViewer.bookDiscussionChapter", { chapter: fact.chapterTitle }) : t("sourceViewer.bookDiscussion", "书中论述")}`}
+                    about={fact ? t("codeWorkspace.bookRefBlockTitleChapter", { chapter: fact.chapterTitle }) : t("codeWorkspace.bookRefBlockTitle", "被书中引用的代码块")}
+                    onPress={() => fact && onSelectFact?.(fact)}
+                  />
+                )}
+                {symbol && onExplainSymbol && (
+                  <LinePill
+                    className="source-symbol-pill"
+                    label={t("sourceViewer.explainSymbol", { defaultValue: "⚡ 四层解读 ({{kind}})", kind: symbol.kind })}
+                    about={t("sourceViewer.explainSymbolTitle", { defaultValue: "点击触发「{{name}}」四层 AI 深度剖析", name: symbol.name })}
+                    onPress={() => onExplainSymbol(symbol)}
+                  />
+                )}
+              </span>
             )}
           </div>
         );

@@ -35,7 +35,9 @@ describe("SourceViewer rows", () => {
     const row = (n: number) => container.querySelector(`[data-line="${n}"]`)!;
     // The chapter is quoted the English way, not in Chinese title brackets.
     expect(row(2).querySelector(".source-ref-pill")?.textContent).toBe("📖 Discussed in the book · “Ch”");
-    expect(row(2).querySelector(".source-ref-pill")?.getAttribute("title")).toBe("Code block cited in the book (Ch)");
+    // The row may shorten the label; the tooltip carries all of it and what the pill is about.
+    expect(row(2).querySelector(".source-ref-pill")?.getAttribute("title")).toBe("📖 Discussed in the book · “Ch”\nCode block cited in the book (Ch)");
+    expect(row(10).querySelector(".source-symbol-pill")?.getAttribute("title")?.split("\n")[0]).toBe(row(10).querySelector(".source-symbol-pill")?.textContent);
     (row(2).querySelector(".source-ref-pill") as HTMLButtonElement).click();
     expect(onSelectFact).toHaveBeenCalledWith(expect.objectContaining({ startLine: 2, chapterTitle: "Ch" }));
     expect([3, 4].every((n) => row(n).classList.contains("book-referenced") && row(n).querySelector(".source-ref-pill") === null)).toBe(true);
@@ -228,7 +230,9 @@ describe("SourceViewer on a large file", () => {
         bookFacts={[{ startLine: 2, endLine: 3, chapterTitle: "Ch" }]}
       />,
     );
-    const parts = [...container.querySelector('[data-line="2"]')!.children].map((child) => child.className);
-    expect(parts).toEqual(["source-line-number", "source-line-content", "source-ref-pill", "source-symbol-pill"]);
+    const parts = (element: Element) => [...element.children].map((child) => child.className);
+    const line = container.querySelector('[data-line="2"]')!;
+    expect(parts(line)).toEqual(["source-line-number", "source-line-content", "source-line-pills"]);
+    expect(parts(line.querySelector(".source-line-pills")!)).toEqual(["source-ref-pill", "source-symbol-pill"]);
   });
 });

@@ -1069,6 +1069,7 @@ export const deDE: Record<string, string> = {
   "bookReader.tabSource": "Quellcode",
   "bookReader.tabAiExplain": "KI-Erklärung",
   "bookReader.tabNotes": "Notizen",
+  "bookReader.tabSearch": "Suchergebnisse",
   "bookReader.sourceWorkspaceBtn": "Code-Arbeitsbereich",
   "bookReader.clickFactHint": "Klicke im Text auf ein 📎-Zitat, um den Quellcode zu sehen",
   "bookReader.chapterOrderTitle": "Kapitel {{order}} · {{title}}",

@@ -1085,6 +1085,7 @@ export const enUS: Record<string, string> = {
   "bookReader.tabSource": "💻 Source",
   "bookReader.tabAiExplain": "⚡ AI reading",
   "bookReader.tabNotes": "📝 Notes",
+  "bookReader.tabSearch": "🔍 Search results",
   "bookReader.sourceWorkspaceBtn": "🔍 Open in code workspace ↗",
   "bookReader.clickFactHint": "Click a 📎 citation in the text to see the source",
   "bookReader.chapterOrderTitle": "Chapter {{order}} · {{title}}",

@@ -1080,6 +1080,7 @@ export const esES: Record<string, string> = {
   "bookReader.tabSource": "Código",
   "bookReader.tabAiExplain": "Explicación IA",
   "bookReader.tabNotes": "Notas",
+  "bookReader.tabSearch": "Resultados de búsqueda",
   "bookReader.sourceWorkspaceBtn": "Espacio de código",
   "bookReader.clickFactHint": "Haz clic en una cita 📎 del texto para ver el código",
   "bookReader.chapterOrderTitle": "Capítulo {{order}} · {{title}}",

@@ -1079,6 +1079,7 @@ export const frFR: Record<string, string> = {
   "bookReader.tabSource": "Code",
   "bookReader.tabAiExplain": "Explication IA",
   "bookReader.tabNotes": "Notes",
+  "bookReader.tabSearch": "Résultats de recherche",
   "bookReader.sourceWorkspaceBtn": "Espace de code",
   "bookReader.clickFactHint": "Cliquez sur une citation 📎 du texte pour voir le code",
   "bookReader.chapterOrderTitle": "Chapitre {{order}} · {{title}}",

@@ -1044,6 +1044,7 @@ export const jaJP: Record<string, string> = {
   "bookReader.tabSource": "ソース",
   "bookReader.tabAiExplain": "AI 説明",
   "bookReader.tabNotes": "メモ",
+  "bookReader.tabSearch": "検索結果",
   "bookReader.sourceWorkspaceBtn": "コードワークスペース",
   "bookReader.clickFactHint": "本文の 📎 引用をクリックするとソースが見られます",
   "bookReader.chapterOrderTitle": "第 {{order}} 章 · {{title}}",

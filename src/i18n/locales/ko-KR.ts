@@ -1044,6 +1044,7 @@ export const koKR: Record<string, string> = {
   "bookReader.tabSource": "소스",
   "bookReader.tabAiExplain": "AI 설명",
   "bookReader.tabNotes": "메모",
+  "bookReader.tabSearch": "검색 결과",
   "bookReader.sourceWorkspaceBtn": "코드 작업 공간",
   "bookReader.clickFactHint": "본문의 📎 인용을 누르면 소스를 볼 수 있습니다",
   "bookReader.chapterOrderTitle": "제 {{order}} 장 · {{title}}",

@@ -1080,6 +1080,7 @@ export const ptBR: Record<string, string> = {
   "bookReader.tabSource": "Código",
   "bookReader.tabAiExplain": "Explicação IA",
   "bookReader.tabNotes": "Notas",
+  "bookReader.tabSearch": "Resultados da busca",
   "bookReader.sourceWorkspaceBtn": "Espaço de código",
   "bookReader.clickFactHint": "Clique em uma citação 📎 do texto para ver o código",
   "bookReader.chapterOrderTitle": "Capítulo {{order}} · {{title}}",

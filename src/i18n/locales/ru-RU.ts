@@ -1055,6 +1055,7 @@ export const ruRU: Record<string, string> = {
   "bookReader.tabSource": "Код",
   "bookReader.tabAiExplain": "Объяснение ИИ",
   "bookReader.tabNotes": "Заметки",
+  "bookReader.tabSearch": "Результаты поиска",
   "bookReader.sourceWorkspaceBtn": "Рабочая область кода",
   "bookReader.clickFactHint": "Щёлкните ссылку 📎 в тексте, чтобы увидеть код",
   "bookReader.chapterOrderTitle": "Глава {{order}} · {{title}}",

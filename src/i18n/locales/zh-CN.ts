@@ -1044,6 +1044,7 @@ export const zhCN: Record<string, string> = {
   "bookReader.tabSource": "💻 源码",
   "bookReader.tabAiExplain": "⚡ AI 解读",
   "bookReader.tabNotes": "📝 笔记",
+  "bookReader.tabSearch": "🔍 搜索结果",
   "bookReader.sourceWorkspaceBtn": "🔍 进入源码工作台 ↗",
   "bookReader.clickFactHint": "点击正文中的 📎 引用查看源码",
   "bookReader.chapterOrderTitle": "第 {{order}} 章 · {{title}}",

@@ -1044,6 +1044,7 @@ export const zhTW: Record<string, string> = {
   "bookReader.tabSource": "💻 原始碼",
   "bookReader.tabAiExplain": "⚡ AI 解讀",
   "bookReader.tabNotes": "📝 筆記",
+  "bookReader.tabSearch": "🔍 搜尋結果",
   "bookReader.sourceWorkspaceBtn": "🔍 進入原始碼工作台 ↗",
   "bookReader.clickFactHint": "點選正文中的 📎 引用檢視原始碼",
   "bookReader.chapterOrderTitle": "第 {{order}} 章 · {{title}}",

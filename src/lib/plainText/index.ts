@@ -3,4 +3,4 @@
 //   hiddenMarkdownLines(chapter).has(12)     → true when line 12 is diagram source or a fence
 //   withoutCitationMarkers("取出。[FACT:a.ts:2-4] 然后 [FACT:b.t") → "取出。 然后"
 export { hiddenMarkdownLines, markdownLineText, markdownText, withoutCitationMarkers } from "./markdownText";
-export { inlineCodePieces, inlinePieces, markFirstMatch, shownText, type InlineTextKind, type MarkedPiece } from "./inlineText";
+export { inlineCodePieces, inlinePieces, markFirstMatch, shownText, withoutUnpairedBackticks, type InlineTextKind, type MarkedPiece } from "./inlineText";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { inlineCodePieces, inlinePieces, markdownLineText, markFirstMatch, shownText, type InlineTextKind } from "./index";
+import { inlineCodePieces, inlinePieces, markdownLineText, markFirstMatch, shownText, withoutUnpairedBackticks, type InlineTextKind } from "./index";
 
 // What a reader sees: code pieces in [brackets], the marked match in <angles>.
 function picture(text: string, kind: InlineTextKind, query = ""): string {
@@ -59,5 +59,21 @@ describe("Markdown lines keep code spans whole", () => {
     ["a bar in code is no table cell", "用 `a | b` 连接", "用 a | b 连接"],
   ])("%s", (_name, input, expected) => {
     expect(markdownLineText(input)).toBe(expected);
+  });
+});
+
+describe("a cut passage loses the backticks of a span the cut broke", () => {
+  it.each([
+    ["a span opened and cut off", "先调用 `dictFind 再比较", "先调用 dictFind 再比较"],
+    ["a span whose opening was cut away", "Find` 返回条目，然后 `next` 前进", "Find 返回条目，然后 `next` 前进"],
+    ["whole spans stay as written", "`a` 和 ``b`c`` 都完整", "`a` 和 ``b`c`` 都完整"],
+    ["a double run left open after a whole span", "`x` 然后 ``y", "`x` 然后 y"],
+    ["a lone run of three", "结尾是 ```", "结尾是 "],
+    ["a run after a word inside a whole span is no closing run", "x`y` 之后", "x`y` 之后"],
+    ["cut at both ends", "Find` 之后又调 `next", "Find 之后又调 next"],
+    ["no backticks at all", "纯文本", "纯文本"],
+    ["nothing", "", ""],
+  ])("%s", (_name, text, expected) => {
+    expect(withoutUnpairedBackticks(text)).toBe(expected);
   });
 });

@@ -18,6 +18,52 @@ export interface MarkedPiece extends InlinePiece {
 /** How a text is read: a name or path exactly as written; a title with inline code; prose as Markdown. */
 export type InlineTextKind = "name" | "title" | "prose";
 
+/** Where the run of backticks `fence` that closes a span opened before `from` starts; -1 when none does. */
+function closingRun(text: string, from: number, fence: string): number {
+  for (let search = from; search < text.length; ) {
+    const found = text.indexOf(fence, search);
+    if (found < 0) return -1;
+    let after = found + fence.length;
+    if (text[after] !== "`" && (found === 0 || text[found - 1] !== "`")) return found;
+    while (text[after] === "`") after += 1;
+    search = after;
+  }
+  return -1;
+}
+
+/**
+ * A passage cut out of Markdown without the backticks of a code span the cut left open or closed:
+ * a run of backticks that no run of the same length closes is dropped, whole spans stay as written.
+ *   withoutUnpairedBackticks("calls `dict_find` then `dict_ne") → "calls `dict_find` then dict_ne"
+ */
+export function withoutUnpairedBackticks(text: string): string {
+  let out = "";
+  let at = 0;
+  // A cut that took a span's opening leaves its closing run first: right after a word and before
+  // a blank or the end, where no span opens.
+  const first = /`+/.exec(text);
+  if (first && first.index > 0 && /\S/.test(text[first.index - 1]!) && !/\S/.test(text[first.index + first[0].length] ?? " ")) {
+    out = text.slice(0, first.index);
+    at = first.index + first[0].length;
+  }
+  while (at < text.length) {
+    const tick = text.indexOf("`", at);
+    if (tick < 0) break;
+    let runEnd = tick;
+    while (text[runEnd] === "`") runEnd += 1;
+    const close = closingRun(text, runEnd, text.slice(tick, runEnd));
+    if (close < 0) {
+      out += text.slice(at, tick);
+      at = runEnd;
+    } else {
+      const spanEnd = close + (runEnd - tick);
+      out += text.slice(at, spanEnd);
+      at = spanEnd;
+    }
+  }
+  return out + text.slice(at);
+}
+
 /**
  * The text split at its code spans: a run of backticks opens one and the next run of the same
  * length closes it; a run without its closing run is text. One blank at each end of a span's
@@ -41,18 +87,7 @@ export function inlineCodePieces(text: string): InlinePiece[] {
     let runEnd = at;
     while (text[runEnd] === "`") runEnd += 1;
     const fence = text.slice(at, runEnd);
-    let close = -1;
-    for (let search = runEnd; search < text.length; ) {
-      const found = text.indexOf(fence, search);
-      if (found < 0) break;
-      let after = found + fence.length;
-      if (text[after] !== "`" && (found === 0 || text[found - 1] !== "`")) {
-        close = found;
-        break;
-      }
-      while (text[after] === "`") after += 1;
-      search = after;
-    }
+    const close = closingRun(text, runEnd, fence);
     if (close < 0) {
       at = runEnd;
       continue;

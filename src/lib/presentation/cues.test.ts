@@ -61,6 +61,20 @@ describe("presentation cues", () => {
     expect(buildPresentationCues(`# 标题\n${line}`, "T", "zh-CN")[0]!.narration).toBe(`大家好，今天由我来为大家深度拆解《T》。${spoken}`);
   });
 
+  it.each([
+    ["inline code", "调度器先调用 `pick_next()` 再切换上下文，整个过程不加锁。", "调度器先调用 pick_next() 再切换上下文，整个过程不加锁。"],
+    ["emphasis and a link", "**核心**在于 [运行队列](https://example.org/rq) 的 *公平* 排序与抢占判断。", "核心在于 运行队列 的 公平 排序与抢占判断。"],
+    ["a code span with stars kept", "指针 `dict *masters` 指向所有主节点的字典结构体实例。", "指针 dict *masters 指向所有主节点的字典结构体实例。"],
+  ])("the opening line with %s is narrated as plain text", (_name, line, spoken) => {
+    expect(buildPresentationCues(`# 标题\n${line}`, "T", "zh-CN")[0]!.narration).toBe(`大家好，今天由我来为大家深度拆解《T》。${spoken}`);
+  });
+
+  it("a title with inline code is spoken without its backticks", () => {
+    const intro = buildPresentationCues("一段足够长的文字，用来作为开场白的第一句话。", "Read `dictSdsKeyCompare` first", "en-US")[0]!;
+    expect(intro.narration).toContain("Read dictSdsKeyCompare first");
+    expect(intro.narration).not.toContain("`");
+  });
+
   it("inference labels are read out as a hedge", () => {
     const cue = buildPresentationCues(para(1, "[FACT:a.ts:1-2]") + "〔推断：大概如此〕结束", "T", "zh-CN")[1]!;
     expect(cue.narration.endsWith("并运行。根据调用模式推测：结束")).toBe(true);

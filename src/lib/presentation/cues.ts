@@ -5,6 +5,7 @@ import type { FactMarker } from "../../types";
 import { firstFactMarker } from "./factCitation";
 import { formatDateTime } from "../dates";
 import { analyzerTexts, type AnalyzerTexts } from "../analyzers/texts";
+import { inlinePieces, markdownLineText, shownText, withoutCitationMarkers } from "../plainText";
 
 export interface PresentationCue {
   id: string;
@@ -67,16 +68,17 @@ export function buildPresentationCues(content: string, title: string, language: 
   const say = analyzerTexts(language);
   const lines = content.split("\n").filter((line) => !line.startsWith("#"));
   const openingLine = lines.map((line) => line.trim()).find((line) => line.length > 20 && !line.startsWith("```") && !line.startsWith("|"));
-  // Chapters carry their citations as fact markers; read aloud they would be noise, so the opening
-  // line is spoken without them.
-  const opening = openingLine?.replace(FACT_ANY, "").replace(/\s{2,}/g, " ").trim() || undefined;
+  // Narration is read aloud and shown as plain text: the opening line without its citation markers
+  // (noise when spoken) and without Markdown marks, the title with its code spans as their text.
+  const opening = openingLine ? markdownLineText(withoutCitationMarkers(openingLine)).replace(/\s{2,}/g, " ").trim() || undefined : undefined;
+  const spokenTitle = shownText(inlinePieces(title, "title"));
   const cues: PresentationCue[] = [
     {
       id: "intro",
       title: say.text("presentation.cue.introTitle", "第一幕：架构背景与核心设计意图"),
       timestamp: "00:00",
       narration:
-        say.text("presentation.cue.introGreeting", "大家好，今天由我来为大家深度拆解《{{title}}》。", { title }) +
+        say.text("presentation.cue.introGreeting", "大家好，今天由我来为大家深度拆解《{{title}}》。", { title: spokenTitle }) +
         (opening ?? say.text("presentation.cue.introFallback", "本章主要厘清该模块在全系统中的上下游调用时序与核心边界。")),
       nodeHighlight: "ArchitectureRoot",
     },

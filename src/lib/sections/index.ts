@@ -1,3 +1,4 @@
 export * from "./numerals";
 export * from "./sections";
 export * from "./readingPosition";
+export * from "./bookTitle";

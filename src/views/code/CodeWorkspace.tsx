@@ -8,7 +8,6 @@ import { FileTree, SourceViewer, type BookFactRef } from "../../components";
 import { useTitleOverlay } from "../../components/hooks/documentTitle";
 import { ensureKnowledgeIndex } from "../../lib/backendClient";
 import { mergeFourLayerExplainsFromDisk } from "../../lib/explanations";
-import { DEFAULT_GENERATION_SETTINGS } from "../../lib/generation/settings";
 import { fileKnowledgeRead, fourLayerExplainsRead, projectFilesRead, sourceFileRead } from "../../lib/query";
 import { selectionPin, type SelectionDetail } from "../../lib/selection";
 import { readCodeDrawerWidth, writeCodeDrawerWidth } from "../../lib/storage/preferences";
@@ -19,6 +18,7 @@ import { ExplainDrawer, type DrawerTab } from "./ExplainDrawer";
 import { useFourLayer, type OpenFileInfo } from "./useFourLayer";
 import {
   clampDrawerWidth,
+  CODE_TREE_EXCLUDED_PATHS,
   codeGridColumns,
   codeDocumentTitle,
   distinctFileCitations,
@@ -79,7 +79,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
 
   // The tree is read afresh whenever the workspace shows; the open file keeps showing while the
   // next one loads, and a file asked for again is read again (it may have been edited).
-  const listQuery = useQuery({ ...projectFilesRead(sourcePath, DEFAULT_GENERATION_SETTINGS.excludedPaths), staleTime: 0 });
+  const listQuery = useQuery({ ...projectFilesRead(sourcePath, CODE_TREE_EXCLUDED_PATHS), staleTime: 0 });
   const files = listQuery.data?.files ?? NO_FILES;
   const fileQuery = useQuery({
     ...sourceFileRead(sourcePath, openPath ?? "", language),
@@ -379,7 +379,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
               onHighlightLine={(line) => setHighlight({ startLine: line, endLine: line })}
               onLocate={(range) => setHighlight(range)}
               onOpenChapter={openChapter}
-              width={drawerWidth}
+              width={columns.drawer ?? drawerWidth}
             />
           </>
         )}

@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { i18next, initInterfaceLanguage } from "../../i18n";
 import type { UnifiedSearchItem } from "../../types";
 import { categoryIcon, moveSelection, navigationFor, paletteItems, subtitleKind, titleKind } from "./knowledgeSearchRules";
-import { MIN_CODE_PANE_WIDTH, clampDrawerWidth, codeDocumentTitle, codeGridColumns, firstFileToOpen, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
+import { CODE_TREE_EXCLUDED_PATHS, MIN_CODE_PANE_WIDTH, clampDrawerWidth, codeDocumentTitle, codeGridColumns, distinctFileCitations, firstFileToOpen, isOwnNavigation, requestedRange, symbolExplainRange } from "./workspaceRules";
 
 const item = (fields: Partial<UnifiedSearchItem>): UnifiedSearchItem => ({ id: "i", category: "symbol", title: "run", ...fields });
 
@@ -88,7 +88,8 @@ describe("code workspace rules", () => {
   it.each([
     ["narrower than 280 stops at 280", 440, 500, 900, 1600, 280],
     ["wider than 1000 stops at 1000", 900, 500, 0, 2400, 1000],
-    ["grid − 520 caps before 1000", 440, 500, 100, 1300, 780],
+    ["the widest drawer the grid draws caps before 1000", 440, 500, 100, 1300, 534],
+    ["a 1280 grid dragged towards 760 stops at the 514 it draws", 440, 800, 480, 1280, 514],
     ["tiny grid never below 280", 440, 500, 100, 600, 280],
     ["fractions round", 440, 500.4, 450, 1600, 490],
   ])("drawer width: %s", (_name, startWidth, startX, x, grid, expected) => {
@@ -109,6 +110,13 @@ describe("code workspace rules", () => {
     if (chosen !== null && grid >= 200 + 280 + 6 + MIN_CODE_PANE_WIDTH) expect(grid - columns.tree - 6 - (columns.drawer ?? 0)).toBeGreaterThanOrEqual(MIN_CODE_PANE_WIDTH);
   });
 
+  it.each([[600], [950], [1200], [1280], [1300], [1600], [2400]])("a drawer dragged anywhere in a %i-pixel grid is drawn at the width stored", (grid) => {
+    for (const x of [-2000, 0, 300, 500, 700, 2000]) {
+      const stored = clampDrawerWidth(440, 500, x, grid);
+      expect(codeGridColumns(grid, stored).drawer).toBe(stored);
+    }
+  });
+
   it("navigation requests and ranges", () => {
     const payload = { bookId: "b1", sourcePath: "/src", filePath: "a.rs" };
     expect([isOwnNavigation(payload, "b1", "/src"), isOwnNavigation(payload, "b2", "/src"), isOwnNavigation(payload, "b1", "/other")]).toEqual([true, false, false]);
@@ -125,5 +133,26 @@ describe("the file a workspace opens by itself", () => {
     ["nothing when only hidden files are listed", [published], [], null],
   ])("%s", (_name, files, entries, expected) => {
     expect(firstFileToOpen(files, entries)).toBe(expected);
+  });
+});
+
+describe("the book's citations of a file as the drawer lists them", () => {
+  const fact = (contextSnippet: string, startLine = 3) => ({ id: `ch-1-fact-${startLine}`, chapterId: "ch-1", chapterTitle: "一", filePath: "src/a.c", startLine, endLine: startLine + 1, contextSnippet });
+  it.each([
+    ["a cut inside inline code", "入口先调用 `dict_find 再", "入口先调用 dict_find 再"],
+    ["a cut that took a span's opening", "_find` 返回后 `next` 前进。[FACT:src/a.c:3-4]", "_find 返回后 next 前进。"],
+    ["whole spans and emphasis", "**核心**：`a*b` 相乘", "核心：a*b 相乘"],
+  ])("%s shows plain text without a stray backtick", (_name, snippet, shown) => {
+    expect(distinctFileCitations([fact(snippet)])[0]!.contextSnippet).toBe(shown);
+  });
+
+  it("lists each chapter's range once", () => {
+    expect(distinctFileCitations([fact("a"), fact("a"), fact("b", 9)]).map((entry) => entry.startLine)).toEqual([3, 9]);
+  });
+});
+
+describe("what the file tree leaves out", () => {
+  it("keeps the generation's exclusions and adds the application's own folder", () => {
+    expect(CODE_TREE_EXCLUDED_PATHS).toEqual(expect.arrayContaining(["**/node_modules/**", "**/.git/**", ".lanternfly"]));
   });
 });

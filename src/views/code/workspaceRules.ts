@@ -2,10 +2,11 @@
 // symbol ends, how wide the drawer may be, which navigation requests this window follows, and the
 // book's citations of the open file as the drawer lists and the viewer counts them.
 
-import { markdownText, withoutCitationMarkers } from "../../lib/plainText";
+import { markdownText, withoutCitationMarkers, withoutUnpairedBackticks } from "../../lib/plainText";
 import { textIn } from "../../lib/text/textIn";
 import type { CodeNavigatePayload } from "../../lib/windows";
 import type { FactMapEntry } from "../../types";
+import { DEFAULT_GENERATION_SETTINGS } from "../../lib/generation/settings";
 import { MAX_CODE_DRAWER_WIDTH, MIN_CODE_DRAWER_WIDTH } from "../../lib/storage/preferences";
 
 export interface LineSpan {
@@ -60,10 +61,9 @@ export function symbolExplainRange(lines: readonly string[], totalLines: number,
   return { startLine: start, endLine: braceEnd ?? Math.min(totalLines, start + 30) };
 }
 
-/** The drawer width while dragging, held between 280 and the smaller of 1000 and grid − 520. */
+/** The drawer width while dragging, held between 280 and the widest drawer the grid draws. */
 export function clampDrawerWidth(startWidth: number, startX: number, x: number, gridWidth: number): number {
-  const maxWidth = Math.min(MAX_CODE_DRAWER_WIDTH, Math.max(MIN_CODE_DRAWER_WIDTH, gridWidth - 520));
-  return Math.round(Math.min(maxWidth, Math.max(MIN_CODE_DRAWER_WIDTH, startWidth + (startX - x))));
+  return Math.round(Math.min(widestDrawer(gridWidth), Math.max(MIN_CODE_DRAWER_WIDTH, startWidth + (startX - x))));
 }
 
 /** The range a navigation or target asks for: start..end with end defaulting to start. */
@@ -78,10 +78,20 @@ export const MIN_CODE_PANE_WIDTH = 480;
  * drawer width (null while the drawer is closed). The code pane keeps its room first: the drawer
  * gives up width down to 280, then the tree down to 200; past that the pane takes what is left.
  */
+/**
+ * The widest drawer a grid `gridWidth` pixels wide draws: what is left beside the code pane's least
+ * width and the full tree, between 280 and 1000. Dragging stops here too, so the width stored is the
+ * width drawn.
+ */
+export function widestDrawer(gridWidth: number): number {
+  const beside = gridWidth - MIN_CODE_PANE_WIDTH - SPLIT_HANDLE_WIDTH - TREE_WIDTH;
+  return Math.max(MIN_CODE_DRAWER_WIDTH, Math.min(MAX_CODE_DRAWER_WIDTH, beside));
+}
+
 export function codeGridColumns(gridWidth: number, drawerWidth: number | null): { tree: number; drawer: number | null; template: string } {
   if (drawerWidth === null) return { tree: TREE_WIDTH, drawer: null, template: `${TREE_WIDTH}px minmax(0, 1fr)` };
   const spare = gridWidth - MIN_CODE_PANE_WIDTH - SPLIT_HANDLE_WIDTH;
-  const drawer = gridWidth > 0 ? Math.max(MIN_CODE_DRAWER_WIDTH, Math.min(drawerWidth, spare - TREE_WIDTH)) : drawerWidth;
+  const drawer = gridWidth > 0 ? Math.min(widestDrawer(gridWidth), Math.max(MIN_CODE_DRAWER_WIDTH, drawerWidth)) : drawerWidth;
   const tree = gridWidth > 0 ? Math.max(MIN_TREE_WIDTH, Math.min(TREE_WIDTH, spare - drawer)) : TREE_WIDTH;
   return { tree, drawer, template: `${tree}px minmax(0, 1fr) ${SPLIT_HANDLE_WIDTH}px ${drawer}px` };
 }
@@ -100,6 +110,13 @@ export function isOwnNavigation(payload: CodeNavigatePayload, bookId: string | u
 export function linesOf(content: string, startLine: number, endLine: number): string {
   return content.split("\n").slice(Math.max(0, startLine - 1), endLine).join("\n");
 }
+
+/**
+ * What the file tree leaves out: the generation's default exclusions and the application's own
+ * folder in the source tree (`.lanternfly/`, where finished books are published), which is no part
+ * of the project the book explains.
+ */
+export const CODE_TREE_EXCLUDED_PATHS: readonly string[] = [...DEFAULT_GENERATION_SETTINGS.excludedPaths, ".lanternfly"];
 
 const hidden = (path: string) => path.split("/").some((part) => part.startsWith("."));
 
@@ -127,7 +144,8 @@ export function distinctFileCitations(facts: readonly FactMapEntry[]): FactMapEn
     seen.add(key);
     const { contextSnippet, ...rest } = fact;
     // The index cut the citation out of its sentence; the blank it leaves before a full stop goes too.
-    const text = contextSnippet === undefined ? "" : withoutCitationMarkers(markdownText(contextSnippet)).replace(/ +([.,;:!?])(?=\s|$)/g, "$1");
+    // A cut may also fall inside inline code, leaving one backtick of its span.
+    const text = contextSnippet === undefined ? "" : withoutCitationMarkers(markdownText(withoutUnpairedBackticks(contextSnippet))).replace(/ +([.,;:!?])(?=\s|$)/g, "$1");
     out.push(text === "" ? rest : { ...rest, contextSnippet: text });
   }
   return out;

@@ -1,6 +1,8 @@
 // The reader against the real back end: two citations clicked in quick succession show the second
 // one, even when the first one's reads answer last; a search asked again reads the book as it is now.
 
+import { readFile, readdir, rename, writeFile } from "node:fs/promises";
+import { join } from "node:path";
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
 import { deferred, nextTurn } from "../../testing/deferred";
@@ -115,5 +117,64 @@ describeWithRealBackend("reader source pane with the real back end", () => {
     await waitFor(() => expect(hitTexts()).toEqual([expect.stringContaining("第二个文件定义了 second。"), expect.stringContaining("补充说明 second 的用途。")]));
     search("  ");
     await waitFor(() => expect(hitTexts()).toEqual([]));
+  }, 60_000);
+
+  it("shows search results under a tab of their own, the only one marked, beside the notes tab and its count", async () => {
+    await backend.invoke("save_book_note_command", {
+      bookPath,
+      note: { id: "", chapterId: "ch-01", chapterTitle: "两处引用", quote: "first", comment: "看这里", color: "amber", createdAt: "", updatedAt: "" },
+    });
+    renderReader();
+    await screen.findByTestId("reading-pane");
+    // The notes tab, with its count, is the one open when the search runs.
+    fireEvent.click(screen.getByTestId("notes-button"));
+    await waitFor(() => expect(screen.getByTestId("side-tab-notes").textContent).toMatch(/\(1\)$/));
+    expect(screen.queryByTestId("side-tab-search")).toBeNull();
+
+    fireEvent.click(screen.getByTitle("在书中搜索"));
+    const input = screen.getByPlaceholderText("全书搜索...");
+    fireEvent.change(input, { target: { value: "second" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    const searchTab = await screen.findByTestId("side-tab-search");
+    const pressed = () => ["source", "ai", "notes", "search"].filter((tab) => screen.queryByTestId(`side-tab-${tab}`)?.getAttribute("aria-pressed") === "true");
+    await waitFor(() => expect(pressed()).toEqual(["search"]));
+    expect(searchTab.textContent).toBe("🔍 搜索结果 (1)");
+    expect(screen.getByTestId("search-hits").textContent).toContain("第二个文件定义了 second。");
+    expect(screen.queryByText("+ 记笔记")).toBeNull();
+
+    // The notes tab shows the notes only; back on the search tab the results are there again.
+    fireEvent.click(screen.getByTestId("side-tab-notes"));
+    expect(pressed()).toEqual(["notes"]);
+    expect(screen.queryByTestId("search-hits")).toBeNull();
+    fireEvent.click(searchTab);
+    expect(screen.getByTestId("search-hits").textContent).toContain("second");
+
+    // An empty search takes the tab away; the panel falls back to the source tab.
+    fireEvent.change(input, { target: { value: "" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await waitFor(() => expect(screen.queryByTestId("side-tab-search")).toBeNull());
+    expect(pressed()).toEqual(["source"]);
+    expect(screen.queryByTestId("search-hits")).toBeNull();
+  }, 60_000);
+
+  it("calls a book whose outline has no title by its recorded title, in the header and in the notes it exports", async () => {
+    const outlineFile = join(bookPath, "outline.json");
+    const outline = JSON.parse(await readFile(outlineFile, "utf8")) as { bookTitle: string };
+    await writeFile(`${outlineFile}.tmp`, JSON.stringify({ ...outline, bookTitle: "" }));
+    await rename(`${outlineFile}.tmp`, outlineFile);
+    await backend.invoke("save_book_note_command", {
+      bookPath,
+      note: { id: "", chapterId: "ch-01", chapterTitle: "两处引用", quote: "", comment: "记下来", color: "amber", createdAt: "", updatedAt: "" },
+    });
+    renderReader();
+    await waitFor(() => expect(screen.getByTestId("reader-title").textContent).toBe("两个文件"));
+    fireEvent.click(screen.getByTestId("notes-button"));
+    const exportButton = await screen.findByText("📥 导出笔记");
+    await waitFor(() => expect((exportButton as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(exportButton);
+    await screen.findByText("✅ 全书笔记已成功导出！");
+    const exports = join(backend.dataDirectory, "exports");
+    expect(await readdir(exports)).toEqual(["两个文件_读书笔记.md"]);
+    expect(await readFile(join(exports, "两个文件_读书笔记.md"), "utf8")).toContain("两个文件");
   }, 60_000);
 });

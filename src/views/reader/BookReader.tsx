@@ -12,7 +12,7 @@ import { openInFileManager } from "../../lib/backend";
 import { prepareChapterMarkdown } from "../../lib/citations";
 import { bookNotesRead, incrementalChangesRead } from "../../lib/query";
 import { trackEvent } from "../../lib/reporting";
-import { buildReaderSections, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
+import { buildReaderSections, readerBookTitle, sectionLabel, sectionTocLabel, writeReadingPosition, type ReaderSection } from "../../lib/sections";
 import { localFrontMatter } from "../../lib/sections/frontMatter";
 import { selectionPin, type SelectionDetail } from "../../lib/selection";
 import { openPathWithSystem } from "../../lib/shell/dialogs";
@@ -44,7 +44,7 @@ interface BookReaderProps {
   published?: boolean;
 }
 
-type SideTab = "source" | "ai" | "notes";
+type SideTab = "source" | "ai" | "notes" | "search";
 
 // Loaded on first use: the model client and the presentation stay out of the code that opening a
 // book waits for.
@@ -70,7 +70,7 @@ export function BookReader({
   const bookId = bookSummary.id;
   const bookPath = book.bookPath;
   const sourcePath = book.meta?.sourcePath ?? bookSummary.sourcePath;
-  const bookTitle = outline?.bookTitle || book.meta?.title || t("bookReader.defaultBookTitle", "源码解读");
+  const bookTitle = readerBookTitle(book, outline, t("bookReader.defaultBookTitle", "源码解读"));
 
   const sections = useMemo(
     () => buildReaderSections(book, outline, { frontMatter: localFrontMatter, interfaceLanguage: currentInterfaceLanguage() }),
@@ -103,8 +103,8 @@ export function BookReader({
 
   // The change notice, for a book whose sources changed under some of its chapters.
   const changes = useQuery({ ...incrementalChangesRead(bookPath, sourcePath ?? ""), enabled: Boolean(sourcePath) }).data;
-  // Kept when it names an affected chapter or a changed file (a chapter may cite a file it does not list).
-  const changeReport = changes && (changes.affectedChapterIds.length > 0 || changes.changedFiles.length > 0) ? changes : null;
+  // Kept when it names a changed file (a chapter may cite a file it does not list).
+  const changeReport = changes && changes.changedFiles.length > 0 ? changes : null;
 
   // Sent when a book opens and again only when its number of sections changes; the title is the
   // one shown at that moment.
@@ -174,7 +174,7 @@ export function BookReader({
   };
 
   const runSearch = async () => {
-    if (await bookSearch.search(search.query)) setSide((state) => ({ ...state, open: true }));
+    if (await bookSearch.search(search.query)) setSide((state) => ({ ...state, open: true, tab: "search" }));
   };
 
   const continueGenerating = async () => {
@@ -262,7 +262,10 @@ export function BookReader({
   const aiEnabled = (Boolean(sourceSelection?.text.trim()) || readingSelection.length >= 8) && !selected.loading;
   const exporting = bookExport.running !== null;
   const hasSideContent = bookSearch.hits.length > 0 || source !== null || explanation !== null || selected.loading || selected.error !== "" || notesCount > 0;
-  const changedHere = changeNoticeFiles(changeReport, current);
+  // Search results have a tab of their own while there are any; without them that tab falls back to the source.
+  const sideTabs: readonly SideTab[] = bookSearch.hits.length > 0 ? ["source", "ai", "notes", "search"] : ["source", "ai", "notes"];
+  const shownTab: SideTab = side.tab === "search" && bookSearch.hits.length === 0 ? "source" : side.tab;
+  const changedHere = changeNoticeFiles(changeReport, current, outline?.chapters.find((chapter) => chapter.id === current?.id)?.keyFiles);
   const generatingBusy = runRequested || liveRefreshing || generatingChapterOrder !== undefined;
 
   return (
@@ -459,13 +462,22 @@ export function BookReader({
             <aside ref={sideRef} className={styles.side} style={{ width: side.width }} data-testid="reader-side-panel">
               <div className={styles.handle} role="separator" aria-orientation="vertical" aria-label={t("bookReader.resizeSidebar", "拖动调整侧栏宽度")} onPointerDown={startResize} />
               <div className={styles.sideHeader}>
-                {(["source", "ai", "notes"] as const).map((tab) => (
-                  <button key={tab} type="button" className={side.tab === tab ? styles.sideTabActive : styles.sideTab} onClick={() => setSide((state) => ({ ...state, tab }))} data-testid={`side-tab-${tab}`}>
+                {sideTabs.map((tab) => (
+                  <button
+                    key={tab}
+                    type="button"
+                    className={shownTab === tab ? styles.sideTabActive : styles.sideTab}
+                    aria-pressed={shownTab === tab}
+                    onClick={() => setSide((state) => ({ ...state, tab }))}
+                    data-testid={`side-tab-${tab}`}
+                  >
                     {tab === "source"
                       ? t("bookReader.tabSource", "💻 源码")
                       : tab === "ai"
                         ? t("bookReader.tabAiExplain", "⚡ AI 解读")
-                        : `${t("bookReader.tabNotes", "📝 笔记")}${notesCount > 0 ? ` (${notesCount})` : ""}`}
+                        : tab === "notes"
+                          ? `${t("bookReader.tabNotes", "📝 笔记")}${notesCount > 0 ? ` (${notesCount})` : ""}`
+                          : `${t("bookReader.tabSearch", "🔍 搜索结果")} (${bookSearch.hits.length})`}
                   </button>
                 ))}
                 <button
@@ -481,8 +493,8 @@ export function BookReader({
                 </button>
               </div>
               <div className={styles.sideBody}>
-                {bookSearch.hits.length > 0 && (
-                  <div className={styles.hits}>
+                {shownTab === "search" && (
+                  <div className={styles.hits} data-testid="search-hits">
                     {bookSearch.hits.map((hit, index) => (
                       <button
                         key={`${hit.chapterId}-${hit.lineNumber}-${index}`}
@@ -496,7 +508,7 @@ export function BookReader({
                     ))}
                   </div>
                 )}
-                {side.tab === "source" &&
+                {shownTab === "source" &&
                   (source ? (
                     <div className={styles.source} data-testid="source-pane">
                       {onNavigateToCode && (
@@ -538,7 +550,7 @@ export function BookReader({
                   ) : (
                     <div className={styles.hint}>{t("bookReader.clickFactHint", "点击正文中的 📎 引用查看源码")}</div>
                   ))}
-                {side.tab === "ai" &&
+                {shownTab === "ai" &&
                   (explanation || selected.loading || selected.error ? (
                     <SelectionExplainPanel
                       quote={explanation?.fields.quote ?? readingSelection}
@@ -559,10 +571,10 @@ export function BookReader({
                   ) : (
                     <div className={styles.hint}>{t("bookReader.sideHintAi", "选中正文，AI 会结合源码解释。")}</div>
                   ))}
-                {side.tab === "notes" && (
+                {shownTab === "notes" && (
                   <NotesPanel
                     bookPath={bookPath}
-                    bookTitle={outline?.bookTitle ?? ""}
+                    bookTitle={bookTitle}
                     activeChapterId={current?.id ?? ""}
                     activeChapterTitle={current?.title ?? ""}
                     selectedQuote={notesQuote}

@@ -125,3 +125,38 @@ describe("presentation in English", () => {
     expect(english[1]!.narration.startsWith("Now let us turn to the key code. Look at the spotlight on the right: in src/sched.ts, lines 2 to 4, ")).toBe(true);
   });
 });
+
+describe("closing and plain narration", () => {
+  it.each([
+    ["Escape on the page", () => fireEvent.keyDown(window, { key: "Escape" }), 1],
+    ["Escape inside the stage", () => fireEvent.keyDown(screen.getByTestId("presentation-play"), { key: "Escape" }), 1],
+    ["another key", () => fireEvent.keyDown(window, { key: "Enter" }), 0],
+  ] as const)("%s closes it %i time(s) and stops any speech", (_name, press, closes) => {
+    const spoken: { text: string; lang: string }[] = [];
+    installSpeech(spoken);
+    const cancel = vi.spyOn(window.speechSynthesis, "cancel");
+    const onClose = vi.fn();
+    render(<PresentationMode isOpen chapterTitle={TITLE} chapterContent={CONTENT} sourcePath={null} onClose={onClose} />, { wrapper: QueryProvider });
+    cancel.mockClear();
+    press();
+    expect(onClose).toHaveBeenCalledTimes(closes);
+    if (closes > 0) expect(cancel).toHaveBeenCalled();
+  });
+
+  it("a closed presentation leaves Escape to the page", () => {
+    const onClose = vi.fn();
+    render(<PresentationMode isOpen={false} chapterTitle={TITLE} chapterContent={CONTENT} sourcePath={null} onClose={onClose} />, { wrapper: QueryProvider });
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it("shows a title and an opening line with inline code as plain text", () => {
+    render(
+      <PresentationMode isOpen chapterTitle="Read `drain` first" chapterContent={"`drain` 循环直到队列为空，**然后**返回调用方。\n\n更多。"} sourcePath={null} onClose={() => {}} />,
+      { wrapper: QueryProvider },
+    );
+    expect(scene()).toBe("大家好，今天由我来为大家深度拆解《Read drain first》。drain 循环直到队列为空，然后返回调用方。");
+    expect(screen.getByRole("dialog").getAttribute("aria-label")).toBe("Read drain first");
+    expect(screen.getByRole("heading", { level: 2 }).querySelector("code")?.textContent).toBe("drain");
+  });
+});

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useEffectEvent, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { FactMarker } from "../../types";
 import { useQueryClient } from "@tanstack/react-query";
@@ -7,6 +7,8 @@ import { offerTextDownload } from "../../lib/export";
 import { highlightSourceLines } from "../../lib/highlight";
 import { buildPresentationCues, buildPresentationScript, presentationScriptFileName } from "../../lib/presentation";
 import { useLatestAnswer } from "../../components/hooks/useLatestAnswer";
+import { InlineText } from "../../components/inlineText/InlineText";
+import { inlinePieces, shownText } from "../../lib/plainText";
 import { useCurrentTheme } from "../../styles/theme";
 import { cancelSpeech, speechAvailable, usePresentationPlayback } from "./usePresentationPlayback";
 import styles from "./PresentationMode.module.css";
@@ -93,6 +95,21 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
     );
   }, [isOpen, cue, sourcePath, theme, spotlightGate, queryClient, language]);
 
+  // Escape closes the presentation, as it closes every other dialog.
+  const closeOnEscape = useEffectEvent((event: KeyboardEvent) => {
+    if (event.key !== "Escape" || event.defaultPrevented) return;
+    event.preventDefault();
+    cancelSpeech();
+    setPlaying(false);
+    onClose();
+  });
+  useEffect(() => {
+    if (!isOpen) return;
+    const onKey = (event: KeyboardEvent) => closeOnEscape(event);
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [isOpen]);
+
   if (!isOpen) return null;
 
   const close = () => {
@@ -131,10 +148,12 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
 
   return (
     <div className={styles.overlay} onMouseDown={(event) => event.target === event.currentTarget && close()} data-testid="presentation-mode">
-      <div className={styles.stage} role="dialog" aria-modal="true" aria-label={chapterTitle}>
+      <div className={styles.stage} role="dialog" aria-modal="true" aria-label={shownText(inlinePieces(chapterTitle, "title"))}>
         <header className={styles.header}>
           <span className={styles.live}>● {t("presentation.liveBadge", " 视听双模演播厅 · 720P MVP")}</span>
-          <h2 className={styles.title}>{chapterTitle}</h2>
+          <h2 className={styles.title}>
+            <InlineText text={chapterTitle} kind="title" />
+          </h2>
           <button type="button" className={styles.tool} title={t("presentation.exportScriptTitle", "导出带时间戳动作的口语化解说剧本 Markdown")} disabled={cues.length === 0} onClick={() => void exportScript()}>
             {copied ? t("presentation.scriptCopied", "✓ 已复制剧本") : t("presentation.exportScript", "🎙️ 导出讲解剧本")}
           </button>

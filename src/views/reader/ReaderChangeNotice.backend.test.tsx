@@ -10,7 +10,7 @@ import { afterEach, beforeEach, expect, it } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { QueryProvider } from "../../components/query";
-import { createAppQueryClient } from "../../lib/query";
+import { createAppQueryClient, incrementalChangesRead } from "../../lib/query";
 import { ThemeProvider } from "../../styles/theme";
 import type { IncrementalChangeReport } from "../../types";
 import { ReaderWindow } from "./ReaderWindow";
@@ -69,10 +69,11 @@ describeWithRealBackend("reader change notice over a real git tree", () => {
   });
 
   const check = () => backend.invoke("detect_incremental_changes_command", { bookPath, sourcePath: source }) as Promise<IncrementalChangeReport>;
+  let client = createAppQueryClient();
   const openReader = (sectionId: string) =>
     render(
       <ThemeProvider>
-        <QueryProvider client={createAppQueryClient()}>
+        <QueryProvider client={(client = createAppQueryClient())}>
           <ReaderWindow bookId="git-book" bookPath={bookPath} initialSectionId={sectionId} />
         </QueryProvider>
       </ThemeProvider>,
@@ -103,5 +104,32 @@ describeWithRealBackend("reader change notice over a real git tree", () => {
     showSection(/日志/);
     await waitFor(() => expect(screen.getByRole("heading", { level: 1, name: /日志/ })).toBeTruthy());
     expect(banner()).toBeNull();
+  });
+
+  it("warns a reader that was open before the edit once it reloads, naming only the chapter's own files", async () => {
+    openReader("ch-01");
+    await waitFor(() => expect(screen.getByRole("heading", { level: 1, name: /服务入口/ })).toBeTruthy());
+    // The opening check has answered (nothing changed yet) before the edit is made.
+    const opening = () => client.getQueryState<IncrementalChangeReport>(incrementalChangesRead(bookPath, source).queryKey);
+    await waitFor(() => expect(opening()?.status).toBe("success"));
+    expect(opening()?.data?.changedFiles).toEqual([]);
+    expect(banner()).toBeNull();
+
+    writeFileSync(join(source, "src/server.c"), SERVER.replace("return port + 1;", "return port + 2;"));
+    writeFileSync(join(source, "src/log.c"), LOG.replace("(void)text;", "(void)text; /* quiet */"));
+    git("commit", "-q", "-am", "serve on the next port, note the log");
+    expect((await check()).changedFiles).toEqual(["src/log.c", "src/server.c"]);
+
+    fireEvent.click(screen.getByTitle("重新加载书籍"));
+    await waitFor(() => expect(banner()?.textContent).toContain("src/server.c"));
+    expect(banner()!.textContent).not.toContain("src/log.c");
+
+    // The logging chapter lists only the log; the dictionary chapter cites only the server.
+    showSection(/日志/);
+    await waitFor(() => expect(banner()?.textContent).toContain("src/log.c"));
+    expect(banner()!.textContent).not.toContain("src/server.c");
+    showSection(/dictSdsKeyCompare/);
+    await waitFor(() => expect(banner()?.textContent).toContain("src/server.c"));
+    expect(banner()!.textContent).not.toContain("src/log.c");
   });
 });

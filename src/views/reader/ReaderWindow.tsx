@@ -1,5 +1,5 @@
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { FactMarker, LoadedBook } from "../../types";
 import { backendErrorCode, formatInvokeError, isSampleBook } from "../../lib/backend";
@@ -7,8 +7,8 @@ import { bookFailureText, windowOpenFailureText } from "../../components/failure
 import { useWindowTitle } from "../../components/hooks/documentTitle";
 import { showText } from "../../i18n/liveText";
 import { isBeingWritten, LIVE_REFRESH_MS } from "../../lib/pipeline/runLiveness";
-import { bookRead, bookRunRead, commandKey } from "../../lib/query";
-import { bookSummaryFromLoaded } from "../../lib/sections";
+import { bookRead, bookRunRead, commandKey, incrementalChangesRead } from "../../lib/query";
+import { bookSummaryFromLoaded, readerBookTitle } from "../../lib/sections";
 import { onReaderNavigate, openCodeWindow, openProjectMapWindow, readerWindowTitle, requestRunFullBook } from "../../lib/windows";
 import { ThemeSwitch } from "../../styles/theme";
 import { BookReader } from "./BookReader";
@@ -80,6 +80,18 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   }, [bookId, reload]);
 
   const sourcePath = book?.meta?.sourcePath ?? "";
+  // Every reload of the book (↻, F5, focus, a write of the book, the timer while it is written)
+  // asks the change check again: the source may have changed under an open reader. The first load
+  // leaves it to the reader, which asks as it opens.
+  const queryClient = useQueryClient();
+  const loadedAt = bookQuery.dataUpdatedAt;
+  const firstLoadAt = useRef(0);
+  useEffect(() => {
+    if (loadedAt === 0 || sourcePath === "") return;
+    if (firstLoadAt.current === 0) firstLoadAt.current = loadedAt;
+    if (loadedAt === firstLoadAt.current) return;
+    void queryClient.invalidateQueries({ queryKey: incrementalChangesRead(bookPath, sourcePath).queryKey, exact: true });
+  }, [bookPath, loadedAt, queryClient, sourcePath]);
   const publishedFor = book?.meta?.id ?? bookId;
   // Asked again when the merged book changes: publishing happens with the merge.
   const publishedQuery = useQuery({
@@ -89,7 +101,9 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   });
   const published = sourcePath !== "" && publishedQuery.data === true;
 
-  useWindowTitle(summary ? readerWindowTitle(summary.title) : undefined);
+  // Called as the reader calls it everywhere: an outline without a title falls back to the metadata's.
+  const title = book ? readerBookTitle(book, book.outline, t("bookReader.defaultBookTitle", "源码解读")) : "";
+  useWindowTitle(summary ? readerWindowTitle(title) : undefined);
 
   if (bookQuery.isPending) return <div className={styles.loading}>{t("readerWindow.loadingBook", "正在加载书籍…")}</div>;
   if (loadError || !book || !summary) {
@@ -142,7 +156,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
         <div className={styles.heading}>
           <span className={styles.eyebrow}>{t("readerWindow.eyebrow", "独立阅读窗口")}</span>
           <h1 className={styles.title} data-testid="reader-title">
-            {summary.title}
+            {title}
           </h1>
         </div>
         <div className={styles.actions}>

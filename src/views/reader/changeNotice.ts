@@ -1,7 +1,7 @@
-// Which changed files the reader's change notice names for a section. A chapter is touched by a
-// change when the change check counts it affected (through its key files or the chapters it builds
-// on), and also when it cites a file that changed: chapters cite far more files than they list as
-// key files, and a cited line that moved is exactly what the notice warns about.
+// Which changed files the reader's change notice names for a section: the changed files that the
+// chapter lists among its key files or cites. The notice says these are files of this chapter, so
+// a chapter the change check counts affected only through the chapters it builds on, or through
+// files it neither lists nor cites, names none and shows no notice.
 
 import { collectChapterCitations } from "../../lib/citations";
 import type { IncrementalChangeReport } from "../../types";
@@ -9,18 +9,30 @@ import type { IncrementalChangeReport } from "../../types";
 // Paths as the back end and the citations write them: "/" separators, no leading "./".
 const samePath = (path: string) => path.trim().replace(/\\/g, "/").replace(/^(\.\/)+/, "");
 
+// Equal, or one ends with "/" and the other, as the change check matches key files: a key file
+// written "server.c" is "src/server.c", while "src/domain.rs" is not "main.rs".
+function matchesByComponents(changed: string, listed: string): boolean {
+  if (changed === "" || listed === "") return false;
+  const endsWithPart = (longer: string, shorter: string) => longer.length > shorter.length && longer.endsWith(`/${shorter}`);
+  return changed === listed || endsWithPart(changed, listed) || endsWithPart(listed, changed);
+}
+
 /**
- * The changed files to name in the notice on this section, or null when the section shows none:
- * the changed files the chapter cites, in the report's order; else, for a chapter the report counts
- * affected, the report's changed files.
+ * The changed files to name in the notice on this section, in the report's order, or null when
+ * the section shows none: only a chapter's own files count, those among its `keyFiles` and those
+ * it cites.
  */
 export function changeNoticeFiles(
-  report: Pick<IncrementalChangeReport, "changedFiles" | "affectedChapterIds"> | null | undefined,
-  section: { id: string; kind: string; content: string } | null | undefined,
+  report: Pick<IncrementalChangeReport, "changedFiles"> | null | undefined,
+  section: { kind: string; content: string } | null | undefined,
+  keyFiles: readonly string[] = [],
 ): string[] | null {
   if (!report || !section || section.kind !== "chapter") return null;
   const cited = new Set(collectChapterCitations(section.content).map((marker) => samePath(marker.path)));
-  const citedChanged = report.changedFiles.filter((file) => cited.has(samePath(file)));
-  if (citedChanged.length > 0) return citedChanged;
-  return report.affectedChapterIds.includes(section.id) ? [...report.changedFiles] : null;
+  const listed = keyFiles.map(samePath);
+  const own = report.changedFiles.filter((file) => {
+    const changed = samePath(file);
+    return cited.has(changed) || listed.some((key) => matchesByComponents(changed, key));
+  });
+  return own.length > 0 ? own : null;
 }
