@@ -422,4 +422,92 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
     }
     renameSync(`${book.bookPath}.moved`, book.bookPath);
   });
+
+  // The reader open while the source changes: a committed edit of cited lines shows the notice after
+  // ↻, naming only the changed files the shown chapter lists or cites; the presentation closes on
+  // Escape and narrates plain text; search results stand under a tab of their own.
+  describe("an open reader after a committed edit of cited lines", () => {
+    const banner = ".reader-change-impact-banner";
+    const git = (...args) => execFileSync("git", ["-c", "user.name=Reader Road", "-c", "user.email=road@test.invalid", "-c", "commit.gpgsign=false", ...args], { cwd: project, stdio: "pipe" });
+    const pressKey = async (key) => {
+      await session().command("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }] });
+      await session().command("DELETE", "/actions");
+    };
+
+    test("the notice appears after ↻ and names only the chapter's own files (screenshots)", async () => {
+      git("init", "-q");
+      git("add", "-A");
+      git("commit", "-q", "-m", "the tree the book was written from");
+      assert.deepEqual(invoke(env, "detect_incremental_changes_command", { bookPath: book.bookPath, sourcePath: project }).changedFiles, [], "the book matches its tree");
+      const commitEdit = (file, from, to, message) => {
+        const path = join(project, file);
+        const text = readFileSync(path, "utf8");
+        assert.ok(text.includes(from), `${file} holds ${from}`);
+        writeFileSync(`${path}.tmp`, text.replace(from, to));
+        renameSync(`${path}.tmp`, path);
+        git("commit", "-q", "-am", message);
+      };
+
+      // First a prototype of the server that only the fourth chapter cites (every chapter lists the
+      // scheduler as its key file, none the server).
+      commitEdit("src/server.c", "static void readQuery(struct client *c);", "static void readQuery(struct client *c, int flags);", "readQuery takes flags");
+      // The reader still shows the book as gone (the test before moved it back); its reload asks the
+      // change check, whose answer shows on the fourth chapter.
+      await session().switchTo(readerHandle);
+      await session().execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F5' }))");
+      await waitFor(shownSection, { timeoutMs: 30_000, what: "the book in the reloaded reader" });
+      await setTheme("dark");
+      await click('.reader-toc [data-section-id="ch-04"]');
+      await waitFor(async () => (await shownSection()) === "ch-04", { what: "chapter 4" });
+      assert.match(await waitText(banner, (text) => text.includes("server.c"), "the notice on the chapter citing the server"), /src\/server\.c/);
+      await click('.reader-toc [data-section-id="ch-01"]');
+      await waitFor(async () => (await shownSection()) === "ch-01", { what: "chapter 1" });
+      assert.equal(await textOf(banner), null, "chapter 1 neither lists nor cites the server");
+
+      // Then a cited line of the scheduler, while the reader stays open on chapter 1.
+      commitEdit("src/sched.ts", "  return queue.shift();", "  return queue.shift() ?? null;", "schedule answers null on an empty queue");
+      assert.deepEqual(invoke(env, "detect_incremental_changes_command", { bookPath: book.bookPath, sourcePath: project }).changedFiles, ["src/sched.ts", "src/server.c"]);
+      assert.equal(await textOf(banner), null, "the open reader shows nothing before it reloads");
+      await session().execute("for (const b of document.querySelectorAll('.reader-toolbar-compact button')) if (b.textContent.trim() === '↻') b.click();");
+      const notice = await waitText(banner, (text) => text.includes("src/sched.ts"), "the change notice after ↻");
+      assert.match(notice, /代码变更影响提示/);
+      assert.doesNotMatch(notice, /server\.c/, "only the chapter's own files are named");
+      await shotBothThemes("reader-change-notice");
+
+      await click('.reader-toc [data-section-id="ch-04"]');
+      await waitFor(async () => (await shownSection()) === "ch-04", { what: "chapter 4 again" });
+      assert.match(await waitText(banner, (text) => text.includes("sched.ts"), "both of chapter 4's files"), /src\/sched\.ts, src\/server\.c/);
+    });
+
+    test("Escape closes the presentation, whose narration reads as plain text (screenshots)", async () => {
+      await click('.reader-toc [data-section-id="ch-02"]');
+      await waitFor(async () => (await shownSection()) === "ch-02", { what: "chapter 2" });
+      await click("[data-testid=presentation-button]");
+      // The chapter opens with inline code and a citation: "`drain` 循环直到队列为空。[FACT:…]".
+      const narration = await waitText("[data-testid=cue-narration]", (text) => text.includes("循环直到队列为空"), "the opening narration");
+      assert.match(narration, /《排空队列》。drain 循环直到队列为空。$/);
+      assert.doesNotMatch(narration, /[`*]|\[FACT/);
+      await shotBothThemes("reader-presentation-plain");
+      await pressKey("\uE00C");
+      await waitFor(async () => (await textOf("[data-testid=presentation-mode]")) === null, { what: "the presentation to close on Escape" });
+    });
+
+    test("search results stand under a tab of their own, the only one marked (screenshots)", async () => {
+      // The notes tab, with the count of the note written earlier, is the one open when the search runs.
+      await click("[data-testid=notes-button]");
+      await waitText("[data-testid=side-tab-notes]", (text) => text.endsWith("(1)"), "the notes tab with its count");
+      await session().execute("for (const b of document.querySelectorAll('.reader-toolbar-compact button')) if (b.title === '在书中搜索') b.click();");
+      const input = await find(".reader-toolbar-compact input[type=search]");
+      await session().command("POST", `/element/${input}/value`, { text: "队列\uE007" });
+      const pressed = () => session().execute("return [...document.querySelectorAll('[data-testid^=side-tab-]')].filter((tab) => tab.getAttribute('aria-pressed') === 'true').map((tab) => tab.dataset.testid)");
+      await waitFor(async () => JSON.stringify(await pressed()) === JSON.stringify(["side-tab-search"]), { what: "the search tab, alone marked" });
+      assert.match(await textOf("[data-testid=side-tab-search]"), /^🔍 搜索结果 \(\d+\)$/);
+      assert.match(await textOf("[data-testid=side-tab-notes]"), /\(1\)$/, "the notes tab keeps its count beside it");
+      assert.match(await textOf("[data-testid=search-hits]"), /队列/);
+      await shotBothThemes("reader-search-tab");
+      await click("[data-testid=side-tab-notes]");
+      await waitFor(async () => JSON.stringify(await pressed()) === JSON.stringify(["side-tab-notes"]), { what: "the notes tab" });
+      assert.equal(await textOf("[data-testid=search-hits]"), null, "the results stay under their own tab");
+    });
+  });
 });
