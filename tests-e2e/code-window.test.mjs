@@ -5,7 +5,7 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp } from "./support/app.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
@@ -180,6 +180,95 @@ describe("the code window", { timeout: 240_000 }, () => {
     await switchToLabel(codeLabel);
     await waitFor(() => exists("[data-testid=code-drawer]"), { what: "the drawer", timeoutMs: 30_000 });
     assert.equal(await width(), 560);
+  });
+
+  // What the window shows of a tree holding the application's own folder, a line whose code nearly
+  // fills the pane, a citation snippet cut inside inline code, and a drawer dragged as wide as it goes.
+  test("the tree leaves out .lanternfly/, line pills fit the pane, cut snippets show no backtick, the drawer is stored as drawn (screenshots)", async () => {
+    const writeAtomically = (path, text) => {
+      writeFileSync(`${path}.tmp`, text);
+      renameSync(`${path}.tmp`, path);
+    };
+    // The book as merging publishes it into the tree.
+    mkdirSync(join(project, ".lanternfly", "books"), { recursive: true });
+    writeAtomically(join(project, ".lanternfly", "books", "engine-book_20261218.md"), "# 引擎之书\n");
+    writeAtomically(join(project, ".lanternfly", "books", "index.json"), JSON.stringify({ books: [] }));
+    // A line of code as wide as the pane leaves about 60 pixels after it (measured on a row shown now).
+    const room = await app.session.execute(`
+      const row = document.querySelector('[data-testid=code-window] .source-line');
+      const code = row.querySelector('.source-line-content');
+      const scroller = document.querySelector('[data-testid=code-window] .source-viewer-scroll');
+      return { char: code.getBoundingClientRect().width / code.textContent.length, pane: scroller.clientWidth };`);
+    const codeWidth = room.pane - 56 - 16 - 16 - 60;
+    const head = "pub fn wide() -> u32 { 0 } // ";
+    writeAtomically(join(project, "src/wide.rs"), `${head}${"x".repeat(Math.max(0, Math.floor(codeWidth / room.char) - head.length))}\n`);
+    // The book cites the wide line; the index cut its paragraph inside inline code.
+    const factMap = join(bookPath, "knowledge", "fact-map.json");
+    const stored = JSON.parse(readFileSync(factMap, "utf8"));
+    stored.facts.push({ id: "ch-02-fact-9", chapterId: "ch-02", chapterTitle: "宽行", filePath: "src/wide.rs", startLine: 1, endLine: 1, paragraphId: "ch-02#block-9", contextSnippet: "`wide` 返回零，随后交给 `engine::ru" });
+    writeAtomically(factMap, JSON.stringify(stored));
+
+    // The window opened again reads the tree, the file and the book's citations afresh.
+    await app.session.command("DELETE", "/window");
+    await app.session.switchTo(mainHandle);
+    await waitFor(async () => (await app.session.windowHandles()).length === 1, { what: "the code window to close" });
+    await openCode({ bookId: BOOK_ID, sourcePath: project, projectName: "engine", bookPath, filePath: "src/wide.rs" });
+    await switchToLabel(codeLabel);
+    await waitFor(() => exists('[data-testid=code-window] [data-line="1"] .source-symbol-pill'), { what: "the wide line's pill", timeoutMs: 30_000 });
+
+    // The tree counts what the back end lists without the application's folder.
+    const listed = await call("(project) => shell.invoke('list_project_files_command', { sourcePath: project, excludedPaths: [] })", project);
+    const own = listed.files.filter((path) => path.startsWith(".lanternfly/"));
+    assert.equal(own.length, 2, JSON.stringify(listed.files));
+    const treeCount = await app.session.execute("return document.querySelector('.file-tree-tab')?.textContent ?? ''");
+    assert.equal(treeCount, `文件 (${listed.files.length - own.length})`);
+    assert.equal(await app.session.execute("return [...document.querySelectorAll('.tree-rows *')].some((e) => e.textContent.trim() === '.lanternfly')"), false);
+
+    // The pills stay inside the pane, the symbol's shortened, its whole label in the tooltip.
+    const pills = await app.session.execute(`
+      const scroller = document.querySelector('[data-testid=code-window] .source-viewer-scroll');
+      const right = scroller.getBoundingClientRect().left + scroller.clientWidth;
+      return [...document.querySelectorAll('[data-testid=code-window] [data-line="1"] .source-line-pills button')].map((pill) => ({
+        inside: pill.getBoundingClientRect().right <= right + 1,
+        shortened: pill.scrollWidth > pill.clientWidth,
+        fullInTitle: pill.title.split("\\n")[0] === pill.textContent,
+        label: pill.textContent,
+      })).concat([{ scrolls: scroller.scrollWidth > scroller.clientWidth + 1 }]);`);
+    const symbolPill = pills.find((pill) => pill.label?.includes("四层解读"));
+    assert.ok(symbolPill, JSON.stringify(pills));
+    assert.deepEqual(pills.filter((pill) => pill.label !== undefined).map((pill) => [pill.inside, pill.fullInTitle]), pills.filter((pill) => pill.label !== undefined).map(() => [true, true]), JSON.stringify(pills));
+    assert.equal(symbolPill.shortened, true, JSON.stringify(pills));
+    assert.deepEqual(pills.at(-1), { scrolls: false }, "the pills widen nothing");
+
+    // The cut snippet shows its text without the lone backtick.
+    await app.session.execute("document.querySelector('[data-testid=code-drawer-tab-refs]')?.click()");
+    const snippet = await waitFor(() => app.session.execute("return [...document.querySelectorAll('[data-testid=book-reference-text]')].map((e) => e.textContent).find((text) => text.includes('返回零')) ?? null"), {
+      what: "the wide line's citation",
+    });
+    assert.equal(snippet, "wide 返回零，随后交给 engine::ru");
+    await shoot("code-window-fit-dark-zh-CN");
+    await useTheme("light");
+    await shoot("code-window-fit-light-zh-CN");
+    await useTheme("dark");
+
+    // Dragged far past what fits, the drawer stops at the widest it draws, and that is what is stored.
+    const storedBefore = await app.session.execute("return Number(localStorage.getItem('lanternfly-code-drawer-width'))");
+    await app.session.execute(`
+      const handle = document.querySelector('[data-testid=code-drawer-handle]');
+      const box = handle.getBoundingClientRect();
+      const x = box.left + 2, y = box.top + 40;
+      handle.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, clientX: x, clientY: y, pointerId: 1 }));
+      window.dispatchEvent(new PointerEvent('pointermove', { bubbles: true, clientX: x - 2000, clientY: y, pointerId: 1 }));
+      window.dispatchEvent(new PointerEvent('pointerup', { bubbles: true, clientX: x - 2000, clientY: y, pointerId: 1 }));`);
+    const widths = () =>
+      app.session.execute(`
+        const drawer = document.querySelector('[data-testid=code-drawer]');
+        return { stored: Number(localStorage.getItem('lanternfly-code-drawer-width')), shown: Number(drawer.getAttribute('data-width')), drawn: Math.round(drawer.getBoundingClientRect().width) };`);
+    const settled = await waitFor(async () => {
+      const now = await widths();
+      return now.stored !== storedBefore && now.stored === now.shown ? now : undefined;
+    }, { what: "the widest drawer stored" });
+    assert.equal(settled.drawn, settled.stored, JSON.stringify(settled));
   });
 
   test("the knowledge palette searches the book's index", async () => {
