@@ -132,4 +132,19 @@ describeWithRealBackend("reader change notice over a real git tree", () => {
     await waitFor(() => expect(banner()?.textContent).toContain("src/server.c"));
     expect(banner()!.textContent).not.toContain("src/log.c");
   });
+
+  const checksAsked = () => backend.calls.filter((call) => call.command === "detect_incremental_changes_command").length;
+  it.each([
+    ["↻", () => fireEvent.click(screen.getByTitle("重新加载书籍"))],
+    ["F5", () => fireEvent.keyDown(window, { key: "F5" })],
+    ["Ctrl+R", () => fireEvent.keyDown(window, { key: "r", ctrlKey: true })],
+    ["the window coming to the front", () => fireEvent.focus(window)],
+    ["an announced write of the book", () => backend.invoke("save_chapter_command", { bookPath, chapterId: "ch-03", order: 3, title: "日志", content: "日志仍然很安静。[FACT:src/log.c:1-2]\n\n" + "日志很安静。".repeat(10) })],
+  ] as const)("a reload by %s asks the change check again", async (_name, reload) => {
+    openReader("ch-01");
+    await waitFor(() => expect(client.getQueryState(incrementalChangesRead(bookPath, source).queryKey)?.status).toBe("success"));
+    const asked = checksAsked();
+    await reload();
+    await waitFor(() => expect(checksAsked()).toBeGreaterThan(asked));
+  });
 });
