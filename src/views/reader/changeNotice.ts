@@ -3,11 +3,11 @@
 // a chapter the change check counts affected only through the chapters it builds on, or through
 // files it neither lists nor cites, names none and shows no notice.
 
-import { collectChapterCitations } from "../../lib/citations";
+import { cleanFactPath, collectChapterCitations } from "../../lib/citations";
 import type { IncrementalChangeReport } from "../../types";
 
 // Paths as the back end and the citations write them: "/" separators, no leading "./".
-const samePath = (path: string) => path.trim().replace(/\\/g, "/").replace(/^(\.\/)+/, "");
+const samePath = cleanFactPath;
 
 // Equal, or one ends with "/" and the other, as the change check matches key files: a key file
 // written "server.c" is "src/server.c", while "src/domain.rs" is not "main.rs".
