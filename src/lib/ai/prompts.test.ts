@@ -106,7 +106,7 @@ const EXPECTED_PLACEHOLDERS: Record<PromptTemplateName, { system: string[]; user
     user: ["topic", "projectName", "techStack", "localKnowledgeContext", "directoryTree", "coreFileSummaries", "maxChapters", "outputLanguageName", "depthModeOutlineGuide", "readerProfileOutlineGuide"],
   },
   "chapter-write": {
-    system: ["languageDirective", "reviewSectionHeader"],
+    system: ["languageDirective", "reviewSectionHeader", "referenceAnswerLabel"],
     user: ["bookTitle", "currentChapterLabel", "chapterSummary", "previousChapterSummary", "nextChapterTitle", "glossaryJson", "outputLanguageName", "coverageNote", "slicedSourceCode", "targetWordCount", "readerProfileGuide", "depthModeGuide"],
   },
   "adjacent-polish": {
@@ -114,7 +114,7 @@ const EXPECTED_PLACEHOLDERS: Record<PromptTemplateName, { system: string[]; user
     user: ["chapterTitle", "prevSummary", "currentOpening", "nextSummary", "currentClosing"],
   },
   "book-frontmatter": {
-    system: ["languageDirective", "prefaceDisclaimer", "prerequisitesHeader", "glossaryHeader"],
+    system: ["languageDirective", "prefaceDisclaimer", "prerequisitesHeader", "glossaryHeader", "definitionLabel", "plainExplanationLabel", "firstAppearedLabel"],
     user: ["bookTitle", "projectName", "techStack", "sourceHash", "readerProfile", "outputLanguageName", "chapterSummaries", "glossaryJson"],
   },
   "project-map-analysis": {
@@ -166,7 +166,8 @@ describe("the fourteen templates", () => {
     ["chapter-write", "System Prompt", "## {{reviewSectionHeader}}"],
     ["adjacent-polish", "User Prompt", "请严格输出 JSON 对象。"],
     ["book-frontmatter", "System Prompt", "# {{prerequisitesHeader}}"],
-    ["book-frontmatter", "System Prompt", "*首次出现章节 / First appeared in*"],
+    ["book-frontmatter", "System Prompt", '"{{definitionLabel}}"、"{{plainExplanationLabel}}" 和 "{{firstAppearedLabel}}"'],
+    ["chapter-write", "System Prompt", '正文以 "**{{referenceAnswerLabel}}**" 开头'],
     ["project-map-analysis", "System Prompt", "认知地图"],
     ["four-layer-explain", "System Prompt", "你是 Lanternfly 源码架构解读导师"],
     ["selection-explain", "User Prompt", '"""\n{{selectedText}}\n"""'],
