@@ -2,9 +2,12 @@
 // book's language; the Simplified Chinese prompts keep their wording exactly; the readers of an
 // answer recognise the labels and tags of every language.
 
-import { describe, expect, it } from "vitest";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { BOOK_LANGUAGES, type BookLanguage } from "../generation/settings";
 import { paragraphsSystemPrompt, topicsSystemPrompt } from "./generate";
+import { comprehensionPrompts } from "./streaming";
 import { paragraphLabel, PROMPT_TOPIC_TAGS, representationPromptTexts, TOPIC_TAG_KEYS, topicTagKey, withoutParagraphLabel } from "./promptTexts";
 
 const HAN = /[\u3000-\u303f\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef]/u;
@@ -104,5 +107,36 @@ describe("reading an answer in any language", () => {
 
   it.each([["Core", null], ["Engine", null], ["Own module", null], ["自研模块", null]])("the tag %j stands for %j", (tag, key) => {
     expect(topicTagKey(tag)).toBe(key);
+  });
+});
+
+describe("the plain-language digest", () => {
+  afterEach(() => vi.unstubAllGlobals());
+  const serveTemplates = (available: boolean) =>
+    vi.stubGlobal("fetch", async (url: string) =>
+      available ? new Response(readFileSync(join(process.cwd(), "public", url), "utf8"), { headers: { "content-type": "text/markdown" } }) : new Response("", { status: 404 }),
+    );
+  const digest = (outputLanguage?: string) => comprehensionPrompts({ codeSnippet: "fn run() {}", language: "rust", mode: "summary", outputLanguage });
+
+  it("keeps the Simplified Chinese headings and wording exactly", async () => {
+    serveTemplates(true);
+    for (const language of [undefined, "zh-CN"]) {
+      const { system } = await digest(language);
+      expect(system).toContain(
+        "请输出 250–350 字的中文 Markdown，恰好包含以下三个小节，标题原样照写，顺序不变：\n\n### ⚡ 核心目的是什么？\n用一两句大白话说清这段代码要解决的问题，以及没有它系统会怎样。\n\n### 📥 输入、输出与关键副作用\n",
+      );
+      expect(system).toContain("\n\n### 🚀 谁在什么时候会触发它？\n");
+      expect(system).not.toContain("Writing & Output Language");
+    }
+  });
+
+  it.each([true, false])("asks an English reader for English headings (template on disk: %s)", async (available) => {
+    serveTemplates(available);
+    const { system } = await digest("en-US");
+    for (const heading of representationPromptTexts("en-US").digestHeadings) expect(system).toContain(heading);
+    for (const heading of representationPromptTexts("zh-CN").digestHeadings) expect(system).not.toContain(heading);
+    expect(system).not.toContain("{{");
+    expect(system).toContain("Do NOT output Chinese");
+    if (available) expect(system).toContain("250–350 字的English (US) Markdown");
   });
 });

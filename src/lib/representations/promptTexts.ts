@@ -19,6 +19,8 @@ export interface RepresentationPromptTexts {
   paragraphHeadings: readonly [string, string, string, string];
   /** The three section headings of every topic description. */
   topicHeadings: readonly [string, string, string];
+  /** The three section headings of a plain-language code digest. */
+  digestHeadings: readonly [string, string, string];
   /** A paragraph's numbered label, "{n}" the position: "Paragraph {n}". */
   paragraphLabel: string;
   /** The heading of a paragraph whose title the model left out. */
@@ -34,6 +36,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "zh-CN": {
     paragraphHeadings: ["### 🎯 一、概念本质与前置背景（为什么需要？）", "### 🔍 二、核心功能与机制全景", "### 🌐 三、运行时时序与关键代码调用", "### 💡 四、架构设计精髓与权衡"],
     topicHeadings: ["### 🎯 一、业务使命与核心定位", "### ⚙️ 二、核心架构与运行机理", "### 💡 三、关键设计精髓"],
+    digestHeadings: ["### ⚡ 核心目的是什么？", "### 📥 输入、输出与关键副作用", "### 🚀 谁在什么时候会触发它？"],
     paragraphLabel: "第 {n} 段",
     perspective: "透视",
     anchorLabel: "关键调用入口",
@@ -43,6 +46,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "en-US": {
     paragraphHeadings: ["### 🎯 1. Concept and Background (Why is it needed?)", "### 🔍 2. Core Features and Mechanisms at a Glance", "### 🌐 3. Runtime Sequence and Key Code Calls", "### 💡 4. Design Essence and Trade-offs"],
     topicHeadings: ["### 🎯 1. Mission and Core Positioning", "### ⚙️ 2. Core Architecture and How It Works", "### 💡 3. Key Design Insights"],
+    digestHeadings: ["### ⚡ What is its core purpose?", "### 📥 Inputs, outputs and key side effects", "### 🚀 Who triggers it, and when?"],
     paragraphLabel: "Paragraph {n}",
     perspective: "Perspective",
     anchorLabel: "Key call entry",
@@ -52,6 +56,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "ja-JP": {
     paragraphHeadings: ["### 🎯 1. 概念の本質と前提となる背景（なぜ必要か？）", "### 🔍 2. 中核機能と仕組みの全体像", "### 🌐 3. 実行時の流れと主要なコード呼び出し", "### 💡 4. 設計の要点とトレードオフ"],
     topicHeadings: ["### 🎯 1. 役割と中核的な位置づけ", "### ⚙️ 2. 中核アーキテクチャと動作の仕組み", "### 💡 3. 設計の要点"],
+    digestHeadings: ["### ⚡ 中心的な目的は？", "### 📥 入力・出力と主な副作用", "### 🚀 誰がいつ呼び出すのか？"],
     paragraphLabel: "第 {n} 段",
     perspective: "視点",
     anchorLabel: "主要な呼び出し入口",
@@ -61,6 +66,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "ko-KR": {
     paragraphHeadings: ["### 🎯 1. 개념의 본질과 배경 (왜 필요한가?)", "### 🔍 2. 핵심 기능과 메커니즘 전반", "### 🌐 3. 런타임 순서와 주요 코드 호출", "### 💡 4. 설계의 핵심과 트레이드오프"],
     topicHeadings: ["### 🎯 1. 역할과 핵심 위치", "### ⚙️ 2. 핵심 아키텍처와 동작 원리", "### 💡 3. 핵심 설계 포인트"],
+    digestHeadings: ["### ⚡ 핵심 목적은 무엇인가?", "### 📥 입력, 출력과 주요 부작용", "### 🚀 누가 언제 호출하는가?"],
     paragraphLabel: "{n}단락",
     perspective: "관점",
     anchorLabel: "주요 호출 진입점",
@@ -70,6 +76,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "zh-TW": {
     paragraphHeadings: ["### 🎯 一、概念本質與前置背景（為什麼需要？）", "### 🔍 二、核心功能與機制全景", "### 🌐 三、執行時時序與關鍵程式碼呼叫", "### 💡 四、架構設計精髓與權衡"],
     topicHeadings: ["### 🎯 一、業務使命與核心定位", "### ⚙️ 二、核心架構與運行機理", "### 💡 三、關鍵設計精髓"],
+    digestHeadings: ["### ⚡ 核心目的是什麼？", "### 📥 輸入、輸出與關鍵副作用", "### 🚀 誰在什麼時候會觸發它？"],
     paragraphLabel: "第 {n} 段",
     perspective: "透視",
     anchorLabel: "關鍵呼叫入口",
@@ -79,6 +86,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "es-ES": {
     paragraphHeadings: ["### 🎯 1. Concepto y contexto previo (¿por qué se necesita?)", "### 🔍 2. Funciones y mecanismos principales", "### 🌐 3. Secuencia en tiempo de ejecución y llamadas clave", "### 💡 4. Esencia del diseño y compromisos"],
     topicHeadings: ["### 🎯 1. Misión y posición central", "### ⚙️ 2. Arquitectura central y funcionamiento", "### 💡 3. Claves del diseño"],
+    digestHeadings: ["### ⚡ ¿Cuál es su propósito central?", "### 📥 Entradas, salidas y efectos secundarios clave", "### 🚀 ¿Quién lo activa y cuándo?"],
     paragraphLabel: "Párrafo {n}",
     perspective: "Perspectiva",
     anchorLabel: "Entrada de llamada clave",
@@ -88,6 +96,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "de-DE": {
     paragraphHeadings: ["### 🎯 1. Kernidee und Hintergrund (Warum wird es gebraucht?)", "### 🔍 2. Kernfunktionen und Mechanismen im Überblick", "### 🌐 3. Ablauf zur Laufzeit und zentrale Aufrufe", "### 💡 4. Designprinzipien und Abwägungen"],
     topicHeadings: ["### 🎯 1. Aufgabe und zentrale Rolle", "### ⚙️ 2. Kernarchitektur und Funktionsweise", "### 💡 3. Wichtige Designentscheidungen"],
+    digestHeadings: ["### ⚡ Was ist der Kernzweck?", "### 📥 Eingaben, Ausgaben und wichtige Nebenwirkungen", "### 🚀 Wer löst es wann aus?"],
     paragraphLabel: "Absatz {n}",
     perspective: "Perspektive",
     anchorLabel: "Zentraler Aufrufeinstieg",
@@ -97,6 +106,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "fr-FR": {
     paragraphHeadings: ["### 🎯 1. Concept et contexte (pourquoi est-ce nécessaire ?)", "### 🔍 2. Fonctions et mécanismes principaux", "### 🌐 3. Séquence d’exécution et appels clés", "### 💡 4. Essence de la conception et compromis"],
     topicHeadings: ["### 🎯 1. Mission et positionnement central", "### ⚙️ 2. Architecture centrale et fonctionnement", "### 💡 3. Points clés de la conception"],
+    digestHeadings: ["### ⚡ Quel est son objectif principal ?", "### 📥 Entrées, sorties et effets de bord clés", "### 🚀 Qui le déclenche, et quand ?"],
     paragraphLabel: "Paragraphe {n}",
     perspective: "Perspective",
     anchorLabel: "Point d’appel clé",
@@ -106,6 +116,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "pt-BR": {
     paragraphHeadings: ["### 🎯 1. Conceito e contexto (por que é necessário?)", "### 🔍 2. Funções e mecanismos principais", "### 🌐 3. Sequência em tempo de execução e chamadas-chave", "### 💡 4. Essência do design e trade-offs"],
     topicHeadings: ["### 🎯 1. Missão e posicionamento central", "### ⚙️ 2. Arquitetura central e funcionamento", "### 💡 3. Pontos-chave do design"],
+    digestHeadings: ["### ⚡ Qual é o propósito central?", "### 📥 Entradas, saídas e efeitos colaterais principais", "### 🚀 Quem o aciona e quando?"],
     paragraphLabel: "Parágrafo {n}",
     perspective: "Perspectiva",
     anchorLabel: "Entrada de chamada principal",
@@ -115,6 +126,7 @@ const TEXTS: Record<BookLanguage, RepresentationPromptTexts> = {
   "ru-RU": {
     paragraphHeadings: ["### 🎯 1. Суть концепции и предпосылки (зачем это нужно?)", "### 🔍 2. Основные функции и механизмы", "### 🌐 3. Последовательность выполнения и ключевые вызовы", "### 💡 4. Суть архитектурных решений и компромиссы"],
     topicHeadings: ["### 🎯 1. Назначение и ключевая роль", "### ⚙️ 2. Основная архитектура и принцип работы", "### 💡 3. Ключевые проектные решения"],
+    digestHeadings: ["### ⚡ Какова основная цель?", "### 📥 Входы, выходы и ключевые побочные эффекты", "### 🚀 Кто и когда это вызывает?"],
     paragraphLabel: "Абзац {n}",
     perspective: "Взгляд",
     anchorLabel: "Ключевая точка вызова",
