@@ -92,6 +92,21 @@ const CHINESE_FRAME: PromptFrame = {
     ].join("\n"),
 };
 
+/**
+ * The scan's dependency summary (written by the scanner with Chinese labels) with English labels,
+ * so that an English prompt quotes no Chinese.
+ */
+export function englishDependencySummary(summary: string): string {
+  return summary
+    .replace(/^核心第三方依赖: /gm, "Key dependencies: ")
+    .replace(/^核心模块: 无$/gm, "Core modules: none")
+    .replace(/^核心模块: /gm, "Core modules: ")
+    .replace(/^入口文件: 无$/gm, "Entry files: none")
+    .replace(/^入口文件: /gm, "Entry files: ")
+    .replace(/^语言分布:$/gm, "Languages:")
+    .replace(/^(- .+): (\d+) 文件, (\d+) 行$/gm, "$1: $2 files, $3 lines");
+}
+
 const ENGLISH_FRAME: PromptFrame = {
   excerptHeading: (path, lines) => `### Source file: ${path} (${lines === null ? "excerpt" : `${lines} lines`})`,
   projectHeader: (scan) =>
@@ -99,7 +114,7 @@ const ENGLISH_FRAME: PromptFrame = {
       `Project name: ${scan.projectName}`,
       `Tech stack: ${(scan.techStack ?? []).join(", ")}`,
       `Files: ${scan.fileCount}, total lines: ${scan.totalLines}`,
-      `Dependencies: ${scan.dependencySummary || "none"}`,
+      `Dependencies: ${englishDependencySummary(scan.dependencySummary || "none")}`,
       `Directory tree:\n${scan.directoryTree ?? ""}`,
     ].join("\n"),
 };

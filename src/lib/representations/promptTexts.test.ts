@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { BOOK_LANGUAGES, type BookLanguage } from "../generation/settings";
-import { paragraphsSystemPrompt, topicsSystemPrompt } from "./generate";
+import { englishDependencySummary, paragraphsSystemPrompt, topicsSystemPrompt } from "./generate";
 import { comprehensionPrompts } from "./streaming";
 import { paragraphLabel, PROMPT_TOPIC_TAGS, representationPromptTexts, TOPIC_TAG_KEYS, topicTagKey, withoutParagraphLabel } from "./promptTexts";
 
@@ -72,6 +72,16 @@ describe("representation prompts", () => {
       }
     }
   });
+});
+
+describe("the scan's summary in an English prompt", () => {
+  it.each([
+    ["核心第三方依赖: react, zod\n核心模块: src\n入口文件: src/main.rs\n语言分布:\n- Rust: 4 文件, 12 行\n- C++: 1 文件, 3 行",
+      "Key dependencies: react, zod\nCore modules: src\nEntry files: src/main.rs\nLanguages:\n- Rust: 4 files, 12 lines\n- C++: 1 files, 3 lines"],
+    ["核心模块: 无\n入口文件: 无\n语言分布:", "Core modules: none\nEntry files: none\nLanguages:"],
+    // A module or file named in Chinese by its author stays as written.
+    ["核心模块: 模块\n入口文件: 入口.rs", "Core modules: 模块\nEntry files: 入口.rs"],
+  ])("%j reads %j", (summary, english) => expect(englishDependencySummary(summary)).toBe(english));
 });
 
 describe("reading an answer in any language", () => {
