@@ -3,7 +3,8 @@
 // after its three calls; a tier link opens the source pane at the cited lines; a follow-up answer
 // grows chunk by chunk; the representation window opens as a second window of the shell; and the
 // project opened again shows the cached tiers without asking the model for them; an answer that is
-// no JSON shows one sentence, its details folded, until a run succeeds. Screenshots of the
+// no JSON shows one sentence, its details folded, until a run succeeds; in English, the paragraphs
+// and topics of a model that follows the prompts read without Chinese. Screenshots of the
 // workbench and each tier in both themes go to test-results/project-views/.
 
 import { after, afterEach, before, describe, test } from "node:test";
@@ -360,5 +361,44 @@ describe("project views in the main window", { timeout: 180_000 }, () => {
       what: "the failure cleared by a run that succeeds",
       timeoutMs: 60_000,
     });
+  });
+
+  test("in English the paragraphs and topics are asked for in English, and a model that follows the prompts shows no Chinese", async () => {
+    const han = /[\u3000-\u303f\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef]/u;
+    await chooseLanguage("English");
+    await waitFor(async () => (await exec("return localStorage.getItem('lnf_ui_language')")) === "en-US", { what: "the English interface" });
+    model.reset();
+    model.respond("chat", responder({ representationDelayMs: 0 }));
+    await click("[data-testid=workbench-ai-trigger]");
+    await click("[data-testid=workbench-tab-paragraphs]");
+    await waitText("[data-testid=para-heading]", /Model perspective/, "the model's English paragraphs", 60_000);
+    // Both prompts ask in English for English headings, titles and tags.
+    const asked = model.requests.filter((request) => ["paragraphs", "topics"].includes(bookStepOf(request)));
+    assert.equal(asked.length, 2);
+    for (const request of asked) assert.doesNotMatch(JSON.stringify(request.body.messages), han, bookStepOf(request));
+
+    const paragraphs = await text("[data-testid=paragraphs-tier]");
+    assert.doesNotMatch(paragraphs, han, paragraphs);
+    assert.match(paragraphs, /1\. Concept and Background \(Why is it needed\?\)/);
+    assert.match(paragraphs, /4\. Design Essence and Trade-offs/);
+    // The contents list the headings without their "Paragraph n ·" label.
+    const contents = await texts("[data-testid=para-toc]");
+    assert.equal(contents.length, 5);
+    for (const entry of contents) {
+      assert.match(entry, /Model perspective/);
+      assert.doesNotMatch(entry, /Paragraph \d/);
+    }
+    await shotsInBothThemes("workbench-paragraphs", "en-US");
+
+    await click("[data-testid=workbench-tab-topics]");
+    await waitText("[data-testid=topics-tier]", /Model Topic 1/, "the model's English topics", 30_000);
+    const topics = await text("[data-testid=topics-tier]");
+    assert.doesNotMatch(topics, han, topics);
+    assert.match(topics, /2\. Core Architecture and How It Works/);
+    // The English tags are the fixed tags, shown with their colours' catalogue names.
+    const tags = await exec("return [...document.querySelectorAll('[data-testid=topic-toc]')].map((entry) => entry.querySelector('span + span')?.textContent)");
+    assert.deepEqual(tags, ["Core Engine", "State Driver", "Communication Hub", "Security Boundary"]);
+    await shotsInBothThemes("workbench-topics", "en-US");
+    await chooseLanguage("简体中文");
   });
 });

@@ -2,8 +2,9 @@
 // a second window, moved by a navigation event, its citation opens the source pane, it is exported
 // as EPUB (three flowcharts as three PNG pictures, accepted by epubcheck, the small one undistorted)
 // and as PDF (refused on this platform), and after a restart the reader returns to the section last
-// read. Screenshots of the reader, the notes panel, the presentation and the export dialog are kept
-// in both themes.
+// read; an English book's merged text, its published copy and every page of its EPUB carry no
+// Chinese. Screenshots of the reader, the notes panel, the presentation and the export dialog are
+// kept in both themes.
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -509,5 +510,91 @@ describe("the reader in the real window", { timeout: 300_000 }, () => {
       await waitFor(async () => JSON.stringify(await pressed()) === JSON.stringify(["side-tab-notes"]), { what: "the notes tab" });
       assert.equal(await textOf("[data-testid=search-hits]"), null, "the results stay under their own tab");
     });
+  });
+
+  test("every file exported from an English book is free of Chinese: full-book.md, its published copy and each EPUB page", async () => {
+    const han = /[\u3000-\u303f\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef]/u;
+    const englishId = "reader-road-english-book";
+    const chapters = [
+      {
+        id: "en-01",
+        title: "Taking a task",
+        content: [
+          "The scheduler takes the next task from the head of the queue. [FACT:src/sched.ts:2-4]",
+          "[INFERENCE] Taking from the head keeps the order fair.",
+          ["```mermaid", "flowchart TD", "  A[Take] --> B{Empty?}", "  B -->|no| C[Run]", "  B -->|yes| D[Wait]", "```"].join("\n"),
+        ].join("\n\n"),
+      },
+      { id: "en-02", title: "Draining the queue", content: ["`drain` loops until the queue is empty. [FACT:src/sched.ts:6-8]", "[INFERENCE] The loop never yields."].join("\n\n") },
+    ];
+    const saved = invoke(env, "save_book_outline_command", {
+      sourcePath: project,
+      meta: { id: englishId, title: "The Scheduler Book", projectName: "sched", sourcePath: project, bookLanguage: "en-US", status: "completed" },
+      outline: {
+        bookTitle: "The Scheduler Book",
+        summary: "A small book about the scheduler.",
+        chapters: chapters.map((chapter, index) => ({ id: chapter.id, order: index + 1, title: chapter.title, summary: `What ${chapter.title} covers`, keyFiles: ["src/sched.ts"] })),
+      },
+      glossary: { terms: [] },
+    });
+    chapters.forEach((chapter, index) =>
+      invoke(env, "save_chapter_command", { bookPath: saved.bookPath, chapterId: chapter.id, order: index + 1, title: chapter.title, content: chapter.content }),
+    );
+    invoke(env, "update_generation_state_command", {
+      bookPath: saved.bookPath,
+      state: { bookId: englishId, phase: "done", currentChapterId: null, completedChapterIds: chapters.map((chapter) => chapter.id), failedChapterIds: [] },
+    });
+    // The merge a finished run ends with: full-book.md, and a dated copy published into the project.
+    invoke(env, "merge_full_book_command", {
+      bookPath: saved.bookPath, prefaceMd: "Written for readers new to the scheduler.", prerequisitesAppendixMd: "# Prerequisites\n\nQueues.",
+      glossaryAppendixMd: "", aboutProjectMd: "", readingPath: [],
+    });
+    const merged = readFileSync(join(saved.bookPath, "full-book.md"), "utf8");
+    assert.match(merged, /^## Chapter 1: Taking a task$/m);
+    assert.doesNotMatch(merged, han, merged);
+    const published = join(project, ".lanternfly", "books");
+    const entry = JSON.parse(readFileSync(join(published, "index.json"), "utf8")).find((item) => item.id === englishId);
+    assert.ok(entry, "the English book's published entry");
+    assert.equal(readFileSync(join(published, entry.fileName), "utf8"), merged);
+
+    // The EPUB as a reader in English exports it: the front end's sections and diagram pictures.
+    await session().switchTo(mainHandle);
+    await session().execute("localStorage.setItem('lnf_ui_language', 'en-US')");
+    // The main page was reloaded by an earlier step: the window helpers go in again.
+    await session().execute(await bundleForPage(`import * as windows from ${sourceModule("src/lib/windows/index.ts")}; window.__windows = windows;`));
+    const englishBook = { id: englishId, bookPath: saved.bookPath, title: "The Scheduler Book" };
+    assert.deepEqual(await inPage(session(), "(book) => window.__windows.openReaderWindow(book, {})", englishBook), { value: null });
+    const englishReader = await waitFor(async () => {
+      for (const handle of await session().windowHandles()) {
+        await session().switchTo(handle);
+        if ((await session().execute("return window.__LANTERNFLY__?.window.currentLabel")) === `reader-${englishId}`) return handle;
+      }
+      return undefined;
+    }, { what: "the English book's reader" });
+    await session().switchTo(englishReader);
+    await waitFor(shownSection, { timeoutMs: 30_000, what: "a section of the English book" });
+    await click("[data-testid=export-epub]");
+    await waitText("[data-testid=export-folder]", (text) => text.includes("exports"), "the export dialog");
+    await click("[data-testid=export-now]");
+    const path = (await waitText("[data-testid=exported-path]", (text) => text.endsWith(".epub"), "the English EPUB")).trim();
+    for (const theme of ["dark", "light"]) {
+      await session().execute(`document.querySelectorAll(".theme-toggle-row button")[arguments[0]].click();`, theme === "dark" ? 0 : 1);
+      await waitFor(() => session().execute("return document.documentElement.dataset.theme === arguments[0]", theme), { what: `the ${theme} theme` });
+      await savePicture(session(), join(ARTIFACTS, `reader-english-export-${theme}-en-US.png`));
+    }
+    const entries = execFileSync("unzip", ["-Z1", path], { encoding: "utf8" }).split("\n").filter(Boolean);
+    const pages = entries.filter((name) => /^OEBPS\/section-\d+\.xhtml$/.test(name));
+    assert.ok(pages.length >= 3, entries.join("\n"));
+    for (const name of entries.filter((entry) => !entry.endsWith(".png"))) {
+      const body = execFileSync("unzip", ["-p", path, name], { encoding: "utf8" });
+      assert.doesNotMatch(body, han, `${name}:\n${body}`);
+    }
+    const pageTexts = pages.map((name) => execFileSync("unzip", ["-p", path, name], { encoding: "utf8" }));
+    for (const page of pageTexts) assert.match(page, /<strong>Lanternfly<\/strong> · AI-generated book · Full export/);
+    assert.ok(pageTexts.some((page) => page.includes("<strong>[Inference]</strong> Taking from the head")), "the inference label");
+    assert.ok(pageTexts.some((page) => /alt="Mermaid diagram"/.test(page)), "the diagram's alt text");
+    await session().command("DELETE", "/window");
+    await session().switchTo(mainHandle);
+    await session().execute("localStorage.setItem('lnf_ui_language', 'zh-CN')");
   });
 });

@@ -21,8 +21,8 @@ export function bookStepOf(request) {
   if (system.includes("读者在阅读一本讲解源码的技术书时选中了一段文字")) return "selection";
   if (system.includes("专题技术专著")) return "topicOutline";
   if (system.includes("【表现 01")) return "brief";
-  if (system.includes("【表现 02")) return "paragraphs";
-  if (system.includes("核心领域主题")) return "topics";
+  if (system.includes("【表现 02") || system.includes("[Representation 02")) return "paragraphs";
+  if (system.includes("核心领域主题") || system.includes("core domain topics")) return "topics";
   if (system.startsWith("你是一位首席代码架构师")) return "followUp";
   return "outline";
 }
@@ -65,27 +65,73 @@ export const SELECTION_ANSWER = {
 /** The project name and the excerpted files a representation request names, in prompt order. */
 function representationContext(request) {
   const prompt = userPromptOf(request);
-  const name = /项目名称: ([^\n]*)/.exec(prompt)?.[1]?.trim() || "project";
-  const files = [...prompt.matchAll(/^### 源码文件: (.+) \((?:\d+ 行|摘要)\)$/gm)].map((match) => match[1]);
-  return { name, files: files.length ? files : ["README.md"] };
+  const name = /(?:项目名称|Project name): ([^\n]*)/.exec(prompt)?.[1]?.trim() || "project";
+  const files = [...prompt.matchAll(/^### (?:源码文件|Source file): (.+) \((?:\d+ 行|摘要|\d+ lines|excerpt)\)$/gm)].map((match) => match[1]);
+  // A prompt framed in English asks for an answer without Chinese.
+  return { name, files: files.length ? files : ["README.md"], english: prompt.includes("Project name: ") };
+}
+
+/** The system prompt of a recorded request. */
+function systemPromptOf(request) {
+  const messages = Array.isArray(request.body?.messages) ? request.body.messages : [];
+  return messages.filter((message) => message.role === "system").map((message) => String(message.content)).join("\n");
+}
+
+/** Every "### …" heading the prompt quotes for the answer to copy, in prompt order. */
+function quotedHeadings(system) {
+  return [...system.matchAll(/"(###[^"]+)"/g)].map((match) => match[1]);
 }
 
 const DIMENSIONS = [
-  ["function", "入口与功能"],
-  ["workflow", "数据与时序"],
-  ["structure", "架构与解耦"],
-  ["boundary", "边界与防御"],
-  ["primitive", "底层与原语"],
+  ["function", "入口与功能", "entry and features"],
+  ["workflow", "数据与时序", "data and timing"],
+  ["structure", "架构与解耦", "architecture"],
+  ["boundary", "边界与防御", "boundaries"],
+  ["primitive", "底层与原语", "primitives"],
 ];
 const TOPIC_TAGS = ["核心引擎", "状态动力", "通信中枢", "安全边界"];
 
+/** Sentences under the quoted headings, in the answer's language. */
+function sections(headings, sentences) {
+  return headings.flatMap((heading, i) => [heading, sentences[i % sentences.length]]).join("\n\n");
+}
+
 /**
  * The model's answer to one representation call (`step` from `bookStepOf`), citing the files the
- * request excerpted. Titles carry the word "模型" so a test can tell them from the local tiers.
+ * request excerpted, written as the prompt asks: its quoted headings, its title form and its tags,
+ * in English when the prompt is framed in English. Titles carry the word "模型" (or "Model") so a
+ * test can tell them from the local tiers.
  */
 export function representationAnswer(step, request) {
-  const { name, files } = representationContext(request);
+  const { name, files, english } = representationContext(request);
+  const system = systemPromptOf(request);
+  const headings = quotedHeadings(system);
   const file = (i) => files[i % files.length];
+  if (step === "brief" && english) {
+    return {
+      title: `${name} · Model overview`,
+      headline: `${name} turns input into results with a few small modules.`,
+      analogy: "Like an assembly line: each station does one thing and passes it on.",
+      problemSolved: "It gathers scattered steps into one flow that can be tested on its own, behind a single entry point.",
+      functionalSummary: `${name} reads its arguments at the entry point, hands them to the core and writes the result back.`,
+      structuralSummary: `The code has an entry, a core and helpers; the entry lives in ${file(0)}.`,
+      coreFunctions: files.slice(0, 3).map((path, i) => ({
+        name: `Feature ${i + 1}`, description: `One processing step carried by ${path}.`, whyNeeded: "Without it the flow stops here.", keyFiles: [path],
+      })),
+      codebaseModules: files.slice(0, 2).map((path, i) => ({
+        name: `Module ${i + 1}`, description: `The code around ${path}.`, whyNeeded: "It keeps duties apart.", keyFiles: [path], keySymbols: [`symbol${i + 1}`],
+      })),
+      workflowSteps: [
+        { step: 1, title: "Read input", description: "The entry parses the arguments." },
+        { step: 2, title: "Process", description: "The core computes." },
+        { step: 3, title: "Output", description: "The result goes back to the caller." },
+      ],
+      keyFeatures: ["A single entry", "A testable core"],
+      architectureLayers: ["Entry layer", "Core layer"],
+      techBase: "",
+      boundarySafeguards: ["Returns at once on empty input"],
+    };
+  }
   if (step === "brief") {
     return {
       title: `${name} · 模型概览`,
@@ -119,36 +165,36 @@ export function representationAnswer(step, request) {
     };
   }
   if (step === "paragraphs") {
+    // The title form the prompt asks for ("Paragraph {n} · "), else the Chinese one.
+    const titleForm = /Each title is "([^"]*\{n\}[^"]*) · "/.exec(system)?.[1];
     return {
-      paragraphs: DIMENSIONS.map(([dimension, theme], i) => ({
+      paragraphs: DIMENSIONS.map(([dimension, theme, englishTheme], i) => ({
         id: `p${i + 1}`,
         index: i + 1,
-        title: `第 ${i + 1} 段 · 模型透视：${theme}`,
+        title: titleForm ? `${titleForm.replace("{n}", String(i + 1))} · Model perspective: ${englishTheme}` : `第 ${i + 1} 段 · 模型透视：${theme}`,
         dimension,
-        content: [
-          "### 🎯 一、概念本质与前置背景（为什么需要？）",
-          `${name} 的${theme}从 ${file(i)} 开始。 [FACT:${file(i)}:1-2]`,
-          "### 🔍 二、核心功能与机制全景",
-          "每一步只处理自己的数据。",
-          "### 🌐 三、运行时时序与关键代码调用",
-          "调用按顺序发生，没有共享的可变状态。",
-          "### 💡 四、架构设计精髓与权衡",
-          "简单优先，代价是少量重复。",
-        ].join("\n\n"),
+        content: english
+          ? sections(headings, [`The ${englishTheme} of ${name} starts in ${file(i)}. [FACT:${file(i)}:1-2]`, "Each step handles its own data.", "Calls happen in order without shared mutable state.", "Simplicity first, at the cost of a little repetition."])
+          : sections(headings, [`${name} 的${theme}从 ${file(i)} 开始。 [FACT:${file(i)}:1-2]`, "每一步只处理自己的数据。", "调用按顺序发生，没有共享的可变状态。", "简单优先，代价是少量重复。"]),
         keyFiles: [file(i)],
         keySymbols: [`step${i + 1}`],
-        factAnchors: [{ path: file(i), startLine: 2, endLine: 3, label: "模型锚点" }],
+        factAnchors: [{ path: file(i), startLine: 2, endLine: 3, label: english ? "model anchor" : "模型锚点" }],
       })),
     };
   }
   if (step === "topics") {
+    // The tags the prompt offers as examples, in the prompt's language.
+    const offered = /for example ([^)]+)\)/.exec(system)?.[1]?.split(", ");
+    const tags = english && offered ? [offered[1], offered[5], offered[2], offered[6]] : TOPIC_TAGS;
     return {
-      topics: TOPIC_TAGS.map((tag, i) => ({
+      topics: tags.map((tag, i) => ({
         id: `topic-${i + 1}`,
-        title: `模型主题 ${i + 1} (Model Topic ${i + 1})`,
+        title: english ? `Model Topic ${i + 1}` : `模型主题 ${i + 1} (Model Topic ${i + 1})`,
         tag,
-        architectureRole: `${name} 的第 ${i + 1} 个关注点`,
-        description: `### 🎯 一、业务使命与核心定位\n\n围绕 ${file(i)}。\n\n### ⚙️ 二、核心架构与运行机理\n\n按顺序执行。\n\n### 💡 三、关键设计精髓\n\n保持简单。`,
+        architectureRole: english ? `Concern ${i + 1} of ${name}` : `${name} 的第 ${i + 1} 个关注点`,
+        description: english
+          ? sections(headings, [`Built around ${file(i)}.`, "Runs in order.", "Kept simple."])
+          : sections(headings, [`围绕 ${file(i)}。`, "按顺序执行。", "保持简单。"]),
         sourceFiles: [file(i)],
         complexityScore: 2 + (i % 4),
         entrySymbol: `entry${i + 1}`,

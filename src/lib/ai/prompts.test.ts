@@ -106,7 +106,7 @@ const EXPECTED_PLACEHOLDERS: Record<PromptTemplateName, { system: string[]; user
     user: ["topic", "projectName", "techStack", "localKnowledgeContext", "directoryTree", "coreFileSummaries", "maxChapters", "outputLanguageName", "depthModeOutlineGuide", "readerProfileOutlineGuide"],
   },
   "chapter-write": {
-    system: ["languageDirective", "reviewSectionHeader"],
+    system: ["languageDirective", "reviewSectionHeader", "referenceAnswerLabel"],
     user: ["bookTitle", "currentChapterLabel", "chapterSummary", "previousChapterSummary", "nextChapterTitle", "glossaryJson", "outputLanguageName", "coverageNote", "slicedSourceCode", "targetWordCount", "readerProfileGuide", "depthModeGuide"],
   },
   "adjacent-polish": {
@@ -114,7 +114,7 @@ const EXPECTED_PLACEHOLDERS: Record<PromptTemplateName, { system: string[]; user
     user: ["chapterTitle", "prevSummary", "currentOpening", "nextSummary", "currentClosing"],
   },
   "book-frontmatter": {
-    system: ["languageDirective", "prefaceDisclaimer", "prerequisitesHeader", "glossaryHeader"],
+    system: ["languageDirective", "prefaceDisclaimer", "prerequisitesHeader", "glossaryHeader", "definitionLabel", "plainExplanationLabel", "firstAppearedLabel"],
     user: ["bookTitle", "projectName", "techStack", "sourceHash", "readerProfile", "outputLanguageName", "chapterSummaries", "glossaryJson"],
   },
   "project-map-analysis": {
@@ -134,7 +134,7 @@ const EXPECTED_PLACEHOLDERS: Record<PromptTemplateName, { system: string[]; user
     system: [],
     user: ["projectName", "filePath", "language", "selectedText", "surroundingContext", "fileContext"],
   },
-  "comprehension-summary": { system: [], user: ["language", "codeSnippet"] },
+  "comprehension-summary": { system: ["outputLanguage", "digestHeading1", "digestHeading2", "digestHeading3"], user: ["language", "codeSnippet"] },
   "comprehension-topic-guide": { system: ["topicTitle"], user: ["topicTitle", "language", "codeSnippet"] },
   "comprehension-flow": { system: [], user: ["language", "codeSnippet"] },
   "comprehension-audit": { system: [], user: ["language", "codeSnippet"] },
@@ -166,11 +166,12 @@ describe("the fourteen templates", () => {
     ["chapter-write", "System Prompt", "## {{reviewSectionHeader}}"],
     ["adjacent-polish", "User Prompt", "请严格输出 JSON 对象。"],
     ["book-frontmatter", "System Prompt", "# {{prerequisitesHeader}}"],
-    ["book-frontmatter", "System Prompt", "*首次出现章节 / First appeared in*"],
+    ["book-frontmatter", "System Prompt", '"{{definitionLabel}}"、"{{plainExplanationLabel}}" 和 "{{firstAppearedLabel}}"'],
+    ["chapter-write", "System Prompt", '正文以 "**{{referenceAnswerLabel}}**" 开头'],
     ["project-map-analysis", "System Prompt", "认知地图"],
     ["four-layer-explain", "System Prompt", "你是 Lanternfly 源码架构解读导师"],
     ["selection-explain", "User Prompt", '"""\n{{selectedText}}\n"""'],
-    ["comprehension-summary", "System Prompt", "### 🚀 谁在什么时候会触发它？"],
+    ["comprehension-summary", "System Prompt", "标题原样照写，顺序不变：\n\n{{digestHeading1}}\n"],
     ["comprehension-topic-guide", "System Prompt", "### 第 3 章：工程陷阱、并发安全与最佳实践"],
     ["comprehension-flow", "System Prompt", "### 🗺️ 主干调用脉络说明"],
     ["comprehension-audit", "System Prompt", "未发现高危边界缺陷"],

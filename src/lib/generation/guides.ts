@@ -50,8 +50,11 @@ export function tokenStrategyGuide(strategy: string): string {
   );
 }
 
-/** How deep and how long a chapter goes; ends with the token-strategy guide. */
-export function depthModeGuide(depth: string, strategy: string = "unlimited"): string {
+/**
+ * How deep and how long a chapter goes; ends with the token-strategy guide. The review section is
+ * named as the book's language names it.
+ */
+export function depthModeGuide(depth: string, strategy: string = "unlimited", reviewSectionHeader = "本章思考与自测"): string {
   const economical = strategy === "economical";
   if (depth === "quick") {
     return lines(
@@ -78,7 +81,7 @@ export function depthModeGuide(depth: string, strategy: string = "unlimited"): s
       "  4. 并发与底层交互（线程、锁、I/O、系统调用）",
       "  5. 生产环境陷阱与故障恢复链路，至少给出 2–3 个真实场景",
       "- 2–3 个高保真 Mermaid 图，节点写真实的函数名与判断条件",
-      "- 「## 本章思考与自测」给出 3 道深度问题，并附源码级的参考解析",
+      `- 「## ${reviewSectionHeader}」给出 3 道深度问题，并附源码级的参考解析`,
       tokenStrategyGuide(strategy),
     );
   }

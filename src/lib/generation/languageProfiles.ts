@@ -6,6 +6,10 @@ interface LanguageProfile {
   languageDirective: string;
   outputLanguageName: string;
   reviewSectionHeader: string;
+  /** What a review answer opens with, in bold ("参考解析"). */
+  referenceAnswerLabel: string;
+  /** The third item under each glossary term, as the front-matter prompt quotes it. */
+  firstAppearedLabel: string;
   firstChapterNote: string;
   finalChapterNote: string;
   chapterLabel: (order: number, title: string) => string;
@@ -31,6 +35,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "写作语言：简体中文。所有输出（包括书名、章节标题、大纲摘要、技术讲解、逐步代码剖析、图表标签、术语解释、比喻和思考题）必须使用自然、通俗且严谨的专业技术中文撰写。",
     outputLanguageName: "简体中文 (Chinese)",
     reviewSectionHeader: "本章思考与自测",
+    referenceAnswerLabel: "参考解析",
+    firstAppearedLabel: "*首次出现章节 / First appeared in*",
     firstChapterNote: "（首章）",
     finalChapterNote: "（本章为最后一章）",
     chapterLabel: (order, title) => `第 ${order} 章 ${title}`,
@@ -52,6 +58,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "Writing & Output Language: English. All generated content (including book title 'bookTitle', chapter titles 'chapters[].title', outline summaries, technical explanations, step-by-step walkthroughs, diagram labels, glossary definitions, analogies, and self-test review questions) MUST be written in natural, rigorous, high-quality technical English. Do NOT output Chinese titles, paragraphs, or explanations.",
     outputLanguageName: "English (US)",
     reviewSectionHeader: "Chapter Review & Self-Test",
+    referenceAnswerLabel: "Reference Answer",
+    firstAppearedLabel: "*First appeared in*",
     firstChapterNote: "(First Chapter)",
     finalChapterNote: "(This is the final chapter of the book)",
     chapterLabel: (order, title) => `Chapter ${order}: ${title}`,
@@ -73,6 +81,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "執筆・出力言語：日本語。生成するすべての内容（書名 'bookTitle'、章タイトル 'chapters[].title'、アウトラインの要約、技術解説、ステップごとのコード解説、図のラベル、用語の定義、たとえ話、章末の確認問題を含む）は、自然で厳密かつ高品質な技術日本語で書くこと。コード識別子（関数名・型名・ファイルパス）は原文のまま変更しないこと。中国語のタイトル・段落・説明は出力しないこと。",
     outputLanguageName: "日本語 (Japanese)",
     reviewSectionHeader: "本章の振り返りと自己テスト",
+    referenceAnswerLabel: "参考解説",
+    firstAppearedLabel: "*初出の章*",
     firstChapterNote: "（第1章・冒頭）",
     finalChapterNote: "（本章が本書の最終章です）",
     chapterLabel: (order, title) => `第${order}章: ${title}`,
@@ -94,6 +104,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "작성 및 출력 언어: 한국어. 생성되는 모든 내용(책 제목 'bookTitle', 장 제목 'chapters[].title', 개요 요약, 기술 설명, 단계별 코드 해설, 다이어그램 라벨, 용어 정의, 비유, 장 말미의 자가 점검 문제 포함)은 자연스럽고 엄밀한 고품질 기술 한국어로 작성해야 합니다. 코드 식별자(함수명, 타입명, 파일 경로)는 원문 그대로 유지하십시오. 중국어 제목, 문단, 설명을 출력하지 마십시오.",
     outputLanguageName: "한국어 (Korean)",
     reviewSectionHeader: "이번 장 복습 및 자가 점검",
+    referenceAnswerLabel: "참고 해설",
+    firstAppearedLabel: "*처음 등장한 장*",
     firstChapterNote: "(첫 번째 장)",
     finalChapterNote: "(이 장은 책의 마지막 장입니다)",
     chapterLabel: (order, title) => `제${order}장: ${title}`,
@@ -115,6 +127,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "寫作語言：繁體中文。所有輸出（包括書名 'bookTitle'、章節標題 'chapters[].title'、大綱摘要、技術講解、逐步程式碼剖析、圖表標籤、術語解釋、比喻和思考題）必須使用自然、通俗且嚴謹的繁體中文專業技術用語撰寫。禁止輸出簡體中文的標題、段落或說明。",
     outputLanguageName: "繁體中文 (Traditional Chinese)",
     reviewSectionHeader: "本章思考與自我測驗",
+    referenceAnswerLabel: "參考解析",
+    firstAppearedLabel: "*首次出現章節 / First appeared in*",
     firstChapterNote: "（首章）",
     finalChapterNote: "（本章為全書最後一章）",
     chapterLabel: (order, title) => `第 ${order} 章 ${title}`,
@@ -136,6 +150,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "Idioma de redacción y salida: español. Todo el contenido generado (incluidos el título del libro 'bookTitle', los títulos de capítulo 'chapters[].title', los resúmenes del índice, las explicaciones técnicas, los recorridos paso a paso, las etiquetas de los diagramas, las definiciones del glosario, las analogías y las preguntas de autoevaluación) DEBE redactarse en un español técnico natural, riguroso y de alta calidad. NO escribas títulos, párrafos ni explicaciones en chino.",
     outputLanguageName: "Español (Spanish)",
     reviewSectionHeader: "Repaso del capítulo y autoevaluación",
+    referenceAnswerLabel: "Respuesta de referencia",
+    firstAppearedLabel: "*Aparece por primera vez en*",
     firstChapterNote: "(Primer capítulo)",
     finalChapterNote: "(Este es el último capítulo del libro)",
     chapterLabel: (order, title) => `Capítulo ${order}: ${title}`,
@@ -157,6 +173,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "Schreib- und Ausgabesprache: Deutsch. Alle erzeugten Inhalte (einschließlich Buchtitel 'bookTitle', Kapiteltitel 'chapters[].title', Gliederungszusammenfassungen, technische Erklärungen, schrittweise Code-Durchgänge, Diagrammbeschriftungen, Glossardefinitionen, Analogien und Selbsttestfragen) MÜSSEN in natürlichem, präzisem und hochwertigem technischem Deutsch verfasst sein. Gib KEINE chinesischen Titel, Absätze oder Erklärungen aus.",
     outputLanguageName: "Deutsch (German)",
     reviewSectionHeader: "Kapitelrückblick und Selbsttest",
+    referenceAnswerLabel: "Musterlösung",
+    firstAppearedLabel: "*Erstmals erwähnt in*",
     firstChapterNote: "(Erstes Kapitel)",
     finalChapterNote: "(Dies ist das letzte Kapitel des Buches)",
     chapterLabel: (order, title) => `Kapitel ${order}: ${title}`,
@@ -178,6 +196,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "Langue de rédaction et de sortie : français. Tout le contenu généré (y compris le titre du livre 'bookTitle', les titres de chapitre 'chapters[].title', les résumés du plan, les explications techniques, les parcours pas à pas, les libellés des diagrammes, les définitions du glossaire, les analogies et les questions d'auto-évaluation) DOIT être rédigé dans un français technique naturel, rigoureux et de grande qualité. N'écris AUCUN titre, paragraphe ou explication en chinois.",
     outputLanguageName: "Français (French)",
     reviewSectionHeader: "Bilan du chapitre et auto-évaluation",
+    referenceAnswerLabel: "Réponse de référence",
+    firstAppearedLabel: "*Première apparition*",
     firstChapterNote: "(Premier chapitre)",
     finalChapterNote: "(Ceci est le dernier chapitre du livre)",
     chapterLabel: (order, title) => `Chapitre ${order} : ${title}`,
@@ -199,6 +219,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "Idioma de escrita e saída: português. Todo o conteúdo gerado (incluindo o título do livro 'bookTitle', os títulos dos capítulos 'chapters[].title', os resumos do sumário, as explicações técnicas, os passo a passo, os rótulos dos diagramas, as definições do glossário, as analogias e as questões de autoavaliação) DEVE ser escrito em português técnico natural, rigoroso e de alta qualidade. NÃO produza títulos, parágrafos ou explicações em chinês.",
     outputLanguageName: "Português (Portuguese)",
     reviewSectionHeader: "Revisão do capítulo e autoavaliação",
+    referenceAnswerLabel: "Resposta de referência",
+    firstAppearedLabel: "*Primeira aparição em*",
     firstChapterNote: "(Primeiro capítulo)",
     finalChapterNote: "(Este é o último capítulo do livro)",
     chapterLabel: (order, title) => `Capítulo ${order}: ${title}`,
@@ -220,6 +242,8 @@ const PROFILES: Record<BookLanguage, LanguageProfile> = {
       "Язык написания и вывода: русский. Весь создаваемый текст (включая название книги 'bookTitle', заголовки глав 'chapters[].title', аннотации оглавления, технические объяснения, пошаговые разборы кода, подписи диаграмм, определения глоссария, аналогии и вопросы для самопроверки) ДОЛЖЕН быть написан на естественном, строгом и качественном техническом русском языке. НЕ выводите заголовки, абзацы или пояснения на китайском языке.",
     outputLanguageName: "Русский (Russian)",
     reviewSectionHeader: "Обзор главы и вопросы для самопроверки",
+    referenceAnswerLabel: "Разбор ответа",
+    firstAppearedLabel: "*Впервые упоминается в*",
     firstChapterNote: "(Первая глава)",
     finalChapterNote: "(Это последняя глава книги)",
     chapterLabel: (order, title) => `Глава ${order}: ${title}`,

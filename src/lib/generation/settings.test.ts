@@ -126,10 +126,10 @@ describe("languageProfile", () => {
   const fields = [
     "languageDirective", "outputLanguageName", "reviewSectionHeader", "firstChapterNote", "finalChapterNote", "chapterLabel",
     "prefaceDisclaimer", "readerProfileLabel", "prerequisitesHeader", "glossaryHeader", "aboutProjectHeader", "howToUseHeader",
-    "howToUseContent", "topicPrefix", "unknownText", "listDelimiter",
+    "howToUseContent", "topicPrefix", "unknownText", "listDelimiter", "referenceAnswerLabel", "firstAppearedLabel",
   ];
 
-  it.each(BOOK_LANGUAGES)("%s has all sixteen fields filled", (language) => {
+  it.each(BOOK_LANGUAGES)("%s has all eighteen fields filled", (language) => {
     const profile = languageProfile(language);
     expect(Object.keys(profile).sort()).toEqual([...fields].sort());
     for (const [name, value] of Object.entries(profile)) {
@@ -140,6 +140,7 @@ describe("languageProfile", () => {
     expect(profile.prefaceDisclaimer).toContain("Lanternfly");
     expect(profile.howToUseHeader.startsWith("## ")).toBe(true);
     expect(profile.aboutProjectHeader("Demo")).toMatch(/^# .*Demo/);
+    expect(profile.firstAppearedLabel).toMatch(/^\*[^*].*\*$/);
   });
 
   it.each([

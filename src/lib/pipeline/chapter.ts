@@ -87,6 +87,7 @@ export function buildChapterPrompt(template: string, input: ChapterPromptInput):
     fillTemplate(extractPromptSection(template, "System Prompt"), {
       languageDirective: profile.languageDirective,
       reviewSectionHeader: profile.reviewSectionHeader,
+      referenceAnswerLabel: profile.referenceAnswerLabel,
     }),
     PROMPT_VERSIONS.chapter,
   );
@@ -102,7 +103,7 @@ export function buildChapterPrompt(template: string, input: ChapterPromptInput):
     slicedSourceCode: `${input.coverageNote}\n\n${input.slicedContent}`,
     targetWordCount: targetWordCount(input.depthMode, input.tokenStrategy) ?? targetWordCount("standard", input.tokenStrategy)!,
     readerProfileGuide: readerProfileGuide(input.readerProfile),
-    depthModeGuide: depthModeGuide(input.depthMode, input.tokenStrategy),
+    depthModeGuide: depthModeGuide(input.depthMode, input.tokenStrategy, profile.reviewSectionHeader),
   });
   return { system, prompt };
 }

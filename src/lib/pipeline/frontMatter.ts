@@ -7,6 +7,8 @@ import { appendPromptVersion, extractPromptSection, fillTemplate, loadPromptTemp
 import type { ModelFactory } from "../ai/resolveModel";
 import { generateStructured } from "../ai/structured";
 import { languageProfile } from "../generation/languageProfiles";
+import { isBookLanguage } from "../generation/settings";
+import { GLOSSARY_TEXTS } from "./frontMatterTexts";
 import type { BookGlossary, BookOutline } from "../../types";
 import { buildLocalFrontMatter } from "./localFrontMatter";
 import { pipelineModel, type PipelineModelOptions } from "./model";
@@ -46,20 +48,29 @@ export function frontMatterPromptValues(args: FrontMatterArgs): Record<string, s
   };
 }
 
+/** The front-matter system prompt of a book language, its quoted labels in that language. */
+export function frontMatterSystemPrompt(template: string, language: string): string {
+  const profile = languageProfile(language);
+  const glossaryTexts = GLOSSARY_TEXTS[isBookLanguage(language) ? language : "zh-CN"];
+  return appendPromptVersion(
+    fillTemplate(extractPromptSection(template, "System Prompt"), {
+      languageDirective: profile.languageDirective,
+      prefaceDisclaimer: profile.prefaceDisclaimer,
+      prerequisitesHeader: profile.prerequisitesHeader,
+      glossaryHeader: profile.glossaryHeader,
+      definitionLabel: glossaryTexts.definition,
+      plainExplanationLabel: glossaryTexts.plainExplanation,
+      firstAppearedLabel: profile.firstAppearedLabel,
+    }),
+    PROMPT_VERSIONS.frontmatter,
+  );
+}
+
 export async function generateFrontMatter(args: FrontMatterArgs): Promise<FrontMatter> {
   const language = args.bookLanguage ?? "zh-CN";
   try {
-    const profile = languageProfile(language);
     const template = await loadPromptTemplate("book-frontmatter");
-    const system = appendPromptVersion(
-      fillTemplate(extractPromptSection(template, "System Prompt"), {
-        languageDirective: profile.languageDirective,
-        prefaceDisclaimer: profile.prefaceDisclaimer,
-        prerequisitesHeader: profile.prerequisitesHeader,
-        glossaryHeader: profile.glossaryHeader,
-      }),
-      PROMPT_VERSIONS.frontmatter,
-    );
+    const system = frontMatterSystemPrompt(template, language);
     const prompt = fillTemplate(extractPromptSection(template, "User Prompt"), frontMatterPromptValues(args));
     const provider = args.provider ?? (await pipelineModel(args));
     return await generateStructured({

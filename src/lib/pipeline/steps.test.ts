@@ -5,6 +5,7 @@ import type { BookOutline, OutlineChapter } from "../../types";
 import { i18next } from "../../i18n";
 import { showText } from "../text/liveText";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
+import { frontMatterSystemPrompt } from "./frontMatter";
 import { buildChapterPrompt, FIRST_CHAPTER_CONTEXT, previousChapterContext, summarizeFactValidation } from "./chapter";
 import { buildGlossaryAppendix, buildLocalFrontMatter, buildPrerequisitesAppendix, frontMatterPromptValues } from "./frontMatter";
 import { cleanModelPath, resolveKeyFilePath } from "../sourcePaths";
@@ -178,6 +179,31 @@ describe("chapter prompts", () => {
     expect(prompt).toContain("(This is the final chapter of the book)");
     expect(prompt).toContain("Chapter 2: Title 2");
     expect(system).toContain("Chapter Review & Self-Test");
+  });
+
+  it.each([
+    ["zh-CN", "正文以 \"**参考解析**\" 开头", "「## 本章思考与自测」给出 3 道深度问题"],
+    ["en-US", "正文以 \"**Reference Answer**\" 开头", "「## Chapter Review & Self-Test」给出 3 道深度问题"],
+    ["de-DE", "正文以 \"**Musterlösung**\" 开头", "「## Kapitelrückblick und Selbsttest」给出 3 道深度问题"],
+    ["ja-JP", "正文以 \"**参考解説**\" 开头", "「## 本章の振り返りと自己テスト」给出 3 道深度问题"],
+  ])("%s: the answer label and the review heading the chapter must copy are the book language's", (bookLanguage, answerLabel, reviewLine) => {
+    const { system, prompt } = buildChapterPrompt(template, { ...base, depthMode: "deep", bookLanguage, outline: outline(2), chapter: chapter(1) });
+    expect(system).toContain(answerLabel);
+    expect(system).not.toContain("{{");
+    expect(prompt).toContain(reviewLine);
+    if (bookLanguage !== "zh-CN") expect(system + prompt).not.toMatch(/\*\*参考解析\*\*|本章思考与自测/);
+  });
+
+  it.each([
+    ["zh-CN", '"**定义**"、"**通俗理解**" 和 "*首次出现章节 / First appeared in*" 三项'],
+    ["en-US", '"**Definition**"、"**Plain Explanation**" 和 "*First appeared in*" 三项'],
+    ["ru-RU", '"**Определение**"、"**Простое объяснение**" 和 "*Впервые упоминается в*" 三项'],
+  ])("%s: the glossary items the front matter must copy are the book language's", (language, items) => {
+    const frontMatter = readFileSync(join(process.cwd(), "public/prompts/v1/book-frontmatter.md"), "utf8");
+    const system = frontMatterSystemPrompt(frontMatter, language);
+    expect(system).toContain(items);
+    expect(system).not.toContain("{{");
+    if (language !== "zh-CN") expect(system).not.toMatch(/\*\*定义\*\*|\*\*通俗理解\*\*|首次出现章节/);
   });
 
   it("carries exactly the last 900 characters of the previous chapter after the summary", () => {

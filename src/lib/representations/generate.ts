@@ -11,7 +11,7 @@ import { generateStructured } from "../ai/structured";
 import { readSourceFile } from "../backend/wrappers";
 import { isSampleTarget } from "../backend/sample/sampleIds";
 import { languageProfile } from "../generation/languageProfiles";
-import { normalizeBookLanguage } from "../generation/settings";
+import { normalizeBookLanguage, type BookLanguage } from "../generation/settings";
 import { resolveKeyFilePath } from "../sourcePaths";
 import { writeRepresentationCache, type RepresentationCache } from "../storage/representationCache";
 import {
@@ -23,6 +23,7 @@ import {
   type ProjectBrief,
   type ProjectTopicItem,
 } from "../analyzers";
+import { paragraphLabel, PROMPT_TOPIC_TAGS, representationPromptTexts, type RepresentationPromptTexts } from "./promptTexts";
 
 export const REPRESENTATION_PROGRESS = {
   sampling: "1/3 正在深度扫描工程，萃取多模块关键入口与真实源码切片...",
@@ -70,16 +71,66 @@ export function chooseSampleFiles(scan: ProjectScanResult): string[] {
   return chosen;
 }
 
-async function sampleSourceFiles(scan: ProjectScanResult, language: string): Promise<string> {
+/**
+ * The words around the project's facts in a prompt: Chinese books are asked in Chinese, every other
+ * language in English, so that nothing in the prompt pulls the answer towards Chinese.
+ */
+interface PromptFrame {
+  excerptHeading: (path: string, lines: number | null) => string;
+  projectHeader: (scan: ProjectScanResult) => string;
+}
+
+const CHINESE_FRAME: PromptFrame = {
+  excerptHeading: (path, lines) => `### 源码文件: ${path} (${lines === null ? "摘要" : `${lines} 行`})`,
+  projectHeader: (scan) =>
+    [
+      `项目名称: ${scan.projectName}`,
+      `技术栈: ${(scan.techStack ?? []).join(", ")}`,
+      `文件数 ${scan.fileCount}，总行数 ${scan.totalLines}`,
+      `依赖: ${scan.dependencySummary || "无"}`,
+      `目录结构:\n${scan.directoryTree ?? ""}`,
+    ].join("\n"),
+};
+
+/**
+ * The scan's dependency summary (written by the scanner with Chinese labels) with English labels,
+ * so that an English prompt quotes no Chinese.
+ */
+export function englishDependencySummary(summary: string): string {
+  return summary
+    .replace(/^核心第三方依赖: /gm, "Key dependencies: ")
+    .replace(/^核心模块: 无$/gm, "Core modules: none")
+    .replace(/^核心模块: /gm, "Core modules: ")
+    .replace(/^入口文件: 无$/gm, "Entry files: none")
+    .replace(/^入口文件: /gm, "Entry files: ")
+    .replace(/^语言分布:$/gm, "Languages:")
+    .replace(/^(- .+): (\d+) 文件, (\d+) 行$/gm, "$1: $2 files, $3 lines");
+}
+
+const ENGLISH_FRAME: PromptFrame = {
+  excerptHeading: (path, lines) => `### Source file: ${path} (${lines === null ? "excerpt" : `${lines} lines`})`,
+  projectHeader: (scan) =>
+    [
+      `Project name: ${scan.projectName}`,
+      `Tech stack: ${(scan.techStack ?? []).join(", ")}`,
+      `Files: ${scan.fileCount}, total lines: ${scan.totalLines}`,
+      `Dependencies: ${englishDependencySummary(scan.dependencySummary || "none")}`,
+      `Directory tree:\n${scan.directoryTree ?? ""}`,
+    ].join("\n"),
+};
+
+const isChineseBook = (language: BookLanguage) => language === "zh-CN" || language === "zh-TW";
+
+async function sampleSourceFiles(scan: ProjectScanResult, language: string, frame: PromptFrame): Promise<string> {
   const blocks: string[] = [];
   for (const path of chooseSampleFiles(scan)) {
     try {
       const file = await readSourceFile(scan.sourcePath, path, language);
       const lines = file.content.split("\n");
-      blocks.push(`### 源码文件: ${path} (${file.totalLines || lines.length} 行)\n\`\`\`\n${lines.slice(0, EXCERPT_LINES).join("\n")}\n\`\`\``);
+      blocks.push(`${frame.excerptHeading(path, file.totalLines || lines.length)}\n\`\`\`\n${lines.slice(0, EXCERPT_LINES).join("\n")}\n\`\`\``);
     } catch {
       const preview = scan.coreFileSummaries?.find((summary) => summary.path === path)?.preview;
-      if (preview) blocks.push(`### 源码文件: ${path} (摘要)\n\`\`\`\n${preview}\n\`\`\``);
+      if (preview) blocks.push(`${frame.excerptHeading(path, null)}\n\`\`\`\n${preview}\n\`\`\``);
     }
   }
   return blocks.join("\n\n");
@@ -101,12 +152,12 @@ const briefSchema = z.object({
   boundarySafeguards: z.array(z.string()).optional(),
 });
 const DIMENSIONS = ["function", "workflow", "structure", "boundary", "primitive"] as const;
-const paragraphsSchema = z.object({
+const paragraphsSchema = (texts: RepresentationPromptTexts) => z.object({
   paragraphs: z.array(z.object({
     id: z.string().optional(), index: z.number().optional(), title: z.string().optional(),
     dimension: z.enum(DIMENSIONS), content: z.string(),
     keyFiles: z.array(z.string()).default([]), keySymbols: z.array(z.string()).default([]),
-    factAnchors: z.array(z.object({ path: z.string(), startLine: z.number().default(1), endLine: z.number().default(35), label: z.string().default("关键调用入口") })).optional(),
+    factAnchors: z.array(z.object({ path: z.string(), startLine: z.number().default(1), endLine: z.number().default(35), label: z.string().default(texts.anchorLabel) })).optional(),
   })).min(3).max(5),
 });
 const topicsSchema = z.object({
@@ -120,22 +171,18 @@ const topicsSchema = z.object({
 interface TierContext {
   scan: ProjectScanResult;
   excerpts: string;
+  language: BookLanguage;
+  frame: PromptFrame;
+  texts: RepresentationPromptTexts;
   directive: string;
   model: Awaited<ReturnType<typeof resolveModel>>;
   signal?: AbortSignal;
 }
 
 const JSON_LINE = "严格输出符合结构的 JSON 对象。";
+const ENGLISH_JSON_LINE = "Output strictly one JSON object that matches the schema.";
 
-function projectHeader(scan: ProjectScanResult): string {
-  return [
-    `项目名称: ${scan.projectName}`,
-    `技术栈: ${(scan.techStack ?? []).join(", ")}`,
-    `文件数 ${scan.fileCount}，总行数 ${scan.totalLines}`,
-    `依赖: ${scan.dependencySummary || "无"}`,
-    `目录结构:\n${scan.directoryTree ?? ""}`,
-  ].join("\n");
-}
+const quoted = (items: readonly string[], separator: string) => items.map((item) => `"${item}"`).join(separator);
 
 const resolvedFiles = (scan: ProjectScanResult, files: readonly string[] | undefined) =>
   (files ?? []).map((file) => resolveKeyFilePath(scan.sourceFiles ?? [], file)).filter((file): file is string => Boolean(file));
@@ -150,7 +197,7 @@ async function aiBrief(context: TierContext): Promise<ProjectBrief> {
     `${context.directive}\n${JSON_LINE}`;
   const answer = await generateStructured({
     model: context.model(MODEL_PURPOSES.analysis), schema: briefSchema, system, temperature: 0.2, abortSignal: context.signal,
-    prompt: `${projectHeader(scan)}\n\n${context.excerpts}`,
+    prompt: `${context.frame.projectHeader(scan)}\n\n${context.excerpts}`,
   });
   return {
     title: answer.title || scan.projectName,
@@ -174,42 +221,78 @@ async function aiBrief(context: TierContext): Promise<ProjectBrief> {
   };
 }
 
+/** The system prompt of the perspective paragraphs: headings, title form and labels in the book's language. */
+export function paragraphsSystemPrompt(language: BookLanguage, directive: string): string {
+  const texts = representationPromptTexts(language);
+  if (isChineseBook(language)) {
+    return (
+      "请撰写【表现 02 · 3~5段透视】：恰好五段，依次对应维度 function（入口与功能）、workflow（数据与时序）、structure（架构与解耦）、boundary（边界与防御）、primitive（底层与原语）。" +
+      `每段 content 由四节组成：${quoted(texts.paragraphHeadings, "、")}；` +
+      "每段给出 2~4 个真实 keyFiles、2~4 个 keySymbols 与 1~2 个真实 factAnchors（path、startLine、endLine、label）。\n" +
+      `${directive}\n${JSON_LINE}`
+    );
+  }
+  const name = languageProfile(language).outputLanguageName;
+  return (
+    "Write [Representation 02 · 3-5 perspective paragraphs]: exactly five paragraphs, one per dimension in this order: function (entry points and features), workflow (data and timing), structure (architecture and decoupling), boundary (boundaries and defences), primitive (low-level primitives). " +
+    `Each title is "${paragraphLabel(texts, "{n}")} · " followed by a short heading in ${name}, {n} being the paragraph's position. ` +
+    `Each content consists of four sections under exactly these headings, copied verbatim: ${quoted(texts.paragraphHeadings, ", ")}. ` +
+    `Give each paragraph 2-4 real keyFiles, 2-4 keySymbols and 1-2 real factAnchors (path, startLine, endLine, label), every label written in ${name}.\n` +
+    `${directive}\n${ENGLISH_JSON_LINE}`
+  );
+}
+
 async function aiParagraphs(context: TierContext): Promise<AdaptiveParagraphItem[]> {
-  const { scan } = context;
-  const system =
-    "请撰写【表现 02 · 3~5段透视】：恰好五段，依次对应维度 function（入口与功能）、workflow（数据与时序）、structure（架构与解耦）、boundary（边界与防御）、primitive（底层与原语）。" +
-    "每段 content 由四节组成：\"### 🎯 一、概念本质与前置背景（为什么需要？）\"、\"### 🔍 二、核心功能与机制全景\"、\"### 🌐 三、运行时时序与关键代码调用\"、\"### 💡 四、架构设计精髓与权衡\"；" +
-    "每段给出 2~4 个真实 keyFiles、2~4 个 keySymbols 与 1~2 个真实 factAnchors（path、startLine、endLine、label）。\n" +
-    `${context.directive}\n${JSON_LINE}`;
+  const { scan, texts } = context;
+  const ask = isChineseBook(context.language) ? "请输出五个段落对象。" : "Write the five paragraph objects.";
   const answer = await generateStructured({
-    model: context.model(MODEL_PURPOSES.analysis), schema: paragraphsSchema, system, temperature: 0.25, abortSignal: context.signal,
-    prompt: `${projectHeader(scan)}\n\n${context.excerpts}\n\n请输出五个段落对象。`,
+    model: context.model(MODEL_PURPOSES.analysis), schema: paragraphsSchema(texts), system: paragraphsSystemPrompt(context.language, context.directive),
+    temperature: 0.25, abortSignal: context.signal,
+    prompt: `${context.frame.projectHeader(scan)}\n\n${context.excerpts}\n\n${ask}`,
   });
   return answer.paragraphs.map((p, i) => ({
     id: p.id || `p${i + 1}`,
     index: p.index ?? i + 1,
-    title: p.title || `第 ${i + 1} 段 · 透视`,
+    title: p.title || `${paragraphLabel(texts, i + 1)} · ${texts.perspective}`,
     dimension: p.dimension,
     content: p.content,
     keyFiles: resolvedFiles(scan, p.keyFiles),
     keySymbols: p.keySymbols,
     factAnchors: (p.factAnchors ?? []).map((a) => ({
       path: resolveKeyFilePath(scan.sourceFiles ?? [], a.path) ?? a.path,
-      startLine: a.startLine || 1, endLine: a.endLine || 30, label: a.label || "源码凭证",
+      startLine: a.startLine || 1, endLine: a.endLine || 30, label: a.label || texts.evidenceLabel,
     })),
   }));
 }
 
+/** The system prompt of the core topics: title, tags and description headings in the book's language. */
+export function topicsSystemPrompt(language: BookLanguage, directive: string): string {
+  const texts = representationPromptTexts(language);
+  const tags = PROMPT_TOPIC_TAGS.map((key) => texts.tags[key]);
+  if (isChineseBook(language)) {
+    const bilingual = language === "zh-CN" ? "中英双语" : "中英雙語";
+    return (
+      `请提炼项目最少而必要的核心领域主题（4~7 个）：id（topic-1 …）、${bilingual} title、tag（如 ${tags.join("、")}）、一句话 architectureRole、` +
+      "complexityScore 1~5（1~2 简单，3 中等，4~5 复杂）、minChaptersNeeded 3~9（简单 3~4，中等 4~6，复杂 7~9；禁止所有主题相同）、2~5 个 sourceFiles、entrySymbol，" +
+      `以及 Markdown description，含 ${quoted(texts.topicHeadings, "、")} 三节。\n` +
+      `${directive}\n${JSON_LINE}`
+    );
+  }
+  const name = languageProfile(language).outputLanguageName;
+  return (
+    `Extract the fewest necessary core domain topics of the project (4-7): id (topic-1 …), a title in ${name}, a short tag in ${name} (for example ${tags.join(", ")}), a one-sentence architectureRole, ` +
+    "complexityScore 1-5 (1-2 simple, 3 medium, 4-5 complex), minChaptersNeeded 3-9 (simple 3-4, medium 4-6, complex 7-9; never the same number for every topic), 2-5 sourceFiles, entrySymbol, " +
+    `and a Markdown description with three sections under exactly these headings, copied verbatim: ${quoted(texts.topicHeadings, ", ")}.\n` +
+    `${directive}\n${ENGLISH_JSON_LINE}`
+  );
+}
+
 async function aiTopics(context: TierContext): Promise<ProjectTopicItem[]> {
   const { scan } = context;
-  const system =
-    "请提炼项目最少而必要的核心领域主题（4~7 个）：id（topic-1 …）、中英双语 title、tag（如 核心基石、核心引擎、通信中枢、底层原语、异步调度、状态动力、安全边界）、一句话 architectureRole、" +
-    "complexityScore 1~5（1~2 简单，3 中等，4~5 复杂）、minChaptersNeeded 3~9（简单 3~4，中等 4~6，复杂 7~9；禁止所有主题相同）、2~5 个 sourceFiles、entrySymbol，" +
-    "以及 Markdown description，含 \"### 🎯 一、业务使命与核心定位\"、\"### ⚙️ 二、核心架构与运行机理\"、\"### 💡 三、关键设计精髓\" 三节。\n" +
-    `${context.directive}\n${JSON_LINE}`;
   const answer = await generateStructured({
-    model: context.model(MODEL_PURPOSES.analysis), schema: topicsSchema, system, temperature: 0.25, abortSignal: context.signal,
-    prompt: `${projectHeader(scan)}\n\n${context.excerpts}`,
+    model: context.model(MODEL_PURPOSES.analysis), schema: topicsSchema, system: topicsSystemPrompt(context.language, context.directive),
+    temperature: 0.25, abortSignal: context.signal,
+    prompt: `${context.frame.projectHeader(scan)}\n\n${context.excerpts}`,
   });
   return answer.topics.map((t, i) => {
     const minimum = typeof t.minChaptersNeeded === "number" && t.minChaptersNeeded >= 3 && t.minChaptersNeeded <= 10 ? t.minChaptersNeeded : undefined;
@@ -247,12 +330,15 @@ export async function generateAiRepresentation(args: GenerateRepresentationArgs)
     };
   }
   const directive = languageProfile(language).languageDirective;
+  const frame = isChineseBook(language) ? CHINESE_FRAME : ENGLISH_FRAME;
   args.onProgress?.(REPRESENTATION_PROGRESS.sampling);
-  const excerpts = await sampleSourceFiles(scan, language);
+  const excerpts = await sampleSourceFiles(scan, language, frame);
   args.onProgress?.(REPRESENTATION_PROGRESS.calling);
   // A missing key fails here, before any tier; every tier would fail the same way.
   const model = await resolveModel();
-  const context: TierContext = { scan, excerpts, directive, model, signal: args.signal };
+  const context: TierContext = {
+    scan, excerpts, language, frame, texts: representationPromptTexts(language), directive, model, signal: args.signal,
+  };
   const [brief, paragraphs, topics] = await Promise.allSettled([aiBrief(context), aiParagraphs(context), aiTopics(context)]);
   args.onProgress?.(REPRESENTATION_PROGRESS.checking);
   if (brief.status === "rejected" && paragraphs.status === "rejected" && topics.status === "rejected") throw brief.reason;

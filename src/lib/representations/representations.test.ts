@@ -6,6 +6,8 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from "vitest";
 import { startModelServer, type ModelServer, type RecordedRequest } from "../../testing/modelServer.mjs";
+import { bookResponder, bookStepOf } from "../../testing/bookAnswers.mjs";
+import { topicTagKey, withoutParagraphLabel } from "./promptTexts";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { scanProject } from "../backend/wrappers";
 import { representationCacheKey } from "../storage/keys";
@@ -119,6 +121,52 @@ describeWithRealBackend("model representations of a real tree", () => {
     expect(user).toContain("### 源码文件: src/engine.rs (3 行)");
     expect(user).toContain("println!(\"tick\");");
     expect(chooseSampleFiles(scan)).not.toContain("tests/engine_test.rs");
+  }, 60_000);
+
+  it("an English book is asked in English and a model that follows the prompts answers without Chinese", async () => {
+    const HAN = /[\u3000-\u303f\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef]/u;
+    server.respond("chat", bookResponder());
+    const result = await generateAiRepresentation({ scan, bookLanguage: "en-US" });
+    expect(result.localTiers).toEqual([]);
+    const asked = server.requests.filter((r) => r.route === "chat");
+    const tierRequests = asked.filter((r) => ["paragraphs", "topics"].includes(bookStepOf(r)));
+    expect(tierRequests).toHaveLength(2);
+    for (const request of tierRequests) {
+      expect(systemOf(request)).not.toMatch(HAN);
+      expect(userOf(request)).not.toMatch(HAN);
+      expect(userOf(request)).toContain("### Source file: src/engine.rs (3 lines)");
+    }
+    // What the tiers show: English headings and titles; the contents list drops the label.
+    for (const paragraph of result.paragraphs) {
+      expect(JSON.stringify(paragraph)).not.toMatch(HAN);
+      expect(paragraph.content).toContain("### 🎯 1. Concept and Background (Why is it needed?)");
+      expect(withoutParagraphLabel(paragraph.title)).toMatch(/^Model perspective: /);
+    }
+    expect(result.paragraphs[0]?.title).toBe("Paragraph 1 · Model perspective: entry and features");
+    for (const topic of result.topics) {
+      expect(JSON.stringify(topic)).not.toMatch(HAN);
+      expect(topic.description).toContain("### ⚙️ 2. Core Architecture and How It Works");
+      expect(topicTagKey(topic.tag)).not.toBeNull();
+    }
+    expect(result.topics.map((topic) => topic.tag)).toEqual(["Core Engine", "State Driver", "Communication Hub", "Security Boundary"]);
+  }, 60_000);
+
+  it.each([
+    ["en-US", "Paragraph 1 · Perspective", "Key call entry", "Source evidence"],
+    ["zh-CN", "第 1 段 · 透视", "关键调用入口", "源码凭证"],
+    ["de-DE", "Absatz 1 · Perspektive", "Zentraler Aufrufeinstieg", "Quellcode-Beleg"],
+  ])("%s: a paragraph without a title or anchor labels gets the book language's", async (language, title, missingLabel, emptyLabel) => {
+    const bare = PARAGRAPHS.paragraphs.map(({ title: _t, factAnchors: _a, ...rest }) => ({
+      ...rest, factAnchors: [{ path: "engine.rs", startLine: 1, endLine: 2 }, { path: "engine.rs", startLine: 1, endLine: 2, label: "" }],
+    }));
+    server.respond("chat", (request) => {
+      const step = bookStepOf(request);
+      if (step === "paragraphs") return { kind: "text", text: JSON.stringify({ paragraphs: bare }) };
+      return bookResponder()(request);
+    });
+    const result = await generateAiRepresentation({ scan, bookLanguage: language });
+    expect(result.paragraphs[0]?.title).toBe(title);
+    expect(result.paragraphs[0]?.factAnchors.map((a) => a.label)).toEqual([missingLabel, emptyLabel]);
   }, 60_000);
 
   it("a two-paragraph answer shows the local paragraphs and is not cached as the model's", async () => {

@@ -6,6 +6,9 @@ import { MODEL_PURPOSES } from "../ai/config";
 import { extractPromptSection, fillTemplate, loadPromptTemplate, type PromptTemplateName } from "../ai/prompts";
 import { resolveModel } from "../ai/resolveModel";
 import type { AdaptiveParagraphItem } from "../analyzers";
+import { languageProfile } from "../generation/languageProfiles";
+import { normalizeBookLanguage } from "../generation/settings";
+import { representationPromptTexts } from "./promptTexts";
 
 type ChunkHandler = (chunk: string, textSoFar: string) => void;
 
@@ -86,7 +89,7 @@ const TEMPLATE_OF: Record<ComprehensionMode, PromptTemplateName> = {
 
 const userSection = "语言：{{language}}\n主题：{{topicTitle}}\n\n```{{language}}\n{{codeSnippet}}\n```";
 const BUILT_IN: Record<ComprehensionMode, string> = {
-  summary: "你用 250~350 字的大白话讲清一段代码，依次使用标题 \"### ⚡ 核心目的是什么？\"、\"### 📥 输入、输出与关键副作用\"、\"### 🚀 谁在什么时候会触发它？\"。",
+  summary: "你用 250~350 字的大白话讲清一段代码，依次使用标题 \"{{digestHeading1}}\"、\"{{digestHeading2}}\"、\"{{digestHeading3}}\"。",
   topic_guide: "你把一段代码写成三章的主题概览，并附一个 Mermaid 时序图。",
   flow_map: "你先输出一个合法的 Mermaid 代码块，再用 100 字解释调用流程。",
   audit: "你审查一段代码，依次使用标题 \"### ⚠️ 事实检出风险 (Findings)\"、\"### 🛡️ 已确认安全与健壮项 (Good Practices)\"、\"### 💡 后续扩展与接管指引\"。",
@@ -97,6 +100,8 @@ const builtInTemplate = (mode: ComprehensionMode) =>
 interface ComprehendArgs {
   codeSnippet: string;
   language?: string;
+  /** The language the answer is written in (a book or interface language); Simplified Chinese when absent. */
+  outputLanguage?: string;
   mode: ComprehensionMode;
   topicTitle?: string;
   styleRefinement?: "arch" | "plain";
@@ -114,7 +119,7 @@ const LENGTH_TEXT = {
   detail: "【篇幅控制 - 展开详析】：请深入展开技术细节，详细剖析每个分支、异常处理与调用影响。",
 } as const;
 
-async function comprehensionPrompts(args: ComprehendArgs): Promise<{ system: string; prompt: string }> {
+export async function comprehensionPrompts(args: ComprehendArgs): Promise<{ system: string; prompt: string }> {
   const snippet = args.codeSnippet.trim();
   if (snippet.length < 5) throw new Error(SNIPPET_TOO_SHORT);
   const name = TEMPLATE_OF[args.mode] ?? "comprehension-audit";
@@ -125,8 +130,16 @@ async function comprehensionPrompts(args: ComprehendArgs): Promise<{ system: str
     console.warn(`[CodeComprehension] Failed to load prompt file for ${name}, using built-in prompt:`, error);
     template = builtInTemplate(args.mode in BUILT_IN ? args.mode : "audit");
   }
-  const values = { language: args.language || "typescript", codeSnippet: snippet, topicTitle: args.topicTitle || "核心业务逻辑与状态流转" };
-  const system = fillTemplate(extractPromptSection(template, "System Prompt"), values);
+  const output = normalizeBookLanguage(args.outputLanguage || "zh-CN");
+  const [digestHeading1, digestHeading2, digestHeading3] = representationPromptTexts(output).digestHeadings;
+  const values = {
+    language: args.language || "typescript", codeSnippet: snippet, topicTitle: args.topicTitle || "核心业务逻辑与状态流转",
+    outputLanguage: output === "zh-CN" ? "中文" : languageProfile(output).outputLanguageName,
+    digestHeading1, digestHeading2, digestHeading3,
+  };
+  let system = fillTemplate(extractPromptSection(template, "System Prompt"), values);
+  // Another language is named once more, in its own words, after the template's instructions.
+  if (output !== "zh-CN") system += `\n\n${languageProfile(output).languageDirective}`;
   let prompt = fillTemplate(extractPromptSection(template, "User Prompt"), values);
   const extras = [args.styleRefinement && STYLE_TEXT[args.styleRefinement], args.lengthRefinement && LENGTH_TEXT[args.lengthRefinement]].filter(Boolean);
   if (extras.length) prompt += `\n\n${extras.join("\n")}`;

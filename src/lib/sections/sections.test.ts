@@ -86,6 +86,23 @@ describe("splitFullBook", () => {
       ],
     ],
     [
+      "the chapter headings of every book language the merged book is written in",
+      ["# Preface\n\np", "## Chapter 1: Setup\n\na", "## Kapitel 2: Ablauf\n\nb", "## Chapitre 3 : Suite\n\nc", "## Capítulo 4: Fluxo\n\nd",
+        "## Глава 5: Итог\n\ne", "## 第6章: 終わり\n\nf", "## 제7장: 끝\n\ng", "## 第 8 章 結語\n\nh", "## Chapter 9\n\ni"].join("\n\n<!-- chapter-break -->\n\n"),
+      [
+        { id: "preface", kind: "preface" },
+        { id: "ch-01", order: 1, kind: "chapter", title: "Setup", content: "a" },
+        { id: "ch-02", order: 2, kind: "chapter", title: "Ablauf" },
+        { id: "ch-03", order: 3, kind: "chapter", title: "Suite" },
+        { id: "chapter-4", order: 4, kind: "chapter", title: "Fluxo" },
+        { id: "chapter-5", order: 5, kind: "chapter", title: "Итог" },
+        { id: "chapter-6", order: 6, kind: "chapter", title: "終わり" },
+        { id: "chapter-7", order: 7, kind: "chapter", title: "끝" },
+        { id: "chapter-8", order: 8, kind: "chapter", title: "結語" },
+        { id: "chapter-9", order: 9, kind: "chapter", title: "Chapter 9", content: "i" },
+      ],
+    ],
+    [
       "matter kinds by title; the second unmatched part is appendix-1",
       "# 开篇\n\na\n<!-- chapter-break -->\n# 术语表\n\nb\n<!-- chapter-break -->\n# 杂项\n\nc\n<!-- chapter-break -->\n# About the project\n\nd\n<!-- chapter-break -->\n# Reading guide\n\ne",
       [

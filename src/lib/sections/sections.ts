@@ -48,9 +48,12 @@ const t = (language: string, key: string, defaultValue: string, options: Record<
 // White space inside the heading line only: a title never runs onto the next line.
 const SP = "[ \\t]";
 const NUMBER = `\\d+|[${CHINESE_NUMERAL_CHARS}]+`;
-/** A level-one or level-two heading that names a chapter by its number, then its title. */
+/**
+ * A level-one or level-two heading that names a chapter by its number, then its title, in any book
+ * language the merged book is written in ("第 1 章 …", "Chapter 1: …", "Kapitel 1: …", "제1장: …").
+ */
 const CHAPTER_HEADING = new RegExp(
-  `^#{1,2}${SP}+(?:第${SP}*(${NUMBER})${SP}*章|Chapter${SP}*(\\d+):?|제${SP}*(\\d+)${SP}*장:?)${SP}*[:：]?${SP}*(.*)$`,
+  `^#{1,2}${SP}+(?:第${SP}*(${NUMBER})${SP}*章|(?:Chapter|Capítulo|Kapitel|Chapitre|Глава)${SP}*(\\d+):?|제${SP}*(\\d+)${SP}*장:?)${SP}*[:：]?${SP}*(.*)$`,
   "m",
 );
 

@@ -70,7 +70,7 @@ export function ProjectBriefTier(props: ProjectBriefTierProps) {
     setRunning(true);
     try {
       const text = await comprehendCode({
-        mode: "summary", styleRefinement: "plain", lengthRefinement: "detail",
+        mode: "summary", styleRefinement: "plain", lengthRefinement: "detail", outputLanguage: i18n.language,
         language: brief.metrics.primaryLanguage?.toLowerCase() || "c++",
         topicTitle: t("representation.brief.aiTopicTitle", { title: brief.title }),
         codeSnippet: briefDigestCode(brief, props.scan?.sourcePath),

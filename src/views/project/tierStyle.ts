@@ -1,6 +1,8 @@
 // Labels and colours of the perspective dimensions and topic tags, and the small text rules the
 // tier views share.
 
+import { TOPIC_TAG_KEYS, topicTagKey, withoutParagraphLabel } from "../../lib/representations/promptTexts";
+
 export type Navigate = (filePath: string, startLine?: number, endLine?: number) => void;
 
 export const DIMENSION_STYLE: Record<string, { key: string; label: string; color: string }> = {
@@ -25,19 +27,18 @@ const TAG_COLOURS: Record<string, [string, string]> = {
   派生状态: ["139,92,246", "#a78bfa"],
 };
 
-/** Tags the topic analysis writes beyond the coloured ones; each has a catalogue text. */
-const PLAIN_TAGS = new Set(["底层原语", "异步调度", "业务引擎", "关键支撑"]);
-
 /**
- * The fixed tag a topic's tag stands for: the tag itself, or its Chinese part when the model wrote
- * it bilingually ("底层原语 (Primitives)", "底层原语 / Primitives"); null for a tag of its own.
+ * The fixed tag a topic's tag stands for: the tag itself, its wording in any book language
+ * ("Core Engine", "コアエンジン"), or its Chinese part when the model wrote it bilingually
+ * ("底层原语 (Primitives)", "Core Engine / 核心引擎"); null for a tag of its own.
  */
 export function knownTopicTag(tag: string): string | null {
-  const trimmed = tag.trim();
-  const isKnown = (name: string) => name in TAG_COLOURS || PLAIN_TAGS.has(name);
-  if (isKnown(trimmed)) return trimmed;
-  const head = trimmed.split(/\s*[(（/|·]\s*|\s+/)[0] ?? "";
-  return isKnown(head) ? head : null;
+  for (const part of [tag, ...tag.split(/[(（/|·)）]/)]) {
+    const known = topicTagKey(part);
+    if (known) return known;
+  }
+  const head = tag.trim().split(/\s+/)[0] ?? "";
+  return (TOPIC_TAG_KEYS as readonly string[]).includes(head) ? head : null;
 }
 
 /** The tag in the interface language: a fixed tag through the catalogue, any other as written. */
@@ -51,13 +52,14 @@ export function tagStyle(tag: string): { background: string; borderColor: string
   return { background: `rgba(${rgb},0.15)`, borderColor: `rgba(${rgb},0.35)`, color: text };
 }
 
-const PARAGRAPH_PREFIX = /^第\s*\d+\s*段\s*·\s*/;
-
-/** Table-of-contents title, eyebrow and heading of a paragraph title like "第 3 段 · 分层架构". */
+/**
+ * Table-of-contents title, eyebrow and heading of a paragraph title like "第 3 段 · 分层架构" or
+ * "Paragraph 3 · Layers" (the numbered label of any book language).
+ */
 export function splitParagraphTitle(title: string): { toc: string; eyebrow: string; heading: string } {
   const cut = title.indexOf(" · ");
   return {
-    toc: title.replace(PARAGRAPH_PREFIX, ""),
+    toc: withoutParagraphLabel(title),
     eyebrow: cut >= 0 ? title.slice(0, cut) : "",
     heading: cut >= 0 ? title.slice(cut + 3) : title,
   };

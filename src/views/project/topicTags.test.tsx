@@ -6,7 +6,9 @@ import { afterEach, describe, expect, it } from "vitest";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
 import type { ProjectTopicItem } from "../../lib/analyzers/types";
 import { ProjectTopicsTier } from "./ProjectTopicsTier";
-import { knownTopicTag } from "./tierStyle";
+import { BOOK_LANGUAGES } from "../../lib/generation/settings";
+import { representationPromptTexts, TOPIC_TAG_KEYS } from "../../lib/representations/promptTexts";
+import { knownTopicTag, splitParagraphTitle } from "./tierStyle";
 
 withInterfaceLanguage("en-US");
 afterEach(cleanup);
@@ -26,6 +28,31 @@ describe("topic tags", () => {
     ["Primitives", null],
   ])("%j stands for %j", (tag, known) => {
     expect(knownTopicTag(tag)).toBe(known);
+  });
+
+  it.each(BOOK_LANGUAGES)("a tag the %s prompt offers, alone or glossed, stands for its fixed tag", (language) => {
+    const texts = representationPromptTexts(language);
+    for (const key of TOPIC_TAG_KEYS) {
+      expect(knownTopicTag(texts.tags[key])).toBe(key);
+      expect(knownTopicTag(`${texts.tags[key]} (${key})`)).toBe(key);
+      expect(knownTopicTag(`${key} / ${texts.tags[key]}`)).toBe(key);
+    }
+  });
+
+  it.each([
+    ["Paragraph 3 · Layers", { toc: "Layers", eyebrow: "Paragraph 3", heading: "Layers" }],
+    ["2단락 · 흐름", { toc: "흐름", eyebrow: "2단락", heading: "흐름" }],
+    ["Абзац 1 · Точки входа", { toc: "Точки входа", eyebrow: "Абзац 1", heading: "Точки входа" }],
+  ])("the paragraph title %j is split into %j", (title, parts) => {
+    expect(splitParagraphTitle(title)).toEqual(parts);
+  });
+
+  it("an English model's tags show as the interface language's texts", () => {
+    const view = render(
+      <ProjectTopicsTier topics={[topic("1", "Core Engine"), topic("2", "security boundary"), topic("3", "Own module")]} onNavigate={() => undefined} />,
+    );
+    const tags = view.getAllByTestId("topic-toc").map((entry) => entry.querySelector("span + span")?.textContent);
+    expect(tags).toEqual(["Core Engine", "Security Boundary", "Own module"]);
   });
 
   it("the core topics show every fixed tag in English, bilingual or not, and keep a tag of their own", () => {

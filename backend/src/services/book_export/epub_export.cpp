@@ -66,9 +66,6 @@ const std::string_view kExportStylesheet =
 
 namespace {
 
-constexpr std::string_view kWatermark =
-    "<p class=\"export-watermark\"><strong>Lanternfly</strong> · AI 生成书籍 · 全书导出</p>";
-
 AppError epub_error(const AppError& failure) { return AppError::message("EPUB 导出失败：" + failure.detail); }
 
 }  // namespace
@@ -90,7 +87,15 @@ std::map<std::string, std::string> decode_diagram_images(const BookExportInput* 
   return images;
 }
 
-std::string render_epub_page(std::string_view title, std::string_view fragment, std::string_view language) {
+std::string export_watermark_line(const ExportTexts& texts, std::string_view element) {
+  std::string line = "<" + std::string(element) + " class=\"export-watermark\"><strong>Lanternfly</strong> ";
+  line += xml_text(watermark_text(texts));
+  line += "</" + std::string(element) + ">";
+  return line;
+}
+
+std::string render_epub_page(std::string_view title, std::string_view fragment, std::string_view language,
+                             const ExportTexts& texts) {
   std::string page;
   page.reserve(fragment.size() + 700);
   page += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -101,7 +106,7 @@ std::string render_epub_page(std::string_view title, std::string_view fragment, 
   page += "  <title>" + escape_html(title) + "</title>\n";
   page += "  <link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet.css\" />\n";
   page += "</head>\n<body>\n  ";
-  page += kWatermark;
+  page += export_watermark_line(texts, "p");
   page += "\n  <div class=\"export-body\">";
   page += fragment;
   page += "</div>\n</body>\n</html>";
@@ -125,7 +130,9 @@ Result<ExportResult> write_epub(const std::filesystem::path& book, const std::op
   TRY_ASSIGN(std::filesystem::path path, resolve_export_path(book, file_name, directory));
 
   const std::string language = book_language_from_meta(book);
+  const ExportTexts& texts = *material.texts;
   EpubPackage package("urn:uuid:" + uuid_v4(), language);
+  package.set_navigation_title(std::string(texts.navigation_title));
   package.set_title(material.title);
   package.add_author("Lanternfly");
   package.set_stylesheet(std::string(kExportStylesheet));
@@ -135,8 +142,8 @@ Result<ExportResult> write_epub(const std::filesystem::path& book, const std::op
   for (std::size_t index = 0; index < material.sections.size(); ++index) {
     const BookExportSection& section = material.sections[index];
     std::string file = (index < 10 ? "section-0" : "section-") + std::to_string(index) + ".xhtml";
-    std::string fragment = render_section_html(section.markdown, diagram_files);
-    package.add_content(file, render_epub_page(section.title, fragment, language), section.title);
+    std::string fragment = render_section_html(section.markdown, diagram_files, texts);
+    package.add_content(file, render_epub_page(section.title, fragment, language, texts), section.title);
   }
 
   Result<std::string> archive = package.generate();

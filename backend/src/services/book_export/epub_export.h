@@ -24,8 +24,13 @@ std::string escape_html(std::string_view text);
 // strictly; a later asset with the same id replaces an earlier one.
 std::map<std::string, std::string> decode_diagram_images(const BookExportInput* input);
 
+// The watermark as one element ("p" on a page, "footer" in the print document), in the book's
+// language: "<p class="export-watermark"><strong>Lanternfly</strong> · AI 生成书籍 · 全书导出</p>".
+std::string export_watermark_line(const ExportTexts& texts, std::string_view element);
+
 // One section's XHTML 1.1 page: the watermark line above the section's fragment.
-std::string render_epub_page(std::string_view title, std::string_view fragment, std::string_view language);
+std::string render_epub_page(std::string_view title, std::string_view fragment, std::string_view language,
+                             const ExportTexts& texts);
 
 // The book's language for the package: meta.json's `bookLanguage` when it is a language tag,
 // else "zh-CN".

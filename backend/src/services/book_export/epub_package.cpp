@@ -23,8 +23,6 @@ constexpr std::string_view kDisplayOptions =
     "  </platform>\n"
     "</display_options>\n";
 
-constexpr std::string_view kTocTitle = "Table Of Contents";
-
 // Manifest ids are XML names: letters first, then letters, digits, ".", "-" and "_".
 std::string item_id(std::string_view path) {
   std::string id = "item-";
@@ -57,7 +55,7 @@ std::vector<EpubPackage::TocEntry> EpubPackage::table_of_contents() const {
   // The NCX needs one entry at least: a book whose sections all lack titles is listed once, under
   // its own title, at its first page.
   if (entries.empty() && !pages_.empty()) {
-    entries.push_back({pages_.front().file_name, is_blank(title_) ? std::string(kTocTitle) : title_});
+    entries.push_back({pages_.front().file_name, is_blank(title_) ? navigation_title_ : title_});
   }
   return entries;
 }
@@ -86,7 +84,7 @@ std::string EpubPackage::package_document() const {
   opf += "  </manifest>\n  <spine toc=\"ncx\">\n";
   for (const Page& page : pages_) opf += "    <itemref idref=\"" + item_id(page.file_name) + "\"/>\n";
   opf += "  </spine>\n  <guide>\n";
-  opf += "    <reference type=\"toc\" title=\"Table Of Contents\" href=\"nav.xhtml\"/>\n";
+  opf += "    <reference type=\"toc\" title=\"" + xml_attribute(navigation_title_) + "\" href=\"nav.xhtml\"/>\n";
   for (const Page& page : pages_) {
     opf += "    <reference type=\"text\" title=\"" + xml_attribute(page.title) + "\" href=\"" +
            xml_attribute(page.file_name) + "\"/>\n";
@@ -106,8 +104,8 @@ std::string EpubPackage::ncx_document() const {
       "    <meta name=\"dtb:totalPageCount\" content=\"0\"/>\n"
       "    <meta name=\"dtb:maxPageNumber\" content=\"0\"/>\n"
       "  </head>\n"
-      "  <docTitle>\n    <text>Table Of Contents</text>\n  </docTitle>\n"
-      "  <navMap>\n";
+      "  <docTitle>\n    <text>";
+  ncx += xml_text(navigation_title_) + "</text>\n  </docTitle>\n  <navMap>\n";
   std::size_t number = 0;
   for (const TocEntry& entry : table_of_contents()) {
     std::string order = std::to_string(++number);
@@ -129,13 +127,15 @@ std::string EpubPackage::nav_document() const {
       "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n"
       "  <meta http-equiv=\"Content-Style-Type\" content=\"text/css\" />\n"
       "  <meta name=\"generator\" content=\"Lanternfly EPUB writer\" />\n"
-      "  <title>Table Of Contents</title>\n"
-      "  <link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet.css\" />\n"
-      "</head>\n"
-      "<body>\n"
-      "  <div id=\"toc\">\n"
-      "    <h1 id=\"toc-title\">Table Of Contents</h1>\n"
-      "    <ol>\n";
+      "  <title>";
+  nav += xml_text(navigation_title_) +
+         "</title>\n"
+         "  <link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet.css\" />\n"
+         "</head>\n"
+         "<body>\n"
+         "  <div id=\"toc\">\n"
+         "    <h1 id=\"toc-title\">";
+  nav += xml_text(navigation_title_) + "</h1>\n    <ol>\n";
   for (const TocEntry& entry : table_of_contents()) {
     nav += "      <li><a href=\"" + xml_attribute(entry.file_name) + "\">" + xml_text(entry.title) + "</a></li>\n";
   }

@@ -18,6 +18,8 @@ class EpubPackage {
   void set_title(std::string title) { title_ = std::move(title); }
   void add_author(std::string author) { authors_.push_back(std::move(author)); }
   void set_stylesheet(std::string css) { stylesheet_ = std::move(css); }
+  // The heading of the table-of-contents page and its guide entry ("Table Of Contents" unless set).
+  void set_navigation_title(std::string title) { navigation_title_ = std::move(title); }
   void add_resource(std::string path, std::string bytes, std::string media_type);
   // A page of the reading order; a page with a non-empty title gets a table-of-contents entry.
   void add_content(std::string file_name, std::string xhtml, std::string title);
@@ -52,6 +54,7 @@ class EpubPackage {
   std::string title_;
   std::vector<std::string> authors_;
   std::string stylesheet_;
+  std::string navigation_title_ = "Table Of Contents";
   std::vector<Resource> resources_;
   std::vector<Page> pages_;
 };

@@ -96,7 +96,7 @@ std::string book_title_from_meta(const std::filesystem::path& book) {
   return meta ? meta->title.value_or("book") : "book";
 }
 
-std::string section_title_from_markdown(std::string_view markdown, std::size_t position) {
+std::string section_title_from_markdown(std::string_view markdown, std::size_t position, const ExportTexts& texts) {
   std::size_t start = 0;
   while (start <= markdown.size()) {
     std::size_t end = markdown.find('\n', start);
@@ -107,10 +107,10 @@ std::string section_title_from_markdown(std::string_view markdown, std::size_t p
     }
     start = end + 1;
   }
-  return "第 " + std::to_string(position) + " 节";
+  return section_label(texts, position);
 }
 
-std::vector<BookExportSection> cut_merged_text(std::string_view text) {
+std::vector<BookExportSection> cut_merged_text(std::string_view text, const ExportTexts& texts) {
   std::vector<BookExportSection> sections;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -118,7 +118,7 @@ std::vector<BookExportSection> cut_merged_text(std::string_view text) {
     std::size_t end = marker == std::string_view::npos ? text.size() : marker;
     std::string_view piece = trim(text.substr(start, end - start));
     if (!piece.empty()) {
-      sections.push_back({section_title_from_markdown(piece, sections.size() + 1), std::string(piece)});
+      sections.push_back({section_title_from_markdown(piece, sections.size() + 1, texts), std::string(piece)});
     }
     if (marker == std::string_view::npos) break;
     start = marker + kChapterBreak.size();
@@ -127,7 +127,7 @@ std::vector<BookExportSection> cut_merged_text(std::string_view text) {
 }
 
 Result<ExportMaterial> collect_export_sections(const std::filesystem::path& book, const BookExportInput* input) {
-  ExportMaterial material{book_title_from_meta(book), {}};
+  ExportMaterial material{book_title_from_meta(book), {}, &export_texts_of_book(book)};
   if (input) {
     if (input->sections.empty()) return AppError::message(std::string(kNothingToExport));
     material.sections = input->sections;
@@ -140,15 +140,15 @@ Result<ExportMaterial> collect_export_sections(const std::filesystem::path& book
     if (!is_valid_utf8(text)) {
       return AppError::io(path_to_text(merged) + ": stream did not contain valid UTF-8");
     }
-    material.sections = cut_merged_text(text);
+    material.sections = cut_merged_text(text, *material.texts);
   } else {
     TRY_ASSIGN(std::vector<LoadedChapter> chapters, load_book_chapters(book));
     std::string joined;
     for (const LoadedChapter& chapter : chapters) {
       if (!joined.empty()) joined += "\n\n<!-- chapter-break -->\n\n";
-      joined += "## 第 " + std::to_string(chapter.order) + " 章 " + chapter.title + "\n\n" + chapter.content;
+      joined += "## " + chapter_heading(*material.texts, chapter.order, chapter.title) + "\n\n" + chapter.content;
     }
-    material.sections = cut_merged_text(joined);
+    material.sections = cut_merged_text(joined, *material.texts);
   }
   if (material.sections.empty()) return AppError::message(std::string(kNothingToExport));
   return material;

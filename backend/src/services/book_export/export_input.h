@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/book_export/export_texts.h"
 
 namespace lf {
 
@@ -36,19 +37,21 @@ Result<BookExportInput> read_book_export_input(const Json& value);
 // The title that names the book in an export: `title` of meta.json when it is a string, else "book".
 std::string book_title_from_meta(const std::filesystem::path& book);
 
-// The first "# " or "## " heading line of a section, else "第 {n} 节".
-std::string section_title_from_markdown(std::string_view markdown, std::size_t position);
+// The first "# " or "## " heading line of a section, else the book language's section label
+// ("第 {n} 节" for Simplified Chinese).
+std::string section_title_from_markdown(std::string_view markdown, std::size_t position, const ExportTexts& texts);
 
 // Splits a merged text at "<!-- chapter-break -->" into titled sections; blank pieces are dropped.
-std::vector<BookExportSection> cut_merged_text(std::string_view text);
+std::vector<BookExportSection> cut_merged_text(std::string_view text, const ExportTexts& texts);
 
 struct ExportMaterial {
   std::string title;
-  std::vector<BookExportSection> sections;  // at least one
+  std::vector<BookExportSection> sections;                  // at least one
+  const ExportTexts* texts = &export_texts("");  // the book language's fixed words, never null
 };
 
-// The book's title and sections: the front end's sections when given, else those of full-book.md,
-// else the chapter files. "没有可导出的章节内容。" when there is nothing to export.
+// The book's title, sections and fixed words: the front end's sections when given, else those of
+// full-book.md, else the chapter files under headings in the book's language. "没有可导出的章节内容。" when there is nothing to export.
 Result<ExportMaterial> collect_export_sections(const std::filesystem::path& book, const BookExportInput* input);
 
 inline constexpr std::string_view kNothingToExport = "没有可导出的章节内容。";

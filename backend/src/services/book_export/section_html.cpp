@@ -113,9 +113,9 @@ bool is_diagram_id(std::string_view id) {
   });
 }
 
-std::string replace_export_markers(std::string_view markdown) {
+std::string replace_export_markers(std::string_view markdown, const ExportTexts& texts) {
   std::string text(markdown);
-  replace_all(text, "[INFERENCE]", kInferenceLabel);
+  replace_all(text, "[INFERENCE]", texts.inference_label);
 
   std::string out;
   out.reserve(text.size());
@@ -156,7 +156,7 @@ std::vector<ExportSegment> split_mermaid_segments(std::string_view text) {
   return segments;
 }
 
-std::string render_section_html(std::string_view markdown, const MermaidImages& images) {
+std::string render_section_html(std::string_view markdown, const MermaidImages& images, const ExportTexts& texts) {
   ExportLinkPolicy policy;
   if (images.form == MermaidImages::Form::ImageFiles) {
     // Only the diagram files the package carries.
@@ -177,7 +177,7 @@ std::string render_section_html(std::string_view markdown, const MermaidImages& 
   }
 
   std::string html;
-  for (const ExportSegment& segment : split_mermaid_segments(replace_export_markers(markdown))) {
+  for (const ExportSegment& segment : split_mermaid_segments(replace_export_markers(markdown, texts))) {
     if (segment.kind == ExportSegment::Kind::Markdown) {
       html += render_markdown_xhtml(segment.text, policy);
       continue;
@@ -185,12 +185,16 @@ std::string render_section_html(std::string_view markdown, const MermaidImages& 
     auto image = images.images.find(segment.text);
     if (image == images.images.end()) continue;
     if (images.form == MermaidImages::Form::ImageFiles) {
-      html += "<p class=\"mermaid-export\"><img src=\"images/" + segment.text + ".png\" alt=\"Mermaid 图表\" /></p>";
+      html += "<p class=\"mermaid-export\"><img src=\"images/" + segment.text + ".png\" alt=\"";
+      append_xml_attribute(html, texts.diagram_alt);
+      html += "\" /></p>";
     } else {
       // The front end's text goes in as it came, escaped so that it cannot leave the attribute.
       html += "<figure class=\"mermaid-export\"><img src=\"data:image/png;base64,";
       append_xml_attribute(html, image->second);
-      html += "\" alt=\"Mermaid 图表\" /></figure>";
+      html += "\" alt=\"";
+      append_xml_attribute(html, texts.diagram_alt);
+      html += "\" /></figure>";
     }
   }
   return html;

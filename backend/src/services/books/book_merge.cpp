@@ -11,7 +11,8 @@ namespace lf {
 
 namespace fs = std::filesystem;
 
-std::string merge_book_text(const BookMatter& matter, const std::vector<LoadedChapter>& chapters) {
+std::string merge_book_text(const BookMatter& matter, const std::vector<LoadedChapter>& chapters,
+                            const ExportTexts& texts) {
   std::vector<std::string> parts;
   auto add_section = [&](std::string_view markdown, bool with_break) {
     std::string_view trimmed = trim(markdown);
@@ -23,7 +24,7 @@ std::string merge_book_text(const BookMatter& matter, const std::vector<LoadedCh
   add_section(matter.prerequisites_appendix, true);
   for (const LoadedChapter& chapter : chapters) {
     parts.emplace_back(kChapterBreak);
-    parts.push_back("## 第 " + std::to_string(chapter.order) + " 章 " + chapter.title);
+    parts.push_back("## " + chapter_heading(texts, chapter.order, chapter.title));
     parts.push_back(chapter.content);
   }
   add_section(matter.glossary_appendix, true);
@@ -41,7 +42,7 @@ Result<FullBookMergeResult> publish_full_book(const fs::path& book, const BookMa
                                               const std::vector<std::string>& reading_path) {
   TRY_ASSIGN(FileLock book_lock, lock_book_for_writing(book));
   TRY_ASSIGN(std::vector<LoadedChapter> chapters, load_book_chapters(book));
-  std::string text = merge_book_text(matter, chapters);
+  std::string text = merge_book_text(matter, chapters, export_texts_of_book(book));
   fs::path full_book = book / kFullBookFile;
   TRY(write_file_atomic(full_book, text));
 

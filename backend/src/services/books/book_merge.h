@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/book_export/export_texts.h"
 #include "services/books/book_records.records.h"
 #include "services/storage/chapter_files.h"
 
@@ -24,11 +25,13 @@ struct BookMatter {
 };
 
 // The merged Markdown: the trimmed preface, then each non-empty section after a chapter break
-// (prerequisites, every chapter under "## 第 {order} 章 {title}" with its text unchanged, glossary,
-// about the project), parts joined by one blank line.
-std::string merge_book_text(const BookMatter& matter, const std::vector<LoadedChapter>& chapters);
+// (prerequisites, every chapter under its heading in the book's language, "## 第 {order} 章 {title}"
+// in Simplified Chinese, with its text unchanged, glossary, about the project), parts joined by one
+// blank line.
+std::string merge_book_text(const BookMatter& matter, const std::vector<LoadedChapter>& chapters,
+                            const ExportTexts& texts);
 
-// Writes full-book.md, publishes a dated copy into the book's source tree when that folder exists,
+// Writes full-book.md in the language meta.json names, publishes a dated copy into the book's source tree when that folder exists,
 // stores the reading path in the outline and rebuilds the knowledge index.
 Result<FullBookMergeResult> publish_full_book(const std::filesystem::path& book, const BookMatter& matter,
                                               const std::vector<std::string>& reading_path);

@@ -20,7 +20,7 @@ Status export_book_pdf(const std::filesystem::path& book, const std::optional<st
   }
   std::string file_name = export_file_name(material.title, "pdf", std::chrono::system_clock::now());
   TRY_ASSIGN(std::filesystem::path path, resolve_export_path(book, file_name, directory));
-  std::string document = assemble_print_document(material.title, material.sections, diagrams);
+  std::string document = assemble_print_document(material.title, material.sections, diagrams, *material.texts);
   Status printed = print_html_to_pdf(document, path, material.title);
   if (!printed) return AppError::message("PDF 导出失败：" + printed.error().detail);
   return {};

@@ -12,9 +12,10 @@
 namespace lf {
 
 // The one HTML document a PDF is printed from: a cover, the table of contents, every section with
-// its diagrams embedded, and the watermark in the footer.
+// its diagrams embedded, and the watermark in the footer; the fixed words in the book's language.
 std::string assemble_print_document(std::string_view title, const std::vector<BookExportSection>& sections,
-                                    const std::map<std::string, std::string>& embedded_diagrams);
+                                    const std::map<std::string, std::string>& embedded_diagrams,
+                                    const ExportTexts& texts);
 
 // Prints the document into a PDF at `destination`. Printing HTML is not available on this
 // platform, so the answer is always the refusal text, without touching anything.

@@ -216,11 +216,12 @@ TEST_F(ExportCommands, EpubPackageHasTheExpectedEntriesAndDocuments) {
 
   const std::string first = find_entry(entries, "OEBPS/section-00.xhtml")->bytes;
   EXPECT_NE(first.find("<title>A &amp; &lt;B&gt; &quot;C&quot; 'D'</title>"), std::string::npos);
-  EXPECT_NE(first.find("<p class=\"export-watermark\"><strong>Lanternfly</strong> · AI 生成书籍 · 全书导出</p>"),
+  // The book is in English, so are the fixed words.
+  EXPECT_NE(first.find("<p class=\"export-watermark\"><strong>Lanternfly</strong> · AI-generated book · Full export</p>"),
             std::string::npos);
   EXPECT_NE(first.find("📎 src/app/mod.rs:12-30"), std::string::npos);
-  EXPECT_NE(first.find("<strong>〔推断〕</strong>"), std::string::npos);
-  EXPECT_NE(first.find(R"(<img src="images/flow-1.png" alt="Mermaid 图表" />)"), std::string::npos);
+  EXPECT_NE(first.find("<strong>[Inference]</strong>"), std::string::npos);
+  EXPECT_NE(first.find(R"(<img src="images/flow-1.png" alt="Mermaid diagram" />)"), std::string::npos);
   EXPECT_NE(first.find("<del>x</del>"), std::string::npos);
 
   const std::string hostile = find_entry(entries, "OEBPS/section-02.xhtml")->bytes;

@@ -69,13 +69,14 @@ TEST(SectionTitle, FirstOneOrTwoLevelHeadingElsePosition) {
       {"   ## Indented ", "Indented"},
       {"```\n# in code\n```", "in code"},
   };
-  for (const Case& c : cases) EXPECT_EQ(section_title_from_markdown(c.markdown, 4), c.title) << c.markdown;
+  for (const Case& c : cases) EXPECT_EQ(section_title_from_markdown(c.markdown, 4, export_texts("zh-CN")), c.title) << c.markdown;
 }
 
 TEST(MergedText, CutAtChapterBreaksAndNumberedAfterDroppingBlankPieces) {
   auto sections = cut_merged_text(
       "one line\n<!-- chapter-break -->\n  \u3000 \n<!-- chapter-break -->\n# Word\nbody\n"
-      "<!-- Chapter-break --><!--  chapter-break -->");
+      "<!-- Chapter-break --><!--  chapter-break -->",
+      export_texts("zh-CN"));
   ASSERT_EQ(sections.size(), 2u);
   EXPECT_EQ(sections[0].title, "第 1 节");
   EXPECT_EQ(sections[0].markdown, "one line");

@@ -73,7 +73,7 @@ TEST(SectionHtmlFuzz, RandomHostileSectionsStayWellFormed) {
   for (int round = 0; round < 3000; ++round) {
     const std::string markdown = testing::random_hostile_markdown(random, 40);
     for (auto form : {MermaidImages::Form::ImageFiles, MermaidImages::Form::Embedded}) {
-      const std::string html = render_section_html(markdown, MermaidImages{form, images});
+      const std::string html = render_section_html(markdown, MermaidImages{form, images}, export_texts("zh-CN"));
       const std::string problem = xml_problem(html);
       ASSERT_EQ(problem, "") << "markdown: " << markdown << "\nhtml: " << html;
     }

@@ -17,7 +17,7 @@ const std::map<std::string, std::string> kNoImages;
 const std::map<std::string, std::string> kFlowImage = {{"flow-1", "\x89PNG"}};
 
 std::string render(std::string_view markdown, const std::map<std::string, std::string>& images = kNoImages) {
-  return render_section_html(markdown, MermaidImages{MermaidImages::Form::ImageFiles, images});
+  return render_section_html(markdown, MermaidImages{MermaidImages::Form::ImageFiles, images}, export_texts("zh-CN"));
 }
 
 TEST(FactReference, CitationsBecomePlainReferences) {
@@ -49,7 +49,7 @@ TEST(FactReference, CitationsBecomePlainReferences) {
   // A citation without a path and readable line numbers leaves its marker as written.
   for (const Case& c : cases) {
     const std::string marker = "[FACT:" + c.citation + "]";
-    EXPECT_EQ(replace_export_markers(marker), c.reference.value_or(marker)) << c.citation;
+    EXPECT_EQ(replace_export_markers(marker, export_texts("zh-CN")), c.reference.value_or(marker)) << c.citation;
   }
 }
 
@@ -84,12 +84,13 @@ TEST(SectionHtml, DiagramMarkersCutTheTextIntoSeparatelyRenderedPieces) {
   EXPECT_EQ(render(text), "<p>A</p>\n<p>B</p>\n");
 
   const std::map<std::string, std::string> embedded = {{"flow-1", "iVBORw0KGgo="}};
-  EXPECT_EQ(render_section_html(text, MermaidImages{MermaidImages::Form::Embedded, embedded}),
+  EXPECT_EQ(render_section_html(text, MermaidImages{MermaidImages::Form::Embedded, embedded}, export_texts("zh-CN")),
             "<p>A</p>\n<figure class=\"mermaid-export\"><img src=\"data:image/png;base64,iVBORw0KGgo=\" "
             "alt=\"Mermaid 图表\" /></figure><p>B</p>\n");
   // Embedded text cannot leave its attribute.
   const std::map<std::string, std::string> hostile = {{"flow-1", "x\" onerror=\"alert(1)"}};
-  EXPECT_EQ(render_section_html("[[MERMAID:flow-1]]", MermaidImages{MermaidImages::Form::Embedded, hostile}),
+  EXPECT_EQ(render_section_html("[[MERMAID:flow-1]]", MermaidImages{MermaidImages::Form::Embedded, hostile},
+                                export_texts("zh-CN")),
             "<figure class=\"mermaid-export\"><img src=\"data:image/png;base64,x&quot; onerror=&quot;alert(1)\" "
             "alt=\"Mermaid 图表\" /></figure>");
 

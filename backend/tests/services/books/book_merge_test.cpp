@@ -52,12 +52,12 @@ Json merge_args(const fs::path& book, const std::string& preface = "", const std
 
 TEST(BookMergeTest, MergedTextJoinsNonEmptyPartsWithChapterBreaks) {
   LoadedChapter setup{"c1", 1, "Setup", "01-setup.md", "Body\n"};
-  EXPECT_EQ(merge_book_text({"  Intro  ", "", "", ""}, {setup}),
+  EXPECT_EQ(merge_book_text({"  Intro  ", "", "", ""}, {setup}, export_texts("zh-CN")),
             "Intro\n\n<!-- chapter-break -->\n\n## 第 1 章 Setup\n\nBody\n");
-  EXPECT_EQ(merge_book_text({" \n", "Read first", "", ""}, {}), "<!-- chapter-break -->\n\nRead first");
-  EXPECT_EQ(merge_book_text({"", "", "", ""}, {}), "");
+  EXPECT_EQ(merge_book_text({" \n", "Read first", "", ""}, {}, export_texts("zh-CN")), "<!-- chapter-break -->\n\nRead first");
+  EXPECT_EQ(merge_book_text({"", "", "", ""}, {}, export_texts("zh-CN")), "");
   LoadedChapter renamed{"c1", 1, "Setup", "01-old.md", "  Old\n\n"};
-  EXPECT_EQ(merge_book_text({"P", "R", "\tG\n", "A"}, {setup, renamed}),
+  EXPECT_EQ(merge_book_text({"P", "R", "\tG\n", "A"}, {setup, renamed}, export_texts("zh-CN")),
             "P\n\n<!-- chapter-break -->\n\nR\n\n<!-- chapter-break -->\n\n## 第 1 章 Setup\n\nBody\n"
             "\n\n<!-- chapter-break -->\n\n## 第 1 章 Setup\n\n  Old\n\n"
             "\n\n<!-- chapter-break -->\n\nG\n\n<!-- chapter-break -->\n\nA");
