@@ -8,7 +8,7 @@
 #                               (CI: the instrumented build and the seeds stay green)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(fact_markers ignore_file strict_json unified_diff markdown_xhtml raw_html)
+targets=(fact_markers ignore_file strict_json unified_diff markdown_xhtml raw_html layout_scanners command_arguments)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
   -DCMAKE_CXX_COMPILER=clang++-14 -DLANTERNFLY_FUZZ=ON -DLANTERNFLY_BUILD_TESTS=OFF -DLANTERNFLY_BUILD_SHELL=OFF >/dev/null
 cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"

@@ -4,7 +4,9 @@
 // launch three damaged books are laid beside the good ones: one whose meta.json is cut off, one
 // whose chapter file is cut off in the middle of a character, and one whose notes file cannot be
 // read. The second launch must show the good books, name the damaged one, resume the killed run
-// where it stopped, and leave every damaged file exactly as it was. Screenshots of the shelf go to
+// where it stopped, and leave every damaged file exactly as it was. A fourth book, still marked as
+// being written, has a pipe where its run lock belongs: the page asks for its run status at the
+// start, and a note saved to it afterwards must still be written. Screenshots of the shelf go to
 // test-results/reliability/.
 
 import { after, afterEach, before, describe, test } from "node:test";
@@ -19,6 +21,7 @@ import {
   statSync,
   writeFileSync,
 } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { launchApp, PAGE_RENDERED, repoRoot } from "./support/app.mjs";
@@ -94,6 +97,7 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
   let dataDir;
   let plantedRoot;
   let planted;
+  let pipedBook;
   const savedBeforeKill = {};
 
   const s = () => app.session;
@@ -252,6 +256,14 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
       chmodSync(notesFile, 0o000);
     }
     planted = { locked: AS_ROOT ? undefined : notesFile, notesFile, before: snapshot(plantedRoot, [notesFile]) };
+    // A book still being written whose run lock is a pipe, in a project of its own (a snapshot
+    // would wait on the pipe). The new start asks for its run status before anything else.
+    pipedBook = join(dataDir, "books", "piped-project", "piped-run");
+    writeBook(pipedBook, { id: "piped-run", title: "Piped Run Lock", chapters: [{ title: "Whole", bytes: chapter }] });
+    const pipedMeta = JSON.parse(readFileSync(join(pipedBook, "meta.json"), "utf8"));
+    writeFileSync(join(pipedBook, "meta.json"), JSON.stringify({ ...pipedMeta, status: "generating", chapterCount: 1, completedChapterCount: 0 }));
+    writeFileSync(join(pipedBook, "state.json"), JSON.stringify({ bookId: "piped-run", phase: "writing", currentChapterId: "piped-run-c1", completedChapterIds: [], failedChapterIds: [] }));
+    execFileSync("mkfifo", [join(pipedBook, ".run.lock")]);
 
     // A first launch that a failed step left running goes first; stopping it twice is harmless.
     await app.stop();
@@ -331,5 +343,21 @@ describe("a killed run and damaged books", { timeout: 240_000 }, () => {
     await waitFor(() => exists("[data-testid=unreadable-books]"), { what: "the message on the shelf again" });
     const now = snapshot(plantedRoot, [planted.notesFile]);
     for (const [path, before] of Object.entries(planted.before)) assert.deepEqual(now[path], before, path);
+  });
+
+  test("the note beside a pipe in place of the run lock is kept", async () => {
+    const lock = join(pipedBook, ".run.lock");
+    // The run status is refused by name at once rather than waited on.
+    const status = await inPage(s(), "(bookPath) => shell.invoke('book_run_status_command', { bookPath })", pipedBook);
+    assert.ok(String(status.error).includes(`Refusing to use a pipe as the book's run lock: ${lock}`), JSON.stringify(status));
+    const note = { id: "", chapterId: "piped-run-c1", chapterTitle: "Whole", quote: "q", comment: "kept beside the pipe", color: "yellow", createdAt: "", updatedAt: "" };
+    const saved = await inPage(s(), "(bookPath, note) => shell.invoke('save_book_note_command', { bookPath, note })", pipedBook, note);
+    assert.equal(saved.value?.comment, "kept beside the pipe", JSON.stringify(saved));
+    const written = JSON.parse(readFileSync(join(pipedBook, "notes", "notes.json"), "utf8"));
+    assert.deepEqual(written.map((kept) => kept.comment), ["kept beside the pipe"]);
+    assert.ok(statSync(lock).isFIFO(), "the pipe is left as it was");
+    // The window still answers: the shelf comes back and shows the book.
+    await exec(`document.querySelector(".sidebar-brand").click()`);
+    await waitFor(() => exists('[data-book-id="piped-run"]'), { what: "the piped book on the shelf" });
   });
 });

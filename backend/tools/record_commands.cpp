@@ -311,6 +311,10 @@ std::vector<std::pair<std::string, std::string>> render_catalogue_headers(const 
     headers.emplace_back(catalogue_header_path(source), render_description_header(by_source.at(source), records));
     all << "#include \"" << catalogue_header_path(source) << "\"\n";
   }
+  // Every tag in one list, for code that visits each command's decoder (the decoders' fuzz target).
+  all << "\nnamespace lf::cmd {\n\ntemplate <typename... Tags>\nstruct CommandList {};\n\nusing AllCommands = CommandList<";
+  for (std::size_t i = 0; i < commands.size(); ++i) all << (i ? ", " : "") << tag_name(commands[i].name);
+  all << ">;\n\n}  // namespace lf::cmd\n";
   headers.emplace_back("commands/command_catalogue.h", all.str());
   return headers;
 }

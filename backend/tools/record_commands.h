@@ -6,8 +6,8 @@
 // struct, `Answer` type and argument decoder, and the table of every command the dispatcher and the
 // page's command list read. The tags of one description go to a header of their own
 // (commands/catalogue/<description>.h), so a changed declaration recompiles only the modules that
-// bind its commands; commands/command_catalogue.h includes them all, and command_catalogue.cpp holds
-// every decoder and the table.
+// bind its commands; commands/command_catalogue.h includes them all and lists every tag in
+// `cmd::AllCommands`, and command_catalogue.cpp holds every decoder and the table.
 //
 //   "commands": {
 //     "save_chapter_command": {

@@ -20,6 +20,23 @@
 #include "app/os_services.h"
 #include "core/strict_json.h"
 
+namespace {
+
+// The reader's description without the text it quotes ("…; last read: '{"apiKey":"sk-…'"): the
+// arguments may hold a key, which must not reach standard error. The fixed "; expected …" that may
+// follow the quote stays.
+std::string without_quoted_input(std::string description) {
+  const std::string quote = "; last read: '";
+  std::size_t at = description.find(quote);
+  if (at == std::string::npos) return description;
+  std::size_t expected = description.rfind("'; expected ");
+  description.erase(at, expected == std::string::npos || expected < at + quote.size() ? std::string::npos
+                                                                                        : expected + 1 - at);
+  return description;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   bool bridge_answer = false;
   bool announcements = false;
@@ -47,8 +64,8 @@ int main(int argc, char** argv) {
     if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     lf::JsonParseFailure failure;
     if (!lf::parse_json(text, arguments, &failure)) {
-      std::fprintf(stderr, "arguments are not JSON: %s (line %zu col %zu)\n", failure.description.c_str(),
-                   failure.line, failure.column);
+      std::fprintf(stderr, "arguments are not JSON: %s (line %zu col %zu)\n",
+                   without_quoted_input(failure.description).c_str(), failure.line, failure.column);
       return 2;
     }
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <map>
 
+#include "core/fs.h"
+
 namespace lf {
 
 namespace {
@@ -27,8 +29,8 @@ Result<FileLock> FileLock::exclusive(const std::filesystem::path& lock_file) {
     ++it->second.count;
     return FileLock(std::move(key));
   }
-  int fd = ::open(key.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return AppError::io_errno(errno);
+  TRY_ASSIGN(FileDescriptor opened, open_lock_file(lock_file, O_RDWR | O_CREAT, "a lock file"));
+  int fd = opened.release();
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     int error = errno;

@@ -15,7 +15,8 @@ namespace lf {
 // a second open of the file would wait on the first forever.
 class FileLock {
  public:
-  // Creates the lock file when missing (never following a link) and waits for the lock.
+  // Creates the lock file when missing and waits for the lock. A link, folder, pipe or other
+  // non-regular file in its place is refused by name (`open_lock_file`).
   static Result<FileLock> exclusive(const std::filesystem::path& lock_file);
 
   FileLock(FileLock&& other) noexcept;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "core/file_stamp.records.h"
@@ -26,7 +27,10 @@ std::optional<FileStamp> regular_file_stamp_at(int folder_fd, const char* name);
 std::optional<FileStamp> folder_stamp(const std::filesystem::path& folder);
 
 // Whether content read at `read_at_ns` still stands for a file whose stamp is unchanged.
+// A read time from a stored file may be anything a hand edit left: one within the window of the
+// smallest i64 would overflow the subtraction, and nothing read that early has settled.
 inline bool stamp_settled(const FileStamp& stamp, std::int64_t read_at_ns) {
+  if (read_at_ns < std::numeric_limits<std::int64_t>::min() + kStampFreshWindowNs) return false;
   return stamp.mtime_ns < read_at_ns - kStampFreshWindowNs;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/file_descriptor.h"
 #include "core/hash.h"
+#include "core/text.h"
 
 namespace lf {
 
@@ -52,7 +53,42 @@ Status read_blocks(int fd, std::span<char> buffer, const std::function<void(std:
   }
 }
 
+// What a non-regular file is, for a refusal that names it.
+std::string_view file_kind(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a special file";
+}
+
+AppError lock_file_refusal(const fs::path& path, mode_t mode, std::string_view role) {
+  return AppError::message("Refusing to use " + std::string(file_kind(mode)) + " as " + std::string(role) + ": " +
+                           path_to_text(path));
+}
+
 }  // namespace
+
+Result<FileDescriptor> open_lock_file(const fs::path& path, int access, std::string_view role) {
+  // O_NONBLOCK lets a pipe open at once; its kind is then checked on the open handle itself.
+  FileDescriptor file(::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600));
+  if (!file.valid()) {
+    int error = errno;
+    struct stat info {};
+    // A link (ELOOP), a folder (EISDIR) or a socket (ENXIO) fails the open: named by what stands there.
+    if (error != ENOENT && ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return lock_file_refusal(path, info.st_mode, role);
+    }
+    return AppError::io_errno(error);
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return AppError::io_errno(errno);
+  if (!S_ISREG(info.st_mode)) return lock_file_refusal(path, info.st_mode, role);
+  int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+}
 
 Result<std::string> read_file_bytes(const fs::path& path) {
   struct stat info {};

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_descriptor.h"
 #include "core/result.h"
 
 namespace lf {
@@ -22,6 +23,13 @@ Result<std::string> read_file_bytes(const fs::path& path);
 // more than one block however large the file has grown.
 Status read_file_blocks(const fs::path& path, std::span<char> buffer,
                         const std::function<void(std::string_view)>& consume);
+
+// Opens a lock file with `access` (O_RDONLY, or O_RDWR with O_CREAT to create it 0600), never
+// following a link and never waiting on what is not a regular file: a link, folder, pipe, socket or
+// device in its place is refused by its kind and name ("Refusing to use a pipe as {role}: {path}"),
+// so a pipe left where a lock belongs cannot hold its reader forever. A missing file without
+// O_CREAT is the `Io` error of ENOENT.
+Result<FileDescriptor> open_lock_file(const fs::path& path, int access, std::string_view role);
 
 // The one way the back end writes a file: the bytes go to a temporary file in the same folder,
 // are flushed to disk, and the temporary file is renamed over the target. A crash or a full disk

@@ -67,7 +67,7 @@ class DispatcherTest : public ::testing::Test {
       return Json{{"userX", args.user_x}, {"durationMs", args.duration_ms}, {"trajectory", args.trajectory.size()}};
     });
     b.bind<cmd::UpdateGenerationState>([note](CommandContext&, const cmd::UpdateGenerationState::Args& args) -> Status {
-      note(args.state);
+      note(to_json(args.state));
       return {};
     });
     // Fails with the kind its `filePath` names.
@@ -196,7 +196,7 @@ TEST_F(DispatcherTest, OtherTypesOfTheTable) {
   EXPECT_EQ(bad_list->value, Json("invalid args `excludedPaths` for command `scan_project_command`: "
                                   "invalid type: integer `1`, expected a string"));
 
-  // Free-form values reach the body unchanged, with keys in byte order.
+  // An open record reaches the body whole, every key it does not name kept, in byte order.
   auto state = send("update_generation_state_command", Json{{"bookPath", "/b"}, {"state", {{"z", 1}, {"a", nullptr}}}});
   ASSERT_TRUE(state->ok) << state->value;
   EXPECT_TRUE(state->value.is_null());
@@ -524,7 +524,7 @@ TEST_F(DispatcherAnnouncementTest, ASucceededWriteAnnouncesItsBookOnceAfterItsAn
        R"(lanternfly-books-changed {"command":"delete_book_command","bookPath":"/d/gone"})"},
       // A new book has no folder yet; a changed data directory touches every book.
       {"save_book_outline_command",
-       Json{{"sourcePath", "/s"}, {"meta", Json::object()}, {"outline", Json::object()}, {"glossary", Json::array()}},
+       Json{{"sourcePath", "/s"}, {"meta", Json::object()}, {"outline", Json::object()}, {"glossary", Json::object()}},
        R"(lanternfly-books-changed {"command":"save_book_outline_command"})"},
       {"set_data_directory_command", Json{{"directory", "/new"}, {"migrateExisting", true}},
        R"(lanternfly-books-changed {"command":"set_data_directory_command"})"},

@@ -94,5 +94,26 @@ TEST(InvokeToolTest, ArgumentsThatAreNotOneObjectOfKeysAreRefused) {
   }
 }
 
+TEST(InvokeToolTest, TextThatIsNotJsonIsRefusedWithoutEchoingIt) {
+  testing::TempDir home;
+  const std::vector<std::pair<std::string, std::string>> environment = {{"HOME", home.path().string()},
+                                                                         {"XDG_DATA_HOME", home.path().string()}};
+  const std::string secret = "sk-live-0123456789abcdef";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"apiKey":")" + secret + R"(\ud800"})", "(line 1 col "},  // a lone surrogate
+      {R"({"apiKey":")" + secret + R"(")", "(line 1 col "},         // the text ends inside the string
+      {R"({"apiKey":")" + secret + R"(" "x"})", "expected '}'"},    // a member without its comma
+      {R"({"apiKey": )" + secret + "}", "(line 1 col "},            // a bare word
+  };
+  for (const auto& [arguments, place] : cases) {
+    ProcessOutput output = testing::run_invoke({"set_api_key", arguments}, environment);
+    EXPECT_EQ(output.exit_code, 2) << arguments;
+    EXPECT_EQ(output.stderr_text.rfind("arguments are not JSON: ", 0), 0u) << output.stderr_text;
+    EXPECT_NE(output.stderr_text.find(place), std::string::npos) << output.stderr_text;
+    EXPECT_EQ(output.stderr_text.find("sk-live"), std::string::npos) << output.stderr_text;
+    EXPECT_EQ(output.stdout_text.find("sk-live"), std::string::npos) << output.stdout_text;
+  }
+}
+
 }  // namespace
 }  // namespace lf

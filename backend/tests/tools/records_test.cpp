@@ -376,6 +376,10 @@ TEST(Records, WritesEachDeclaredCommandsTagDecoderAndTableRow) {
   // The tags go to the description's own header; the catalogue header includes every one.
   EXPECT_NE(read_text(dir / "out/commands/command_catalogue.h").find("#include \"commands/catalogue/services/demo/point.h\"\n"),
             std::string::npos);
+  // One list names every tag in declaration order, for code that visits each decoder.
+  EXPECT_NE(read_text(dir / "out/commands/command_catalogue.h")
+                .find("using AllCommands = CommandList<SavePoint, GetKept, ForgetPoint>;\n"),
+            std::string::npos);
   std::string header = read_text(dir / "out/commands/catalogue/services/demo/point.h");
   for (const char* part :
        {"#include \"services/demo/point.records.h\"\n#include \"services/demo/shown.h\"\n",

@@ -13,11 +13,11 @@ namespace lf {
 // Commands of the book store and knowledge index.
 void bind_book_commands(CommandBindings& bindings) {
   bindings.bind<cmd::SaveBookOutline>([](CommandContext&, const cmd::SaveBookOutline::Args& args) {
-    return save_book_outline(args.source_path, args.meta, args.outline, args.glossary);
+    return save_book_outline(args.source_path, to_json(args.meta), to_json(args.outline), to_json(args.glossary));
   });
   bindings.bind<cmd::LoadBook>([](CommandContext&, const cmd::LoadBook::Args& args) { return load_book(args.book_path); });
   bindings.bind<cmd::UpdateGenerationState>([](CommandContext&, const cmd::UpdateGenerationState::Args& args) {
-    return update_generation_state(args.book_path, read_generation_state(args.state));
+    return update_generation_state(args.book_path, args.state);
   });
   bindings.bind<cmd::BookRunStatus>(
       [](CommandContext&, const cmd::BookRunStatus::Args& args) { return book_run_status(args.book_path); });

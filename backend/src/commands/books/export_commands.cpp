@@ -9,10 +9,13 @@
 namespace lf {
 namespace {
 
-// The folder this export writes to: the one the page gave, else the configured export folder.
+// The folder this export writes to: the one the page gave, else the configured export folder. A
+// relative folder given is refused before anything is written, as the settings page refuses it.
 template <typename Args>
-std::optional<std::string> export_directory(CommandContext& context, const Args& args) {
-  return chosen_export_directory(context.settings, args.custom_export_dir);
+Result<std::optional<std::string>> export_directory(CommandContext& context, const Args& args) {
+  std::optional<std::string> chosen = chosen_export_directory(context.settings, args.custom_export_dir);
+  if (chosen) TRY(require_absolute_directory(*chosen));
+  return chosen;
 }
 
 template <typename Args>
@@ -26,12 +29,16 @@ const BookExportInput* input_of(const Args& args) {
 // export's declaration also names its answer when the body ends abnormally ("EPUB 导出任务失败：…").
 // The PDF export prints the book to a file in the export folder (or the one given) and answers nothing.
 void bind_export_commands(CommandBindings& bindings) {
-  bindings.bind<cmd::ExportBookEpub>([](CommandContext& context, const cmd::ExportBookEpub::Args& args) {
-    return write_epub(args.book_path, export_directory(context, args), input_of(args));
+  bindings.bind<cmd::ExportBookEpub>(
+      [](CommandContext& context, const cmd::ExportBookEpub::Args& args) -> Result<cmd::ExportBookEpub::Answer> {
+    TRY_ASSIGN(std::optional<std::string> directory, export_directory(context, args));
+    return write_epub(args.book_path, directory, input_of(args));
   });
 
-  bindings.bind<cmd::ExportBookPdf>([](CommandContext& context, const cmd::ExportBookPdf::Args& args) {
-    return export_book_pdf(args.book_path, export_directory(context, args), input_of(args));
+  bindings.bind<cmd::ExportBookPdf>(
+      [](CommandContext& context, const cmd::ExportBookPdf::Args& args) -> Result<cmd::ExportBookPdf::Answer> {
+    TRY_ASSIGN(std::optional<std::string> directory, export_directory(context, args));
+    return export_book_pdf(args.book_path, directory, input_of(args));
   });
 
   // Files the page offers for download (notes, presentation scripts) land in the export folder

@@ -20,6 +20,13 @@ Result<SaveOutlineResult> save_book_outline(std::string_view source_path, Json m
                                             const Json& glossary) {
   BookMeta meta = read_book_meta(meta_value);
   if (!meta.id) return AppError::invalid_argument("meta.id is required");
+  // The tree is named absolutely: a relative path would be read from wherever the process runs.
+  const std::string meta_source = meta.source_path.value_or("/");
+  for (std::string_view path : {source_path, std::string_view(meta_source)}) {
+    if (!fs::path(path).is_absolute()) {
+      return AppError::invalid_argument("sourcePath must be an absolute path: " + std::string(path));
+    }
+  }
   std::string id = *meta.id;
   TRY(check_book_id(id));
 
@@ -74,7 +81,7 @@ Result<LoadedBook> load_book(std::string_view book_path) {
   TRY_ASSIGN(loaded.outline, read_book_outline_file(book));
   TRY_ASSIGN(loaded.glossary, read_book_glossary_file(book));
   // state.json as stored; null stays null, and one that cannot be read or holds no object is {}.
-  Result<Json> state = read_json_file(book / kStateFile);
+  Result<Json> state = read_record_file(book / kStateFile);
   if (state && state->is_object()) loaded.state = read_generation_state(*state);
   else if (!state || !state->is_null()) loaded.state = GenerationState{};
   TRY_ASSIGN(loaded.chapters, load_book_chapters(book));

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/fs.h"
 #include "core/text.h"
 #include "services/storage/book_folder.h"
 
@@ -42,16 +43,8 @@ std::string run_key(const fs::path& book) {
   return (error ? book.lexically_normal() : canonical).string();
 }
 
-// Why the book's lock file did not open. Opens never follow a link there (O_NOFOLLOW), and a link is
-// refused by name, as one in place of a book's chapters or notes folder is, rather than with the
-// bare "too many levels of symbolic links".
-AppError run_lock_failure(const fs::path& lock_file, int error) {
-  struct stat info {};
-  if (error == ELOOP && ::lstat(lock_file.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    return AppError::message("Refusing to use a symbolic link as the book's run lock: " + path_to_text(lock_file));
-  }
-  return AppError::io_errno(error);
-}
+// The run lock's role in a refusal: "Refusing to use a pipe as the book's run lock: {path}".
+constexpr std::string_view kRunLockRole = "the book's run lock";
 
 }  // namespace
 
@@ -61,8 +54,8 @@ Status claim_book_run(const fs::path& book) {
   std::lock_guard guard(held_mutex);
   if (held_runs.contains(key)) return {};
   const fs::path lock_file = book / kRunLockFile;
-  int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return run_lock_failure(lock_file, errno);
+  TRY_ASSIGN(FileDescriptor opened, open_lock_file(lock_file, O_RDWR | O_CREAT, kRunLockRole));
+  int fd = opened.release();
   struct flock lock = whole_file(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     int error = errno;
@@ -92,16 +85,15 @@ Result<BookRunStatus> book_run_status(const fs::path& book) {
     if (held_runs.contains(run_key(book))) return BookRunStatus{.held_here = true, .live = true};
   }
   const fs::path lock_file = book / kRunLockFile;
-  int fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) return BookRunStatus{};
-    return run_lock_failure(lock_file, errno);
+  // Never blocks: a pipe in the lock's place is refused by name rather than waited on.
+  Result<FileDescriptor> opened = open_lock_file(lock_file, O_RDONLY, kRunLockRole);
+  if (!opened) {
+    // No lock file: no run ever claimed the book.
+    if (opened.error().code == AppError::Code::NotFound) return BookRunStatus{};
+    return std::move(opened).error();
   }
   struct flock lock = whole_file(F_RDLCK);
-  int result = ::fcntl(fd, F_OFD_GETLK, &lock);
-  int error = errno;
-  ::close(fd);
-  if (result != 0) return AppError::io_errno(error);
+  if (::fcntl(opened->get(), F_OFD_GETLK, &lock) != 0) return AppError::io_errno(errno);
   return BookRunStatus{.held_here = false, .live = lock.l_type != F_UNLCK};
 }
 

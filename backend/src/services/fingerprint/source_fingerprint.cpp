@@ -486,7 +486,7 @@ SourceFingerprint fingerprint_source_tree(const fs::path& folder, ContentHashes 
   for (WalkedFile& file : files) {
     const ManifestFile* recorded = previous ? previous->find(file.relative) : nullptr;
     if (recorded && recorded->stamp && *recorded->stamp == file.stamp &&
-        file.stamp.mtime_ns < previous->recorded_at_ns - kStampFreshWindowNs) {
+        stamp_settled(file.stamp, previous->recorded_at_ns)) {
       file.recorded = recorded;
     } else {
       all_recorded = false;

@@ -16,6 +16,11 @@ std::optional<std::string> configured_export_directory(SharedSettingsStore& sett
   return std::string(directory);
 }
 
+Status require_absolute_directory(std::string_view directory) {
+  if (directory.empty() || directory.front() != '/') return AppError::invalid_argument("请选择有效的绝对路径目录。");
+  return {};
+}
+
 Result<std::filesystem::path> exports_dir() {
   TRY_ASSIGN(std::filesystem::path data_dir, resolve_data_dir());
   std::filesystem::path exports = data_dir / "exports";
@@ -39,7 +44,7 @@ ExportSettings export_settings(SharedSettingsStore& settings) {
 Status set_export_directory(SharedSettingsStore& settings, std::string_view directory) {
   std::string_view trimmed = trim(directory);
   if (trimmed.empty()) return AppError::invalid_argument("导出目录不能为空。");
-  if (trimmed.front() != '/') return AppError::invalid_argument("请选择有效的绝对路径目录。");
+  TRY(require_absolute_directory(trimmed));
   TRY(create_dir_all(std::filesystem::path(trimmed)));
   TRY_ASSIGN(SettingsStore* store, settings.open());
   TRY(store->set(kExportDirectoryKey, Json(std::string(trimmed))));

@@ -15,6 +15,10 @@ namespace lf {
 // with "/". Anything else, or a store that cannot be opened, means none. Never fails.
 std::optional<std::string> configured_export_directory(SharedSettingsStore& settings);
 
+// "请选择有效的绝对路径目录。" unless `directory` begins with "/": a relative folder, "~" included
+// (no shell expands it), would name one under whatever the process's working folder is.
+Status require_absolute_directory(std::string_view directory);
+
 // The data directory's `exports` folder, created (with its parents) on every call.
 Result<std::filesystem::path> exports_dir();
 

@@ -1,6 +1,7 @@
 #include "services/slicing/chapter_source_slice.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/fs.h"
 #include "core/text.h"
@@ -191,9 +192,13 @@ Result<ChapterSourceSlice> slice_chapter_sources(const std::string& source_path,
   ChapterSourceSlice slice;
   std::vector<KeyFile> files;
   files.reserve(key_files.size());  // the lines view each file's text: no reallocation may move it
+  // Key files come from the model's outline and may repeat; placing costs the square of their
+  // number, so each file counts once, where it is first named ("./a.c" and "a.c" are one file).
+  std::unordered_set<std::string> named;
   for (std::string path : key_files) {
     std::replace(path.begin(), path.end(), '\\', '/');
     fs::path file = source / path;
+    if (!named.insert(fs::path(path).lexically_normal().generic_string()).second) continue;
     if (!names_tree_file(source, file)) continue;
     KeyFile& key = files.emplace_back();
     key.path = std::move(path);

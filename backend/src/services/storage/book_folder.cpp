@@ -117,8 +117,19 @@ Status check_book_id(std::string_view id) {
   return AppError::invalid_argument("meta.id must be a single folder name: " + dump_compact(Json(std::string(id))));
 }
 
+Result<Json> read_record_file(const fs::path& path) {
+  Result<Json> value = read_json_file(path);
+  if (value) return value;
+  // The reader never waits on a pipe or reads a folder; the refusal says which of the book's files it was.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return AppError::io(value.error().detail + ": " + path_to_text(path));
+  }
+  return value;
+}
+
 Result<Json> read_record_object(const fs::path& path) {
-  TRY_ASSIGN(Json record, read_json_file(path));
+  TRY_ASSIGN(Json record, read_record_file(path));
   if (record.is_null()) return Json::object();
   if (!record.is_object()) return AppError::message("Expected a JSON object in " + path_to_text(path));
   return record;
@@ -128,7 +139,7 @@ Status write_record(const fs::path& path, Json record) { return write_json_prett
 
 namespace {
 
-// A record file's value (as read_json_file or read_record_object gives it) through its typed view.
+// A record file's value (as read_record_file or read_record_object gives it) through its typed view.
 template <typename Record>
 Result<Record> read_view(Result<Json> value, Record (*view)(const Json&)) {
   if (!value) return std::move(value).error();
@@ -137,14 +148,14 @@ Result<Record> read_view(Result<Json> value, Record (*view)(const Json&)) {
 
 }  // namespace
 
-Result<BookMeta> read_book_meta_file(const fs::path& book) { return read_view(read_json_file(book / kMetaFile), &read_book_meta); }
+Result<BookMeta> read_book_meta_file(const fs::path& book) { return read_view(read_record_file(book / kMetaFile), &read_book_meta); }
 
 Result<BookOutline> read_book_outline_file(const fs::path& book) {
-  return read_view(read_json_file(book / kOutlineFile), &read_book_outline);
+  return read_view(read_record_file(book / kOutlineFile), &read_book_outline);
 }
 
 Result<BookGlossary> read_book_glossary_file(const fs::path& book) {
-  return read_view(read_json_file(book / kGlossaryFile), &read_book_glossary);
+  return read_view(read_record_file(book / kGlossaryFile), &read_book_glossary);
 }
 
 Result<BookMeta> read_book_meta_for_update(const fs::path& book) {

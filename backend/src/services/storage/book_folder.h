@@ -63,6 +63,11 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& book);
 // A book id names one folder: "", ".", "..", and ids holding "/", "\" or NUL are refused.
 Status check_book_id(std::string_view id);
 
+// A record file of the book as `read_json_file` reads it (regular files only, never waiting on a
+// pipe); a pipe, folder or other file that is not regular is refused naming it ("IO error: Not a
+// regular file: {path}").
+Result<Json> read_record_file(const std::filesystem::path& path);
+
 // Reads a record file that the back end sets keys in: an object, or null taken as an empty object.
 // Any other value is refused, naming the file.
 Result<Json> read_record_object(const std::filesystem::path& path);

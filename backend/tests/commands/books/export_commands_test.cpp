@@ -372,5 +372,40 @@ TEST_F(ExportCommands, PdfPreparesEverythingThenRefuses) {
             "导出目录无效：" + (folder_ / "a-file").string());
 }
 
+// The working folder changed for one scope, then put back.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : was_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(was_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path was_;
+};
+
+TEST_F(ExportCommands, AnExportGoesOnlyToAnAbsoluteFolder) {
+  write_text(book() / "full-book.md", "# Merged");
+  const fs::path working = folder_ / "working";
+  fs::create_directories(working);
+  {
+    InFolder in(working);
+    for (const char* command : {"export_book_epub_command", "export_book_pdf_command"}) {
+      for (const char* directory : {"rel", "~/tildedir", "~", "../up-one", "./here", " /after-a-space"}) {
+        EXPECT_EQ(commands_.error(command, {{"bookPath", book().string()}, {"customExportDir", directory}}),
+                  "请选择有效的绝对路径目录。")
+            << command << " to " << directory;
+      }
+    }
+  }
+  // Refused before anything was written: not below the working folder, not beside it, not in the book.
+  EXPECT_TRUE(fs::is_empty(working));
+  EXPECT_FALSE(fs::exists(folder_ / "up-one"));
+  EXPECT_FALSE(fs::exists(book() / "exports"));
+  // An absolute folder still takes the export.
+  Json answer = commands_.ok("export_book_epub_command", {{"bookPath", book().string()}, {"customExportDir", out().string()}});
+  EXPECT_EQ(fs::path(answer["exportPath"].get<std::string>()).parent_path(), out());
+}
+
 }  // namespace
 }  // namespace lf

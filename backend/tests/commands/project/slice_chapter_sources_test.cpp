@@ -62,11 +62,12 @@ TEST_F(SliceChapterSourcesTest, GivesSmallFilesWholeWithLineNumbers) {
   fs::create_symlink(elsewhere / "outside.rs", root_ / "link.rs");
   std::string outside = (fs::relative(elsewhere.path(), root_.path()) / "outside.rs").string();
   ASSERT_TRUE(outside.starts_with("../"));
+  // The last key file names the first again: it is given once, where it was first named.
   Json answer = slice({"src\\lib.rs", "missing.rs", "folder.rs", outside, (elsewhere / "outside.rs").string(), "link.rs",
                        "notes.txt", "src/lib.rs"});
   const char* expected = R"J({
   "coverageNote": "本章源码材料为 keyFiles 完整内容（每行附带绝对行号 L{num}: ）。",
-  "content": "### File: src/lib.rs (1-3)\n```\nL1: fn run() {\nL2:   go();\nL3: }\n```\n\n### File: notes.txt (1-1)\n```\nL1: only line\n```\n\n### File: src/lib.rs (1-3)\n```\nL1: fn run() {\nL2:   go();\nL3: }\n```",
+  "content": "### File: src/lib.rs (1-3)\n```\nL1: fn run() {\nL2:   go();\nL3: }\n```\n\n### File: notes.txt (1-1)\n```\nL1: only line\n```",
   "fileLineCounts": [
     {
       "path": "src/lib.rs",
@@ -75,10 +76,6 @@ TEST_F(SliceChapterSourcesTest, GivesSmallFilesWholeWithLineNumbers) {
     {
       "path": "notes.txt",
       "lineCount": 1
-    },
-    {
-      "path": "src/lib.rs",
-      "lineCount": 3
     }
   ],
   "symbols": [
@@ -96,21 +93,46 @@ TEST_F(SliceChapterSourcesTest, GivesSmallFilesWholeWithLineNumbers) {
     {
       "path": "notes.txt",
       "symbols": []
-    },
-    {
-      "path": "src/lib.rs",
-      "symbols": [
-        {
-          "name": "run",
-          "kind": "function",
-          "startLine": 1,
-          "endLine": 3
-        }
-      ]
     }
   ]
 })J";
   EXPECT_EQ(dump_pretty(answer), expected);
+}
+
+TEST_F(SliceChapterSourcesTest, EachKeyFileCountsOnceWhereItIsFirstNamed) {
+  testing::write_text(root_ / "a.rs", source_with(3, {{"alpha", 1, 3}}));
+  testing::write_text(root_ / "src/b.rs", source_with(2));
+  auto copies = [](std::vector<std::string> names, std::size_t times) {
+    std::vector<std::string> out;
+    out.reserve(names.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), names.begin(), names.end());
+    return out;
+  };
+  struct Case {
+    std::string what;
+    std::vector<std::string> key_files;
+    std::vector<std::string> paths;  // the files given, in order
+  };
+  const Case cases[] = {
+      {"repeated", {"src/b.rs", "a.rs", "src/b.rs", "a.rs"}, {"src/b.rs", "a.rs"}},
+      {"spelled apart", {"src\\b.rs", "./a.rs", "src/b.rs", "a.rs", "src//b.rs", "src/../a.rs"}, {"src/b.rs", "./a.rs"}},
+      {"missing ones among them", {"gone.rs", "gone.rs", "a.rs", "gone.rs"}, {"a.rs"}},
+      {"a hundred thousand copies of one", copies({"a.rs"}, 100'000), {"a.rs"}},
+      {"fifty thousand copies of two", copies({"a.rs", "src/b.rs"}, 50'000), {"a.rs", "src/b.rs"}},
+  };
+  for (const Case& test : cases) {
+    Json answer = slice(test.key_files);
+    std::vector<std::string> counted, symbols;
+    for (const Json& entry : answer["fileLineCounts"]) counted.push_back(entry["path"].get<std::string>());
+    for (const Json& entry : answer["symbols"]) symbols.push_back(entry["path"].get<std::string>());
+    EXPECT_EQ(counted, test.paths) << test.what;
+    EXPECT_EQ(symbols, test.paths) << test.what;
+    std::vector<std::string> given;
+    for (const std::string& header : headers(answer["content"].get<std::string>())) {
+      given.push_back(header.substr(10, header.find(" (") - 10));
+    }
+    EXPECT_EQ(given, test.paths) << test.what;
+  }
 }
 
 TEST_F(SliceChapterSourcesTest, EmptyListsAndMissingFolders) {

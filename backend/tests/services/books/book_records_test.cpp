@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/hash.h"
 #include "core/time.h"
 #include "support/test_support.h"
@@ -82,9 +84,12 @@ TEST(BookRecordsTest, ResavingKeepsTimestampsAndChaptersButResetsTheState) {
 TEST(BookRecordsTest, OutlineSaveRefusesMissingIdsAndIdsThatAreNotOneFolderName) {
   IsolatedHome home;
   CommandHarness commands;
-  for (Json meta : {Json::array(), Json::object(), Json({{"id", 7}}), Json({{"id", nullptr}})}) {
+  for (Json meta : {Json::object(), Json({{"id", 7}}), Json({{"id", nullptr}})}) {
     EXPECT_EQ(commands.error("save_book_outline_command", outline_args("/src", meta)), "meta.id is required");
   }
+  // Metadata that is no object is refused with the arguments.
+  EXPECT_EQ(commands.error("save_book_outline_command", outline_args("/src", Json::array())),
+            "invalid args `meta` for command `save_book_outline_command`: invalid type: sequence, expected struct BookMeta");
   struct Case {
     std::string id, error;
   } cases[] = {
@@ -99,6 +104,91 @@ TEST(BookRecordsTest, OutlineSaveRefusesMissingIdsAndIdsThatAreNotOneFolderName)
     EXPECT_EQ(commands.error("save_book_outline_command", outline_args("/src", {{"id", test.id}})), test.error);
   }
   EXPECT_FALSE(fs::exists(home.default_data_dir() / "books" / sha256_hex("/src")));
+}
+
+// Every regular file below `root` with its bytes.
+std::map<std::string, std::string> files_below(const fs::path& root) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) found[entry.path().string()] = read_text(entry.path());
+  }
+  return found;
+}
+
+TEST(BookRecordsTest, RecordArgumentsOfAnotherShapeAreRefusedBeforeAnythingIsWritten) {
+  IsolatedHome home;
+  CommandHarness commands;
+  const Json meta = {{"id", "b1"}, {"sourcePath", "/src/tree"}};
+  const Json outline = {{"chapters", {{{"id", "c1"}, {"order", 1}, {"title", "One"}}}}};
+  const Json glossary = {{"terms", Json::array()}};
+  fs::path book = commands.ok("save_book_outline_command",
+                              {{"sourcePath", "/src/tree"}, {"meta", meta}, {"outline", outline}, {"glossary", glossary}})
+                      ["bookPath"]
+                          .get<std::string>();
+  commands.ok("update_generation_state_command",
+              {{"bookPath", book.string()}, {"state", {{"phase", "writing"}, {"completedChapterIds", {"c1"}}}}});
+  const std::map<std::string, std::string> before = files_below(home.default_data_dir());
+
+  struct Shape {
+    Json value;
+    std::string named;  // as a refusal names it
+  };
+  const std::vector<Shape> wrong = {{"x", "string \"x\""}, {5, "integer `5`"}, {nullptr, "null"},
+                                    {Json::array(), "sequence"}, {true, "boolean `true`"}};
+  struct Case {
+    std::string command, key, record;
+    Json args;  // valid arguments, `key` replaced by each wrong shape
+  };
+  const Json save = {{"sourcePath", "/src/tree"}, {"meta", meta}, {"outline", outline}, {"glossary", glossary}};
+  const Json fresh = {{"sourcePath", "/src/new"}, {"meta", {{"id", "b2"}}}, {"outline", outline}, {"glossary", glossary}};
+  const Json update = {{"bookPath", book.string()}, {"state", {{"phase", "done"}}}};
+  std::vector<Case> cases;
+  for (const Json& args : {save, fresh}) {
+    cases.push_back({"save_book_outline_command", "meta", "BookMeta", args});
+    cases.push_back({"save_book_outline_command", "outline", "BookOutline", args});
+    cases.push_back({"save_book_outline_command", "glossary", "BookGlossary", args});
+  }
+  cases.push_back({"update_generation_state_command", "state", "GenerationState", update});
+  for (const Case& test : cases) {
+    for (const Shape& shape : wrong) {
+      Json args = test.args;
+      args[test.key] = shape.value;
+      EXPECT_EQ(commands.error(test.command, args), "invalid args `" + test.key + "` for command `" + test.command +
+                                                        "`: invalid type: " + shape.named + ", expected struct " +
+                                                        test.record)
+          << test.command << " " << args.dump();
+    }
+  }
+  EXPECT_EQ(files_below(home.default_data_dir()), before) << "nothing was written";
+  EXPECT_FALSE(fs::exists(home.default_data_dir() / "books" / sha256_hex("/src/new")));
+  // The run's phase and finished chapters are still there.
+  Json state = commands.ok("load_book_command", {{"bookPath", book.string()}})["state"];
+  EXPECT_EQ(state["phase"], "writing");
+  EXPECT_EQ(state["completedChapterIds"], Json::array({"c1"}));
+}
+
+TEST(BookRecordsTest, ABookIsSavedOnlyForAnAbsoluteSourceFolder) {
+  IsolatedHome home;
+  CommandHarness commands;
+  struct Case {
+    std::string source_path;
+    Json meta;
+    std::string refusal;
+  } cases[] = {
+      {"tree", {{"id", "b"}}, "sourcePath must be an absolute path: tree"},
+      {"./tree", {{"id", "b"}}, "sourcePath must be an absolute path: ./tree"},
+      {"~/tree", {{"id", "b"}}, "sourcePath must be an absolute path: ~/tree"},
+      {"../tree", {{"id", "b"}}, "sourcePath must be an absolute path: ../tree"},
+      {"", {{"id", "b"}}, "sourcePath must be an absolute path: "},
+      // The metadata's copy names the same tree: a relative one is refused too.
+      {"/src/tree", {{"id", "b"}, {"sourcePath", "tree"}}, "sourcePath must be an absolute path: tree"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(commands.error("save_book_outline_command", outline_args(test.source_path, test.meta)), test.refusal)
+        << test.source_path;
+  }
+  EXPECT_FALSE(fs::exists(home.default_data_dir() / "books")) << "nothing was written";
+  commands.ok("save_book_outline_command", outline_args("/src/tree", {{"id", "b"}, {"sourcePath", "/src/tree"}}));
 }
 
 TEST(BookRecordsTest, LoadBookAnswersRecordsChaptersAndDefaults) {
@@ -165,7 +255,12 @@ TEST(BookRecordsTest, GenerationPhasesSetTheBookStatus) {
   EXPECT_EQ(status_after({{"phase", "cancelled"}, {"cancelled", true}}), "cancelled");
   EXPECT_EQ(status_after({{"phase", "Writing"}}), "unchanged");
   EXPECT_EQ(status_after({{"phase", 3}}), "unchanged");
-  EXPECT_EQ(status_after(Json::array()), "unchanged");
+  // A state that is no object is refused with the arguments; the stored one stays.
+  const std::string stored = read_text(book / "state.json");
+  EXPECT_EQ(commands.error("update_generation_state_command", {{"bookPath", book.string()}, {"state", Json::array()}}),
+            "invalid args `state` for command `update_generation_state_command`: invalid type: sequence, expected "
+            "struct GenerationState");
+  EXPECT_EQ(read_text(book / "state.json"), stored);
 
   write_text(book / "chapters" / "01-a.md", "one");
   write_text(book / "chapters" / "03-blank.md", " \n");

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "services/books/book_records.h"
+#include "services/storage/book_folder.h"
 #include "support/test_support.h"
 
 namespace lf {
@@ -156,6 +158,100 @@ TEST(BookRunTest, OnlyBooksOfTheDataDirectoryAreAskedAboutAndTheLockFileIsNeverA
     if (dangling) EXPECT_FALSE(fs::exists(outside / "elsewhere")) << "nothing is created through the link";
   }
   EXPECT_EQ(read_text(outside / "elsewhere"), "") << "nothing is written through the link";
+}
+
+// What stands in place of one of a book's files.
+enum class Planted { Pipe, Folder, Link };
+
+const char* kind_of(Planted planted) {
+  return planted == Planted::Pipe ? "a pipe" : planted == Planted::Folder ? "a folder" : "a symbolic link";
+}
+
+// Puts a pipe, a folder or a link to `outside` (which gets the file's bytes, when it had any) in
+// place of the file.
+void plant(const fs::path& file, Planted planted, const fs::path& outside) {
+  if (fs::is_regular_file(file)) write_text(outside, read_text(file));
+  else write_text(outside, "");
+  fs::remove(file);
+  if (planted == Planted::Pipe) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  if (planted == Planted::Folder) fs::create_directory(file);
+  if (planted == Planted::Link) fs::create_symlink(outside, file);
+}
+
+TEST(BookRunTest, EveryLockAndRecordFileThatIsNoRegularFileIsRefusedByNameAndNeverWaitedOn) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir outside;
+  struct Case {
+    const char* file;
+    Planted planted;
+    const char* command;
+    Json state;      // the generation state sent, for update_generation_state_command
+    std::string refusal;  // "{file}" stands for the planted file's path; empty: answered
+  };
+  const std::string run_lock = "Refusing to use {kind} as the book's run lock: {file}";
+  const std::string book_lock = "Refusing to use {kind} as a lock file: {file}";
+  std::vector<Case> cases;
+  for (Planted planted : {Planted::Pipe, Planted::Folder, Planted::Link}) {
+    // A run's phases and the status question open the run lock; every writer opens the book's lock.
+    cases.push_back({kRunLockFile, planted, "book_run_status_command", nullptr, run_lock});
+    cases.push_back({kRunLockFile, planted, "update_generation_state_command", writing("c1"), run_lock});
+    cases.push_back({kBookLockFile, planted, "update_generation_state_command", {{"phase", "done"}}, book_lock});
+    cases.push_back({kBookLockFile, planted, "save_chapter_command", nullptr, book_lock});
+    cases.push_back({kBookLockFile, planted, "save_book_note_command", nullptr, book_lock});
+    // Loading only clears stale temporaries under the book's lock, and reads on without it.
+    cases.push_back({kBookLockFile, planted, "load_book_command", nullptr, ""});
+    // The records are read as regular files, following a link: a pipe or a folder is named.
+    for (const char* record : {kMetaFile, kOutlineFile, kGlossaryFile}) {
+      const std::string refused = planted == Planted::Pipe     ? "IO error: Not a regular file: {file}"
+                                  : planted == Planted::Folder ? "IO error: Is a directory (os error 21): {file}"
+                                                               : "";
+      cases.push_back({record, planted, "load_book_command", nullptr, refused});
+    }
+    // An unreadable state loads as {}; the book still opens.
+    cases.push_back({kStateFile, planted, "load_book_command", nullptr, ""});
+  }
+
+  int count = 0;
+  for (const Case& test : cases) {
+    const std::string id = "b" + std::to_string(++count);
+    fs::path book = make_book(commands, id);
+    const fs::path file = book / test.file;
+    const fs::path target = outside / id;
+    plant(file, test.planted, target);
+    const std::string target_bytes = read_text(target);
+    const std::string state = test.file == std::string(kStateFile) ? "" : read_text(book / kStateFile);
+    Json args{{"bookPath", book.string()}};
+    if (test.command == std::string("update_generation_state_command")) args["state"] = test.state;
+    if (test.command == std::string("save_chapter_command")) {
+      args.update({{"chapterId", "c1"}, {"order", 1}, {"title", "One"}, {"content", "Body"}});
+    }
+    if (test.command == std::string("save_book_note_command")) {
+      args["note"] = {{"id", ""}, {"chapterId", "c1"}, {"chapterTitle", "One"}, {"quote", "q"}, {"comment", "kept?"},
+                      {"color", "yellow"}, {"createdAt", ""}, {"updatedAt", ""}};
+    }
+    const std::string where = std::string(test.file) + " as " + kind_of(test.planted) + ", " + test.command;
+    if (test.refusal.empty()) {
+      commands.ok(test.command, args);
+    } else {
+      std::string refusal = test.refusal;
+      refusal.replace(refusal.find("{file}"), 6, file.string());
+      if (auto kind = refusal.find("{kind}"); kind != std::string::npos) refusal.replace(kind, 6, kind_of(test.planted));
+      EXPECT_EQ(commands.error(test.command, args), refusal) << where;
+      // Refused before anything was written.
+      if (!state.empty()) EXPECT_EQ(read_text(book / kStateFile), state) << where;
+      EXPECT_TRUE(fs::is_empty(book / "chapters")) << where;
+      EXPECT_FALSE(fs::exists(book / "notes" / "notes.json")) << where;
+    }
+    // Nothing is written through a link, and what was planted stays as it was.
+    EXPECT_EQ(read_text(target), target_bytes) << where;
+    struct stat info {};
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0) << where;
+    const bool same_kind = test.planted == Planted::Pipe     ? S_ISFIFO(info.st_mode)
+                           : test.planted == Planted::Folder ? S_ISDIR(info.st_mode)
+                                                             : S_ISLNK(info.st_mode);
+    EXPECT_TRUE(same_kind) << where;
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ fs::path make_book(CommandHarness& commands, const Json& meta) {
     {"id": "c1", "order": 1, "title": "One"}, {"id": "c1", "order": 9}, {"id": "c2", "order": 2, "title": "Two"}]})");
   return commands
       .ok("save_book_outline_command",
-          {{"sourcePath", "/src"}, {"meta", meta}, {"outline", outline}, {"glossary", {}}})["bookPath"]
+          {{"sourcePath", "/src"}, {"meta", meta}, {"outline", outline}, {"glossary", Json::object()}})["bookPath"]
       .get<std::string>();
 }
 

@@ -34,7 +34,7 @@ fs::path make_book(CommandHarness& commands, const std::optional<std::string>& s
       .ok("save_book_outline_command", {{"sourcePath", source.value_or("/nowhere")},
                                         {"meta", meta},
                                         {"outline", outline},
-                                        {"glossary", {}}})["bookPath"]
+                                        {"glossary", Json::object()}})["bookPath"]
       .get<std::string>();
 }
 
