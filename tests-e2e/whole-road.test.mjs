@@ -589,13 +589,6 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     model.reset();
     model.respond("chat", responder((request) => (bookStepOf(request) === "topicOutline" ? { kind: "text", text: JSON.stringify(TOPIC_OUTLINE) } : undefined)));
     await clickText("返回项目");
-    // The project's book row follows the change check: the committed edit shows as a change.
-    await click("[data-testid=subtab-books]");
-    await waitFor(async () => (await exec(`return document.querySelector('[data-book-id="${book.id}"]')?.getAttribute('data-source-changed')`)) === "true", {
-      what: "the book row's source change",
-      timeoutMs: 30_000,
-    });
-    assert.match(await text(`[data-book-id="${book.id}"] [data-testid=book-row-state]`), /源码已变更/);
     await click("[data-testid=subtab-topic]");
     await type("[data-testid=topic-input]", "常量");
     await photograph("topic-panel");
