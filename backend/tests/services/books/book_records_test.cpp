@@ -184,7 +184,7 @@ TEST(BookRecordsTest, ADamagedBookNamesTheRecordItLacksWhereAGoneOneIsNotFound) 
     EXPECT_EQ(app_error_code_name(answer->error_code), "damaged") << c.name;
     EXPECT_EQ(answer->error_subject, c.subject) << c.name;
     std::string expected = c.text;
-    expected.replace(expected.find("{book}"), 6, book.string());
+    if (std::size_t at = expected.find("{book}"); at != std::string::npos) expected.replace(at, 6, book.string());
     EXPECT_TRUE(answer->value.get<std::string>().starts_with(expected)) << c.name << ": " << answer->value;
 
     Json shelf = commands.ok("list_books_command");
@@ -206,7 +206,7 @@ TEST(BookRecordsTest, ADamagedBookNamesTheRecordItLacksWhereAGoneOneIsNotFound) 
   CommandHarness commands;
   fs::path book =
       commands.ok("save_book_outline_command", outline_args("/src", {{"id", "b"}}))["bookPath"].get<std::string>();
-  EXPECT_FALSE(commands.ok("list_books_command")[0].contains("damagedRecord"));
+  EXPECT_EQ(commands.ok("list_books_command")[0]["damagedRecord"], nullptr);
   fs::remove_all(book);
   std::optional<CommandAnswer> gone = commands.invoke("load_book_command", {{"bookPath", book.string()}});
   ASSERT_TRUE(gone && !gone->ok);
@@ -293,7 +293,7 @@ TEST(BookRecordsTest, AFirstSaveKilledAtAnyMomentLeavesNoBookOrAWholeOne) {
     Json shelf = commands.ok("list_books_command");
     if (fs::exists(project / "b")) {
       ASSERT_EQ(shelf.size(), 1u) << moment.name;
-      EXPECT_FALSE(shelf[0].contains("damagedRecord")) << moment.name << ": " << shelf[0];
+      EXPECT_EQ(shelf[0]["damagedRecord"], nullptr) << moment.name << ": " << shelf[0];
       Json loaded = commands.ok("load_book_command", {{"bookPath", (project / "b").string()}});
       EXPECT_EQ(loaded["outline"], outline) << moment.name;
       EXPECT_EQ(loaded["meta"]["title"], "B") << moment.name;
