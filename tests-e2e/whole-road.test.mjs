@@ -25,6 +25,8 @@ import { bookResponder, bookStepOf, SELECTION_ANSWER } from "../src/testing/book
 import { startAccountService, STAND_IN_PASSWORD } from "../src/testing/accountServer.mjs";
 
 const EPUBCHECK = "/usr/share/java/epubcheck.jar";
+// The model name typed for the custom provider: the book must record it, not a built-in name.
+const CUSTOM_MODEL = "standin-model";
 const KEY = "sk-whole-road-0123456789abcdef";
 const FILES = {
   "src/main.rs": ["mod lib;", "", "fn main() {", "    let total = lib::VALUE_1 + lib::VALUE_2;", "    println!(\"{total}\");", "}", ""].join("\n"),
@@ -189,7 +191,7 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     await click("[data-provider=custom]");
     await type("[data-testid=model-api-key]", KEY);
     await type("[data-testid=model-base-url]", `${model.origin}/v1`);
-    await type("[data-testid=model-typed]", "stand-in-chat");
+    await type("[data-testid=model-typed]", CUSTOM_MODEL);
     await click("[data-testid=model-test]");
     await waitFor(() => exists("[data-testid=model-test-result]"), { what: "the connection test", timeoutMs: 30_000 });
     assert.ok(model.requests.length > 0, "the connection test reached the stand-in model");
@@ -298,6 +300,9 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     const meta = JSON.parse(readFileSync(join(bookPath, "meta.json"), "utf8"));
     assert.equal(meta.title, "Widget Engine 精读");
     assert.equal(meta.chapterCount, 3);
+    assert.equal(meta.modelId, CUSTOM_MODEL);
+    assert.equal(meta.cacheKeyPrefix.split(":")[1], CUSTOM_MODEL);
+    assert.ok(model.requests.some((request) => request.body?.model === CUSTOM_MODEL), "the outline was asked of the custom model");
     book = { id: meta.id, bookPath };
     const outline = JSON.parse(readFileSync(join(bookPath, "outline.json"), "utf8"));
     assert.deepEqual(outline.chapters.map((chapter) => chapter.title), ["入口与启动", "常量与配置", "工具函数"]);
@@ -498,6 +503,13 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
     git(clonedPath, ...FIXTURE_AUTHOR, "commit", "-q", "-am", "multiply the values");
     await s().switchTo(mainHandle);
     await clickText("返回项目");
+    // The project's book row follows the change check: the committed edit shows as a change.
+    await click("[data-testid=subtab-books]");
+    await waitFor(async () => (await exec(`return document.querySelector('[data-book-id="${book.id}"]')?.getAttribute('data-source-changed')`)) === "true", {
+      what: "the book row's source change",
+      timeoutMs: 30_000,
+    });
+    assert.match(await text(`[data-book-id="${book.id}"] [data-testid=book-row-state]`), /源码已变更/);
     await click("[data-testid=subtab-topic]");
     // The topic names the book, so the radar also checks the book's citations.
     await type("[data-testid=topic-input]", "Widget");
@@ -530,6 +542,36 @@ describe("the whole road from a fresh home", { timeout: 900_000 }, () => {
       .filter((content) => content.includes("Rewritten after the values are multiplied"));
     assert.equal(rewritten.length, labels.length);
     assert.equal(model.requests.filter((request) => bookStepOf(request) === "chapter").length, labels.length);
+  });
+
+  test("after the update the book names the custom model, and the row and Detect Changes both see no change", async () => {
+    const meta = JSON.parse(readFileSync(join(book.bookPath, "meta.json"), "utf8"));
+    assert.equal(meta.modelId, CUSTOM_MODEL);
+    assert.ok(meta.lastIncrementalAt, "the update recorded its time");
+    const report = await call("(bookPath, sourcePath) => shell.invoke('detect_incremental_changes_command', { bookPath, sourcePath })", book.bookPath, clonedPath);
+    assert.deepEqual([report.changedFiles, report.affectedChapterIds, report.sourceChanged], [[], [], false]);
+    assert.equal(report.oldSourceHash, meta.sourceHash);
+    assert.equal(report.newSourceHash, meta.sourceHash);
+
+    await click("[data-testid=incremental-check]");
+    await waitFor(() => exists("[data-testid=incremental-dialog]"), { what: "the incremental dialog", timeoutMs: 20_000 });
+    assert.match(await text("[data-testid=incremental-ratio]"), /^0 \/ 3/);
+    assert.match(await text("[data-testid=incremental-recommendation]"), /当前源码与书籍版本完全一致，无需更新。/);
+    await s().command("POST", "/actions", { actions: [{ type: "key", id: "keys", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }] });
+    await waitGone("[data-testid=incremental-dialog]", "the closed dialog");
+
+    // The project's book row: the stored hash is the change check's, not the scan's, and the row says
+    // what the check says.
+    await click("[data-testid=subtab-books]");
+    const row = `[data-book-id="${book.id}"]`;
+    await waitFor(async () => (await exec(`return document.querySelector('${row}')?.getAttribute('data-source-changed')`)) === "false", {
+      what: "the book row's settled source state",
+      timeoutMs: 30_000,
+    });
+    assert.doesNotMatch(await text(`${row} [data-testid=book-row-state]`), /源码已变更/);
+    assert.equal(await exec(`return document.querySelector('${row}').textContent.includes('源码已变更')`), false);
+    await photograph("project-book-row-after-update");
+    await click("[data-testid=subtab-workspace]");
   });
 
   test("the map window shows the model's map of the project", async () => {

@@ -2,7 +2,7 @@
 // code or kind rather than by its words: a book that is gone, a book another window is writing, a
 // window the shell would not open.
 
-import { backendErrorCode, formatInvokeError } from "../lib/backend";
+import { backendErrorCode, backendErrorSubject, formatInvokeError } from "../lib/backend";
 import { liveText, type LiveText } from "../i18n/liveText";
 import { windowOpenFailureKind } from "../lib/windows/openers";
 
@@ -11,13 +11,34 @@ export const BOOK_MISSING_TEXT = liveText("bookFailure.missing");
 /** Another window holds the book's run: the user may try again once it has finished. */
 export const BOOK_BUSY_TEXT = liveText("bookFailure.busy");
 
-/** Reading or opening a book: a missing book and a busy one get their own words; anything else its text. */
+/** How a book record is named to the user: the chapters folder with its slash, a file as it is. */
+export function bookRecordLabel(record: string): string {
+  return record === "chapters" ? "chapters/" : record;
+}
+
+/**
+ * A book whose folder is there but one of whose records (meta.json, outline.json, glossary.json,
+ * the chapters folder) is missing or cannot be read: the shelf, the workspace and the reader say
+ * the same words and offer the same way on (deleting the book).
+ */
+export function damagedBookText(record: string): LiveText {
+  return liveText("bookFailure.damaged", { file: bookRecordLabel(record) });
+}
+
+/** The record a failure to open a book names when the book is damaged; undefined for any other failure. */
+export function damagedBookRecord(cause: unknown): string | undefined {
+  return backendErrorCode(cause) === "damaged" ? backendErrorSubject(cause) ?? "" : undefined;
+}
+
+/** Reading or opening a book: a missing, damaged or busy book gets its own words; anything else its text. */
 export function bookFailureText(cause: unknown): LiveText {
   switch (backendErrorCode(cause)) {
     case "not_found":
       return BOOK_MISSING_TEXT;
     case "busy":
       return BOOK_BUSY_TEXT;
+    case "damaged":
+      return damagedBookText(backendErrorSubject(cause) ?? "");
     default:
       return formatInvokeError(cause);
   }

@@ -355,6 +355,7 @@ export function MainApp() {
       bookSummary={book}
       onBackToProject={backToProject}
       onBackToHome={() => (scan ? closeProject() : setView("home"))}
+      onDeleteBook={() => void removeBook(book)}
       renderLearningPath={renderLearningPath}
       renderCodeWorkspace={renderCodeWorkspace}
       renderSearchPalette={renderSearchPalette}

@@ -205,12 +205,16 @@ export interface BookSummary {
   bookPath: string;
   topic?: string | null;
   bookType?: string | null;
+  /** the first of the book's records (outline.json, glossary.json, chapters) that is missing or cannot be read; absent for a whole book */
+  damagedRecord?: string | null;
 }
 
-/** A book folder the shelf cannot show: its meta.json exists but cannot be read or parsed. Nothing
-in it is ever changed by listing. */
+/** A book folder the shelf cannot show: its meta.json cannot be read or parsed, or is missing from a
+folder that holds the book's other records. Nothing in it is ever changed by listing. */
 export interface UnreadableBook {
   bookPath: string;
+  /** the record that is missing or cannot be read */
+  record: string;
   /** the back end's line naming the file and the failure */
   message: string;
 }
@@ -247,6 +251,8 @@ export interface IncrementalChangeReport {
   affectedChapterTitles: string[];
   totalChapters: number;
   canIncremental: boolean;
+  /** the tree differs from the one the book last matched: what decides, beside the affected chapters, whether an update is recommended */
+  sourceChanged: boolean;
   recommendation: string;
 }
 

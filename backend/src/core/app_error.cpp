@@ -43,6 +43,7 @@ std::string_view app_error_code_name(AppError::Code code) {
     case AppError::Code::Io: return "io";
     case AppError::Code::Json: return "json";
     case AppError::Code::Store: return "store";
+    case AppError::Code::Damaged: return "damaged";
   }
   return "other";
 }

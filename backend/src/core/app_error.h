@@ -8,28 +8,39 @@ namespace lf {
 
 // The one error every back-end operation returns. The kind decides the display prefix;
 // `detail` is the cause as the producer wrote it; `code` says what happened in terms the page can
-// act on (a busy book, a missing file, a signed-out account) without reading the text.
+// act on (a busy book, a missing file, a signed-out account) without reading the text; `subject`,
+// when set, names what the failure is about in terms the page can word itself (the record file of
+// a damaged book).
 struct AppError {
   enum class Kind { Message, Io, Json, Store };
-  enum class Code { Other, Busy, NotFound, Unauthorised, InvalidArgument, Cancelled, Io, Json, Store };
+  enum class Code { Other, Busy, NotFound, Unauthorised, InvalidArgument, Cancelled, Io, Json, Store, Damaged };
 
   Kind kind = Kind::Message;
   std::string detail;
   Code code = Code::Other;
+  std::string subject;
 
-  static AppError message(std::string text) { return {Kind::Message, std::move(text), Code::Other}; }
-  static AppError message(Code code, std::string text) { return {Kind::Message, std::move(text), code}; }
+  static AppError message(std::string text) { return {Kind::Message, std::move(text), Code::Other, {}}; }
+  static AppError message(Code code, std::string text) { return {Kind::Message, std::move(text), code, {}}; }
   // Refusals the page acts on: the text is shown as written, the code decides what the view offers.
   static AppError busy(std::string text) { return message(Code::Busy, std::move(text)); }
   static AppError not_found(std::string text) { return message(Code::NotFound, std::move(text)); }
   static AppError unauthorised(std::string text) { return message(Code::Unauthorised, std::move(text)); }
   static AppError invalid_argument(std::string text) { return message(Code::InvalidArgument, std::move(text)); }
-  static AppError io(std::string cause) { return {Kind::Io, std::move(cause), Code::Io}; }
+  static AppError io(std::string cause) { return {Kind::Io, std::move(cause), Code::Io, {}}; }
   static AppError io(const std::error_code& code);
   // A missing file or folder (ENOENT, ENOTDIR) is `NotFound`; every other OS error is `Io`.
   static AppError io_errno(int error_number);
-  static AppError json(std::string cause) { return {Kind::Json, std::move(cause), Code::Json}; }
-  static AppError store(std::string cause) { return {Kind::Store, std::move(cause), Code::Store}; }
+  static AppError json(std::string cause) { return {Kind::Json, std::move(cause), Code::Json, {}}; }
+  static AppError store(std::string cause) { return {Kind::Store, std::move(cause), Code::Store, {}}; }
+
+  // A book whose folder is there but one of whose records (`subject`: "meta.json", "outline.json",
+  // "glossary.json", "chapters") is missing or cannot be read.
+  static AppError damaged(std::string record, std::string text) {
+    AppError error = message(Code::Damaged, std::move(text));
+    error.subject = std::move(record);
+    return error;
+  }
 
   // The same error with another code: the display text stays as it is.
   AppError with_code(Code new_code) && {
@@ -44,7 +55,7 @@ struct AppError {
 std::string app_error_display(const AppError& error);
 
 // The code's name as the page receives it beside the text: "other", "busy", "not_found",
-// "unauthorised", "invalid_argument", "cancelled", "io", "json" or "store".
+// "unauthorised", "invalid_argument", "cancelled", "io", "json", "store" or "damaged".
 std::string_view app_error_code_name(AppError::Code code);
 
 // The platform's description of an OS error, e.g. "No such file or directory (os error 2)".

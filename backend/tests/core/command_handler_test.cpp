@@ -24,6 +24,8 @@ TEST(CommandAnswerTest, TheEnvelopeNamesEachCodeOfFailure) {
       {AppError::io("denied"), R"({"code":"io","error":"IO error: denied","ok":false})"},
       {AppError::json("bad"), R"({"code":"json","error":"JSON error: bad","ok":false})"},
       {AppError::store("locked"), R"({"code":"store","error":"Store error: locked","ok":false})"},
+      // A damaged book names the record that is missing or unreadable beside the code.
+      {AppError::damaged("outline.json", "missing"), R"({"code":"damaged","error":"missing","ok":false,"subject":"outline.json"})"},
       // A code never changes the display prefix of its kind.
       {AppError::io("gone").with_code(AppError::Code::NotFound), R"({"code":"not_found","error":"IO error: gone","ok":false})"},
   };

@@ -27,14 +27,15 @@ interface StructuredRequest<T> {
   providerOptions?: ProviderOptions;
 }
 
-function modelId(model: LanguageModel): string {
+/** The name of the model a request goes to, as the provider is asked for it. */
+export function languageModelId(model: LanguageModel): string {
   return typeof model === "string" ? model : model.modelId;
 }
 
 /** The request's limit, else 16384 for V4 and Flash models (long JSON answers), else 8192. */
 function structuredOutputTokenLimit(model: LanguageModel, maxOutputTokens?: number): number {
   if (maxOutputTokens !== undefined) return maxOutputTokens;
-  const id = modelId(model).toLowerCase();
+  const id = languageModelId(model).toLowerCase();
   return id.includes("v4") || id.includes("flash") ? 16384 : 8192;
 }
 

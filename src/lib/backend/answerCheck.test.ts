@@ -139,8 +139,8 @@ describe("checkedAnswer", () => {
   });
 
   it("checks list, text and null answers", () => {
-    expect(checkedAnswer("list_unreadable_books_command", [{ bookPath: "/b", message: "m" }])).toEqual([{ bookPath: "/b", message: "m" }]);
-    expect(() => checkedAnswer("list_unreadable_books_command", [{ bookPath: "/b" }])).toThrow(
+    expect(checkedAnswer("list_unreadable_books_command", [{ bookPath: "/b", record: "meta.json", message: "m" }])).toEqual([{ bookPath: "/b", record: "meta.json", message: "m" }]);
+    expect(() => checkedAnswer("list_unreadable_books_command", [{ bookPath: "/b", record: "meta.json" }])).toThrow(
       "list_unreadable_books_command answered a wrong shape: the answer[0].message is missing, expected text",
     );
     expect(() => checkedAnswer("search_book_command", {})).toThrow("search_book_command answered a wrong shape: the answer is an object, expected a list of BookSearchHit");

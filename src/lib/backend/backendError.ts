@@ -16,6 +16,7 @@ export type BackendErrorCode =
   | "io"
   | "json"
   | "store"
+  | "damaged"
   | "invalid_answer";
 
 const BACKEND_ERROR_CODES: readonly BackendErrorCode[] = [
@@ -28,16 +29,22 @@ const BACKEND_ERROR_CODES: readonly BackendErrorCode[] = [
   "io",
   "json",
   "store",
+  "damaged",
   "invalid_answer",
 ];
 
-/** A failed command: `message` is the text to show; `code` says what failed. */
+/**
+ * A failed command: `message` is the text to show; `code` says what failed; `subject`, when the
+ * back end named one, what the failure is about (the record file of a `damaged` book).
+ */
 export class BackendError extends Error {
   readonly code: BackendErrorCode;
+  readonly subject: string | undefined;
 
-  constructor(message: string, code: BackendErrorCode) {
+  constructor(message: string, code: BackendErrorCode, subject?: string) {
     super(message);
     this.code = code;
+    this.subject = subject;
   }
 }
 
@@ -49,4 +56,9 @@ export function failureCode(code: unknown): BackendErrorCode {
 /** The code of a failure, `other` for anything that is not a BackendError. */
 export function backendErrorCode(cause: unknown): BackendErrorCode {
   return cause instanceof BackendError ? cause.code : "other";
+}
+
+/** What a failure names beside its code, undefined when it names nothing. */
+export function backendErrorSubject(cause: unknown): string | undefined {
+  return cause instanceof BackendError ? cause.subject : undefined;
 }

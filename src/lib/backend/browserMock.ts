@@ -161,6 +161,7 @@ function answer(command: string, args: Args): unknown {
         affectedChapterTitles: [],
         totalChapters: 2,
         canIncremental: true,
+        sourceChanged: false,
         recommendation: "暂未检测到代码变更。",
       };
     case "query_git_diff_impact_command":

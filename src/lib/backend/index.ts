@@ -5,6 +5,7 @@ export {
   formatInvokeError,
   BackendError,
   backendErrorCode,
+  backendErrorSubject,
   UNREADABLE_FAILURE_HINT,
   type BackendErrorCode,
 } from "./invoke";

@@ -24,7 +24,7 @@ type AnswerOf<C extends CommandName, T> = [CommandName] extends [C]
   : [C] extends [keyof CommandAnswerMap]
     ? CommandAnswerMap[C]
     : T;
-export { BackendError, backendErrorCode, type BackendErrorCode } from "./backendError";
+export { BackendError, backendErrorCode, backendErrorSubject, type BackendErrorCode } from "./backendError";
 
 type ArgsParameter<C extends CommandName> = Record<string, never> extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
 
@@ -91,6 +91,9 @@ export async function invokeCommand<T = unknown, C extends CommandName = Command
   } catch (cause) {
     throw new BackendError(formatInvokeError(cause), "other");
   }
-  if (!answer.ok) throw new BackendError(formatInvokeError(answer.error), failureCode(answer.code));
+  if (!answer.ok) {
+    const subject = typeof answer.subject === "string" && answer.subject !== "" ? answer.subject : undefined;
+    throw new BackendError(formatInvokeError(answer.error), failureCode(answer.code), subject);
+  }
   return checkedAnswer(command, answer.value) as AnswerOf<C, T>;
 }

@@ -156,9 +156,11 @@ export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {
     bookPath: "text",
     topic: "text?",
     bookType: "text?",
+    damagedRecord: "text?",
   },
   UnreadableBook: {
     bookPath: "text",
+    record: "text",
     message: "text",
   },
   TouchedFact: {
@@ -190,6 +192,7 @@ export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {
     affectedChapterTitles: "text[]",
     totalChapters: "u32",
     canIncremental: "bool",
+    sourceChanged: "bool",
     recommendation: "text",
   },
   ModifiedSymbol: {

@@ -60,7 +60,9 @@ describeWithRealBackend("outlines over the real back end", () => {
       ["Queue", "intro-2", "Holds tasks"],
       ["Socket", "intro", "An endpoint"],
     ]);
-    expect(result).toMatchObject({ modelId: "deepseek-chat", promptVersion: "architecture-v2" });
+    // The book records the model the configured provider was asked for, not a fixed name.
+    expect(env.server.requests[0]!.body?.model).toBe("stand-in-chat");
+    expect(result).toMatchObject({ modelId: "stand-in-chat", promptVersion: "architecture-v2" });
 
     const draft = buildDraftBook({
       bookId: "b1",
@@ -73,7 +75,8 @@ describeWithRealBackend("outlines over the real back end", () => {
     });
     expect(Object.keys(draft.meta).slice(0, 5)).toEqual(["id", "title", "projectName", "sourcePath", "sourceHash"]);
     expect(draft.meta).toMatchObject({ status: "draft", chapterCount: 3, bookType: "general", bookLanguage: "zh-CN", promptVersion: "architecture-v2" });
-    expect(draft.meta.cacheKeyPrefix).toBe(`architecture-v2:deepseek-chat:${scan.sourceHash}:standard:experienced`);
+    expect(draft.meta.modelId).toBe("stand-in-chat");
+    expect(draft.meta.cacheKeyPrefix).toBe(`architecture-v2:stand-in-chat:${scan.sourceHash}:standard:experienced`);
   });
 
   it("fails with the model's HTTP error when the service refuses", async () => {
@@ -112,5 +115,28 @@ describeWithRealBackend("outlines over the real back end", () => {
     expect(prompt).toContain("### 6. 重点推荐分析的源码真实路径");
     expect(prompt).toContain("`src/scheduler/queue.rs`");
     expect(result.promptVersion).toBe("topic-book-v1");
+  });
+
+  it.each([
+    ["general", "standin-model"],
+    ["topic", "other-custom-model"],
+  ])("a %s outline records the configured custom model %s", async (kind, model) => {
+    await env.backend.useModel(`${env.server.origin}/v1`, model);
+    env.server.script("chat", {
+      kind: "text",
+      text: JSON.stringify({ bookTitle: "T", summary: "S", chapters: [{ id: "a", title: "A", summary: "S", keyFiles: ["src/main.rs"] }], glossary: [] }),
+    });
+    const source = await env.backend.makeSourceTree(`model-${kind}`, TREE);
+    const scan = await scanProject(source, "zh-CN");
+    const settings = { depthMode: "standard", readerProfile: "experienced" };
+    const result =
+      kind === "general"
+        ? await generateOutline({ scan, ...settings, bookLanguage: "en-US" })
+        : await generateTopicOutline({ topic: "scheduler", scan, existingBooks: [], ...settings });
+    expect(env.server.requests[0]!.body?.model).toBe(model);
+    expect(result.modelId).toBe(model);
+    const draft = buildDraftBook({ bookId: "b", scan, outline: result.outline, glossary: result.glossary, ...settings, modelId: result.modelId, promptVersion: result.promptVersion });
+    expect(draft.meta.modelId).toBe(model);
+    expect(String(draft.meta.cacheKeyPrefix).split(":")[1]).toBe(model);
   });
 });

@@ -3,7 +3,7 @@
 
 import { MODEL_PURPOSES } from "../ai/config";
 import { extractPromptSection, fillTemplate, loadPromptTemplate, PROMPT_VERSIONS } from "../ai/prompts";
-import { generateStructured } from "../ai/structured";
+import { generateStructured, languageModelId } from "../ai/structured";
 import { validateKeyFiles } from "../backend/wrappers";
 import { estimateOutline } from "../generation/estimate";
 import { depthModeOutlineGuide, readerProfileOutlineGuide } from "../generation/guides";
@@ -16,7 +16,6 @@ import { fallbackKeyFiles } from "./paths";
 import { outlineAnswerSchema, type OutlineAnswer } from "./schemas";
 
 const OUTLINE_TEMPERATURE = 0.3;
-export const ANALYSIS_MODEL_ID = MODEL_PURPOSES.analysis;
 
 interface OutlineResult {
   outline: BookOutline;
@@ -130,14 +129,18 @@ export function glossaryFromAnswer(answer: OutlineAnswer): BookGlossary {
   return { terms };
 }
 
-/** One outline answer from the analysis model; general and topic outlines ask the same way. */
+/**
+ * One outline answer from the analysis model, with the name of the model that gave it (the book
+ * records it, and its caches are keyed by it); general and topic outlines ask the same way.
+ */
 export async function askForOutline(
   args: PipelineModelOptions & { signal?: AbortSignal },
   system: string,
   prompt: string,
-): Promise<OutlineAnswer> {
+): Promise<{ answer: OutlineAnswer; modelId: string }> {
   const model = (await pipelineModel(args))(MODEL_PURPOSES.analysis);
-  return generateStructured({ model, schema: outlineAnswerSchema, system, prompt, temperature: OUTLINE_TEMPERATURE, abortSignal: args.signal });
+  const answer = await generateStructured({ model, schema: outlineAnswerSchema, system, prompt, temperature: OUTLINE_TEMPERATURE, abortSignal: args.signal });
+  return { answer, modelId: languageModelId(model) };
 }
 
 export async function generateOutline(args: GenerateOutlineArgs): Promise<OutlineResult> {
@@ -155,12 +158,12 @@ export async function generateOutline(args: GenerateOutlineArgs): Promise<Outlin
     depthModeOutlineGuide: depthModeOutlineGuide(args.depthMode, tokenStrategy),
     readerProfileOutlineGuide: readerProfileOutlineGuide(args.readerProfile),
   });
-  const answer = await askForOutline(args, system, prompt);
+  const { answer, modelId } = await askForOutline(args, system, prompt);
   const repaired = await repairOutlineKeyFiles(answer, args.scan.sourcePath, args.scan.sourceFiles);
   return {
     outline: outlineFromAnswer(repaired, args.depthMode, tokenStrategy),
     glossary: glossaryFromAnswer(repaired),
-    modelId: ANALYSIS_MODEL_ID,
+    modelId,
     promptVersion: PROMPT_VERSIONS.architecture,
   };
 }

@@ -10,7 +10,7 @@ import type { RecordedRequest } from "../../testing/modelServer.mjs";
 import { setUpModelAndBackend } from "../../testing/modelAndBackend";
 import { describeWithRealBackend } from "../../testing/realBackend";
 import type { BookSummary, LoadedBook } from "../../types";
-import { loadBook, saveBookOutline, saveChapter } from "../backend/wrappers";
+import { detectIncrementalChanges, loadBook, saveBookOutline, saveChapter } from "../backend/wrappers";
 import { OUTSIDE_TREE_REASON, PREVIOUS_TAIL_HEADER, validateFacts } from "./chapter";
 import { runFullBook, runIncremental, type GenerationProgress } from "./runs";
 
@@ -245,7 +245,11 @@ describeWithRealBackend("book runs over the real back end", () => {
     const after: LoadedBook = await loadBook(summary.bookPath, "zh-CN");
     expect(after.chapters.find((c) => c.id === "c3")!.content).toContain("src/lib.rs");
     expect(after.chapters.find((c) => c.id === "c2")!.content).toBe(before.chapters.find((c) => c.id === "c2")!.content);
-    expect(after.meta.sourceHash).toBe("hash-2");
+    // The update stores a new source hash, which the back end records as the change check's own
+    // fingerprint of the tree: the check then finds the book and the tree alike.
+    const check = await detectIncrementalChanges(summary.bookPath, summary.sourcePath);
+    expect(after.meta.sourceHash).toMatch(/^[0-9a-f]{64}$/);
+    expect(check).toMatchObject({ oldSourceHash: after.meta.sourceHash, newSourceHash: after.meta.sourceHash, sourceChanged: false, changedFiles: [] });
     expect(Date.parse(after.meta.lastIncrementalAt ?? "")).toBeGreaterThan(Date.now() - 60_000);
     expect(after.outline.readingPath).toEqual(["c5", "c1", "c2", "c3", "c4"]);
     expect(after.state).toMatchObject({ phase: "done", completedChapterIds: ["c1", "c2", "c4", "c5", "c3"] });
@@ -270,7 +274,7 @@ describeWithRealBackend("book runs over the real back end", () => {
     const after = await loadBook(summary.bookPath, "zh-CN");
     expect(after.chapters.find((c) => c.id === "c2")!.content).toBe(before.chapters.find((c) => c.id === "c2")!.content);
     expect(after.state).toMatchObject({ phase: "cancelled", currentChapterId: null, cancelled: true, completedChapterIds: ["c1"] });
-    expect(after.meta).toMatchObject({ status: "cancelled", sourceHash: "hash-1" });
+    expect(after.meta).toMatchObject({ status: "cancelled", sourceHash: before.meta.sourceHash });
   });
 
   it("refuses fact markers that point outside the tree before the back end reads them", async () => {

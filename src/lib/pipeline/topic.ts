@@ -9,7 +9,7 @@ import { languageProfile } from "../generation/languageProfiles";
 import { topicChapterCap } from "../generation/settings";
 import type { BookGlossary, BookOutline, BookSummary, ProjectMap, ProjectScanResult } from "../../types";
 import type { PipelineModelOptions } from "./model";
-import { ANALYSIS_MODEL_ID, askForOutline, glossaryFromAnswer, outlineFromAnswer, repairKeyFiles } from "./outline";
+import { askForOutline, glossaryFromAnswer, outlineFromAnswer, repairKeyFiles } from "./outline";
 import { cleanModelPath } from "../sourcePaths";
 import { fallbackKeyFiles } from "./paths";
 import type { OutlineAnswer } from "./schemas";
@@ -342,14 +342,14 @@ export async function generateTopicOutline(args: GenerateTopicOutlineArgs): Prom
     depthModeOutlineGuide: topicDepthGuide(args.depthMode, tokenStrategy, args.suggestedChapters),
     readerProfileOutlineGuide: readerProfileOutlineGuide(args.readerProfile),
   });
-  const answer = await askForOutline(args, system, prompt);
+  const { answer, modelId } = await askForOutline(args, system, prompt);
   const repaired = await repairTopicOutlineKeyFiles(answer, args.scan.sourcePath, args.scan.sourceFiles, knowledge.matchedFiles);
   const outline = outlineFromAnswer(repaired, args.depthMode, tokenStrategy, topicTitle(repaired.bookTitle, profile.topicPrefix));
   return {
     outline,
     glossary: glossaryFromAnswer(repaired),
     topicKnowledge: knowledge,
-    modelId: ANALYSIS_MODEL_ID,
+    modelId,
     promptVersion: TOPIC_PROMPT_VERSION,
   };
 }

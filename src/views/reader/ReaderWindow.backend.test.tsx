@@ -132,11 +132,21 @@ describeWithRealBackend("reader window on a book left generating", () => {
     expect(focused).toEqual(["show main", "focus main"]);
   });
 
-  it("shows any other failure to read the book as the back end wrote it, without the way to the shelf", async () => {
+  it("names a record it cannot read as damage, with the offer to delete and the way back to the shelf", async () => {
     await writeFile(join(bookPath, "meta.json"), "{ not json");
     renderReader();
     const banner = await screen.findByTestId("reader-load-error");
-    expect(banner.textContent).toMatch(/^JSON error: |^Failed to parse JSON file /);
+    expect(banner.textContent).toBe("这本书已损坏：它的 meta.json 缺失或无法读取。");
+    expect(screen.getByTestId("reader-delete-damaged")).toBeTruthy();
+    expect(screen.getByTestId("reader-back-to-shelf")).toBeTruthy();
+  });
+
+  it("shows any other failure to read the book as the back end wrote it, without the way to the shelf", async () => {
+    await writeFile(join(bookPath, "chapters", "02-garbled.md"), Buffer.from([0xff, 0xfe]));
+    renderReader();
+    const banner = await screen.findByTestId("reader-load-error");
+    expect(banner.textContent).toMatch(/^IO error: /);
     expect(screen.queryByTestId("reader-back-to-shelf")).toBeNull();
+    expect(screen.queryByTestId("reader-delete-damaged")).toBeNull();
   });
 });

@@ -2,8 +2,9 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { FactMarker, LoadedBook } from "../../types";
-import { backendErrorCode, formatInvokeError, isSampleBook } from "../../lib/backend";
-import { bookFailureText, windowOpenFailureText } from "../../components/failureTexts";
+import { backendErrorCode, deleteBook, formatInvokeError, isSampleBook } from "../../lib/backend";
+import { bookFailureText, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
+import { confirmAction } from "../../lib/shell/dialogs";
 import { useWindowTitle } from "../../components/hooks/documentTitle";
 import { showText } from "../../i18n/liveText";
 import { isBeingWritten, LIVE_REFRESH_MS } from "../../lib/pipeline/runLiveness";
@@ -60,6 +61,9 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   const loadError = bookQuery.error ? showText(t, bookFailureText(bookQuery.error)) : "";
   // A book deleted or moved away stays gone however often it is reread: the way on is the shelf.
   const bookGone = backendErrorCode(bookQuery.error) === "not_found";
+  // A damaged book (a record missing or unreadable) is offered for deletion, as the shelf and the
+  // workspace offer it; once deleted it reads as gone, with the way back to the shelf.
+  const damagedRecord = damagedBookRecord(bookQuery.error);
   const summary = useMemo(() => (book ? bookSummaryFromLoaded(book, bookId) : null), [book, bookId]);
   const { refetch } = bookQuery;
   const reload = useCallback(() => void refetch(), [refetch]);
@@ -105,6 +109,17 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   const title = book ? readerBookTitle(book, book.outline, t("bookReader.defaultBookTitle", "源码解读")) : "";
   useWindowTitle(summary ? readerWindowTitle(title) : undefined);
 
+  const deleteDamaged = async () => {
+    if (!(await confirmAction(t("bookFailure.confirmDeleteDamaged")))) return;
+    try {
+      await deleteBook(bookPath);
+    } catch (error) {
+      // Already gone is what was asked for; anything else is shown.
+      if (backendErrorCode(error) !== "not_found") setBanner(formatInvokeError(error));
+    }
+    void refetch();
+  };
+
   if (bookQuery.isPending) return <div className={styles.loading}>{t("readerWindow.loadingBook", "正在加载书籍…")}</div>;
   if (loadError || !book || !summary) {
     return (
@@ -112,7 +127,17 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
         <div className={styles.errorBanner} role="alert" data-testid="reader-load-error">
           {loadError || t("readerWindow.loadFailed", "无法加载书籍。")}
         </div>
-        {bookGone && (
+        {banner && (
+          <div className={styles.errorBanner} role="alert">
+            {banner}
+          </div>
+        )}
+        {damagedRecord !== undefined && (
+          <button type="button" className={`${styles.button} ${styles.failureAction}`} onClick={() => void deleteDamaged()} data-testid="reader-delete-damaged">
+            {t("bookFailure.deleteDamaged")}
+          </button>
+        )}
+        {(bookGone || damagedRecord !== undefined) && (
           <button type="button" className={`${styles.button} ${styles.failureAction}`} onClick={() => void focusMainWindow()} data-testid="reader-back-to-shelf">
             {t("bookFailure.backToShelf")}
           </button>

@@ -5,6 +5,8 @@ import { isSampleBook } from "../../lib/backendClient";
 import { LIVE_REFRESH_MS, offersToContinue, shownBookStatus } from "../../lib/pipeline/runLiveness";
 import { bookRunRead, sampleBookSummaryRead } from "../../lib/query";
 import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
+import { damagedBookText } from "../../components/failureTexts";
+import { showText } from "../../i18n/liveText";
 import type { BookRunStatus, BookSummary, UnreadableBook } from "../../types";
 import { Icon } from "../../styles/icons";
 import styles from "./BookShelf.module.css";
@@ -50,7 +52,8 @@ function BookCard({ book, run, onSelect, onDelete, onContinue }: BookCardProps) 
   const spine = sample ? "spine-sample" : topic ? "spine-topic" : "spine-standard";
   const chapterCount = book.chapterCount > 0 ? book.chapterCount : undefined;
   const status = shownBookStatus(book.status, run);
-  const canContinue = !sample && onContinue !== undefined && offersToContinue(book, run);
+  const damaged = typeof book.damagedRecord === "string" && book.damagedRecord !== "" ? book.damagedRecord : undefined;
+  const canContinue = !sample && damaged === undefined && onContinue !== undefined && offersToContinue(book, run);
   return (
     <article
       className={`book-card ${kindClass} ${styles.card}`}
@@ -75,6 +78,7 @@ function BookCard({ book, run, onSelect, onDelete, onContinue }: BookCardProps) 
             <span className="badge">{t("bookShelf.fullBookBadge", "全景解读书")}</span>
           )}
           <span className={`badge ${statusClass(status)} ${styles[statusClass(status)] ?? ""}`}>{bookStatusLabel(t, status)}</span>
+          {damaged !== undefined && <span className={`badge ${styles.damagedBadge}`}>{t("bookShelf.damagedBadge")}</span>}
         </div>
         <strong className={`book-card-title ${styles.title}`}>{sample ? t("onboarding.sampleTitle", book.title) : book.title}</strong>
         {sample && (
@@ -85,6 +89,11 @@ function BookCard({ book, run, onSelect, onDelete, onContinue }: BookCardProps) 
         {!sample && topic && (
           <p className={styles.focus} data-testid="topic-focus">
             {t("bookShelf.topicFocusLabel", "专题切入点：")}{topic}
+          </p>
+        )}
+        {damaged !== undefined && (
+          <p className={styles.damaged} role="status" data-testid="book-damaged">
+            {showText(t, damagedBookText(damaged))}
           </p>
         )}
         <div className={styles.footer}>
@@ -136,7 +145,7 @@ function UnreadableBooks({ books }: { books: UnreadableBook[] }) {
       <ul>
         {books.map((book) => (
           <li key={book.bookPath} data-book-path={book.bookPath}>
-            <code>{book.message}</code>
+            <span data-testid="unreadable-book-record">{showText(t, damagedBookText(book.record))}</span> <code>{book.message}</code>
           </li>
         ))}
       </ul>

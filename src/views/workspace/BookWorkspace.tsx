@@ -2,7 +2,7 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
-import { BOOK_BUSY_TEXT, bookFailureText, bookRunFailureText, windowOpenFailureText } from "../../components/failureTexts";
+import { BOOK_BUSY_TEXT, bookFailureText, bookRunFailureText, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
 import { ChapterPreview, useModelKeyCheck } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
 import { formatInvokeError } from "../../lib/backendClient";
@@ -38,6 +38,8 @@ interface BookWorkspaceProps {
   bookSummary: BookSummary;
   onBackToProject?: () => void;
   onBackToHome: () => void;
+  /** Deletes the book (after the user confirms): offered when the book is damaged. */
+  onDeleteBook?: () => void;
   renderLearningPath?: (context: WorkspaceSlotContext) => ReactNode;
   renderCodeWorkspace?: (context: WorkspaceSlotContext) => ReactNode;
   renderSearchPalette?: (context: WorkspaceSlotContext & { open: boolean; onClose: () => void }) => ReactNode;
@@ -70,7 +72,7 @@ function normalizedBook(book: LoadedBook): LoadedBook {
   return { ...book, state: normalizeGenerationState(book.state, book.meta.id), fullBookContent: book.fullBookContent ?? null };
 }
 
-export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, renderLearningPath, renderCodeWorkspace, renderSearchPalette }: BookWorkspaceProps) {
+export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDeleteBook, renderLearningPath, renderCodeWorkspace, renderSearchPalette }: BookWorkspaceProps) {
   const { t, i18n } = useTranslation();
   const checkModelKey = useModelKeyCheck();
   const pipeline = useBookPipeline();
@@ -102,6 +104,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
   const book = bookQuery.data ?? null;
   const loading = bookQuery.isPending;
   const loadFailure = bookQuery.error && !bookQuery.data ? bookFailureText(bookQuery.error) : null;
+  const damagedRecord = bookQuery.error && !bookQuery.data ? damagedBookRecord(bookQuery.error) : undefined;
 
   // The book's map, read again whenever another tab is shown (it may have been made meanwhile).
   const mapQuery = useQuery(bookProjectMapRead(bookSummary.bookPath, i18n.language));
@@ -246,6 +249,11 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, rend
         <div className="error-banner" role="alert" data-testid="workspace-load-error">
           {showText(t, error ?? loadFailure) || t("bookWorkspace.loadFailed", "无法加载书籍。")}
         </div>
+        {damagedRecord !== undefined && onDeleteBook && (
+          <button type="button" className="secondary-button" onClick={onDeleteBook} data-testid="workspace-delete-damaged">
+            {t("bookFailure.deleteDamaged")}
+          </button>
+        )}
         <button type="button" className="secondary-button" onClick={onBackToHome}>
           {t("common.backToHome", "返回首页")}
         </button>

@@ -2,20 +2,43 @@
 // their state and date, and the empty shelf. A Chinese text or a date in the system's form inside
 // another language is the fault these guard against.
 
-import { act, cleanup, fireEvent, render } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { QueryProvider } from "../../components/query";
 import { i18next, INTERFACE_LANGUAGES } from "../../i18n";
 import { formatDateTime } from "../../lib/dates";
 import { withInterfaceLanguage } from "../../testing/interfaceLanguage";
-import type { BookSummary, ProjectScanResult } from "../../types";
+import { installFakeShell, removeFakeShell, type FakeShell } from "../../testing/testShell";
+import type { BookSummary, IncrementalChangeReport, ProjectScanResult } from "../../types";
 import { CompleteBookTab, type CompleteBookTabProps, type DraftWithTopic } from "./CompleteBookTab";
 
 withInterfaceLanguage("en-US");
 // The first render loads the view's modules and a language; on a machine busy with builds that has
 // taken longer than Vitest's five seconds.
 vi.setConfig({ testTimeout: 30_000 });
+// The change check's verdict per book folder: a row says "Source changed" only when the check
+// would recommend anything but "no update needed", whatever the stored and scanned hashes say.
+const UP_TO_DATE = "当前源码与书籍版本完全一致，无需更新。";
+const UNMATCHED = "检测到源码存在变动，但未直接命中已配置 keyFiles。推荐执行增量分析确认。";
+const INCREMENTAL = "检测到 1 个文件发生变动，级联影响 1/10 个章节。推荐执行增量更新，将仅重新撰写受波及章节并自动重排全书。";
+let verdicts: Record<string, { recommendation: string; sourceChanged: boolean; affected?: string[] }> = {};
+let shell: FakeShell;
+beforeEach(() => {
+  verdicts = {};
+  shell = installFakeShell();
+  shell.answer = (command, args) => {
+    if (command !== "detect_incremental_changes_command") return undefined;
+    const verdict = verdicts[String(args?.bookPath)] ?? { recommendation: UP_TO_DATE, sourceChanged: false };
+    const report: IncrementalChangeReport = {
+      bookId: "b", oldSourceHash: "a".repeat(64), newSourceHash: "a".repeat(64), changedFiles: [], affectedChapterIds: verdict.affected ?? [],
+      affectedChapterTitles: [], totalChapters: 10, canIncremental: true, sourceChanged: verdict.sourceChanged, recommendation: verdict.recommendation,
+    };
+    return report;
+  };
+});
 afterEach(async () => {
   cleanup();
+  removeFakeShell();
   await i18next.changeLanguage("en-US");
 });
 
@@ -38,22 +61,28 @@ function renderTab(books: BookSummary[]) {
     onGenerateOutline: noop, onGenerateTopicOutline: noop, onGenerateTopicFullBook: noop, onOpenBook: noop, onDeleteBook: noop,
     renderWorkspace: () => null,
   };
-  return render(<CompleteBookTab {...props} />);
+  return render(
+    <QueryProvider>
+      <CompleteBookTab {...props} />
+    </QueryProvider>,
+  );
 }
 
 describe("the project's book tab in English", () => {
-  it("names its sub-tabs, rows, filters and actions in English", () => {
+  it("names its sub-tabs, rows, filters and actions in English", async () => {
+    verdicts["/data/topic"] = { recommendation: UNMATCHED, sourceChanged: true };
     const view = renderTab([
       book("full"),
-      book("topic", { topic: "the tokenizer", sourceHash: "b".repeat(64), completedChapterCount: 4, chapterCount: 0 }),
+      book("topic", { topic: "the tokenizer", completedChapterCount: 4, chapterCount: 0 }),
     ]);
     const tabs = view.getAllByRole("tab").map((tab) => tab.textContent);
     expect(tabs).toEqual(["Project Books (2)", "Book Generation", "Concept Topics"]);
-    const states = view.getAllByTestId("book-row-state").map((row) => row.textContent);
-    expect(states).toEqual([
-      "10 / 10 chapters · Using the local outline.json",
-      "Outline: 0 chapters · Source changed; review it before deciding whether to regenerate",
-    ]);
+    await waitFor(() =>
+      expect(view.getAllByTestId("book-row-state").map((row) => row.textContent)).toEqual([
+        "10 / 10 chapters · Using the local outline.json",
+        "Outline: 0 chapters · Source changed; review it before deciding whether to regenerate",
+      ]),
+    );
     expect(view.getByText("🎯 Topic: the tokenizer")).toBeTruthy();
     expect(view.getAllByTestId("continue-book").map((button) => button.textContent)).toEqual(["Continue This Book", "Continue This Book"]);
     expect(view.getByText("Source changed")).toBeTruthy();
@@ -68,6 +97,33 @@ describe("the project's book tab in English", () => {
     expect(view.getByText("The Shelf Is Empty")).toBeTruthy();
     expect(view.container.querySelector("[data-testid=subtab-books]")?.textContent).toBe("Project Books (0)");
     expect(view.container.textContent).not.toMatch(CJK);
+  });
+});
+
+describe("the book row's source state", () => {
+  it.each([
+    // The stored hash is not the scan's (an incremental update stores the change check's own
+    // fingerprint): the row follows the check, which finds nothing.
+    ["an updated book whose hash differs from the scan's", { recommendation: UP_TO_DATE, sourceChanged: false, affected: [] }, { sourceHash: "f".repeat(64) }, false],
+    ["a changed tree that hits no key file", { recommendation: UNMATCHED, sourceChanged: true, affected: [] }, {}, true],
+    ["a change that affects a chapter", { recommendation: INCREMENTAL, sourceChanged: true, affected: ["c1"] }, {}, true],
+  ] as const)("%s", async (_name, verdict, extra, changed) => {
+    verdicts["/data/one"] = { ...verdict, affected: [...verdict.affected] };
+    const view = renderTab([book("one", extra)]);
+    await waitFor(() => expect(shell.calls.some((call) => call.command === "detect_incremental_changes_command")).toBe(true));
+    const expected = changed ? "10 / 10 chapters · Source changed; review it before deciding whether to regenerate" : "10 / 10 chapters · Using the local outline.json";
+    await waitFor(() => expect(view.getByTestId("book-row-state").textContent).toBe(expected));
+    await waitFor(() => expect(view.container.querySelector("[data-book-id=one]")?.getAttribute("data-source-changed")).toBe(String(changed)));
+    expect(view.getByTestId("book-row-state").textContent).toBe(expected);
+    expect(view.queryByText("Source changed") !== null).toBe(changed);
+    expect(shell.calls.find((call) => call.command === "detect_incremental_changes_command")?.args).toEqual({ bookPath: "/data/one", sourcePath: "/src/parser" });
+  });
+
+  it("names a damaged record instead, without asking the change check", () => {
+    const view = renderTab([book("one", { damagedRecord: "glossary.json" })]);
+    expect(view.getByTestId("book-row-state").textContent).toBe("10 / 10 chapters · This book is damaged: its glossary.json is missing or cannot be read.");
+    expect(view.getByText("Damaged")).toBeTruthy();
+    expect(shell.calls.some((call) => call.command === "detect_incremental_changes_command")).toBe(false);
   });
 });
 

@@ -1,7 +1,13 @@
 import { useEffect, useState, type ReactNode } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel, BookVersionTag } from "../../components/bookStatus";
+import { damagedBookText } from "../../components/failureTexts";
+import { showText } from "../../i18n/liveText";
+import { isSampleBook } from "../../lib/backend";
+import { recommendedStrategy } from "../../lib/backendTexts";
 import { formatDateTime } from "../../lib/dates";
+import { incrementalChangesRead } from "../../lib/query";
 import type { BookSummary, ProjectMap, ProjectScanResult } from "../../types";
 import { GenerationSettingsPanel } from "./GenerationSettingsPanel";
 import { OutlineEditor } from "./OutlineEditor";
@@ -158,7 +164,7 @@ export function CompleteBookTab<D extends DraftWithTopic>(props: CompleteBookTab
 }
 
 function ProjectBooksList({ books, scan, onOpen, onDelete, onGenerate }: { books: BookSummary[]; scan: ProjectScanResult; onOpen: (book: BookSummary) => void; onDelete: (book: BookSummary) => void; onGenerate: () => void }) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const [filter, setFilter] = useState<"all" | "full" | "topic">("all");
   const isTopic = (book: BookSummary) => Boolean(book.topic) || book.bookType === "topic";
   const topicCount = books.filter(isTopic).length;
@@ -191,37 +197,60 @@ function ProjectBooksList({ books, scan, onOpen, onDelete, onGenerate }: { books
         </div>
       )}
       <ul className={styles.bookRows}>
-        {shown.map((book) => {
-          const changed = Boolean(book.sourceHash && scan.sourceHash && book.sourceHash !== scan.sourceHash);
-          const counts =
-            typeof book.completedChapterCount === "number" && book.chapterCount > 0
-              ? t("bookShelf.writtenOfTotal", { completed: book.completedChapterCount, total: book.chapterCount })
-              : t("bookShelf.outlineChaptersCount", { count: book.chapterCount });
-          return (
-            <li key={book.id} className={styles.bookRow} data-book-id={book.id}>
-              <div className={styles.bookRowText}>
-                <strong>{book.title}</strong>
-                {isTopic(book) && book.topic && <span className="muted">{t("bookShelf.topicPrefix")}{book.topic}</span>}
-                <span className="muted" data-testid="book-row-state">
-                  {counts} · {changed ? t("bookShelf.sourceChangedWarn") : t("bookShelf.localOutlineNotice")}
-                </span>
-                <span className="muted" data-testid="book-row-updated">{t("bookShelf.updatedAt", { time: formatDateTime(book.updatedAt, i18n.language) })}</span>
-              </div>
-              <div className={styles.bookRowActions}>
-                <span className="badge">{bookStatusLabel(t, book.status)}</span>
-                <BookVersionTag version={book.version} />
-                {changed && <span className="badge warning-badge">{t("bookShelf.badgeWarn")}</span>}
-                <button type="button" className="primary-button compact" onClick={() => onOpen(book)} data-testid="continue-book">
-                  {t("bookShelf.continueBook")}
-                </button>
-                <button type="button" className="secondary-button compact" title={t("bookShelf.deleteBookTooltip", "删除本书籍")} onClick={() => onDelete(book)} data-testid="project-delete-book">
-                  {t("common.delete", "删除")}
-                </button>
-              </div>
-            </li>
-          );
-        })}
+        {shown.map((book) => (
+          <ProjectBookRow key={book.id} book={book} scan={scan} onOpen={onOpen} onDelete={onDelete} />
+        ))}
       </ul>
     </div>
+  );
+}
+
+/**
+ * Whether the book's source changed, as the change check says it: the same report the workspace's
+ * Detect Changes shows, so the card never claims a change the check would not report. Undefined
+ * while the check runs or when it cannot run (a damaged book, a missing tree).
+ */
+function useSourceChanged(book: BookSummary, scan: ProjectScanResult): boolean | undefined {
+  // Undefined also while the check runs: the row then claims no change.
+  const asked = !isSampleBook(book.id) && !isSampleBook(book.bookPath) && book.damagedRecord == null && scan.sourcePath !== "";
+  const report = useQuery({ ...incrementalChangesRead(book.bookPath, scan.sourcePath), enabled: asked });
+  if (!asked || !report.data) return undefined;
+  return recommendedStrategy(report.data) !== "none";
+}
+
+function ProjectBookRow({ book, scan, onOpen, onDelete }: { book: BookSummary; scan: ProjectScanResult; onOpen: (book: BookSummary) => void; onDelete: (book: BookSummary) => void }) {
+  const { t, i18n } = useTranslation();
+  const isTopic = Boolean(book.topic) || book.bookType === "topic";
+  const verdict = useSourceChanged(book, scan);
+  const changed = verdict === true;
+  const damaged = typeof book.damagedRecord === "string" && book.damagedRecord !== "" ? book.damagedRecord : undefined;
+  const counts =
+    typeof book.completedChapterCount === "number" && book.chapterCount > 0
+      ? t("bookShelf.writtenOfTotal", { completed: book.completedChapterCount, total: book.chapterCount })
+      : t("bookShelf.outlineChaptersCount", { count: book.chapterCount });
+  const state = damaged !== undefined ? showText(t, damagedBookText(damaged)) : changed ? t("bookShelf.sourceChangedWarn") : t("bookShelf.localOutlineNotice");
+  return (
+    <li className={styles.bookRow} data-book-id={book.id} data-source-changed={verdict === undefined ? "unknown" : String(verdict)}>
+      <div className={styles.bookRowText}>
+        <strong>{book.title}</strong>
+        {isTopic && book.topic && <span className="muted">{t("bookShelf.topicPrefix")}{book.topic}</span>}
+        <span className="muted" data-testid="book-row-state">
+          {counts} · {state}
+        </span>
+        <span className="muted" data-testid="book-row-updated">{t("bookShelf.updatedAt", { time: formatDateTime(book.updatedAt, i18n.language) })}</span>
+      </div>
+      <div className={styles.bookRowActions}>
+        <span className="badge">{bookStatusLabel(t, book.status)}</span>
+        <BookVersionTag version={book.version} />
+        {damaged !== undefined && <span className="badge warning-badge">{t("bookShelf.damagedBadge")}</span>}
+        {damaged === undefined && changed && <span className="badge warning-badge">{t("bookShelf.badgeWarn")}</span>}
+        <button type="button" className="primary-button compact" onClick={() => onOpen(book)} data-testid="continue-book">
+          {t("bookShelf.continueBook")}
+        </button>
+        <button type="button" className="secondary-button compact" title={t("bookShelf.deleteBookTooltip", "删除本书籍")} onClick={() => onDelete(book)} data-testid="project-delete-book">
+          {t("common.delete", "删除")}
+        </button>
+      </div>
+    </li>
   );
 }

@@ -19,6 +19,7 @@ function report(ids: string[], titles: string[]): IncrementalChangeReport {
     affectedChapterTitles: titles,
     totalChapters: 5,
     canIncremental: true,
+    sourceChanged: ids.length > 0,
     recommendation: "建议增量更新",
   };
 }
@@ -89,6 +90,7 @@ function backendReport(kind: "full" | "incremental" | "unmatched" | "unchanged")
     affectedChapterTitles: ids.map((id) => `第 ${id.slice(3)} 章 · Read \`dictSdsKeyCompare\` ${id}`),
     totalChapters: 10,
     canIncremental: true,
+    sourceChanged: kind !== "unchanged",
     recommendation,
   };
 }

@@ -232,6 +232,7 @@ function IncrementalScene() {
     affectedChapterTitles: ids.map((id, index) => `第 ${index + 1} 章 · Read \`dictSdsKeyCompare\` (${id})`),
     totalChapters: 4,
     canIncremental: true,
+        sourceChanged: kind !== "none",
     recommendation,
   };
   const [chosen, setChosen] = useState(ids);

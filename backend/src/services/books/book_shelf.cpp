@@ -17,16 +17,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A folder holding one of a book's other records: a book that lost its meta.json.
+bool holds_book_records(const fs::path& book) {
+  for (const char* record : {kOutlineFile, kGlossaryFile, kStateFile}) {
+    if (status_readable(book / record)) return true;
+  }
+  return false;
+}
+
 // The summary of one book folder; nothing when it has no meta.json, and why when its metadata
-// exists but cannot be used.
-std::optional<BookSummary> read_summary(const fs::path& book, std::optional<UnreadableBook>& unreadable) {
+// exists but cannot be used, or is missing beside the book's other records (`silent`: such a
+// folder is not reported on standard error, as a folder without meta.json never was).
+std::optional<BookSummary> read_summary(const fs::path& book, std::optional<UnreadableBook>& unreadable, bool& silent) {
   fs::path meta_file = book / kMetaFile;
-  if (!status_readable(meta_file)) return std::nullopt;
   std::string shown = path_to_text(meta_file);
   auto refuse = [&](std::string message) {
-    unreadable = UnreadableBook{path_to_text(book), std::move(message)};
+    unreadable = UnreadableBook{path_to_text(book), kMetaFile, std::move(message)};
     return std::nullopt;
   };
+  if (!status_readable(meta_file)) {
+    silent = true;
+    if (holds_book_records(book)) return refuse("The book's meta.json is missing: " + shown);
+    return std::nullopt;
+  }
   Result<std::string> text = read_json_file_text(meta_file);
   if (!text) return refuse("Failed to read " + shown + ": " + text.error().detail);
   if (text->empty()) return refuse("Skipping empty meta.json at " + shown);
@@ -36,10 +49,13 @@ std::optional<BookSummary> read_summary(const fs::path& book, std::optional<Unre
     return refuse("Failed to parse meta.json at " + shown + ": " + failure.description + " at line " +
                   std::to_string(failure.line) + " column " + std::to_string(failure.column));
   }
-  return summarize_book_meta(meta, path_to_text(book));
+  BookSummary summary = summarize_book_meta(meta, path_to_text(book));
+  if (std::optional<AppError> damaged = damaged_book_part(book)) summary.damaged_record = damaged->subject;
+  return summary;
 }
 
 // Sub-folders of a folder in listing order, links not followed; nothing when it cannot be listed.
+// Hidden folders are passed over: a book being made is written under a hidden name first.
 std::vector<fs::path> child_folders(const fs::path& folder) {
   std::vector<fs::path> folders;
   std::error_code error;
@@ -48,6 +64,7 @@ std::vector<fs::path> child_folders(const fs::path& folder) {
   for (auto end = fs::directory_iterator(); entries != end; entries.increment(error)) {
     if (error) break;
     std::error_code kind_error;
+    if (entries->path().filename().string().starts_with(".")) continue;
     if (entries->symlink_status(kind_error).type() == fs::file_type::directory) folders.push_back(entries->path());
   }
   return folders;
@@ -84,8 +101,9 @@ Result<ShelfListing> read_shelf() {
   for (const fs::path& project : child_folders(books)) {
     for (const fs::path& book : child_folders(project)) {
       std::optional<UnreadableBook> unreadable;
-      if (std::optional<BookSummary> summary = read_summary(book, unreadable)) shelf.books.push_back(std::move(*summary));
-      if (unreadable) shelf.unreadable.push_back(std::move(*unreadable));
+      bool silent = false;
+      if (std::optional<BookSummary> summary = read_summary(book, unreadable, silent)) shelf.books.push_back(std::move(*summary));
+      if (unreadable) (silent ? shelf.without_meta : shelf.unreadable).push_back(std::move(*unreadable));
     }
   }
   std::stable_sort(shelf.books.begin(), shelf.books.end(),
@@ -101,7 +119,9 @@ Result<std::vector<BookSummary>> list_books() {
 
 Result<std::vector<UnreadableBook>> list_unreadable_books() {
   TRY_ASSIGN(ShelfListing shelf, read_shelf());
-  return std::move(shelf.unreadable);
+  std::vector<UnreadableBook> books = std::move(shelf.unreadable);
+  for (UnreadableBook& book : shelf.without_meta) books.push_back(std::move(book));
+  return books;
 }
 
 Status delete_book(std::string_view book_path) {

@@ -20,11 +20,14 @@ namespace lf {
 BookSummary summarize_book_meta(const Json& meta, std::string book_path);
 
 // One walk of the books folder: the books the shelf shows, newest `updatedAt` first (byte order,
-// stable), and the folders skipped because their metadata is unreadable, empty or unparsable, in
-// listing order.
+// stable), each marked with its first damaged record (outline, glossary, chapters folder) if any;
+// the folders skipped because their metadata is unreadable, empty or unparsable, in listing order;
+// and the folders that hold a book's other records but no meta.json. Hidden folders (a book being
+// made) are never looked at.
 struct ShelfListing {
   std::vector<BookSummary> books;
   std::vector<UnreadableBook> unreadable;
+  std::vector<UnreadableBook> without_meta;
 };
 Result<ShelfListing> read_shelf();
 
@@ -33,7 +36,8 @@ Result<ShelfListing> read_shelf();
 // metadata skips its folder with one line on standard error.
 Result<std::vector<BookSummary>> list_books();
 
-// The folders `list_books` skips with a line, so the shelf can say which books it cannot show.
+// The folders `list_books` skips with a line, then those that lost their meta.json, so the shelf can
+// say which books it cannot show.
 Result<std::vector<UnreadableBook>> list_unreadable_books();
 
 // Removes one book folder and then its project folder when that is left empty. Only a folder

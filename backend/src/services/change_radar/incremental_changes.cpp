@@ -192,6 +192,7 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
     report.changed_files = changed_against_index(book, chapters, fingerprint.files(), tree_changed);
   }
 
+  report.source_changed = tree_changed;
   report.affected_chapter_ids = affected_chapter_ids(chapters, report.changed_files);
   report.affected_chapter_titles = affected_chapter_titles(report.affected_chapter_ids, chapters);
   report.total_chapters = static_cast<std::uint32_t>(chapters.size());

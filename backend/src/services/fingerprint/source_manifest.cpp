@@ -123,8 +123,8 @@ SourceManifest manifest_from_fingerprint(const SourceFingerprint& fingerprint, s
   return manifest;
 }
 
-Status record_source_manifest(const fs::path& book, const fs::path& source) {
-  if (!directory_exists(source)) return {};
+Result<std::optional<std::string>> record_source_manifest(const fs::path& book, const fs::path& source) {
+  if (!directory_exists(source)) return std::optional<std::string>();
   const std::int64_t started = wall_clock_ns();
   // The previous manifest is read while the tree is walked: on a large tree both take a while.
   std::future<std::optional<SourceManifest>> loading =
@@ -137,11 +137,12 @@ Status record_source_manifest(const fs::path& book, const fs::path& source) {
   // Nothing read and nothing changed: the recorded manifest still describes the tree.
   if (previous && fingerprint.files_read == 0 && previous->digest == fingerprint.digest &&
       previous->hash_kind == ContentHashes::Compute) {
-    return {};
+    return std::optional<std::string>(fingerprint.digest);
   }
   fs::path folder = book / kKnowledgeFolder;
   TRY(create_dir_all(folder));
-  return write_file_atomic(folder / kSourceManifestFile, manifest_text(manifest_from_fingerprint(fingerprint, started)));
+  TRY(write_file_atomic(folder / kSourceManifestFile, manifest_text(manifest_from_fingerprint(fingerprint, started))));
+  return std::optional<std::string>(fingerprint.digest);
 }
 
 std::optional<SourceManifest> load_source_manifest(const fs::path& book) {

@@ -53,8 +53,10 @@ SourceManifest manifest_from_fingerprint(const SourceFingerprint& fingerprint, s
 
 // Fingerprints the tree (reusing the book's previous manifest for unchanged files) and writes the
 // manifest into the book's knowledge folder (atomically) when it differs from the recorded one.
-// A source folder that does not exist records nothing.
-Status record_source_manifest(const std::filesystem::path& book, const std::filesystem::path& source);
+// Answers the tree's digest, the book's source hash from now on; a source folder that does not
+// exist records nothing and answers none.
+Result<std::optional<std::string>> record_source_manifest(const std::filesystem::path& book,
+                                                          const std::filesystem::path& source);
 
 // The book's manifest; nothing when it is missing or unreadable.
 std::optional<SourceManifest> load_source_manifest(const std::filesystem::path& book);

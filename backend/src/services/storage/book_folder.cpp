@@ -158,6 +158,47 @@ Result<BookGlossary> read_book_glossary_file(const fs::path& book) {
   return read_view(read_record_file(book / kGlossaryFile), &read_book_glossary);
 }
 
+AppError damaged_book_record(const fs::path& book, std::string_view record, const AppError& cause) {
+  const fs::path path = book / record;
+  std::error_code error;
+  const bool missing = !fs::exists(fs::symlink_status(path, error));
+  std::string name(record);
+  if (missing) return AppError::damaged(name, "The book's " + name + " is missing: " + path_to_text(path));
+  return AppError::damaged(name, "The book's " + name + " cannot be read: " + app_error_display(cause));
+}
+
+namespace {
+
+template <typename Record>
+Result<Record> as_record(const fs::path& book, const char* record, Result<Record> read) {
+  if (!read) return damaged_book_record(book, record, read.error());
+  return read;
+}
+
+}  // namespace
+
+Result<BookMeta> read_book_meta_record(const fs::path& book) { return as_record(book, kMetaFile, read_book_meta_file(book)); }
+
+Result<BookOutline> read_book_outline_record(const fs::path& book) {
+  return as_record(book, kOutlineFile, read_book_outline_file(book));
+}
+
+Result<BookGlossary> read_book_glossary_record(const fs::path& book) {
+  return as_record(book, kGlossaryFile, read_book_glossary_file(book));
+}
+
+Status require_chapters_folder(const fs::path& book) {
+  if (directory_exists(book / kChaptersFolder)) return {};
+  return damaged_book_record(book, kChaptersRecord, AppError::io_errno(ENOTDIR));
+}
+
+std::optional<AppError> damaged_book_part(const fs::path& book) {
+  if (Result<BookOutline> outline = read_book_outline_record(book); !outline) return outline.error();
+  if (Result<BookGlossary> glossary = read_book_glossary_record(book); !glossary) return glossary.error();
+  if (Status chapters = require_chapters_folder(book); !chapters) return chapters.error();
+  return std::nullopt;
+}
+
 Result<BookMeta> read_book_meta_for_update(const fs::path& book) {
   return read_view(read_record_object(book / kMetaFile), &read_book_meta);
 }

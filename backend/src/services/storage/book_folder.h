@@ -81,6 +81,23 @@ Result<BookMeta> read_book_meta_file(const std::filesystem::path& book);
 Result<BookOutline> read_book_outline_file(const std::filesystem::path& book);
 Result<BookGlossary> read_book_glossary_file(const std::filesystem::path& book);
 
+// A book whose folder is there but one of whose records cannot be used is damaged, not gone: the
+// failure names the record (code `damaged`, subject the record's name), "The book's {record} is
+// missing: {path}" or "The book's {record} cannot be read: {cause}".
+AppError damaged_book_record(const std::filesystem::path& book, std::string_view record, const AppError& cause);
+
+// The records a book opens from, in the order they are read, each through the reader `load_book`
+// uses: meta.json, outline.json and glossary.json (readable JSON), and the chapters folder.
+inline constexpr const char* kChaptersRecord = "chapters";
+Result<BookMeta> read_book_meta_record(const std::filesystem::path& book);
+Result<BookOutline> read_book_outline_record(const std::filesystem::path& book);
+Result<BookGlossary> read_book_glossary_record(const std::filesystem::path& book);
+Status require_chapters_folder(const std::filesystem::path& book);
+
+// The first of the book's outline, glossary and chapters folder that cannot be used (what the shelf
+// marks on a listed book); nothing for a whole book.
+std::optional<AppError> damaged_book_part(const std::filesystem::path& book);
+
 // For a command that sets members: as `read_record_object` (an object, or null read as an empty one).
 Result<BookMeta> read_book_meta_for_update(const std::filesystem::path& book);
 Result<BookOutline> read_book_outline_for_update(const std::filesystem::path& book);

@@ -250,17 +250,21 @@ TEST_F(DetectIncrementalChangesCommand, AnEditedCitedFunctionAffectsItsChapterAn
   EXPECT_EQ(unchanged["changedFiles"], Json::array());
   EXPECT_EQ(unchanged["affectedChapterIds"], Json::array());
   EXPECT_EQ(unchanged["recommendation"], "当前源码与书籍版本完全一致，无需更新。");
-  EXPECT_EQ(unchanged["oldSourceHash"], "scan-hash");
+  // The book stores the change check's own fingerprint of the tree it was made from, not the hash
+  // the page sent (the project scan's): an unchanged tree gives the same hash back.
+  EXPECT_EQ(unchanged["oldSourceHash"], unchanged["newSourceHash"]);
+  EXPECT_EQ(unchanged["sourceChanged"], false);
 
   write_text(source_ / "src/parser.rs", replace_all(kParserRs, "text.len()", "text.trim().len()"));
   write_text(source_ / "target/debug/out", "rebuilt\n");  // skipped folders never count
   Json changed = detect(book);
   EXPECT_EQ(dump_compact(changed),
-            R"({"bookId":"book-1","oldSourceHash":"scan-hash","newSourceHash":")" +
+            R"({"bookId":"book-1","oldSourceHash":")" + unchanged["newSourceHash"].get<std::string>() +
+                R"(","newSourceHash":")" +
                 changed["newSourceHash"].get<std::string>() +
                 R"(","changedFiles":["src/parser.rs"],"affectedChapterIds":["A","C","B"],)"
                 R"("affectedChapterTitles":["第 1 章 · Parser","第 2 章 · Errors","第 3 章 · Syntax"],)"
-                R"("totalChapters":4,"canIncremental":true,)"
+                R"("totalChapters":4,"canIncremental":true,"sourceChanged":true,)"
                 R"("recommendation":"检测到变更波及 3/4 个章节（≥50%）。建议全量重新生成全书，以保持宏观叙述与设计分析的一致性；亦可按需执行局部增量更新。"})");
   EXPECT_NE(changed["newSourceHash"], unchanged["newSourceHash"]);
 
@@ -339,7 +343,8 @@ TEST_F(DetectIncrementalChangesCommand, FingerprintOfTheTreeAsTheChangeCheckDefi
             R"({"bookId":"","oldSourceHash":"old",)"
             R"("newSourceHash":"5fc5b37c1492b8499e08ea1f6f91e40601d66c97bb8ee23838d4e4354b7f6c6a",)"
             R"("changedFiles":[],"affectedChapterIds":[],"affectedChapterTitles":[],"totalChapters":0,)"
-            R"("canIncremental":true,"recommendation":"检测到源码存在变动，但未直接命中已配置 keyFiles。推荐执行增量分析确认。"})");
+            R"("canIncremental":true,"sourceChanged":true,)"
+            R"("recommendation":"检测到源码存在变动，但未直接命中已配置 keyFiles。推荐执行增量分析确认。"})");
 }
 
 TEST_F(DetectIncrementalChangesCommand, WithoutAManifestTheIndexAndKeyFilesDecide) {

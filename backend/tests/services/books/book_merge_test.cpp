@@ -85,7 +85,11 @@ TEST(BookMergeTest, MergeWritesTheBookPublishesACopyAndStoresTheReadingPath) {
   ASSERT_EQ(index.size(), 1u);
   EXPECT_EQ(index[0]["fileName"], name);
   EXPECT_EQ(index[0]["id"], "b1");
-  EXPECT_EQ(index[0]["sourceHash"], "h1");
+  // The published copy carries the book's stored hash: the change check's fingerprint of the tree,
+  // which replaced the page's "h1" when the book was made from the tree.
+  const Json stored = Json::parse(read_text(book / "meta.json"));
+  EXPECT_EQ(stored["sourceHash"].get<std::string>().size(), 64u) << stored["sourceHash"];
+  EXPECT_EQ(index[0]["sourceHash"], stored["sourceHash"]);
   EXPECT_EQ(index[0]["title"], "Event Loop!");
   EXPECT_TRUE(testing::is_written_time(index[0]["updatedAt"].get<std::string>())) << index[0]["updatedAt"];
   EXPECT_TRUE(fs::is_regular_file(book / "knowledge" / "meta.json"));

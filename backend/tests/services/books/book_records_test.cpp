@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <map>
 
 #include "core/hash.h"
@@ -222,11 +229,172 @@ TEST(BookRecordsTest, LoadBookAnswersRecordsChaptersAndDefaults) {
 
   fs::remove(book / "glossary.json");
   EXPECT_EQ(commands.error("load_book_command", {{"bookPath", book.string()}}),
-            "IO error: No such file or directory (os error 2)");
+            "The book's glossary.json is missing: " + (book / "glossary.json").string());
   EXPECT_EQ(commands.error("load_book_command", {{"bookPath", (book / "meta.json").string()}}),
             "Book path not found: " + (book / "meta.json").string());
   EXPECT_EQ(commands.error("load_book_command", {{"bookPath", (other / "none").string()}}),
             "Book path not found: " + (other / "none").string());
+}
+
+// A book folder that is there but lacks a record is damaged, never gone: loading names the record
+// (code `damaged`, subject the record), and the shelf marks the same record on the listed book.
+TEST(BookRecordsTest, ADamagedBookNamesTheRecordItLacksWhereAGoneOneIsNotFound) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> damage;
+    std::string subject;
+    std::string text;  // with {book} for the book folder
+    bool listed;       // a book whose meta.json is gone is named among the unreadable books instead
+  };
+  const std::vector<Case> cases = {
+      {"outline removed", [](const fs::path& b) { fs::remove(b / "outline.json"); }, "outline.json",
+       "The book's outline.json is missing: {book}/outline.json", true},
+      {"glossary removed", [](const fs::path& b) { fs::remove(b / "glossary.json"); }, "glossary.json",
+       "The book's glossary.json is missing: {book}/glossary.json", true},
+      {"meta removed", [](const fs::path& b) { fs::remove(b / "meta.json"); }, "meta.json",
+       "The book's meta.json is missing: {book}/meta.json", false},
+      {"chapters folder removed", [](const fs::path& b) { fs::remove_all(b / "chapters"); }, "chapters",
+       "The book's chapters is missing: {book}/chapters", true},
+      {"chapters folder replaced by a file", [](const fs::path& b) {
+         fs::remove_all(b / "chapters");
+         write_text(b / "chapters", "x");
+       }, "chapters", "The book's chapters cannot be read: IO error: Not a directory (os error 20)", true},
+      {"outline not JSON", [](const fs::path& b) { write_text(b / "outline.json", "{broken"); }, "outline.json",
+       "The book's outline.json cannot be read: Failed to parse JSON file {book}/outline.json", true},
+  };
+  for (const Case& c : cases) {
+    IsolatedHome home;
+    CommandHarness commands;
+    fs::path book = commands.ok("save_book_outline_command", outline_args("/src", {{"id", "b"}, {"title", "B"}}))["bookPath"]
+                        .get<std::string>();
+    c.damage(book);
+    std::optional<CommandAnswer> answer = commands.invoke("load_book_command", {{"bookPath", book.string()}});
+    ASSERT_TRUE(answer && !answer->ok) << c.name;
+    EXPECT_EQ(app_error_code_name(answer->error_code), "damaged") << c.name;
+    EXPECT_EQ(answer->error_subject, c.subject) << c.name;
+    std::string expected = c.text;
+    if (std::size_t at = expected.find("{book}"); at != std::string::npos) expected.replace(at, 6, book.string());
+    EXPECT_TRUE(answer->value.get<std::string>().starts_with(expected)) << c.name << ": " << answer->value;
+
+    Json shelf = commands.ok("list_books_command");
+    Json unreadable = commands.ok("list_unreadable_books_command");
+    if (c.listed) {
+      ASSERT_EQ(shelf.size(), 1u) << c.name;
+      EXPECT_EQ(shelf[0]["damagedRecord"], c.subject) << c.name;
+      EXPECT_EQ(unreadable, Json::array()) << c.name;
+    } else {
+      EXPECT_EQ(shelf, Json::array()) << c.name;
+      ASSERT_EQ(unreadable.size(), 1u) << c.name;
+      EXPECT_EQ(unreadable[0]["record"], "meta.json") << c.name;
+      EXPECT_EQ(unreadable[0]["bookPath"], book.string()) << c.name;
+    }
+  }
+
+  // A whole book carries no mark; a folder that is gone stays `not_found`.
+  IsolatedHome home;
+  CommandHarness commands;
+  fs::path book =
+      commands.ok("save_book_outline_command", outline_args("/src", {{"id", "b"}}))["bookPath"].get<std::string>();
+  EXPECT_EQ(commands.ok("list_books_command")[0]["damagedRecord"], nullptr);
+  fs::remove_all(book);
+  std::optional<CommandAnswer> gone = commands.invoke("load_book_command", {{"bookPath", book.string()}});
+  ASSERT_TRUE(gone && !gone->ok);
+  EXPECT_EQ(app_error_code_name(gone->error_code), "not_found");
+  EXPECT_EQ(gone->error_subject, "");
+}
+
+TEST(BookRecordsTest, AFirstSaveLeavesNoHiddenFolderAndNeverListsOne) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir source;
+  write_text(source / "src/a.c", "int a;\n");
+  fs::path book = commands.ok("save_book_outline_command", outline_args(source.path().string(), {{"id", "b"}}))["bookPath"]
+                      .get<std::string>();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(book.parent_path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"b"});
+  for (const char* record : {"meta.json", "outline.json", "glossary.json", "state.json", "knowledge/source-manifest.json"}) {
+    EXPECT_TRUE(fs::is_regular_file(book / record)) << record;
+  }
+  // What a save that died mid-way leaves: a hidden folder, which the shelf never shows as a book.
+  fs::path staging = book.parent_path() / ".c.new-abcdef";
+  write_text(staging / "meta.json", R"({"id":"c","title":"half"})");
+  write_text(staging / "outline.json", "{}");
+  Json shelf = commands.ok("list_books_command");
+  ASSERT_EQ(shelf.size(), 1u);
+  EXPECT_EQ(shelf[0]["id"], "b");
+  EXPECT_EQ(commands.ok("list_unreadable_books_command"), Json::array());
+}
+
+// Where a first save may be when its process is killed: each moment is waited for by watching the
+// project folder, then the process gets SIGKILL.
+bool staging_holds(const fs::path& project, const char* name) {
+  std::error_code error;
+  for (fs::directory_iterator entries(project, error), end; !error && entries != end; entries.increment(error)) {
+    const std::string folder = entries->path().filename().string();
+    if (folder.starts_with(".b.new-") && (name[0] == '\0' || fs::exists(entries->path() / name))) return true;
+  }
+  return false;
+}
+
+TEST(BookRecordsTest, AFirstSaveKilledAtAnyMomentLeavesNoBookOrAWholeOne) {
+  TempDir source;
+  // Enough content that fingerprinting the tree for the book's manifest takes a while.
+  const std::string block(16 * 1024, 'x');
+  for (int i = 0; i < 600; ++i) write_text(source / ("src/f" + std::to_string(i) + ".c"), block + std::to_string(i));
+  struct Moment {
+    std::string name;
+    std::function<bool(const fs::path& project)> reached;
+  };
+  const std::vector<Moment> moments = {
+      {"the hidden folder is made", [](const fs::path& p) { return staging_holds(p, ""); }},
+      {"the manifest is being written", [](const fs::path& p) { return staging_holds(p, "knowledge"); }},
+      {"the outline is written", [](const fs::path& p) { return staging_holds(p, "outline.json"); }},
+      {"the state is written", [](const fs::path& p) { return staging_holds(p, "state.json"); }},
+      {"the book is in place", [](const fs::path& p) { return fs::exists(p / "b"); }},
+  };
+  for (const Moment& moment : moments) {
+    IsolatedHome home;
+    CommandHarness commands;
+    const fs::path project = home.default_data_dir() / "books" / sha256_hex(source.path().string());
+    fs::create_directories(project);
+    const Json meta = {{"id", "b"}, {"title", "B"}};
+    const Json outline = {{"chapters", Json::array({{{"id", "c1"}, {"order", 1}, {"title", "One"}}})}};
+    const Json glossary = {{"terms", Json::array()}};
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(save_book_outline(source.path().string(), meta, outline, glossary) ? 0 : 1);
+    // A minute for a stuck machine; the save itself takes well under a second.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool reached = false;
+    while (!(reached = moment.reached(project)) && std::chrono::steady_clock::now() < deadline) {
+      if (::waitpid(child, nullptr, WNOHANG) == child) {
+        child = 0;  // finished before the moment was seen: the whole book must be there
+        break;
+      }
+      ::sched_yield();
+    }
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+
+    Json shelf = commands.ok("list_books_command");
+    if (fs::exists(project / "b")) {
+      ASSERT_EQ(shelf.size(), 1u) << moment.name;
+      EXPECT_EQ(shelf[0]["damagedRecord"], nullptr) << moment.name << ": " << shelf[0];
+      Json loaded = commands.ok("load_book_command", {{"bookPath", (project / "b").string()}});
+      EXPECT_EQ(loaded["outline"], outline) << moment.name;
+      EXPECT_EQ(loaded["meta"]["title"], "B") << moment.name;
+    } else {
+      EXPECT_TRUE(reached) << moment.name << ": the save ended without its book";
+      EXPECT_EQ(shelf, Json::array()) << moment.name;
+    }
+    EXPECT_EQ(commands.ok("list_unreadable_books_command"), Json::array()) << moment.name;
+    // Saving again after the kill makes the whole book.
+    commands.ok("save_book_outline_command", {{"sourcePath", source.path().string()}, {"meta", meta}, {"outline", outline}, {"glossary", glossary}});
+    EXPECT_EQ(commands.ok("list_books_command").size(), 1u) << moment.name;
+  }
 }
 
 TEST(BookRecordsTest, GenerationPhasesSetTheBookStatus) {

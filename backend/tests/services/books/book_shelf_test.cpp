@@ -54,12 +54,13 @@ TEST(BookShelfTest, ListsNewestFirstWithDefaultsAndReportsSkippedFolders) {
   EXPECT_EQ(list[0].dump(), Json::parse(R"({"id": "march2", "title": "Untitled", "projectName": "p", "sourcePath": "",
     "sourceHash": "h", "version": 2, "status": "completed", "chapterCount": 12, "completedChapterCount": 0,
     "updatedAt": "2025-03-02T00:00:00+00:00", "bookPath": ")" + march2.string() + R"(", "topic": "loops",
-    "bookType": null})").dump());
+    "bookType": null, "damagedRecord": null})").dump());
   EXPECT_EQ(list[1]["bookPath"], march1.string());
   EXPECT_EQ(list[1]["title"], "One");
   EXPECT_EQ(list[2].dump(), Json::parse(R"({"id": "", "title": "Untitled", "projectName": "", "sourcePath": "",
     "sourceHash": "", "version": 1, "status": "draft", "chapterCount": 0, "completedChapterCount": 0,
-    "updatedAt": "", "bookPath": ")" + undated.string() + R"(", "topic": null, "bookType": null})").dump());
+    "updatedAt": "", "bookPath": ")" + undated.string() + R"(", "topic": null, "bookType": null,
+    "damagedRecord": "outline.json"})").dump());
 
   for (const std::string& line : {
            "Skipping empty meta.json at " + (books / "p" / "blank" / "meta.json").string() + "\n",

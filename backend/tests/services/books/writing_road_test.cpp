@@ -74,7 +74,7 @@ constexpr const char* kExpectedMeta = R"({
   "createdAt": "<time>",
   "id": "b1",
   "projectName": "demo",
-  "sourceHash": "h1",
+  "sourceHash": "<tree hash>",
   "sourcePath": "<source>",
   "status": "completed",
   "title": "Demo Guide",
@@ -267,7 +267,7 @@ constexpr const char* kExpectedBookLinks = R"({
 
 constexpr const char* kExpectedKnowledgeMeta = R"({
   "version": 1,
-  "sourceHash": "h1",
+  "sourceHash": "<tree hash>",
   "lastBuiltAt": "<time>",
   "factCount": 6,
   "symbolCount": 4,
@@ -278,7 +278,7 @@ constexpr const char* kExpectedIndex = R"([
   {
     "fileName": "demo-guide_<date>.md",
     "id": "b1",
-    "sourceHash": "h1",
+    "sourceHash": "<tree hash>",
     "title": "Demo Guide",
     "updatedAt": "<time>"
   }
@@ -344,7 +344,12 @@ TEST(WritingRoadTest, OutlineChaptersDoneAndMergeGiveTheExpectedFiles) {
                                                         {"readingPath", {"preface", "c1", "c2", "glossary", "about"}}});
   EXPECT_EQ(merged.dump(), Json({{"fullBookPath", (book / "full-book.md").string()}, {"chapterCount", 2}}).dump());
 
-  EXPECT_EQ(normalized(book / "meta.json", source.path()), kExpectedMeta);
+  // The book stores the change check's fingerprint of the tree it was made from, not the page's "h1";
+  // the files that copy it (the knowledge index, the published index) carry the same.
+  const std::string tree_hash = Json::parse(read_text(book / "meta.json"))["sourceHash"].get<std::string>();
+  EXPECT_EQ(tree_hash.size(), 64u);
+  auto with_tree_hash = [&](const fs::path& file) { return replace_all(normalized(file, source.path()), tree_hash, "<tree hash>"); };
+  EXPECT_EQ(with_tree_hash(book / "meta.json"), kExpectedMeta);
   EXPECT_EQ(normalized(book / "state.json", source.path()), kExpectedState);
   EXPECT_EQ(read_text(book / "full-book.md"), expected_full_book());
   fs::path knowledge = book / "knowledge";
@@ -352,11 +357,11 @@ TEST(WritingRoadTest, OutlineChaptersDoneAndMergeGiveTheExpectedFiles) {
   EXPECT_EQ(read_text(knowledge / "symbol-index.json"), kExpectedSymbolIndex);
   EXPECT_EQ(read_text(knowledge / "file-index.json"), kExpectedFileIndex);
   EXPECT_EQ(read_text(knowledge / "book-links.json"), kExpectedBookLinks);
-  EXPECT_EQ(normalized(knowledge / "meta.json", source.path()), kExpectedKnowledgeMeta);
+  EXPECT_EQ(with_tree_hash(knowledge / "meta.json"), kExpectedKnowledgeMeta);
 
   fs::path published = source / ".lanternfly" / "books";
   EXPECT_EQ(read_text(published / ("demo-guide_" + today() + ".md")), expected_full_book());
-  EXPECT_EQ(normalized(published / "index.json", source.path()), kExpectedIndex);
+  EXPECT_EQ(with_tree_hash(published / "index.json"), kExpectedIndex);
   EXPECT_EQ(Json::parse(read_text(book / "outline.json"))["readingPath"],
             Json::array({"preface", "c1", "c2", "glossary", "about"}));
 }

@@ -91,7 +91,9 @@ TEST(KnowledgeIndexTest, KeyFilesAreIndexedOnceWithLinesLanguageAndSymbols) {
   EXPECT_EQ(knowledge(book, "fact-map.json"), "{\n  \"facts\": []\n}");
   EXPECT_EQ(knowledge(book, "book-links.json"), "{\n  \"links\": []\n}");
   Json meta = Json::parse(knowledge(book, "meta.json"));
-  EXPECT_EQ(meta["sourceHash"], nullptr);
+  // The book made from the tree holds the change check's fingerprint of it, copied into the index.
+  EXPECT_EQ(meta["sourceHash"], Json::parse(read_text(book / "meta.json"))["sourceHash"]);
+  EXPECT_EQ(meta["sourceHash"].get<std::string>().size(), 64u);
   EXPECT_TRUE(testing::is_written_time(meta["lastBuiltAt"].get<std::string>())) << meta["lastBuiltAt"];
   EXPECT_EQ(meta["version"], 1);
   EXPECT_EQ(meta["factCount"], 0);

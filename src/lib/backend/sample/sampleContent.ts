@@ -365,6 +365,7 @@ export function sampleChangeReport(): IncrementalChangeReport {
     affectedChapterTitles: [],
     totalChapters: 3,
     canIncremental: false,
+    sourceChanged: false,
     recommendation: "官方示范样书为只读内置样例，无需增量更新。",
   };
 }
