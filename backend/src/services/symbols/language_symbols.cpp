@@ -607,6 +607,13 @@ bool goes_on(const CodeLines& lines, std::size_t i, SourceFamily family) {
   return false;
 }
 
+// Whether a "}" at `at` closing the declaration's outermost brace ends it: nothing but ";", ","
+// or a closing bracket follows on the line.
+bool ends_at_brace(std::string_view line, std::size_t at) {
+  std::string_view rest = trim(line.substr(at + 1));
+  return rest.empty() || std::string_view(";,)]").find(rest[0]) != std::string_view::npos;
+}
+
 // The last line of the declaration starting on `start`: where the body that opens at its own
 // depth closes, or its ";" at that depth, or (Go, TypeScript) the end of a complete line; the line
 // before the closing of the enclosing block when that comes first. An unclosed body covers at most
@@ -615,13 +622,17 @@ std::size_t statement_end(const CodeLines& lines, std::size_t start, SourceFamil
   bool line_ends = family == SourceFamily::go || family == SourceFamily::script;
   long depth = 0;
   for (std::size_t i = start; i < lines.counted.size(); ++i) {
-    for (char c : lines.counted[i]) {
+    for (std::size_t at = 0; at < lines.counted[i].size(); ++at) {
+      char c = lines.counted[i][at];
       if (c == '(' || c == '[' || c == '{') {
         ++depth;
       } else if (c == ')' || c == ']' || c == '}') {
         --depth;
         if (depth < 0) return i > start ? i - 1 : start;
-        if (depth == 0 && c == '}') return i;
+        // A body or literal closing at the declaration's own depth ends it, unless more of it
+        // follows on the line ("{ id: string }[] =", "} | undefined {") or, in Go and TypeScript,
+        // on the next ("| { kind: 'b' }"): there the end of the line decides.
+        if (depth == 0 && c == '}' && !line_ends && ends_at_brace(lines.counted[i], at)) return i;
       } else if (c == ';' && depth == 0) {
         return i;
       }
@@ -640,7 +651,7 @@ std::size_t statement_end(const CodeLines& lines, std::size_t start, SourceFamil
 std::size_t indent_of(std::string_view line) { return line.size() - trim_start(line).size(); }
 
 // Python: the last line of the block deeper than the start line, lines that continue a statement
-// (open brackets, long strings) included; comment lines neither end nor extend it.
+// (open brackets, long strings) and docstrings included; comment lines neither end nor extend it.
 std::size_t indented_end(const CodeLines& lines, std::size_t start) {
   std::size_t start_indent = indent_of(lines.raw[start]);
   std::size_t end = start;
@@ -650,7 +661,7 @@ std::size_t indented_end(const CodeLines& lines, std::size_t start) {
       end = i;
       continue;
     }
-    if (is_blank(lines.code[i])) continue;
+    if (is_blank(lines.code[i]) && starts_with(trim(lines.raw[i]), "#")) continue;  // a comment
     if (indent_of(lines.raw[i]) <= start_indent) break;
     end = i;
   }

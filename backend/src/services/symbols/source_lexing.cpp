@@ -92,6 +92,14 @@ std::optional<std::size_t> rust_char_width(std::string_view line, std::size_t po
   return std::nullopt;
 }
 
+// Whether the "'" at `pos` stands inside a number (a digit separator): the run of letters, digits
+// and separators before it begins with a digit.
+bool inside_number(std::string_view line, std::size_t pos) {
+  std::size_t start = pos;
+  while (start > 0 && (is_word_byte(line[start - 1]) || line[start - 1] == '\'') && line[start - 1] != '$') --start;
+  return start < pos && line[start] >= '0' && line[start] <= '9';
+}
+
 class Lexer {
  public:
   explicit Lexer(const SourceSyntax& syntax) : syntax_(syntax) { stack_.push_back({}); }
@@ -242,6 +250,7 @@ class Lexer {
     if (syntax_.backtick_strings && c == '`') return open(out, i, 1, frame_of(Literal::backtick));
     if (std::optional<std::size_t> next = prefixed_literal(line, i, out)) return *next;
     if (c == '"' && syntax_.multiline_double_quotes) return open_quoted(out, i, 1, "\"", true);
+    if (c == '\'' && syntax_.digit_separators && inside_number(line, i)) return i + 1;
     if (c == '"' || (syntax_.single_quote_strings && c == '\'')) {
       // A one-line string: its content is blanked; an unclosed one ends with the line.
       std::size_t j = i + 1;
@@ -325,6 +334,7 @@ std::optional<SourceSyntax> source_syntax_for_path(const std::filesystem::path& 
     SourceSyntax c_like = c_family(true);
     c_like.family = SourceFamily::c_like;
     c_like.cpp_raw_strings = true;
+    c_like.digit_separators = true;
     for (const char* extension : {"c", "h", "cc", "cpp", "cxx", "c++", "hpp", "hxx", "hh", "h++", "ipp", "inl", "cu",
                                   "cuh"}) {
       table[extension] = c_like;

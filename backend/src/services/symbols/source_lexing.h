@@ -31,6 +31,7 @@ struct SourceSyntax {
   bool multiline_double_quotes = false;  // "…" may run across lines (Rust)
   bool rust_literals = false;         // r"…", r#"…"#, br"…", and '…' as a character only where it closes ('a is a lifetime)
   bool cpp_raw_strings = false;       // R"delim(…)delim", across lines, without escapes
+  bool digit_separators = false;      // "'" inside a number separates digits (60'000, 0xFF'FF)
   bool verbatim_strings = false;      // C# @"…" and $@"…": across lines, "" for a quote, no escapes
   bool template_expressions = false;  // "${…}" inside backtick strings, which may hold further strings
   bool regex_literals = false;        // /…/ where an operand begins (JavaScript, TypeScript)

@@ -559,6 +559,20 @@ TEST(SymbolExtractorTest, ReadsEachLanguageByItsOwnRules) {
        "  export const count = (s: Schema) => s.keys.length\n"
        "}\n",
        {{"parseObject", "function", 1, 5}, {"Union", "type", 6, 8}, {"count", "function", 10, 10}}},
+      {"object types before a value or a body, and union types over lines, do not end a declaration", "shapes.ts",
+       "const LAYERS: { id: string }[] = [\n"
+       "  { id: \"api\" },\n"
+       "];\n"
+       "function accepted<T>(e: unknown): { value: T } | undefined {\n"
+       "  return undefined;\n"
+       "}\n"
+       "export type Outcome =\n"
+       "  | { kind: \"signedIn\" }\n"
+       "  | { kind: \"failed\" };\n"
+       "export async function save(name: string): Promise<{ path: string }> {\n"
+       "  return run(name);\n"
+       "}\n",
+       {{"LAYERS", "const", 1, 3}, {"accepted", "function", 4, 6}, {"Outcome", "type", 7, 9}, {"save", "function", 10, 12}}},
       // Python.
       {"a class is named without its colon and ends with its block; a call at the margin is none", "app.py",
        "from datetime import timedelta\n"
@@ -572,8 +586,10 @@ TEST(SymbolExtractorTest, ReadsEachLanguageByItsOwnRules) {
        "        return self.defaults[key]\n"
        "    # a comment after the last method\n"
        "\n"
-       "class Stamp(object): pass\n",
-       {{"Config", "class", 3, 9}, {"get", "function", 8, 9}, {"Stamp", "class", 12, 12}}},
+       "class Stamp(object): pass\n"
+       "class Quit(Exception):\n"
+       "    \"\"\"Raised to give up.\"\"\"\n",
+       {{"Config", "class", 3, 9}, {"get", "function", 8, 9}, {"Stamp", "class", 12, 12}, {"Quit", "class", 13, 14}}},
       // C and C++.
       {"C: typedefs, anonymous typedef'd structs, return types on their own line, macros over lines", "srv.c",
        "#define CHECK(x) do { \\\n"
@@ -596,6 +612,12 @@ TEST(SymbolExtractorTest, ReadsEachLanguageByItsOwnRules) {
         {"conf_t", "struct", 7, 9},
         {"init", "function", 10, 10},
         {"init", "function", 12, 16}}},
+      {"C++: a digit separator is no character literal", "wait.cpp",
+       "int wait_ms(int left) {\n"
+       "  return std::clamp(left, 1, 60'000);\n"
+       "}\n"
+       "int after() { return 0; }\n",
+       {{"wait_ms", "function", 1, 3}, {"after", "function", 4, 4}}},
       {"C++: raw strings holding braces, templates, namespaces and members", "query.cpp",
        "namespace query {\n"
        "const char* kSchema = R\"sql(\n"
