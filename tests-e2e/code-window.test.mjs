@@ -5,7 +5,7 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { KEYRING_NEEDED, keyringUnlocked, launchApp } from "./support/app.mjs";
 import { bundleForPage, sourceModule } from "./support/page-bundle.mjs";
@@ -317,6 +317,79 @@ describe("the code window", { timeout: 240_000 }, () => {
       await app.session.execute("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
       await shoot(`knowledge-search-${theme}-zh-CN`);
     }
+  });
+
+  test("a Go program's largest file: the outline and the palette list its declarations as written", async () => {
+    // The symbols bench's Go program: raw strings (one ending in a backslash), func-typed fields,
+    // type groups. Everything after the backslash string is listed, and nothing is named "func".
+    cpSync(join(process.cwd(), "bench/symbols/fixtures/go"), join(project, "tally"), { recursive: true });
+    const largest = "tally/internal/render/table.go";
+    const goBook = await call(
+      `(project) => shell.invoke("save_book_outline_command", {
+         sourcePath: project,
+         meta: { id: "tally-book", title: "tally", sourcePath: project },
+         outline: { bookTitle: "tally", summary: "", chapters: [
+           { id: "ch-01", order: 1, title: "表格", summary: "", keyFiles: ["${largest}"] } ] },
+         glossary: { terms: [] } })`,
+      project,
+    );
+    // The book's symbol index, as its knowledge build leaves it; without book links (no chapter
+    // cites the file yet) the palette offers the symbols of the index.
+    await call(
+      `(bookPath, sourcePath) => shell.invoke("rebuild_knowledge_index_command", { bookPath, sourcePath })`,
+      goBook.bookPath,
+      project,
+    );
+    rmSync(join(goBook.bookPath, "knowledge", "book-links.json"), { force: true });
+    await app.session.switchTo(mainHandle);
+    await call("(book) => window.__showPalette(book)", goBook.bookPath);
+    await waitFor(() => exists("[data-testid=knowledge-search-input]"), { what: "the palette" });
+    await app.session.execute(`
+      const input = document.querySelector('[data-testid=knowledge-search-input]');
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      setValue.call(input, 'style4');
+      input.dispatchEvent(new Event('input', { bubbles: true }));`);
+    const paletteSymbols = () =>
+      app.session.execute("return [...document.querySelectorAll('[data-testid=knowledge-search-item][data-category=symbol]')].map((e) => e.textContent)");
+    // style4 and style40 lie on either side of the raw string ending in a backslash.
+    await waitFor(async () => (await paletteSymbols()).some((text) => text.includes("style40")), { what: "style40 in the palette", timeoutMs: 20_000 });
+    const offered = await paletteSymbols();
+    assert.ok(offered.some((text) => text.includes("style4") && !text.includes("style40")), offered.join(" | "));
+    assert.ok(offered.every((text) => !/\bfunc\b/.test(text)), offered.join(" | "));
+    for (const theme of ["dark", "light"]) {
+      await app.session.execute("document.documentElement.setAttribute('data-theme', arguments[0])", theme);
+      await shoot(`symbols-go-palette-${theme}-zh-CN`);
+    }
+    await app.session.execute("window.__shown?.unmount(); document.documentElement.setAttribute('data-theme', 'dark')");
+
+    await call("(payload) => window.__LANTERNFLY__.event.emit('lanternfly:code-navigate', payload)", { bookId: BOOK_ID, sourcePath: project, filePath: largest, startLine: 25, endLine: 32 });
+    await switchToLabel(codeLabel);
+    await waitFor(async () => /table\.go/.test(await breadcrumb()), { what: "table.go to open", timeoutMs: 20_000 });
+    await waitFor(
+      // Radix tabs switch on the pointer going down.
+      () =>
+        app.session.execute(
+          `const tab = [...document.querySelectorAll(".file-tree-tab")].find((e) => e.textContent.includes("符号大纲") && !e.disabled);
+           if (!tab) return false;
+           tab.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, button: 0, pointerType: "mouse" }));
+           tab.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
+           tab.click();
+           return tab.getAttribute("data-state") === "active";`,
+        ),
+      { what: "the outline tab", timeoutMs: 20_000 },
+    );
+    await waitFor(() => exists(".symbol-row"), { what: "the outline" });
+    const outline = await app.session.execute(
+      "return [...document.querySelectorAll('.symbol-row')].map((row) => row.querySelector('.symbol-name').textContent + ' ' + row.getAttribute('title').split(' ')[0])",
+    );
+    for (const expected of ["Table struct", "columnPrinter type", "Align type", "NewTable function", "Flush function", "style1 function", "style40 function", "style40Func type"]) {
+      assert.ok(outline.includes(expected), `${expected} missing from ${outline.join(", ")}`);
+    }
+    assert.ok(outline.every((entry) => !entry.startsWith("func ")), outline.join(", "));
+    await shoot("symbols-go-outline-dark-zh-CN");
+    await useTheme("light");
+    await shoot("symbols-go-outline-light-zh-CN");
+    await useTheme("dark");
   });
 
   test("the learning path shows the steps of a map with stored progress", async () => {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "services/symbols/language_symbols.h"
 #include "services/symbols/source_lexing.h"
 
 namespace lf {
@@ -323,6 +324,11 @@ std::size_t find_end_line(const ScanLines& lines, std::size_t start, std::string
 }
 
 std::vector<SourceSymbol> extract(const ScanLines& lines) {
+  // Languages with rules of their own; every other one keeps the line rules below.
+  if (lines.syntax && lines.syntax->family != SourceFamily::other) {
+    return extract_language_symbols(CodeLines{lines.raw, lines.code, lines.counted, lines.continues},
+                                    lines.syntax->family);
+  }
   std::vector<SourceSymbol> symbols;
   std::optional<BraceIndex> braces;  // built on the first body that opens with "{"
   std::size_t index = 0;

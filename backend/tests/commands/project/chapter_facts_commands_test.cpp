@@ -49,7 +49,7 @@ TEST_F(ChapterFactsTest, ToleratesEndsJustPastTheFile) {
 TEST_F(ChapterFactsTest, SnapsOntoTheClosestDeclaration) {
   std::string text = numbered_lines(9);
   text += "class Store {\n";              // 10
-  text += "  function save(item) {\n";   // 11
+  text += "  save(item) {\n";            // 11
   for (int line = 12; line <= 18; ++line) text += "    step();\n";
   text += "  }\n";                         // 19
   text += "}\n";                           // 20

@@ -171,8 +171,12 @@ TEST(FactSnappingTest, ProseHasNoDeclarationsToSnapTo) {
     EXPECT_TRUE(symbols.empty()) << name;
     EXPECT_EQ(snap_fact_range(1, 3, count_lines(readme), symbols), (LineRange{1, 3})) << name;
   }
-  for (const char* name : {"src/server.c", "Makefile", "lib/a.ts", "tool.py", "deps/x/y.h"}) {
+  for (const char* name : {"src/server.c", "Makefile", "deps/x/y.h"}) {
     EXPECT_FALSE(extract_file_symbols(name, readme).empty()) << name;
+  }
+  // TypeScript and Python are read by their own rules, under which prose begins no declaration.
+  for (const char* name : {"lib/a.ts", "tool.py"}) {
+    EXPECT_TRUE(extract_file_symbols(name, readme).empty()) << name;
   }
 }
 

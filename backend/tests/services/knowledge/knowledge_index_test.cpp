@@ -219,7 +219,7 @@ TEST_F(KnowledgeFactsTest, FactsNameTheFirstParagraphBlockHoldingTheirMarker) {
 }
 
 TEST_F(KnowledgeFactsTest, LinksJoinEachSymbolWithTheFactsOverlappingIt) {
-  std::string source_text = "struct Outer {\n";  // lines 1..22: Outer 1-22 holds inner 12-20
+  std::string source_text = "trait Outer {\n";  // lines 1..22: Outer 1-22 holds inner 12-20
   for (int line = 2; line <= 11; ++line) source_text += "    // filler\n";
   source_text += "    fn inner() {\n";
   for (int line = 13; line <= 19; ++line) source_text += "        work();\n";

@@ -242,9 +242,8 @@ TEST(SymbolExtractorTest, ReadsOnlyTheCodeOfFilesInKnownLanguages) {
        "\n"
        "    def get(self, key):\n"
        "        return self.items[key]\n",
-       // The class ends where the braces of its first literal close: braces win over indentation,
-       // as for a "class Config:" holding a dict.
-       {{"Store:", "class", 1, 3}, {"__init__", "function", 2, 7}, {"get", "function", 9, 10}}},
+       // The class is named without its colon and ends with its block, whatever braces it holds.
+       {{"Store", "class", 1, 10}, {"__init__", "function", 2, 7}, {"get", "function", 9, 10}}},
       {"triple-quoted strings of both quote kinds, with a prefix, a dedented body and escaped quotes",
        "queries.py",
        "def a():\n"
@@ -350,6 +349,297 @@ TEST(SymbolExtractorTest, ReadsOnlyTheCodeOfFilesInKnownLanguages) {
        "# class Commented\n"
        "x = \"class Quoted\"\n",
        {{"Quoted", "class", 2, 2}}},
+  };
+  for (const FileCase& c : cases) {
+    EXPECT_EQ(extract_file_symbols(c.file, c.text), c.expected) << c.label;
+  }
+}
+
+// Files of the languages read with rules of their own: one row per fault found on real projects,
+// each with the whole list the file must give.
+TEST(SymbolExtractorTest, ReadsEachLanguageByItsOwnRules) {
+  const FileCase cases[] = {
+      // Go.
+      {"a raw string ending in a backslash closes: the rest of the file is still read", "table.go",
+       "package render\n"
+       "\n"
+       "var specials = []string{`-`, `|`, `\\`}\n"
+       "\n"
+       "func escape(s string) string {\n"
+       "\treturn s + `\\`\n"
+       "}\n"
+       "\n"
+       "func after() {}\n",
+       {{"escape", "function", 5, 7}, {"after", "function", 9, 9}}},
+      {"Go types: struct, interface, a named type and an alias, with their kinds and bodies", "types.go",
+       "type Counts struct {\n"
+       "\tLines int\n"
+       "}\n"
+       "type Reader interface {\n"
+       "\tRead(p []byte) (int, error)\n"
+       "}\n"
+       "type Mode int\n"
+       "type Set[T comparable] struct{ items map[T]bool }\n"
+       "type Alias = map[string]int\n",
+       {{"Counts", "struct", 1, 3},
+        {"Reader", "interface", 4, 6},
+        {"Mode", "type", 7, 7},
+        {"Set", "struct", 8, 8},
+        {"Alias", "type", 9, 9}}},
+      {"func-typed fields and a func type are never a function named \"func\"", "opts.go",
+       "type options struct {\n"
+       "\tcallback func()\n"
+       "\tonError  func(path string, err error)\n"
+       "}\n"
+       "type labelPrinter func(string) int\n"
+       "func (o *options) run(cb func() error) error {\n"
+       "\treturn cb()\n"
+       "}\n",
+       {{"options", "struct", 1, 4}, {"labelPrinter", "type", 5, 5}, {"run", "function", 6, 8}}},
+      {"a type ( … ) group lists each of its types; const and var groups declare no type", "group.go",
+       "type (\n"
+       "\t// Counter counts.\n"
+       "\tCounter interface {\n"
+       "\t\tCount(line string) int\n"
+       "\t}\n"
+       "\twordCounter struct{}\n"
+       "\tlineFilter func(line string) bool\n"
+       "\tCountMap = map[string]int\n"
+       ")\n"
+       "const (\n"
+       "\tA = iota\n"
+       ")\n"
+       "func Count() {}\n",
+       {{"Counter", "interface", 3, 5},
+        {"wordCounter", "struct", 6, 6},
+        {"lineFilter", "type", 7, 7},
+        {"CountMap", "type", 8, 8},
+        {"Count", "function", 13, 13}}},
+      // Rust.
+      {"a brace in a one-line string or a character does not swallow the next functions", "lib.rs",
+       "fn braces() {\n"
+       "    let s = \"{\";\n"
+       "    let c = '{';\n"
+       "}\n"
+       "fn tail() {}\n",
+       {{"braces", "function", 1, 4}, {"tail", "function", 5, 5}}},
+      {"a raw string across lines holding braces and code is text", "lexer.rs",
+       "pub fn help() -> &'static str {\n"
+       "    r#\"usage: {name}\n"
+       "fn hidden() {\n"
+       "    \"quoted\" {\n"
+       "\"#\n"
+       "}\n"
+       "pub fn next() {}\n",
+       {{"help", "function", 1, 6}, {"next", "function", 7, 7}}},
+      {"fn main() written in a test's string is no function", "tests.rs",
+       "#[cfg(test)]\n"
+       "mod tests {\n"
+       "    const SNIPPET: &str = r#\"\n"
+       "fn main() {\n"
+       "    let s = \"{\";\n"
+       "}\n"
+       "\"#;\n"
+       "    #[test]\n"
+       "    fn code_in_strings() {\n"
+       "        let program = \"fn main() {\\n}\\n\";\n"
+       "        let multi = \"fn other() {\n"
+       "}\";\n"
+       "    }\n"
+       "}\n",
+       {{"SNIPPET", "const", 3, 7}, {"code_in_strings", "function", 9, 13}}},
+      {"methods of trait and impl blocks, those declared with \";\" too", "values.rs",
+       "pub trait Values: Send {\n"
+       "    type Item;\n"
+       "    fn get(&self, name: &str) -> Option<String>;\n"
+       "    fn len(&self) -> usize;\n"
+       "    fn is_empty(&self) -> bool {\n"
+       "        self.len() == 0\n"
+       "    }\n"
+       "}\n"
+       "impl<'a> Values for Map<'a> {\n"
+       "    fn get(&self, name: &str) -> Option<String> {\n"
+       "        None\n"
+       "    }\n"
+       "}\n",
+       {{"Values", "interface", 1, 8},
+        {"Item", "type", 2, 2},
+        {"get", "function", 3, 3},
+        {"len", "function", 4, 4},
+        {"is_empty", "function", 5, 7},
+        {"get", "function", 10, 12}}},
+      {"calls are no functions; tuple and unit structs are structs", "id.rs",
+       "pub struct Id(u32);\n"
+       "pub(crate) struct Span(pub usize, pub usize);\n"
+       "struct Unit;\n"
+       "Arc::new(x);\n"
+       "Some(value)\n"
+       "Kind::from(raw);\n"
+       "pub const fn limit() -> usize { 16 }\n"
+       "pub const MAX: usize = 16;\n",
+       {{"Id", "struct", 1, 1},
+        {"Span", "struct", 2, 2},
+        {"Unit", "struct", 3, 3},
+        {"limit", "function", 7, 7},
+        {"MAX", "const", 8, 8}}},
+      // TypeScript.
+      {"member assignments of arrow functions and parameters are no declarations", "schema.ts",
+       "export function string(\n"
+       "  check: (value: string) => boolean,\n"
+       "  format: (value: string) => string,\n"
+       ") {\n"
+       "  const inst = make();\n"
+       "  return inst;\n"
+       "}\n"
+       "inst.internals.check = (payload) => {\n"
+       "  return [];\n"
+       "};\n"
+       "module.exports = { string };\n",
+       {{"string", "function", 1, 7}}},
+      {"\"as\" in export { a as b } or in a cast that begins a line is no declaration", "index.ts",
+       "export { describeAll as describe, parseString as str };\n"
+       "export {\n"
+       "  a as b,\n"
+       "};\n"
+       "export const handler = make()\n"
+       "  as unknown as (e: Event) => void;\n",
+       {{"handler", "const", 5, 6}}},
+      {"a typed arrow binding is named without its colon; a function type alias is a type", "parse.ts",
+       "export const parse: Parser = (input, path = []) => {\n"
+       "  return ok(input);\n"
+       "};\n"
+       "export const parseNumber: Parser<number> = (input) =>\n"
+       "  typeof input === \"number\"\n"
+       "    ? ok(input)\n"
+       "    : fail(input);\n"
+       "export type F = (input: unknown) => Result;\n"
+       "export const LIMIT: number = 5\n",
+       {{"parse", "function", 1, 3},
+        {"parseNumber", "function", 4, 7},
+        {"F", "type", 8, 8},
+        {"LIMIT", "const", 9, 9}}},
+      {"class members: constructor, getters and setters, overloads, arrow properties; fields are none", "base.ts",
+       "export abstract class Base<T> {\n"
+       "  readonly items: T[] = [];\n"
+       "  private cache = new Map<string, T>();\n"
+       "  constructor(readonly name: string) {}\n"
+       "  get first(): T | undefined {\n"
+       "    return this.items[0];\n"
+       "  }\n"
+       "  set label(value: string) {}\n"
+       "  refine(check: Check<T>): this;\n"
+       "  refine(check: Check<T>, message?: string): this {\n"
+       "    return this;\n"
+       "  }\n"
+       "  abstract describe(): string\n"
+       "  private readonly report = (issues: Issue[]): void => {\n"
+       "    log(issues);\n"
+       "  };\n"
+       "  static from(x: unknown) { return x; }\n"
+       "}\n",
+       {{"Base", "class", 1, 18},
+        {"constructor", "function", 4, 4},
+        {"first", "function", 5, 7},
+        {"label", "function", 8, 8},
+        {"refine", "function", 9, 9},
+        {"refine", "function", 10, 12},
+        {"describe", "function", 13, 13},
+        {"report", "function", 14, 16},
+        {"from", "function", 17, 17}}},
+      {"without semicolons, a declaration ends with its last line, not before", "object.ts",
+       "export const parseObject =\n"
+       "  <S extends Shape>(shape: S): Parser<S> =>\n"
+       "  (input) => {\n"
+       "    return ok(input)\n"
+       "  }\n"
+       "export type Union =\n"
+       "  | \"a\"\n"
+       "  | \"b\"\n"
+       "export namespace Keys {\n"
+       "  export const count = (s: Schema) => s.keys.length\n"
+       "}\n",
+       {{"parseObject", "function", 1, 5}, {"Union", "type", 6, 8}, {"count", "function", 10, 10}}},
+      {"object types before a value or a body, and union types over lines, do not end a declaration", "shapes.ts",
+       "const LAYERS: { id: string }[] = [\n"
+       "  { id: \"api\" },\n"
+       "];\n"
+       "function accepted<T>(e: unknown): { value: T } | undefined {\n"
+       "  return undefined;\n"
+       "}\n"
+       "export type Outcome =\n"
+       "  | { kind: \"signedIn\" }\n"
+       "  | { kind: \"failed\" };\n"
+       "export async function save(name: string): Promise<{ path: string }> {\n"
+       "  return run(name);\n"
+       "}\n",
+       {{"LAYERS", "const", 1, 3}, {"accepted", "function", 4, 6}, {"Outcome", "type", 7, 9}, {"save", "function", 10, 12}}},
+      // Python.
+      {"a class is named without its colon and ends with its block; a call at the margin is none", "app.py",
+       "from datetime import timedelta\n"
+       "timedelta(days=31)\n"
+       "class Config:\n"
+       "    defaults = {\n"
+       "        \"debug\": False,\n"
+       "    }\n"
+       "\n"
+       "    def get(self, key):\n"
+       "        return self.defaults[key]\n"
+       "    # a comment after the last method\n"
+       "\n"
+       "class Stamp(object): pass\n"
+       "class Quit(Exception):\n"
+       "    \"\"\"Raised to give up.\"\"\"\n",
+       {{"Config", "class", 3, 9}, {"get", "function", 8, 9}, {"Stamp", "class", 12, 12}, {"Quit", "class", 13, 14}}},
+      // C and C++.
+      {"C: typedefs, anonymous typedef'd structs, return types on their own line, macros over lines", "srv.c",
+       "#define CHECK(x) do { \\\n"
+       "        if (!(x)) { \\\n"
+       "            return -1; \\\n"
+       "        } \\\n"
+       "    } while (0)\n"
+       "typedef void (*handler_pt)(conn_t *c);\n"
+       "typedef struct {\n"
+       "    int id;\n"
+       "} conf_t;\n"
+       "static int init(conf_t *conf);\n"
+       "static int\n"
+       "init(conf_t *conf)\n"
+       "{\n"
+       "    char c = '}';\n"
+       "    return conf->id;\n"
+       "}\n",
+       {{"handler_pt", "type", 6, 6},
+        {"conf_t", "struct", 7, 9},
+        {"init", "function", 10, 10},
+        {"init", "function", 12, 16}}},
+      {"C++: a digit separator is no character literal", "wait.cpp",
+       "int wait_ms(int left) {\n"
+       "  return std::clamp(left, 1, 60'000);\n"
+       "}\n"
+       "int after() { return 0; }\n",
+       {{"wait_ms", "function", 1, 3}, {"after", "function", 4, 4}}},
+      {"C++: raw strings holding braces, templates, namespaces and members", "query.cpp",
+       "namespace query {\n"
+       "const char* kSchema = R\"sql(\n"
+       "CREATE TABLE t ( -- {\n"
+       ")sql\";\n"
+       "template <typename T>\n"
+       "class SortedSet {\n"
+       " public:\n"
+       "  SortedSet() = default;\n"
+       "  std::size_t size() const;\n"
+       "};\n"
+       "template <typename T>\n"
+       "std::size_t SortedSet<T>::size() const {\n"
+       "  return 0;\n"
+       "}\n"
+       "using Rows = std::vector<int>;\n"
+       "}  // namespace query\n",
+       {{"SortedSet", "class", 6, 10},
+        {"SortedSet", "function", 8, 8},
+        {"size", "function", 9, 9},
+        {"SortedSet::size", "function", 12, 14},
+        {"Rows", "type", 15, 15}}},
   };
   for (const FileCase& c : cases) {
     EXPECT_EQ(extract_file_symbols(c.file, c.text), c.expected) << c.label;
