@@ -1130,7 +1130,7 @@ export const zhCN: Record<string, string> = {
   "account.applyDelete": "申请注销",
   "account.deleteWarning": "此操作无法撤销。",
   "account.deleteConfirmPrompt": "请输入「{{keyword}}」确认注销",
-  "account.deleteConfirmKeyword": "注销",
+  "account.deleteConfirmKeyword": "我确认注销账号",
   "account.confirmDeleteBtn": "确认注销",
   "account.versionCheckDesc": "检查是否有新版本。",
   "account.checkUpdate": "检查更新",

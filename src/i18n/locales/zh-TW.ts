@@ -1130,7 +1130,7 @@ export const zhTW: Record<string, string> = {
   "account.applyDelete": "申請登出",
   "account.deleteWarning": "此操作無法撤銷。",
   "account.deleteConfirmPrompt": "請輸入「{{keyword}}」確認登出",
-  "account.deleteConfirmKeyword": "登出",
+  "account.deleteConfirmKeyword": "我確認註銷賬號",
   "account.confirmDeleteBtn": "確認登出",
   "account.versionCheckDesc": "檢查是否有新版本。",
   "account.checkUpdate": "檢查更新",

@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { contactsOf, DELETE_KEYWORD, type CodeTarget, type IdentifierKind } from "../../lib/account";
+import { contactsOf, type CodeTarget, type IdentifierKind } from "../../lib/account";
 import { isLocalAccountService } from "../../lib/reporting";
 import { CaptchaSlider } from "./CaptchaSlider";
 import { UpdateCheckSection } from "./UpdateCheckSection";
@@ -17,6 +17,7 @@ export function AccountPanel() {
   });
 
   const contacts = contactsOf(state);
+  const deleteKeyword = t("account.deleteConfirmKeyword");
   const banners = (
     <>
       {state && !state.reachable && (
@@ -132,10 +133,10 @@ export function AccountPanel() {
             <button type="button" className={styles.dangerButton} onClick={() => store.setDeleteOpen(true)}>{t("account.applyDelete")}</button>
           ) : (
             <div className={styles.fieldGroup}>
-              <p>{t("accountPanel.deletePrompt", { keyword: DELETE_KEYWORD })}</p>
+              <p>{t("accountPanel.deletePrompt", { keyword: deleteKeyword })}</p>
               <input {...bindField("deleteText")} data-testid="account-delete-input" />
               <div className={styles.actions}>
-                <button type="button" className={styles.dangerButton} disabled={busy || fields.deleteText.trim() !== DELETE_KEYWORD} onClick={() => void store.deleteAccount()}>
+                <button type="button" className={styles.dangerButton} disabled={busy || fields.deleteText.trim() !== deleteKeyword} onClick={() => void store.deleteAccount()}>
                   {t("accountPanel.confirmDelete")}
                 </button>
                 <button type="button" className={styles.secondaryButton} onClick={() => store.setDeleteOpen(false)}>{t("account.cancel")}</button>
