@@ -8,7 +8,10 @@ import { QueryProvider } from "../components/query";
 import { loadFallbackLanguageWhenIdle } from "../i18n";
 import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
-import { pickWindowView, type WindowView } from "./windowView";
+import { useTranslation } from "react-i18next";
+import { useWindowTitle } from "../components/hooks/documentTitle";
+import { titleOfWindow, windowTitleWords } from "../lib/windows/titles";
+import { pickWindowView, titledWindowOf, type WindowView } from "./windowView";
 
 /** A window's view, taking its parsed page parameters (the main window's view takes none). */
 type WindowViewComponent = ComponentType<{ params: never }>;
@@ -56,6 +59,11 @@ const LAZY_VIEWS: Record<WindowView["kind"], WindowViewComponent> = {
  * second book pipeline beside the real one (book runs belong to the main window).
  */
 function WindowContent({ view, loaded }: { view: WindowView; loaded?: WindowViewComponent }) {
+  const { i18n } = useTranslation();
+  // A secondary window named by its page parameters keeps its title in the language shown; the main
+  // window and the reader (titled by its book) set their own.
+  const titled = view.kind !== "main" && view.kind !== "reader";
+  useWindowTitle(titled ? titleOfWindow(windowTitleWords(i18n.language), titledWindowOf(view)) : undefined);
   const View = (loaded ?? LAZY_VIEWS[view.kind]) as ComponentType<{ params?: unknown }>;
   return view.kind === "main" ? <View /> : <View params={view.params} />;
 }
