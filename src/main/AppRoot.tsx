@@ -5,7 +5,8 @@
 import type { QueryClient } from "@tanstack/query-core";
 import { lazy, Suspense, useEffect, type ComponentType } from "react";
 import { QueryProvider } from "../components/query";
-import { loadFallbackLanguageWhenIdle } from "../i18n";
+import { followInterfaceLanguage, loadFallbackLanguageWhenIdle } from "../i18n";
+import { onLanguageChanged } from "../lib/windows/events";
 import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
 import { useTranslation } from "react-i18next";
@@ -72,6 +73,8 @@ export function AppRoot({ search, loaded, queryClient }: { search?: string; load
   // Crash and usage reporting start once per window, whatever the view.
   installReporting();
   useEffect(loadFallbackLanguageWhenIdle, []);
+  // A language switched in any window reaches every open window.
+  useEffect(() => onLanguageChanged((language) => void followInterfaceLanguage(language)), []);
   const view = pickWindowView(search);
   return (
     <ThemeProvider>
