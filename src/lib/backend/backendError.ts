@@ -31,13 +31,44 @@ const BACKEND_ERROR_CODES: readonly BackendErrorCode[] = [
   "invalid_answer",
 ];
 
-/** A failed command: `message` is the text to show; `code` says what failed. */
+/**
+ * What a failure names beside its code, for the page to word it in the interface language: a
+ * `reason` the page knows, the path, address or HTTP status involved, and the technical cause as
+ * the system or the HTTP client wrote it. Every member is optional.
+ */
+export interface FailureFacts {
+  reason?: string;
+  address?: string;
+  path?: string;
+  status?: number;
+  cause?: string;
+}
+
+/** The facts a failure carried, the members of the wrong type dropped; null when there are none. */
+export function readFailureFacts(value: unknown): FailureFacts | null {
+  if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
+  const record = value as Record<string, unknown>;
+  const facts: FailureFacts = {};
+  for (const name of ["reason", "address", "path", "cause"] as const) {
+    const member = record[name];
+    if (typeof member === "string" && member !== "") facts[name] = member;
+  }
+  if (typeof record.status === "number" && Number.isInteger(record.status) && record.status > 0) facts.status = record.status;
+  return Object.keys(facts).length > 0 ? facts : null;
+}
+
+/**
+ * A failed command: `message` is the back end's text (kept for logs and callers); `code` says what
+ * failed and `detail` what it named, so the page words it in the interface language.
+ */
 export class BackendError extends Error {
   readonly code: BackendErrorCode;
+  readonly detail: FailureFacts | null;
 
-  constructor(message: string, code: BackendErrorCode) {
+  constructor(message: string, code: BackendErrorCode, detail: FailureFacts | null = null) {
     super(message);
     this.code = code;
+    this.detail = detail;
   }
 }
 
