@@ -2,10 +2,11 @@ import "./chapterPreview.css";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { factRangeText, formatSnippetLines, loadFactSnippet, type FactMarker } from "../../lib/citations";
-import { formatInvokeError } from "../../lib/backend";
+import { failureText } from "../../lib/backend";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { ChapterCredibility } from "./ChapterCredibility";
 import { ChapterPreviewText } from "./ChapterPreviewText";
+import { showText } from "../../i18n/liveText";
 
 interface PreviewChapter {
   chapterId: string;
@@ -37,7 +38,7 @@ export function ChapterPreview({ sourcePath, chapter, factCheck }: { sourcePath:
     void gate.run(
       () => loadFactSnippet(sourcePath, marker, i18n.language),
       (snippet) => setPane({ kind: "shown", marker, text: formatSnippetLines(snippet) }),
-      (error) => setPane({ kind: "failed", marker, detail: formatInvokeError(error) }),
+      (error) => setPane({ kind: "failed", marker, detail: showText(t, failureText(error, i18n.language)) }),
     );
   };
 

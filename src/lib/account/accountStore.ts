@@ -20,7 +20,7 @@ import {
   accountUnbindIdentifier,
   accountVerifyCode,
   backendErrorCode,
-  formatInvokeError,
+  failureText,
 } from "../backend";
 import { createLatestGate } from "../async";
 import { isLocalAccountService, LOCAL_DEV_API_BASE, PUBLIC_ACCOUNT_API_BASE } from "../reporting/addresses";
@@ -111,7 +111,8 @@ export interface AccountStoreDeps {
   confirm(question: LiveText): Promise<boolean>;
   /** Starts a GitHub sign-in against the service at `apiBase`. */
   startGithub(apiBase: string): GithubSignInHandle;
-  formatError(cause: unknown): string;
+  /** How a failure reads, in the language the panel shows. */
+  formatError(cause: unknown, language: string | undefined): LiveText;
   /** The development service's fixed code; null in release builds. */
   devTestCode: string | null;
 }
@@ -210,7 +211,7 @@ export function createAccountStore(
   deps: Partial<Omit<AccountStoreDeps, Required>> & Pick<AccountStoreDeps, Required> & { language?: string },
 ): AccountStore {
   const commands = deps.commands ?? DEFAULT_COMMANDS;
-  const formatError = deps.formatError ?? formatInvokeError;
+  const formatError = deps.formatError ?? failureText;
   const broadcast = deps.broadcastAccountChanged ?? (() => undefined);
   const testCode = deps.devTestCode === undefined ? DEV_TEST_CODE : deps.devTestCode;
   let language = deps.language;
@@ -275,7 +276,7 @@ export function createAccountStore(
         await endRefusedSession();
         update({ error: liveText("accountPanel.sessionEnded"), message: null, deleteOpen: false, passwordFormOpen: false });
       } else {
-        update({ error: formatError(cause) });
+        update({ error: formatError(cause, language) });
       }
       return undefined;
     } finally {
@@ -339,7 +340,7 @@ export function createAccountStore(
       update({ deleteOpen: open });
       if (!open) setFields({ deleteText: "" });
     },
-    showReadFailure: (cause) => fail(formatError(cause)),
+    showReadFailure: (cause) => fail(formatError(cause, language)),
 
     requestCode(target) {
       clearBanners();
