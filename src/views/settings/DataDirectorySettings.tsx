@@ -13,6 +13,7 @@ import { dataDirectoryInfoRead, exportSettingsRead } from "../../lib/query";
 import { confirmAction, openPathWithSystem, pickFolder } from "../../lib/shell/dialogs";
 import { styles } from "./styles";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
+import { backendTextIn } from "../../lib/backendTexts";
 
 export function DataDirectorySettings() {
   const { t, i18n } = useTranslation();
@@ -181,8 +182,8 @@ export function DataDirectorySettings() {
       {exportSettings && (
         <section className={styles.card} data-testid="export-directory-card">
           <h3>{t("settings.storage.exportDirTitle")}</h3>
-          <p className={styles.muted}>
-            {exportSettings.exportDirectory ? t("settings.storage.exportCustomDesc") : exportSettings.defaultDirectoryHint || t("settings.storage.exportDefaultDesc")}
+          <p className={styles.muted} data-testid="export-directory-hint">
+            {exportSettings.exportDirectory ? t("settings.storage.exportCustomDesc") : exportSettings.defaultDirectoryHint ? backendTextIn(exportSettings.defaultDirectoryHint, i18n.language) : t("settings.storage.exportDefaultDesc")}
           </p>
           {exportSettings.exportDirectory && <code className={styles.path}>{exportSettings.exportDirectory}</code>}
           <div className={styles.actions}>
