@@ -1,7 +1,7 @@
 import "./chapterPreview.css";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { factRangeText, formatSnippetLines, loadFactSnippet, type FactMarker } from "../../lib/citations";
+import { factRangeText, formatSnippetLines, invalidCitationText, loadFactSnippet, type FactMarker } from "../../lib/citations";
 import { failureText } from "../../lib/backend";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { ChapterCredibility } from "./ChapterCredibility";
@@ -84,7 +84,7 @@ export function ChapterPreview({ sourcePath, chapter, factCheck }: { sourcePath:
               <ul>
                 {invalid.map((entry, index) => (
                   <li key={`${entry.marker.raw}-${index}`}>
-                    <code>{entry.marker.raw}</code> <span className="muted">{entry.reason}</span>
+                    <code>{entry.marker.raw}</code> <span className="muted" data-testid="invalid-citation-reason">{showText(t, invalidCitationText(entry))}</span>
                   </li>
                 ))}
               </ul>

@@ -2275,6 +2275,7 @@ export const deDE: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "Ohne eigene Wahl landen Exporte gesammelt im Ordner exports/ des Datenverzeichnisses ({{path}})",
   "backendText.exportDefaultHintBare": "Ohne eigene Wahl landen Exporte gesammelt im Ordner exports/ des Datenverzeichnisses",
+  "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
   "failure.notFoundPath": "Nicht gefunden: {{path}}",
   "failure.code.other": "Der Vorgang ist fehlgeschlagen.",
@@ -2301,5 +2302,6 @@ export const deDE: Record<string, string> = {
   "citationFailure.fileMissing": "Datei nicht vorhanden",
   "citationFailure.lineOutOfRange": "Zeilen außerhalb des Bereichs (die Datei hat {{count}} Zeilen)",
   "citationFailure.lineOutOfRange_one": "Zeilen außerhalb des Bereichs (die Datei hat {{count}} Zeile)",
+  "citationFailure.lineOutOfRangeBare": "Zeilen außerhalb des Bereichs",
   "citationFailure.outsideTree": "Der Pfad liegt außerhalb des Quellordners (absolut oder mit ..); er wurde nicht gelesen",
 };

@@ -2302,6 +2302,7 @@ export const enUS: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "When none is chosen, exports are kept together in the exports/ folder of the data directory ({{path}})",
   "backendText.exportDefaultHintBare": "When none is chosen, exports are kept together in the exports/ folder of the data directory",
+  "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
   "failure.notFoundPath": "Not found: {{path}}",
   "failure.code.other": "The operation failed.",
@@ -2328,5 +2329,6 @@ export const enUS: Record<string, string> = {
   "citationFailure.fileMissing": "File not found",
   "citationFailure.lineOutOfRange": "Lines out of range (the file has {{count}} lines)",
   "citationFailure.lineOutOfRange_one": "Lines out of range (the file has {{count}} line)",
+  "citationFailure.lineOutOfRangeBare": "Lines out of range",
   "citationFailure.outsideTree": "The path is outside the source folder (absolute or with ..); it was not read",
 };

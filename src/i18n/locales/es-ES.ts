@@ -2292,6 +2292,7 @@ export const esES: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "Si no se elige ninguna, las exportaciones se guardan juntas en la carpeta exports/ del directorio de datos ({{path}})",
   "backendText.exportDefaultHintBare": "Si no se elige ninguna, las exportaciones se guardan juntas en la carpeta exports/ del directorio de datos",
+  "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
   "failure.notFoundPath": "No encontrado: {{path}}",
   "failure.code.other": "La operación falló.",
@@ -2318,5 +2319,6 @@ export const esES: Record<string, string> = {
   "citationFailure.fileMissing": "El archivo no existe",
   "citationFailure.lineOutOfRange": "Líneas fuera de rango (el archivo tiene {{count}} líneas)",
   "citationFailure.lineOutOfRange_one": "Líneas fuera de rango (el archivo tiene {{count}} línea)",
+  "citationFailure.lineOutOfRangeBare": "Líneas fuera de rango",
   "citationFailure.outsideTree": "La ruta está fuera de la carpeta de código (absoluta o con ..); no se leyó",
 };

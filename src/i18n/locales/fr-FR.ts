@@ -2290,6 +2290,7 @@ export const frFR: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "Sans choix particulier, les exports sont regroupés dans le dossier exports/ du répertoire de données ({{path}})",
   "backendText.exportDefaultHintBare": "Sans choix particulier, les exports sont regroupés dans le dossier exports/ du répertoire de données",
+  "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
   "failure.notFoundPath": "Introuvable : {{path}}",
   "failure.code.other": "L'opération a échoué.",
@@ -2316,5 +2317,6 @@ export const frFR: Record<string, string> = {
   "citationFailure.fileMissing": "Fichier introuvable",
   "citationFailure.lineOutOfRange": "Lignes hors limites (le fichier compte {{count}} lignes)",
   "citationFailure.lineOutOfRange_one": "Lignes hors limites (le fichier compte {{count}} ligne)",
+  "citationFailure.lineOutOfRangeBare": "Lignes hors limites",
   "citationFailure.outsideTree": "Le chemin est hors du dossier source (absolu ou avec ..) ; il n'a pas été lu",
 };

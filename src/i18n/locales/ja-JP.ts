@@ -2226,6 +2226,7 @@ export const jaJP: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "個別に指定しない場合、データディレクトリの exports/ フォルダーにまとめて保存されます（{{path}}）",
   "backendText.exportDefaultHintBare": "個別に指定しない場合、データディレクトリの exports/ フォルダーにまとめて保存されます",
+  "accountPanel.unreachableDetail": "（{{detail}}）",
   "failure.withCause": "{{failure}}（{{cause}}）",
   "failure.notFoundPath": "見つかりません：{{path}}",
   "failure.code.other": "操作に失敗しました。",
@@ -2251,5 +2252,6 @@ export const jaJP: Record<string, string> = {
   "failure.bookBusy": "別の実行がこの本を執筆中です（{{path}}）。完了してから再試行してください。",
   "citationFailure.fileMissing": "ファイルが存在しません",
   "citationFailure.lineOutOfRange": "行番号が範囲外です（ファイルは全 {{count}} 行）",
+  "citationFailure.lineOutOfRangeBare": "行番号が範囲外です",
   "citationFailure.outsideTree": "パスがソースフォルダーの外にあります（絶対パスまたは .. を含む）。読み込みを拒否しました",
 };

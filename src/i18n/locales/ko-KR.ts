@@ -2226,6 +2226,7 @@ export const koKR: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "따로 지정하지 않으면 데이터 디렉터리의 exports/ 폴더에 모아 보관합니다 ({{path}})",
   "backendText.exportDefaultHintBare": "따로 지정하지 않으면 데이터 디렉터리의 exports/ 폴더에 모아 보관합니다",
+  "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
   "failure.notFoundPath": "찾을 수 없습니다: {{path}}",
   "failure.code.other": "작업에 실패했습니다.",
@@ -2251,5 +2252,6 @@ export const koKR: Record<string, string> = {
   "failure.bookBusy": "다른 실행이 이 책을 쓰고 있습니다 ({{path}}). 끝난 뒤 다시 시도하세요.",
   "citationFailure.fileMissing": "파일이 없습니다",
   "citationFailure.lineOutOfRange": "줄 번호가 범위를 벗어났습니다 (파일은 총 {{count}}줄)",
+  "citationFailure.lineOutOfRangeBare": "줄 번호가 범위를 벗어났습니다",
   "citationFailure.outsideTree": "경로가 소스 폴더 밖에 있습니다 (절대 경로 또는 .. 포함). 읽기를 거부했습니다",
 };

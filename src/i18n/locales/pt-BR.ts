@@ -2292,6 +2292,7 @@ export const ptBR: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "Sem uma escolha própria, as exportações ficam reunidas na pasta exports/ do diretório de dados ({{path}})",
   "backendText.exportDefaultHintBare": "Sem uma escolha própria, as exportações ficam reunidas na pasta exports/ do diretório de dados",
+  "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
   "failure.notFoundPath": "Não encontrado: {{path}}",
   "failure.code.other": "A operação falhou.",
@@ -2318,5 +2319,6 @@ export const ptBR: Record<string, string> = {
   "citationFailure.fileMissing": "Arquivo não encontrado",
   "citationFailure.lineOutOfRange": "Linhas fora do intervalo (o arquivo tem {{count}} linhas)",
   "citationFailure.lineOutOfRange_one": "Linhas fora do intervalo (o arquivo tem {{count}} linha)",
+  "citationFailure.lineOutOfRangeBare": "Linhas fora do intervalo",
   "citationFailure.outsideTree": "O caminho está fora da pasta de código (absoluto ou com ..); não foi lido",
 };

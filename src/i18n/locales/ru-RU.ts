@@ -2247,6 +2247,7 @@ export const ruRU: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "Если папка не выбрана, экспорт складывается в папку exports/ каталога данных ({{path}})",
   "backendText.exportDefaultHintBare": "Если папка не выбрана, экспорт складывается в папку exports/ каталога данных",
+  "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
   "failure.notFoundPath": "Не найдено: {{path}}",
   "failure.code.other": "Операция не удалась.",
@@ -2272,5 +2273,6 @@ export const ruRU: Record<string, string> = {
   "failure.bookBusy": "Эту книгу пишет другой запуск ({{path}}). Повторите попытку, когда он завершится.",
   "citationFailure.fileMissing": "Файл не найден",
   "citationFailure.lineOutOfRange": "Строки вне диапазона (в файле строк: {{count}})",
+  "citationFailure.lineOutOfRangeBare": "Строки вне диапазона",
   "citationFailure.outsideTree": "Путь вне папки с исходным кодом (абсолютный или с ..); он не прочитан",
 };

@@ -2226,6 +2226,7 @@ export const zhCN: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "未单独指定时，默认集中归档到数据目录下的 exports/ 文件夹（{{path}}）",
   "backendText.exportDefaultHintBare": "未单独指定时，默认集中归档到数据目录下的 exports/ 文件夹",
+  "accountPanel.unreachableDetail": "（{{detail}}）",
   "failure.withCause": "{{failure}}（{{cause}}）",
   "failure.notFoundPath": "找不到：{{path}}",
   "failure.code.other": "操作失败。",
@@ -2251,5 +2252,6 @@ export const zhCN: Record<string, string> = {
   "failure.bookBusy": "另一个运行正在写这本书（{{path}}）。请等它完成后重试。",
   "citationFailure.fileMissing": "文件不存在",
   "citationFailure.lineOutOfRange": "行号超出范围 (文件共 {{count}} 行)",
+  "citationFailure.lineOutOfRangeBare": "行号超出范围",
   "citationFailure.outsideTree": "路径不在源码目录内（绝对路径或含 ..），已拒绝读取",
 };

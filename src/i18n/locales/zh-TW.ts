@@ -2226,6 +2226,7 @@ export const zhTW: Record<string, string> = {
   // Failures worded from their code and what they name; the back end's export hint; citation check reasons.
   "backendText.exportDefaultHint": "未單獨指定時，預設集中歸檔到資料目錄下的 exports/ 資料夾（{{path}}）",
   "backendText.exportDefaultHintBare": "未單獨指定時，預設集中歸檔到資料目錄下的 exports/ 資料夾",
+  "accountPanel.unreachableDetail": "（{{detail}}）",
   "failure.withCause": "{{failure}}（{{cause}}）",
   "failure.notFoundPath": "找不到：{{path}}",
   "failure.code.other": "操作失敗。",
@@ -2251,5 +2252,6 @@ export const zhTW: Record<string, string> = {
   "failure.bookBusy": "另一個執行正在寫這本書（{{path}}）。請等它完成後重試。",
   "citationFailure.fileMissing": "檔案不存在",
   "citationFailure.lineOutOfRange": "行號超出範圍（檔案共 {{count}} 行）",
+  "citationFailure.lineOutOfRangeBare": "行號超出範圍",
   "citationFailure.outsideTree": "路徑不在原始碼目錄內（絕對路徑或含 ..），已拒絕讀取",
 };

@@ -20,6 +20,7 @@ function accountState(overrides: Partial<AccountState> = {}): AccountState {
     devMode: false,
     reachable: true,
     connectError: null,
+    connectFailure: null,
     ...overrides,
   };
 }

@@ -1,14 +1,15 @@
 import { useTranslation } from "react-i18next";
-import { contactsOf, type CodeTarget, type IdentifierKind } from "../../lib/account";
+import { connectFailureOf, contactsOf, type CodeTarget, type IdentifierKind } from "../../lib/account";
 import { isLocalAccountService } from "../../lib/reporting";
 import { CaptchaSlider } from "./CaptchaSlider";
 import { UpdateCheckSection } from "./UpdateCheckSection";
 import { useAccountStore } from "./useAccountStore";
 import { styles } from "./styles";
 import { showText } from "../../i18n/liveText";
+import { failureText } from "../../lib/backend";
 
 export function AccountPanel() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { state, snapshot, store } = useAccountStore();
   const { mode, kind, fields, busy, message, error, captchaFor, githubWaiting, deleteOpen, passwordFormOpen } = snapshot;
   const bindField = (name: keyof typeof fields) => ({
@@ -23,7 +24,7 @@ export function AccountPanel() {
       {state && !state.reachable && (
         <div className={styles.warningBanner} role="alert" data-testid="account-unreachable">
           {t("accountPanel.unreachable")}
-          {state.connectError ? `（${state.connectError}）` : ""}
+          {state.connectError ? t("accountPanel.unreachableDetail", { detail: showText(t, failureText(connectFailureOf(state), i18n.language)) }) : ""}
         </div>
       )}
       {message && <div className={styles.successBanner} role="status" data-testid="account-message">{showText(t, message)}</div>}
