@@ -21,6 +21,7 @@ import { accountCaptchaChallenge, accountCaptchaVerify, failureText, formatInvok
 import type { CaptchaChallenge } from "../../types";
 import { styles } from "./styles";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
+import { currentInterfaceLanguage } from "../../i18n";
 
 const PASS_DELAY_MS = 360;
 const RETRY_DELAY_MS = 700;
@@ -138,7 +139,7 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
     } catch (cause) {
       if (gate.isCurrent(ticket)) {
         setChallenge(null);
-        setLoadError(failureText(cause, i18n.language));
+        setLoadError(failureText(cause, currentInterfaceLanguage()));
       }
     } finally {
       if (gate.isCurrent(ticket)) setLoading(false);

@@ -53,7 +53,7 @@ export function useCitationSource(sourcePath: string | undefined, snippetFailed:
       citation
         ? citationPane(citation.cited, citation.highlight, { data: snippet.data, failure: failureOf(snippet.error, i18n.language) }, { data: file.data, failure: failureOf(file.error, i18n.language) }, snippetFailed)
         : null,
-    [citation, snippet.data, snippet.error, file.data, file.error, snippetFailed],
+    [citation, snippet.data, snippet.error, file.data, file.error, snippetFailed, i18n.language],
   );
   return { source, show };
 }

@@ -14,6 +14,7 @@ import { confirmAction, openPathWithSystem, pickFolder } from "../../lib/shell/d
 import { styles } from "./styles";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 import { backendTextIn } from "../../lib/backendTexts";
+import { currentInterfaceLanguage } from "../../i18n";
 
 export function DataDirectorySettings() {
   const { t, i18n } = useTranslation();
@@ -30,7 +31,7 @@ export function DataDirectorySettings() {
   const copiedTimer = useRef<number | undefined>(undefined);
 
   useEffect(() => {
-    if (infoQuery.error) setError(failureText(infoQuery.error, i18n.language));
+    if (infoQuery.error) setError(failureText(infoQuery.error, currentInterfaceLanguage()));
   }, [infoQuery.error]);
 
   useEffect(() => () => window.clearTimeout(copiedTimer.current), []);
