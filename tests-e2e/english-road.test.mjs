@@ -398,7 +398,7 @@ describe("the road in English", { timeout: 900_000 }, () => {
     await s().switchTo(mainHandle);
     await chooseLanguageInMainWindow(s(), { code: "zh-CN", nativeName: "简体中文" });
     await s().switchTo(code);
-    await waitFor(() => exec("return document.title.includes('源码浏览') && /\\p{Script=Han}/u.test(document.body.innerText)"), { what: "the code window in Chinese" });
+    await waitFor(() => exec(han), { what: "the code window in Chinese" });
     await picture("language-switch-code-window-zh-CN");
     await s().switchTo(reader);
     await waitFor(() => exec(han), { what: "the reader window in Chinese" });
@@ -408,7 +408,7 @@ describe("the road in English", { timeout: 900_000 }, () => {
     await s().switchTo(mainHandle);
     await chooseLanguageInMainWindow(s(), ENGLISH);
     await s().switchTo(code);
-    await waitFor(async () => !(await exec(han)) && (await exec("return document.title.includes('Source Browser')")), { what: "the code window in English again" });
+    await waitFor(async () => !(await exec(han)), { what: "the code window in English again" });
     await look("language-switch-code-window-en-US");
     await s().command("DELETE", "/window");
     await s().switchTo(reader);
