@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Renders the main window's first frame (src/main/firstFrame) in every interface language after the
 // page's build, and puts it into dist: the frames, with the script that shows the window's own,
-// as dist/first-frame.js, run right after the root element; and the style sheets the frame's views
+// as dist/first-frame.js, run right after the root element (it also titles every window in its
+// language from the words of the window titles put in beside the frames); and the style sheets the frame's views
 // use, linked in the page's head so the first paint is styled. The frames are rendered by the
 // page's own views under a DOM stand-in, from the same build's style modules.
 // Usage: node scripts/build-first-frame.mjs [built page folder, default dist]
@@ -68,14 +69,16 @@ async function renderFrames() {
       build: { ssr: "src/main/firstFrame/renderFirstFrame.tsx", outDir: out, emptyOutDir: true, manifest: false, copyPublicDir: false },
     });
     installDom();
-    const { renderFirstFrame, firstRenderInputs, INTERFACE_LANGUAGES } = await import(pathToFileURL(join(out, "renderFirstFrame.js")).href);
+    const { renderFirstFrame, firstRenderInputs, windowTitleWordsIn, INTERFACE_LANGUAGES } = await import(pathToFileURL(join(out, "renderFirstFrame.js")).href);
     const frames = {};
+    const titles = {};
     for (const { code } of INTERFACE_LANGUAGES) {
       frames[code] = await renderFirstFrame(code);
       if (!frames[code].includes("home-page")) fail(`the ${code} frame holds no home page`);
+      titles[code] = await windowTitleWordsIn(code);
     }
     // Nothing is stored under the stand-in: the frames are a first start's.
-    return { frames, inputs: firstRenderInputs() };
+    return { frames, titles, inputs: firstRenderInputs() };
   } finally {
     rmSync(out, { recursive: true, force: true });
   }
@@ -98,11 +101,11 @@ function checkClasses(frames, sheets) {
   }
 }
 
-async function writeScript(frames, inputs) {
+async function writeScript(frames, titles, inputs) {
   const bundle = await rolldown({
     input: join(root, "src/main/firstFrame/firstFrameBoot.ts"),
     cwd: root,
-    transform: { define: { FIRST_FRAMES: JSON.stringify({ inputs, byLanguage: frames }) } },
+    transform: { define: { FIRST_FRAMES: JSON.stringify({ inputs, byLanguage: frames, titles }) } },
     logLevel: "silent",
   });
   await bundle.write({ file: join(dist, "first-frame.js"), format: "iife", minify: true });
@@ -122,9 +125,9 @@ function linkIntoPage(sheets) {
 
 const sheets = mainWindowStyleSheets();
 process.env.NODE_ENV = "production";
-const { frames, inputs } = await renderFrames();
+const { frames, titles, inputs } = await renderFrames();
 checkClasses(frames, sheets);
-await writeScript(frames, inputs);
+await writeScript(frames, titles, inputs);
 linkIntoPage(sheets);
 const size = Object.values(frames).reduce((sum, frame) => sum + frame.length, 0);
 console.log(`first frame: ${Object.keys(frames).length} languages, ${Math.round(size / 1024)} KiB of markup, ${sheets.length} start sheets`);

@@ -2,7 +2,8 @@
 // from an empty home: the first-start guide, the model settings with a connection test, a project
 // cloned over HTTP and its project views, a book planned, chapter 1 written alone and the rest in
 // one run, the book's code browser and search palette, the change check after a committed edit,
-// and the reader, code and map windows. At every step the page's visible text, tooltips, labels and
+// and the reader, code and map windows, then a language switch that the open reader and code
+// windows follow. At every step the page's visible text, tooltips, labels and
 // placeholders must hold no Chinese character. The user's own content here (the project's files,
 // the book's titles and text, the model's answers) is English, so what is Chinese is the
 // interface's; text marked with a `lang` of its own, such as the language menu's names of
@@ -368,6 +369,51 @@ describe("the road in English", { timeout: 900_000 }, () => {
     await switchToLabel(s(), `project-map-${book.id}`);
     await waitFor(() => exists("[data-testid=project-map-view] .pm-band"), { what: "the map view", timeoutMs: 20_000 });
     await look("map-window");
+    await s().command("DELETE", "/window");
+    await s().switchTo(mainHandle);
+  });
+
+  // Pictures of the screen in each theme, without reading it for Chinese (for the steps shown in Chinese on purpose).
+  async function picture(step) {
+    for (const theme of ["dark", "light"]) {
+      await useTheme(s(), theme);
+      await savePicture(s(), join(SHOTS, `${step}-${theme}.png`));
+    }
+    await useTheme(s(), "dark");
+  }
+
+  test("a language switch reaches the reader and code windows already open, and back", async () => {
+    await clickText("Read in New Window", "[data-testid=book-workspace] button");
+    const reader = await switchToLabel(s(), `reader-${book.id}`);
+    await waitFor(() => exists("article[data-section-id] p"), { what: "a section in the reader", timeoutMs: 30_000 });
+    await click('.reader-toc [data-section-id="ch-entry"]');
+    await waitFor(() => exists('article[data-section-id="ch-entry"] .fact-link'), { what: "chapter 1 with its citations" });
+    await s().clickWith(await s().find("article .fact-link"), "\uE009");
+    const code = await switchToLabel(s(), `code-${book.id}`);
+    await waitFor(() => exists(".source-line.highlighted"), { what: "the cited lines in the code window", timeoutMs: 30_000 });
+    const han = "return /\\p{Script=Han}/u.test(document.body.innerText)";
+    assert.equal(await exec(han), false, "the code window starts in English");
+
+    // Switched in the main window, the language reaches the open windows without reopening them.
+    await s().switchTo(mainHandle);
+    await chooseLanguageInMainWindow(s(), { code: "zh-CN", nativeName: "简体中文" });
+    await s().switchTo(code);
+    await waitFor(() => exec(han), { what: "the code window in Chinese" });
+    await picture("language-switch-code-window-zh-CN");
+    await s().switchTo(reader);
+    await waitFor(() => exec(han), { what: "the reader window in Chinese" });
+    await picture("language-switch-reader-zh-CN");
+
+    // And back to English: nothing Chinese is left behind in either window.
+    await s().switchTo(mainHandle);
+    await chooseLanguageInMainWindow(s(), ENGLISH);
+    await s().switchTo(code);
+    await waitFor(async () => !(await exec(han)), { what: "the code window in English again" });
+    await look("language-switch-code-window-en-US");
+    await s().command("DELETE", "/window");
+    await s().switchTo(reader);
+    await waitFor(async () => !(await exec("return /\\p{Script=Han}/u.test(document.querySelector('.reader-toolbar-compact')?.innerText ?? '')")), { what: "the reader in English again" });
+    await look("language-switch-reader-en-US");
     await s().command("DELETE", "/window");
     await s().switchTo(mainHandle);
   });

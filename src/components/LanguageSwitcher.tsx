@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { changeInterfaceLanguage, INTERFACE_LANGUAGES, type InterfaceLanguage } from "../i18n";
+import { broadcastLanguageChanged } from "../lib/windows/events";
 import styles from "./LanguageSwitcher.module.css";
 
 /** The language list entry for a catalogue code: exact, else same primary subtag, else the first. */
@@ -37,7 +38,8 @@ export function LanguageSwitcher({ className, placement = "top" }: { className?:
 
   const choose = (code: InterfaceLanguage) => {
     setOpen(false);
-    void changeInterfaceLanguage(code);
+    // The other open windows follow once this one has switched and stored the language.
+    void changeInterfaceLanguage(code).then(() => broadcastLanguageChanged(code));
   };
 
   return (

@@ -15,8 +15,18 @@ describe("a book's failure", () => {
     ["an unreadable file", failure("io", "IO error: denied"), "IO error: denied", "IO error: denied"],
     ["a text that merely mentions a missing book", new Error("Book path not found: /b"), "Book path not found: /b", "Book path not found: /b"],
   ])("%s reads as it should when opened and when a run stops on it", (_name, cause, opened, run) => {
-    expect(bookFailureText(cause)).toEqual(opened);
-    expect(bookRunFailureText(cause)).toEqual(run);
+    // In Simplified Chinese any other failure keeps the back end's words.
+    expect(bookFailureText(cause, "zh-CN")).toEqual(opened);
+    expect(bookRunFailureText(cause, "zh-CN")).toEqual(run);
+  });
+
+  it.each<[string, unknown, LiveText]>([
+    ["a missing book", failure("not_found"), liveText("bookFailure.missing")],
+    ["a busy book", failure("busy", "Another run is writing this book: /b"), liveText("bookFailure.busy")],
+    ["an unreadable file", failure("io", "IO error: denied"), liveText("failure.withCause", { failure: liveText("failure.code.io"), cause: "IO error: denied" })],
+    ["a failure in Chinese words", failure("other", "书籍 meta.json 或 outline.json 不存在"), liveText("failure.code.other")],
+  ])("in another language, %s is worded from its code", (_name, cause, opened) => {
+    expect(bookFailureText(cause, "en-US")).toEqual(opened);
   });
 });
 

@@ -2,7 +2,7 @@
 // code or kind rather than by its words: a book that is gone, a book another window is writing, a
 // window the shell would not open.
 
-import { backendErrorCode, backendErrorSubject, formatInvokeError } from "../lib/backend";
+import { backendErrorCode, backendErrorSubject, failureText } from "../lib/backend";
 import { liveText, type LiveText } from "../i18n/liveText";
 import { windowOpenFailureKind } from "../lib/windows/openers";
 
@@ -30,8 +30,8 @@ export function damagedBookRecord(cause: unknown): string | undefined {
   return backendErrorCode(cause) === "damaged" ? backendErrorSubject(cause) ?? "" : undefined;
 }
 
-/** Reading or opening a book: a missing, damaged or busy book gets its own words; anything else its text. */
-export function bookFailureText(cause: unknown): LiveText {
+/** Reading or opening a book: a missing, damaged or busy book gets its own words; anything else is worded in `language`. */
+export function bookFailureText(cause: unknown, language: string | undefined): LiveText {
   switch (backendErrorCode(cause)) {
     case "not_found":
       return BOOK_MISSING_TEXT;
@@ -40,7 +40,7 @@ export function bookFailureText(cause: unknown): LiveText {
     case "damaged":
       return damagedBookText(backendErrorSubject(cause) ?? "");
     default:
-      return formatInvokeError(cause);
+      return failureText(cause, language);
   }
 }
 
@@ -48,8 +48,8 @@ export function bookFailureText(cause: unknown): LiveText {
  * A run of the book that stopped: only a busy book gets its own words, since a missing file the
  * run read is no sign of a missing book.
  */
-export function bookRunFailureText(cause: unknown): LiveText {
-  return backendErrorCode(cause) === "busy" ? BOOK_BUSY_TEXT : formatInvokeError(cause);
+export function bookRunFailureText(cause: unknown, language: string | undefined): LiveText {
+  return backendErrorCode(cause) === "busy" ? BOOK_BUSY_TEXT : failureText(cause, language);
 }
 
 /** A window that did not open: a refused permission asks for a restart; another failure keeps the shell's text. */

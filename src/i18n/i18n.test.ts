@@ -3,7 +3,7 @@ import i18next from "i18next";
 import { MESSAGE_TABLES } from "./catalogue";
 import { INTERFACE_LANGUAGES, interfaceLanguageForSystem } from "./languages";
 import { pluralVariantOf } from "./plurals";
-import { changeInterfaceLanguage, detectInterfaceLanguage, initInterfaceLanguage } from "./index";
+import { changeInterfaceLanguage, detectInterfaceLanguage, followInterfaceLanguage, initInterfaceLanguage } from "./index";
 
 const reference = MESSAGE_TABLES["zh-CN"];
 const referenceKeys = Object.keys(reference).sort();
@@ -128,6 +128,18 @@ describe("lookup", () => {
     expect(localStorage.getItem("lnf_ui_language")).toBe("de-DE");
     await changeInterfaceLanguage("en-US");
     expect(i18next.t("generation.progressCount", { completed: 2, total: 5, percent: 40 })).toBe("2 / 5 Chapters · 40%");
+  });
+
+  it("following another window's switch changes the language shown without storing it", async () => {
+    await changeInterfaceLanguage("zh-CN");
+    localStorage.clear();
+    await followInterfaceLanguage("en-US");
+    expect(i18next.language).toBe("en-US");
+    expect(i18next.t("settings.themeDark")).toBe("Dark");
+    expect(localStorage.getItem("lnf_ui_language")).toBeNull();
+    // A code that is no interface language leaves the language as it is.
+    await followInterfaceLanguage("it-IT");
+    expect(i18next.language).toBe("en-US");
   });
 
   it("keys without catalogue text show the default written at the call in every language", async () => {

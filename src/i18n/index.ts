@@ -8,7 +8,7 @@ import { initReactI18next } from "react-i18next";
 import { UI_LANGUAGE_KEY } from "../lib/storage/keys";
 import { readLocalText, writeLocalTextQuietly } from "../lib/storage/safeStorage";
 import { detectInterfaceLanguage } from "./detectLanguage";
-import { FALLBACK_LANGUAGE, type InterfaceLanguage } from "./languages";
+import { FALLBACK_LANGUAGE, isInterfaceLanguage, type InterfaceLanguage } from "./languages";
 import { loadMessageTable } from "./loadCatalogue";
 import { whenIdle } from "../lib/idle";
 
@@ -58,6 +58,15 @@ export function loadFallbackLanguageWhenIdle(): void {
 export async function changeInterfaceLanguage(code: InterfaceLanguage): Promise<void> {
   await i18next.changeLanguage(code);
   writeLocalTextQuietly(UI_LANGUAGE_KEY, code);
+}
+
+/**
+ * Follows a language switch made in another window: the views switch, nothing is stored (the
+ * switching window stored it) and nothing is told further. Anything but an interface language is ignored.
+ */
+export async function followInterfaceLanguage(code: string): Promise<void> {
+  if (!isInterfaceLanguage(code) || i18next.language === code) return;
+  await i18next.changeLanguage(code);
 }
 
 /** The language other modules should write in: the catalogue's current one, else the stored one. */

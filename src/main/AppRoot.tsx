@@ -5,10 +5,14 @@
 import type { QueryClient } from "@tanstack/query-core";
 import { lazy, Suspense, useEffect, type ComponentType } from "react";
 import { QueryProvider } from "../components/query";
-import { loadFallbackLanguageWhenIdle } from "../i18n";
+import { followInterfaceLanguage, loadFallbackLanguageWhenIdle } from "../i18n";
+import { onLanguageChanged } from "../lib/windows/events";
 import { installReporting } from "../lib/reporting";
 import { ThemeProvider } from "../styles/theme";
-import { pickWindowView, type WindowView } from "./windowView";
+import { useTranslation } from "react-i18next";
+import { useWindowTitle } from "../components/hooks/documentTitle";
+import { titleOfWindow, windowTitleWords } from "../lib/windows/titles";
+import { pickWindowView, titledWindowOf, type WindowView } from "./windowView";
 
 /** A window's view, taking its parsed page parameters (the main window's view takes none). */
 type WindowViewComponent = ComponentType<{ params: never }>;
@@ -56,6 +60,11 @@ const LAZY_VIEWS: Record<WindowView["kind"], WindowViewComponent> = {
  * second book pipeline beside the real one (book runs belong to the main window).
  */
 function WindowContent({ view, loaded }: { view: WindowView; loaded?: WindowViewComponent }) {
+  const { i18n } = useTranslation();
+  // A secondary window named by its page parameters keeps its title in the language shown; the main
+  // window and the reader (titled by its book) set their own.
+  const titled = view.kind !== "main" && view.kind !== "reader";
+  useWindowTitle(titled ? titleOfWindow(windowTitleWords(i18n.language), titledWindowOf(view)) : undefined);
   const View = (loaded ?? LAZY_VIEWS[view.kind]) as ComponentType<{ params?: unknown }>;
   return view.kind === "main" ? <View /> : <View params={view.params} />;
 }
@@ -64,6 +73,8 @@ export function AppRoot({ search, loaded, queryClient }: { search?: string; load
   // Crash and usage reporting start once per window, whatever the view.
   installReporting();
   useEffect(loadFallbackLanguageWhenIdle, []);
+  // A language switched in any window reaches every open window.
+  useEffect(() => onLanguageChanged((language) => void followInterfaceLanguage(language)), []);
   const view = pickWindowView(search);
   return (
     <ThemeProvider>

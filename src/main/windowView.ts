@@ -11,6 +11,7 @@ import {
   type ReaderWindowParams,
   type RepresentationWindowParams,
 } from "../lib/windows/pageParams";
+import type { TitledWindow } from "../lib/windows/windowTitleOf";
 
 export type WindowView =
   | { kind: "representation"; params: RepresentationWindowParams }
@@ -29,4 +30,18 @@ export function pickWindowView(search?: string): WindowView {
   const projectMap = parseProjectMapWindowParams(search);
   if (projectMap) return { kind: "project-map", params: projectMap };
   return { kind: "main" };
+}
+
+/** What a window's title is made of, from its view (a reader's book title is not known yet). */
+export function titledWindowOf(view: WindowView): TitledWindow {
+  switch (view.kind) {
+    case "main":
+    case "reader":
+      return { kind: view.kind };
+    case "code":
+    case "project-map":
+      return { kind: view.kind, projectName: view.params.projectName };
+    case "representation":
+      return { kind: "representation", tier: view.params.tier, projectName: view.params.projectName };
+  }
 }

@@ -102,6 +102,9 @@ export type { BookExportInput, BookExportSection, MermaidExportAsset } from "./r
 
 // ---- Account client ---------------------------------------------------------------------------
 
+/** What a failure names beside its code (the account state's connectFailure carries one). */
+export type { FailureFacts } from "../lib/backend/backendError";
+
 export type {
   AccountServiceReply,
   AccountState,

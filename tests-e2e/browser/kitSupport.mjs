@@ -74,7 +74,7 @@ export const FIXTURE_FILES = {
 
 /**
  * Throwaway home, XDG folders and fixture tree; `dataDirectory` is the back end's data directory there,
- * `invoke` runs one command in the real back end.
+ * `env` the environment its commands run in, `invoke` runs one command in the real back end.
  */
 export function realBackend() {
   const base = mkdtempSync(join(tmpdir(), "lanternfly-kit-backend-"));
@@ -109,7 +109,7 @@ export function realBackend() {
     });
   };
   const dataDirectory = join(env.XDG_DATA_HOME, "Lanternfly");
-  return { tree, dataDirectory, calls, invoke, cleanup: () => rmSync(base, { recursive: true, force: true }) };
+  return { tree, dataDirectory, env, calls, invoke, cleanup: () => rmSync(base, { recursive: true, force: true }) };
 }
 
 /**

@@ -22,6 +22,11 @@ AppError AppError::io_errno(int error_number) {
   return error;
 }
 
+AppError source_folder_missing(std::string_view path) {
+  return AppError::not_found("Not a directory: " + std::string(path))
+      .with_facts({.reason = "sourceFolderMissing", .path = std::string(path)});
+}
+
 std::string app_error_display(const AppError& error) {
   switch (error.kind) {
     case AppError::Kind::Message: return error.detail;
@@ -30,6 +35,22 @@ std::string app_error_display(const AppError& error) {
     case AppError::Kind::Store: return "Store error: " + error.detail;
   }
   return error.detail;
+}
+
+Json failure_facts_json(const AppError& error) {
+  const FailureFacts& facts = error.facts;
+  Json out = Json::object();
+  if (!facts.reason.empty()) out["reason"] = facts.reason;
+  if (!facts.address.empty()) out["address"] = facts.address;
+  if (!facts.path.empty()) out["path"] = facts.path;
+  if (facts.status != 0) out["status"] = facts.status;
+  if (!facts.subject.empty()) out["subject"] = facts.subject;
+  if (!facts.cause.empty()) {
+    out["cause"] = facts.cause;
+  } else if (error.kind != AppError::Kind::Message && !error.detail.empty()) {
+    out["cause"] = error.detail;
+  }
+  return out;
 }
 
 std::string_view app_error_code_name(AppError::Code code) {

@@ -4,13 +4,28 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/json.h"
+
 namespace lf {
+
+// What a failure was about, for the page to word it in the interface language: a reason the page
+// knows, what it names (a path, an address, a status) and the technical cause as the system or the
+// HTTP client wrote it. Empty members are absent; a failure without a reason carries none of this.
+struct FailureFacts {
+  std::string reason;
+  std::string address;
+  std::string path;
+  int status = 0;
+  std::string cause;
+  std::string subject;  // the record of a damaged book: "meta.json", "outline.json", "glossary.json", "chapters"
+
+  bool operator==(const FailureFacts&) const = default;
+};
 
 // The one error every back-end operation returns. The kind decides the display prefix;
 // `detail` is the cause as the producer wrote it; `code` says what happened in terms the page can
-// act on (a busy book, a missing file, a signed-out account) without reading the text; `subject`,
-// when set, names what the failure is about in terms the page can word itself (the record file of
-// a damaged book).
+// act on (a busy book, a missing file, a signed-out account) without reading the text; `facts`
+// what it named, for the page to word it itself.
 struct AppError {
   enum class Kind { Message, Io, Json, Store };
   enum class Code { Other, Busy, NotFound, Unauthorised, InvalidArgument, Cancelled, Io, Json, Store, Damaged };
@@ -18,7 +33,7 @@ struct AppError {
   Kind kind = Kind::Message;
   std::string detail;
   Code code = Code::Other;
-  std::string subject;
+  FailureFacts facts;
 
   static AppError message(std::string text) { return {Kind::Message, std::move(text), Code::Other, {}}; }
   static AppError message(Code code, std::string text) { return {Kind::Message, std::move(text), code, {}}; }
@@ -34,11 +49,11 @@ struct AppError {
   static AppError json(std::string cause) { return {Kind::Json, std::move(cause), Code::Json, {}}; }
   static AppError store(std::string cause) { return {Kind::Store, std::move(cause), Code::Store, {}}; }
 
-  // A book whose folder is there but one of whose records (`subject`: "meta.json", "outline.json",
+  // A book whose folder is there but one of whose records (`facts.subject`: "meta.json", "outline.json",
   // "glossary.json", "chapters") is missing or cannot be read.
   static AppError damaged(std::string record, std::string text) {
     AppError error = message(Code::Damaged, std::move(text));
-    error.subject = std::move(record);
+    error.facts.subject = std::move(record);
     return error;
   }
 
@@ -48,8 +63,17 @@ struct AppError {
     return std::move(*this);
   }
 
+  // The same error with what the page needs to word it; the display text stays as it is.
+  AppError with_facts(FailureFacts new_facts) && {
+    facts = std::move(new_facts);
+    return std::move(*this);
+  }
+
   bool operator==(const AppError&) const = default;
 };
+
+// A source folder that is not there (reason "sourceFolderMissing"): "Not a directory: <path>".
+AppError source_folder_missing(std::string_view path);
 
 // The text the user sees: "IO error: …", "JSON error: …", "Store error: …" or the message itself.
 std::string app_error_display(const AppError& error);
@@ -57,6 +81,11 @@ std::string app_error_display(const AppError& error);
 // The code's name as the page receives it beside the text: "other", "busy", "not_found",
 // "unauthorised", "invalid_argument", "cancelled", "io", "json", "store" or "damaged".
 std::string_view app_error_code_name(AppError::Code code);
+
+// What the page receives beside a failure's text and code: the facts that are set, plus the cause of
+// an IO, JSON or store error (its text after the prefix) when no other cause was named; an empty
+// object when there is nothing to add.
+Json failure_facts_json(const AppError& error);
 
 // The platform's description of an OS error, e.g. "No such file or directory (os error 2)".
 std::string describe_os_error(int error_number);

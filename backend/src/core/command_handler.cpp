@@ -3,7 +3,7 @@
 namespace lf {
 
 CommandAnswer CommandAnswer::failure(const AppError& error) {
-  return {false, Json(app_error_display(error)), error.code, error.subject};
+  return {false, Json(app_error_display(error)), error.code, failure_facts_json(error)};
 }
 
 Json command_answer_json(CommandAnswer answer) {
@@ -14,7 +14,7 @@ Json command_answer_json(CommandAnswer answer) {
   } else {
     envelope["error"] = std::move(answer.value);
     envelope["code"] = std::string(app_error_code_name(answer.error_code));
-    if (!answer.error_subject.empty()) envelope["subject"] = std::move(answer.error_subject);
+    if (answer.facts.is_object() && !answer.facts.empty()) envelope["detail"] = std::move(answer.facts);
   }
   return envelope;
 }

@@ -17,14 +17,14 @@ struct CommandAnswer {
   bool ok = false;
   Json value;  // the result, or a JSON string holding the error's display text
   AppError::Code error_code = AppError::Code::Other;  // of a failure: travels beside the text
-  std::string error_subject;                          // of a failure that names one (AppError::subject)
+  Json facts = Json::object();                        // of a failure: failure_facts_json
 
   static CommandAnswer success(Json result) { return {true, std::move(result), AppError::Code::Other, {}}; }
   static CommandAnswer failure(const AppError& error);
 };
 
-// The answer as the page receives it: {"ok":true,"value":…} or {"ok":false,"error":"…","code":"io"}
-// (codes: app_error_code_name), with "subject" beside the code when the failure names one.
+// The answer as the page receives it: {"ok":true,"value":…} or {"ok":false,"error":"…","code":"io"},
+// the failure with "detail" (failure_facts_json) when it has facts to add (codes: app_error_code_name).
 Json command_answer_json(CommandAnswer answer);
 
 // An incoming command as the shell (or the command-line tool) delivers it.

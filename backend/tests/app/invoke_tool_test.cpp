@@ -58,7 +58,9 @@ TEST(InvokeToolTest, WithBridgeAnswerPrintsTheAnswerAsThePageReceivesIt) {
   ProcessOutput missing =
       testing::run_invoke({"--bridge-answer", "load_book_command", R"({"bookPath":"/no/such/book"})"}, environment);
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(missing.stdout_text, "{\"ok\":false,\"error\":\"Book path not found: /no/such/book\",\"code\":\"not_found\"}\n");
+  EXPECT_EQ(missing.stdout_text,
+            "{\"ok\":false,\"error\":\"Book path not found: /no/such/book\",\"code\":\"not_found\","
+            "\"detail\":{\"reason\":\"bookMissing\",\"path\":\"/no/such/book\"}}\n");
 
   // A settings file that does not parse is the store's failure.
   testing::write_text(home.path() / "config" / "com.lanternfly.app" / "settings.json", "{broken");

@@ -21,13 +21,23 @@ TEST(CommandAnswerTest, TheEnvelopeNamesEachCodeOfFailure) {
       {AppError::message(AppError::Code::Unauthorised, "未登录"), R"({"code":"unauthorised","error":"未登录","ok":false})"},
       {AppError::message(AppError::Code::InvalidArgument, "bad"), R"({"code":"invalid_argument","error":"bad","ok":false})"},
       {AppError::message(AppError::Code::Cancelled, "stopped"), R"({"code":"cancelled","error":"stopped","ok":false})"},
-      {AppError::io("denied"), R"({"code":"io","error":"IO error: denied","ok":false})"},
-      {AppError::json("bad"), R"({"code":"json","error":"JSON error: bad","ok":false})"},
-      {AppError::store("locked"), R"({"code":"store","error":"Store error: locked","ok":false})"},
+      // The cause of an IO, JSON or store error travels beside the text, as the system wrote it.
+      {AppError::io("denied"), R"({"code":"io","detail":{"cause":"denied"},"error":"IO error: denied","ok":false})"},
+      {AppError::json("bad"), R"({"code":"json","detail":{"cause":"bad"},"error":"JSON error: bad","ok":false})"},
+      {AppError::store("locked"), R"({"code":"store","detail":{"cause":"locked"},"error":"Store error: locked","ok":false})"},
       // A damaged book names the record that is missing or unreadable beside the code.
-      {AppError::damaged("outline.json", "missing"), R"({"code":"damaged","error":"missing","ok":false,"subject":"outline.json"})"},
+      {AppError::damaged("outline.json", "missing"), R"({"code":"damaged","detail":{"subject":"outline.json"},"error":"missing","ok":false})"},
       // A code never changes the display prefix of its kind.
-      {AppError::io("gone").with_code(AppError::Code::NotFound), R"({"code":"not_found","error":"IO error: gone","ok":false})"},
+      {AppError::io("gone").with_code(AppError::Code::NotFound), R"({"code":"not_found","detail":{"cause":"gone"},"error":"IO error: gone","ok":false})"},
+      // What a failure names travels beside its text, for the page to word it; empty members stay out.
+      {AppError::message("连不上").with_facts({.reason = "accountUnreachable", .address = "https://a.example/v1/meta", .cause = "Could not resolve host: a.example"}),
+       R"({"code":"other","detail":{"address":"https://a.example/v1/meta","cause":"Could not resolve host: a.example","reason":"accountUnreachable"},"error":"连不上","ok":false})"},
+      {AppError::message(AppError::Code::Unauthorised, "HTTP 403").with_facts({.reason = "accountHttpStatus", .status = 403}),
+       R"({"code":"unauthorised","detail":{"reason":"accountHttpStatus","status":403},"error":"HTTP 403","ok":false})"},
+      {source_folder_missing("/src/gone"), R"({"code":"not_found","detail":{"path":"/src/gone","reason":"sourceFolderMissing"},"error":"Not a directory: /src/gone","ok":false})"},
+      // A named cause wins over the text of the error's kind.
+      {AppError::io("EIO").with_facts({.reason = "pdfExportFailed", .cause = "disk full"}),
+       R"({"code":"io","detail":{"cause":"disk full","reason":"pdfExportFailed"},"error":"IO error: EIO","ok":false})"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dump_compact(sort_keys(command_answer_json(CommandAnswer::failure(c.error)))), c.envelope);

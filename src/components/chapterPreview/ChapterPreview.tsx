@@ -1,11 +1,12 @@
 import "./chapterPreview.css";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { factRangeText, formatSnippetLines, loadFactSnippet, type FactMarker } from "../../lib/citations";
-import { formatInvokeError } from "../../lib/backend";
+import { factRangeText, formatSnippetLines, invalidCitationText, loadFactSnippet, type FactMarker } from "../../lib/citations";
+import { failureText } from "../../lib/backend";
 import { useLatestAnswer } from "../hooks/useLatestAnswer";
 import { ChapterCredibility } from "./ChapterCredibility";
 import { ChapterPreviewText } from "./ChapterPreviewText";
+import { showText } from "../../i18n/liveText";
 
 interface PreviewChapter {
   chapterId: string;
@@ -37,7 +38,7 @@ export function ChapterPreview({ sourcePath, chapter, factCheck }: { sourcePath:
     void gate.run(
       () => loadFactSnippet(sourcePath, marker, i18n.language),
       (snippet) => setPane({ kind: "shown", marker, text: formatSnippetLines(snippet) }),
-      (error) => setPane({ kind: "failed", marker, detail: formatInvokeError(error) }),
+      (error) => setPane({ kind: "failed", marker, detail: showText(t, failureText(error, i18n.language)) }),
     );
   };
 
@@ -83,7 +84,7 @@ export function ChapterPreview({ sourcePath, chapter, factCheck }: { sourcePath:
               <ul>
                 {invalid.map((entry, index) => (
                   <li key={`${entry.marker.raw}-${index}`}>
-                    <code>{entry.marker.raw}</code> <span className="muted">{entry.reason}</span>
+                    <code>{entry.marker.raw}</code> <span className="muted" data-testid="invalid-citation-reason">{showText(t, invalidCitationText(entry))}</span>
                   </li>
                 ))}
               </ul>

@@ -1,10 +1,11 @@
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
+import { i18next, initInterfaceLanguage } from "../../i18n";
 import { liveText, type LiveText } from "../../i18n/liveText";
 import { deferred } from "../../testing/deferred";
 import type { AccountServiceReply, AccountState } from "../../types";
 import { BackendError } from "../backend";
 import { LOCAL_DEV_API_BASE, PUBLIC_ACCOUNT_API_BASE } from "../reporting/addresses";
-import { createAccountStore, DELETE_KEYWORD, type AccountCommands, type AccountFields, type AccountStore } from "./accountStore";
+import { createAccountStore, DELETE_KEYWORD, deleteKeywordIn, type AccountCommands, type AccountFields, type AccountStore } from "./accountStore";
 import type { GithubSignInHandle, GithubSignInOutcome } from "./githubSignIn";
 
 const TEST_CODE = "246810";
@@ -19,6 +20,7 @@ function accountState(overrides: Partial<AccountState> = {}): AccountState {
     devMode: false,
     reachable: true,
     connectError: null,
+    connectFailure: null,
     ...overrides,
   };
 }
@@ -481,5 +483,43 @@ describe("GitHub sign-in", () => {
     h.github[1]!.handle.finish({ kind: "failed", error: "no session" });
     await second;
     expect(h.store.getSnapshot().error).toBe("no session");
+  });
+});
+
+describe("the words that confirm deleting the account", () => {
+  beforeAll(async () => {
+    await initInterfaceLanguage();
+    await i18next.loadLanguages(["zh-CN", "en-US", "de-DE", "zh-TW"]);
+  });
+
+  // Typed in the language the panel was shown in; the words of another language are refused.
+  it.each([
+    ["zh-CN", "我确认注销账号", true],
+    ["zh-CN", "DELETE", false],
+    ["en-US", "DELETE", true],
+    ["en-US", " DELETE ", true],
+    ["en-US", "我确认注销账号", false],
+    ["en-US", "delete", false],
+    ["de-DE", "LÖSCHEN", true],
+    ["de-DE", "DELETE", false],
+    ["zh-TW", "我確認註銷賬號", true],
+  ] as const)("in %s, %j is %s", async (language, typed, accepted) => {
+    const h = harness({ state: SIGNED_IN, language });
+    h.store.setDeleteOpen(true);
+    fill(h.store, { deleteText: typed });
+    await h.store.deleteAccount();
+    expect(h.calls.deleteAccount).toHaveLength(accepted ? 1 : 0);
+    expect(deleteKeywordIn(language) === typed.trim()).toBe(accepted);
+  });
+
+  it("follows a language switch of the open panel", async () => {
+    const h = harness({ state: SIGNED_IN, language: "zh-CN" });
+    h.store.languageChanged("en-US");
+    fill(h.store, { deleteText: DELETE_KEYWORD });
+    await h.store.deleteAccount();
+    expect(h.calls.deleteAccount).toHaveLength(0);
+    fill(h.store, { deleteText: "DELETE" });
+    await h.store.deleteAccount();
+    expect(h.calls.deleteAccount).toHaveLength(1);
   });
 });

@@ -7,6 +7,7 @@
 // Texts are kept as catalogue entries (or a service's own words) and translated where shown.
 
 import { liveText, type LiveText } from "../text/liveText";
+import { textIn } from "../text/textIn";
 import {
   accountBind,
   accountDeleteAccount,
@@ -19,7 +20,7 @@ import {
   accountUnbindIdentifier,
   accountVerifyCode,
   backendErrorCode,
-  formatInvokeError,
+  failureText,
 } from "../backend";
 import { createLatestGate } from "../async";
 import { isLocalAccountService, LOCAL_DEV_API_BASE, PUBLIC_ACCOUNT_API_BASE } from "../reporting/addresses";
@@ -40,8 +41,13 @@ export type AccountMode = "code" | "password" | "reset";
 /** Which form a requested code is for; a development code fills that form's code field. */
 export type CodeTarget = "code" | "reset" | "bind";
 
-/** The words the user types to confirm deleting the account. */
+/** The words a Simplified Chinese user types to confirm deleting the account (the catalogue's reference). */
 export const DELETE_KEYWORD = "我确认注销账号";
+
+/** The words the user types to confirm deleting the account, in the interface language. */
+export function deleteKeywordIn(language: string | undefined): string {
+  return textIn(language ?? "zh-CN", "account.deleteConfirmKeyword", DELETE_KEYWORD);
+}
 export const MIN_PASSWORD_LENGTH = 6;
 
 export interface AccountFields {
@@ -105,7 +111,8 @@ export interface AccountStoreDeps {
   confirm(question: LiveText): Promise<boolean>;
   /** Starts a GitHub sign-in against the service at `apiBase`. */
   startGithub(apiBase: string): GithubSignInHandle;
-  formatError(cause: unknown): string;
+  /** How a failure reads, in the language the panel shows. */
+  formatError(cause: unknown, language: string | undefined): LiveText;
   /** The development service's fixed code; null in release builds. */
   devTestCode: string | null;
 }
@@ -116,7 +123,10 @@ export interface AccountStore {
   setField(name: keyof AccountFields, value: string): void;
   setMode(mode: AccountMode): void;
   setKind(kind: IdentifierKind): void;
-  /** Follows the interface language: a phone number is the default identifier only in Chinese. */
+  /**
+   * Follows the interface language: a phone number is the default identifier only in Chinese, and
+   * the deletion is confirmed with the words of the language shown.
+   */
   languageChanged(language: string | undefined): void;
   /** From the password sign-in to the reset form, taking the typed identifier along. */
   goToReset(): void;
@@ -201,9 +211,10 @@ export function createAccountStore(
   deps: Partial<Omit<AccountStoreDeps, Required>> & Pick<AccountStoreDeps, Required> & { language?: string },
 ): AccountStore {
   const commands = deps.commands ?? DEFAULT_COMMANDS;
-  const formatError = deps.formatError ?? formatInvokeError;
+  const formatError = deps.formatError ?? failureText;
   const broadcast = deps.broadcastAccountChanged ?? (() => undefined);
   const testCode = deps.devTestCode === undefined ? DEV_TEST_CODE : deps.devTestCode;
+  let language = deps.language;
   let snapshot: AccountSnapshot = {
     mode: "code",
     kind: isChineseLanguage(deps.language) ? "phone" : "email",
@@ -265,7 +276,7 @@ export function createAccountStore(
         await endRefusedSession();
         update({ error: liveText("accountPanel.sessionEnded"), message: null, deleteOpen: false, passwordFormOpen: false });
       } else {
-        update({ error: formatError(cause) });
+        update({ error: formatError(cause, language) });
       }
       return undefined;
     } finally {
@@ -316,8 +327,9 @@ export function createAccountStore(
     setField: (name, value) => setFields({ [name]: value }),
     setMode: (mode) => update({ mode }),
     setKind: (kind) => update({ kind }),
-    languageChanged(language) {
-      if (!isChineseLanguage(language) && snapshot.kind === "phone") update({ kind: "email" });
+    languageChanged(next) {
+      language = next;
+      if (!isChineseLanguage(next) && snapshot.kind === "phone") update({ kind: "email" });
     },
     goToReset() {
       setFields({ resetIdentifier: snapshot.fields.identifier });
@@ -328,7 +340,7 @@ export function createAccountStore(
       update({ deleteOpen: open });
       if (!open) setFields({ deleteText: "" });
     },
-    showReadFailure: (cause) => fail(formatError(cause)),
+    showReadFailure: (cause) => fail(formatError(cause, language)),
 
     requestCode(target) {
       clearBanners();
@@ -453,7 +465,7 @@ export function createAccountStore(
     async deleteAccount() {
       if (snapshot.busy) return;
       // The confirmation words guard the request here too, not only the button.
-      if (snapshot.fields.deleteText.trim() !== DELETE_KEYWORD) return;
+      if (snapshot.fields.deleteText.trim() !== deleteKeywordIn(language)) return;
       update({ message: null });
       const reply = await run(() => commands.deleteAccount());
       if (!reply) return;

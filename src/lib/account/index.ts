@@ -5,3 +5,4 @@ export * from "./githubSignIn";
 export * from "./devCode";
 export * from "./contacts";
 export * from "./accountStore";
+export * from "./connectFailure";

@@ -34,17 +34,45 @@ const BACKEND_ERROR_CODES: readonly BackendErrorCode[] = [
 ];
 
 /**
- * A failed command: `message` is the text to show; `code` says what failed; `subject`, when the
- * back end named one, what the failure is about (the record file of a `damaged` book).
+ * What a failure names beside its code, for the page to word it in the interface language: a
+ * `reason` the page knows, the path, address or HTTP status involved, and the technical cause as
+ * the system or the HTTP client wrote it. Every member is optional.
+ */
+export interface FailureFacts {
+  reason?: string;
+  address?: string;
+  path?: string;
+  status?: number;
+  cause?: string;
+  /** The record of a `damaged` book: "meta.json", "outline.json", "glossary.json" or "chapters". */
+  subject?: string;
+}
+
+/** The facts a failure carried, the members of the wrong type dropped; null when there are none. */
+export function readFailureFacts(value: unknown): FailureFacts | null {
+  if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
+  const record = value as Record<string, unknown>;
+  const facts: FailureFacts = {};
+  for (const name of ["reason", "address", "path", "cause", "subject"] as const) {
+    const member = record[name];
+    if (typeof member === "string" && member !== "") facts[name] = member;
+  }
+  if (typeof record.status === "number" && Number.isInteger(record.status) && record.status > 0) facts.status = record.status;
+  return Object.keys(facts).length > 0 ? facts : null;
+}
+
+/**
+ * A failed command: `message` is the back end's text (kept for logs and callers); `code` says what
+ * failed and `detail` what it named, so the page words it in the interface language.
  */
 export class BackendError extends Error {
   readonly code: BackendErrorCode;
-  readonly subject: string | undefined;
+  readonly detail: FailureFacts | null;
 
-  constructor(message: string, code: BackendErrorCode, subject?: string) {
+  constructor(message: string, code: BackendErrorCode, detail: FailureFacts | null = null) {
     super(message);
     this.code = code;
-    this.subject = subject;
+    this.detail = detail;
   }
 }
 
@@ -58,7 +86,7 @@ export function backendErrorCode(cause: unknown): BackendErrorCode {
   return cause instanceof BackendError ? cause.code : "other";
 }
 
-/** What a failure names beside its code, undefined when it names nothing. */
+/** The record a `damaged` book's failure names, undefined when it names none. */
 export function backendErrorSubject(cause: unknown): string | undefined {
-  return cause instanceof BackendError ? cause.subject : undefined;
+  return cause instanceof BackendError ? cause.detail?.subject : undefined;
 }

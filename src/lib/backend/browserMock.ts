@@ -32,6 +32,7 @@ function initialAccountState(): AccountState {
     devMode: true,
     reachable: true,
     connectError: null,
+    connectFailure: null,
   };
 }
 

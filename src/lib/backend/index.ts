@@ -7,8 +7,11 @@ export {
   backendErrorCode,
   backendErrorSubject,
   UNREADABLE_FAILURE_HINT,
+  readFailureFacts,
   type BackendErrorCode,
+  type FailureFacts,
 } from "./invoke";
+export { failureText } from "./failureWording";
 export * from "./wrappers";
 export { SAMPLE_BOOK_ID, SAMPLE_BOOK_PATH, SAMPLE_SOURCE_PATH, isSampleBook, isSampleProject } from "./sample/sampleIds";
 export { resolveSampleLanguage, SAMPLE_LANGUAGES, type SampleLanguage } from "./sample/sampleLanguage";

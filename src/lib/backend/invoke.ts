@@ -4,7 +4,7 @@
 
 import { getShell, type ShellAnswer } from "../shell/shellBridge";
 import { checkedAnswer } from "./answerCheck";
-import { BackendError, failureCode } from "./backendError";
+import { BackendError, failureCode, readFailureFacts } from "./backendError";
 import type { CommandArgMap } from "./commandTable.generated";
 import type { CommandAnswerMap } from "./records.generated";
 
@@ -24,7 +24,7 @@ type AnswerOf<C extends CommandName, T> = [CommandName] extends [C]
   : [C] extends [keyof CommandAnswerMap]
     ? CommandAnswerMap[C]
     : T;
-export { BackendError, backendErrorCode, backendErrorSubject, type BackendErrorCode } from "./backendError";
+export { BackendError, backendErrorCode, backendErrorSubject, readFailureFacts, type BackendErrorCode, type FailureFacts } from "./backendError";
 
 type ArgsParameter<C extends CommandName> = Record<string, never> extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
 
@@ -91,9 +91,6 @@ export async function invokeCommand<T = unknown, C extends CommandName = Command
   } catch (cause) {
     throw new BackendError(formatInvokeError(cause), "other");
   }
-  if (!answer.ok) {
-    const subject = typeof answer.subject === "string" && answer.subject !== "" ? answer.subject : undefined;
-    throw new BackendError(formatInvokeError(answer.error), failureCode(answer.code), subject);
-  }
+  if (!answer.ok) throw new BackendError(formatInvokeError(answer.error), failureCode(answer.code), readFailureFacts(answer.detail));
   return checkedAnswer(command, answer.value) as AnswerOf<C, T>;
 }

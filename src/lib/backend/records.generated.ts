@@ -49,6 +49,7 @@ export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {
     devMode: "bool",
     reachable: "bool",
     connectError: "text?",
+    connectFailure: "json",
   },
   CrashReport: {
     error_type: "text",
@@ -214,6 +215,8 @@ export const RECORD_SHAPES: Record<string, Record<string, FieldShape>> = {
   InvalidFact: {
     marker: "FactMarker",
     reason: "text",
+    reasonCode: "text",
+    lineCount: "u32?",
   },
   FactValidation: {
     valid: "FactMarker[]",

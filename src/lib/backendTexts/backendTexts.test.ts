@@ -27,6 +27,13 @@ const CASES: readonly (readonly [string, string])[] = [
   ["核心概念", "Core concept"],
   ["章节", "Chapter"],
   ["四层解读", "Four-layer explanation"],
+  [
+    "未单独指定时，默认集中归档到数据目录下的 exports/ 文件夹（/home/me/.local/share/Lanternfly/exports）",
+    "When none is chosen, exports are kept together in the exports/ folder of the data directory (/home/me/.local/share/Lanternfly/exports)",
+  ],
+  ["未单独指定时，默认集中归档到数据目录下的 exports/ 文件夹", "When none is chosen, exports are kept together in the exports/ folder of the data directory"],
+  // A folder named in Chinese is the user's and stays as written.
+  ["未单独指定时，默认集中归档到数据目录下的 exports/ 文件夹（/数据/exports）", "When none is chosen, exports are kept together in the exports/ folder of the data directory (/数据/exports)"],
   // Anything else is the model's or the project's text and stays as it is.
   ["建议增量更新", "建议增量更新"],
   ["function", "function"],

@@ -48,6 +48,9 @@ const PATTERNS: readonly Pattern[] = [
   { key: "backendText.badgeFact", pattern: /^书中引用$/, names: [] },
   { key: "backendText.badgeStep", pattern: /^学习路径 · ([\s\S]*)$/, names: ["kind"] },
   { key: "backendText.badgeExplanation", pattern: /^四层解读$/, names: [] },
+  // Where exports go when no folder is chosen (the export settings' hint), with or without the folder.
+  { key: "backendText.exportDefaultHint", pattern: /^未单独指定时，默认集中归档到数据目录下的 exports\/ 文件夹（([\s\S]*)）$/, names: ["path"] },
+  { key: "backendText.exportDefaultHintBare", pattern: /^未单独指定时，默认集中归档到数据目录下的 exports\/ 文件夹$/, names: [] },
 ];
 
 /** The catalogue entry for one of the back end's fixed texts, or null for any other text. */

@@ -17,3 +17,4 @@ export * from "./prepareMarkdown";
 export * from "./snippetCache";
 export * from "./chapterCitations";
 export * from "./validateFacts";
+export * from "./invalidCitationText";

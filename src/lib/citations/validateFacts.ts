@@ -19,7 +19,7 @@ export async function validateFacts(sourcePath: string, content: string, sampleL
   const checked = content.replace(FACT_MARKER, (whole, inner: string) => {
     const marker = readFactMarker(inner);
     if (!marker || isConfinedCitationPath(marker.path)) return whole;
-    refused.push({ marker: { ...marker, raw: `[FACT:${inner}]` }, reason: OUTSIDE_TREE_REASON });
+    refused.push({ marker: { ...marker, raw: `[FACT:${inner}]` }, reason: OUTSIDE_TREE_REASON, reasonCode: "outsideTree" });
     return "";
   });
   const validation = isSampleBook(sourcePath) || isSampleProject(sourcePath) ? await validateSampleFacts(sourcePath, checked, sampleLanguage) : await validateChapterFacts(sourcePath, checked);
@@ -36,7 +36,8 @@ async function validateSampleFacts(sourcePath: string, content: string, language
     const snippet = await readSourceSnippet(sourcePath, spec.path, spec.startLine, spec.endLine, language);
     const lines = snippet.content === "" ? 0 : snippet.content.split("\n").length;
     if (lines >= spec.endLine - spec.startLine + 1) validation.valid.push(marker);
-    else validation.invalid.push({ marker, reason: lines === 0 ? "文件不存在" : "行号超出范围" });
+    else if (lines === 0) validation.invalid.push({ marker, reason: "文件不存在", reasonCode: "fileMissing" });
+    else validation.invalid.push({ marker, reason: "行号超出范围", reasonCode: "lineOutOfRange" });
   }
   return validation;
 }

@@ -243,6 +243,7 @@ describe("checkAppUpdateWith", () => {
     devMode: false,
     reachable: true,
     connectError: null,
+    connectFailure: null,
   });
 
   function fetchAnswering(status: number, body: unknown, seen: string[] = []) {

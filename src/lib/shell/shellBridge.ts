@@ -63,7 +63,7 @@ interface ShellHttp {
 /** A command's answer as the shell delivers it. */
 export type ShellAnswer =
   | { ok: true; value: unknown }
-  | { ok: false; error: unknown; code?: string; subject?: string };
+  | { ok: false; error: unknown; code?: string; detail?: unknown };
 
 export interface ShellBridge {
   /**

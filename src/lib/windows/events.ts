@@ -12,6 +12,7 @@ const OPEN_SETTINGS_EVENT = "lanternfly:open-settings";
 const ACCOUNT_CHANGED_EVENT = "lanternfly:account-changed";
 export const BOOKS_CHANGED_EVENT = "lanternfly-books-changed";
 export const SETTINGS_CHANGED_EVENT = "lanternfly:settings-changed";
+const LANGUAGE_CHANGED_EVENT = "lanternfly:language-changed";
 
 export type SettingsTab = "model" | "account" | "storage" | "feedback";
 
@@ -228,6 +229,27 @@ export async function broadcastAccountChanged(): Promise<void> {
 
 export function onAccountChanged(handler: () => void): Unsubscribe {
   return onWindowAndShellEvent(ACCOUNT_CHANGED_EVENT, () => handler());
+}
+
+/**
+ * Tells every other window that the user switched the interface language (the switching window
+ * has already switched and stored it); failures are ignored, as the others read the stored
+ * language at their next start anyway.
+ */
+export async function broadcastLanguageChanged(language: string): Promise<void> {
+  try {
+    await getShell()?.event.emit(LANGUAGE_CHANGED_EVENT, { language });
+  } catch {
+    // see above
+  }
+}
+
+const readLanguageChanged: Reader<{ language: string }> = (payload) =>
+  isFields(payload) && typeof payload.language === "string" && payload.language !== "" ? { language: payload.language } : undefined;
+
+/** A language switch in any window, the switching one included; only inside the shell. */
+export function onLanguageChanged(handler: (language: string) => void): Unsubscribe {
+  return onShellEvent(LANGUAGE_CHANGED_EVENT, checked(LANGUAGE_CHANGED_EVENT, readLanguageChanged, ({ language }) => handler(language)));
 }
 
 /** The back end's announcements of written books and data directory; only inside the shell. */

@@ -297,6 +297,8 @@ describe("events", () => {
     ["books", "lanternfly-books-changed", { command: "" }],
     ["books", "lanternfly-books-changed", { command: "save_chapter_command", bookPath: 7 }],
     ["settings", "lanternfly:settings-changed", { bookPath: "/b" }],
+    ["language", "lanternfly:language-changed", { language: "" }],
+    ["language", "lanternfly:language-changed", "en-US"],
   ])("a malformed %s event %j is dropped", async (kind, event, payload) => {
     const shell = installFakeShell();
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
@@ -307,6 +309,7 @@ describe("events", () => {
       run: () => windows.onRequestRunFullBook((value) => seen.push(value)),
       books: () => windows.onBooksChanged((value) => seen.push(value)),
       settings: () => windows.onSettingsChanged((value) => seen.push(value)),
+      language: () => windows.onLanguageChanged((value) => seen.push(value)),
     };
     const stop = listen[kind]!();
     await Promise.resolve();
@@ -391,6 +394,26 @@ describe("events", () => {
     stopAccount();
     await windows.broadcastAccountChanged();
     expect(account).toBe(1);
+  });
+
+  it("a language switch reaches every window's listeners through the shell, until unsubscribed", async () => {
+    installFakeShell();
+    const seen: string[] = [];
+    const stop = windows.onLanguageChanged((language) => seen.push(language));
+    await Promise.resolve();
+    await windows.broadcastLanguageChanged("en-US");
+    await windows.broadcastLanguageChanged("ja-JP");
+    stop();
+    await windows.broadcastLanguageChanged("de-DE");
+    expect(seen).toEqual(["en-US", "ja-JP"]);
+  });
+
+  it("a language switch outside the shell tells nobody and fails nothing", async () => {
+    const seen: string[] = [];
+    const stop = windows.onLanguageChanged((language) => seen.push(language));
+    await expect(windows.broadcastLanguageChanged("en-US")).resolves.toBeUndefined();
+    stop();
+    expect(seen).toEqual([]);
   });
 
   it("the back end's write announcements reach listeners with their command and book, until unsubscribed", async () => {

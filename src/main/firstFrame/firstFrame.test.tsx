@@ -12,7 +12,8 @@ import {
   UI_LANGUAGE_KEY,
 } from "../../lib/storage/keys";
 import { renderFirstFrame } from "./renderFirstFrame";
-import { FIRST_FRAME_ATTRIBUTE, firstRenderInputs, firstRenderOf, rememberFirstFrame, showFirstFrame } from "./showFirstFrame";
+import { FIRST_FRAME_ATTRIBUTE, firstRenderInputs, firstRenderOf, rememberFirstFrame, showFirstFrame, showWindowTitle } from "./showFirstFrame";
+import { windowTitleWordsIn } from "./renderFirstFrame";
 import { enUS } from "../../i18n/locales/en-US";
 import { jaJP } from "../../i18n/locales/ja-JP";
 
@@ -78,7 +79,7 @@ describe("the stored values a frame stands for", () => {
 });
 
 describe("showFirstFrame", () => {
-  const BUILT = { inputs: JSON.stringify(["dark", false, [], false]), byLanguage: { "en-US": "<p>english</p>", "ja-JP": "<p>japanese</p>" } };
+  const BUILT = { inputs: JSON.stringify(["dark", false, [], false]), byLanguage: { "en-US": "<p>english</p>", "ja-JP": "<p>japanese</p>" }, titles: {} };
   const store = (entries: [string, string][]) => entries.forEach(([key, value]) => localStorage.setItem(key, value));
   const show = (search = "") => {
     const root = document.createElement("div");
@@ -165,5 +166,37 @@ describe("showFirstFrame", () => {
     expect(show()).toBe("");
     localStorage.removeItem(ONBOARDING_COMPLETED_KEY);
     expect(show()).toBe("<p>mine</p>");
+  });
+});
+
+describe("showWindowTitle", () => {
+  const PAGE_TITLE = "AI 帮你写代码，Lanternfly 帮你读懂代码";
+  afterEach(() => (document.title = PAGE_TITLE));
+
+  // Every window is titled in its language before its view loads; the page's own fixed title never stays.
+  it.each([
+    ["en-US", "", "AI writes your code, Lanternfly helps you understand it"],
+    ["zh-CN", "", PAGE_TITLE],
+    ["en-US", "?view=reader&bookId=b1&bookPath=%2Fdata%2Fb1", "Lanternfly"],
+    ["en-US", "?view=code&bookId=b1&sourcePath=%2Fsrc&projectName=widget", "widget — Source Browser — Lanternfly"],
+    ["en-US", "?view=code&bookId=b1&sourcePath=%2Fsrc", "Source Workspace — Source Browser — Lanternfly"],
+    ["zh-CN", "?view=code&bookId=b1&sourcePath=%2Fsrc", "源码工作台 — 源码浏览 — Lanternfly"],
+    ["en-US", "?view=project-map&bookId=b1&sourcePath=%2Fsrc", "Project Map — Lanternfly"],
+    ["ja-JP", "?view=project-map&bookId=b1&sourcePath=%2Fsrc&projectName=widget", "widget — Lanternfly"],
+    ["en-US", "?view=representation&tier=topics&sourcePath=%2Fsrc&projectName=widget", "Core Topics Insight · widget — Lanternfly"],
+    ["zh-CN", "?view=representation&tier=paragraphs&sourcePath=%2Fsrc&projectName=widget", "3~5段透视 · widget — Lanternfly"],
+  ] as const)("in %s, page %j: %s", { timeout: 30_000 }, async (language, search, title) => {
+    const built = { inputs: "", byLanguage: {}, titles: { [language]: await windowTitleWordsIn(language) } };
+    localStorage.setItem(UI_LANGUAGE_KEY, language);
+    document.title = PAGE_TITLE;
+    showWindowTitle(built, search);
+    expect(document.title).toBe(title);
+  });
+
+  it("leaves the page's title where the build has no words for the language", () => {
+    localStorage.setItem(UI_LANGUAGE_KEY, "de-DE");
+    document.title = PAGE_TITLE;
+    showWindowTitle({ inputs: "", byLanguage: {}, titles: {} }, "?view=code&bookId=b1&sourcePath=%2Fsrc");
+    expect(document.title).toBe(PAGE_TITLE);
   });
 });

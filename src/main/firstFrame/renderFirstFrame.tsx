@@ -8,9 +8,17 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { i18next, initInterfaceLanguage, type InterfaceLanguage } from "../../i18n";
 import { AppRoot, loadWindowContent } from "../AppRoot";
+import { windowTitleWords, type WindowTitleWords } from "../../lib/windows/titles";
 
 export { INTERFACE_LANGUAGES } from "../../i18n";
 export { firstRenderInputs } from "./showFirstFrame";
+
+/** The words of the window titles in `language`, for the first-frame script to title a window before the catalogue loads. */
+export async function windowTitleWordsIn(language: InterfaceLanguage): Promise<WindowTitleWords> {
+  await initInterfaceLanguage();
+  await i18next.changeLanguage(language);
+  return windowTitleWords(language);
+}
 
 export async function renderFirstFrame(language: InterfaceLanguage): Promise<string> {
   await initInterfaceLanguage();

@@ -8,16 +8,28 @@ import { detectInterfaceLanguage } from "../../i18n/detectLanguage";
 import { FIRST_FRAME_KEY } from "../../lib/storage/keys";
 import { readOnboardingCompleted, readRecentProjects, readSidebarCollapsed, readStoredTheme } from "../../lib/storage/preferences";
 import { readLocalJson, writeLocalTextQuietly } from "../../lib/storage/safeStorage";
-import { pickWindowView } from "../windowView";
+import { titleOfWindow, type WindowTitleWords } from "../../lib/windows/windowTitleOf";
+import { pickWindowView, titledWindowOf } from "../windowView";
 import { holdFirstFrameInput } from "./heldInput";
 
 /** Marks a root that holds a first frame; the page's first render takes it off. */
 export const FIRST_FRAME_ATTRIBUTE = "data-first-frame";
 
-/** The build's frames: one per interface language, all drawn from `inputs`. */
+/** The build's frames: one per interface language, all drawn from `inputs`; and the words of the window titles per language. */
 export interface BuiltFrames {
   inputs: string;
   byLanguage: Readonly<Record<string, string>>;
+  titles: Readonly<Record<string, WindowTitleWords>>;
+}
+
+/**
+ * Titles the window in the interface language before its first paint, whichever view it shows:
+ * the page's own title is one fixed text, which a secondary window would otherwise show until its
+ * view sets its own.
+ */
+export function showWindowTitle(built: BuiltFrames, search?: string): void {
+  const words = built.titles[detectInterfaceLanguage()];
+  if (words) document.title = titleOfWindow(words, titledWindowOf(pickWindowView(search)));
 }
 
 /**

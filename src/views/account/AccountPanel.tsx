@@ -1,14 +1,15 @@
 import { useTranslation } from "react-i18next";
-import { contactsOf, DELETE_KEYWORD, type CodeTarget, type IdentifierKind } from "../../lib/account";
+import { connectFailureOf, contactsOf, type CodeTarget, type IdentifierKind } from "../../lib/account";
 import { isLocalAccountService } from "../../lib/reporting";
 import { CaptchaSlider } from "./CaptchaSlider";
 import { UpdateCheckSection } from "./UpdateCheckSection";
 import { useAccountStore } from "./useAccountStore";
 import { styles } from "./styles";
 import { showText } from "../../i18n/liveText";
+import { failureText } from "../../lib/backend";
 
 export function AccountPanel() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { state, snapshot, store } = useAccountStore();
   const { mode, kind, fields, busy, message, error, captchaFor, githubWaiting, deleteOpen, passwordFormOpen } = snapshot;
   const bindField = (name: keyof typeof fields) => ({
@@ -17,12 +18,13 @@ export function AccountPanel() {
   });
 
   const contacts = contactsOf(state);
+  const deleteKeyword = t("account.deleteConfirmKeyword");
   const banners = (
     <>
       {state && !state.reachable && (
         <div className={styles.warningBanner} role="alert" data-testid="account-unreachable">
           {t("accountPanel.unreachable")}
-          {state.connectError ? `（${state.connectError}）` : ""}
+          {state.connectError ? t("accountPanel.unreachableDetail", { detail: showText(t, failureText(connectFailureOf(state), i18n.language)) }) : ""}
         </div>
       )}
       {message && <div className={styles.successBanner} role="status" data-testid="account-message">{showText(t, message)}</div>}
@@ -132,10 +134,10 @@ export function AccountPanel() {
             <button type="button" className={styles.dangerButton} onClick={() => store.setDeleteOpen(true)}>{t("account.applyDelete")}</button>
           ) : (
             <div className={styles.fieldGroup}>
-              <p>{t("accountPanel.deletePrompt", { keyword: DELETE_KEYWORD })}</p>
+              <p>{t("accountPanel.deletePrompt", { keyword: deleteKeyword })}</p>
               <input {...bindField("deleteText")} data-testid="account-delete-input" />
               <div className={styles.actions}>
-                <button type="button" className={styles.dangerButton} disabled={busy || fields.deleteText.trim() !== DELETE_KEYWORD} onClick={() => void store.deleteAccount()}>
+                <button type="button" className={styles.dangerButton} disabled={busy || fields.deleteText.trim() !== deleteKeyword} onClick={() => void store.deleteAccount()}>
                   {t("accountPanel.confirmDelete")}
                 </button>
                 <button type="button" className={styles.secondaryButton} onClick={() => store.setDeleteOpen(false)}>{t("account.cancel")}</button>

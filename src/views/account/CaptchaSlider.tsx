@@ -17,10 +17,11 @@ import {
   userXFor,
   type TrajectoryPoint,
 } from "../../lib/account";
-import { accountCaptchaChallenge, accountCaptchaVerify, formatInvokeError } from "../../lib/backendClient";
+import { accountCaptchaChallenge, accountCaptchaVerify, failureText, formatInvokeError } from "../../lib/backendClient";
 import type { CaptchaChallenge } from "../../types";
 import { styles } from "./styles";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
+import { currentInterfaceLanguage } from "../../i18n";
 
 const PASS_DELAY_MS = 360;
 const RETRY_DELAY_MS = 700;
@@ -104,12 +105,12 @@ interface CaptchaSliderProps {
 }
 
 export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const stageRef = useRef<HTMLCanvasElement>(null);
   const pieceRef = useRef<HTMLCanvasElement>(null);
   const [challenge, setChallenge] = useState<CaptchaChallenge | null>(null);
   const [loading, setLoading] = useState(false);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const [loadError, setLoadError] = useState<LiveText | null>(null);
   const [result, setResult] = useState<{ state: "idle" | "success" | "error"; text: LiveText }>({ state: "idle", text: "" });
   const [offset, setOffset] = useState(0);
   const [dragging, setDragging] = useState(false);
@@ -138,7 +139,7 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
     } catch (cause) {
       if (gate.isCurrent(ticket)) {
         setChallenge(null);
-        setLoadError(formatInvokeError(cause));
+        setLoadError(failureText(cause, currentInterfaceLanguage()));
       }
     } finally {
       if (gate.isCurrent(ticket)) setLoading(false);
@@ -186,7 +187,7 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
       setResult({ state: "error", text: liveText("captchaSlider.miss") });
     } catch (cause) {
       if (!gate.isCurrent(ticket)) return;
-      setResult({ state: "error", text: formatInvokeError(cause) || liveText("captchaSlider.miss") });
+      setResult({ state: "error", text: formatInvokeError(cause) ? failureText(cause, i18n.language) : liveText("captchaSlider.miss") });
     }
     later(() => void load(), RETRY_DELAY_MS);
   }
@@ -246,7 +247,7 @@ export function CaptchaSlider({ onSuccess, onClose }: CaptchaSliderProps) {
           {loading && <div className={styles.stageOverlay}>…</div>}
           {loadError && (
             <div className={styles.stageOverlay} role="alert" data-testid="captcha-load-error">
-              <span>{t("captchaSlider.loadFail")}{loadError}</span>
+              <span>{t("captchaSlider.loadFail")}{showText(t, loadError)}</span>
               <button type="button" className={styles.secondaryButton} onClick={() => void load()}>{t("captcha.retry")}</button>
             </div>
           )}

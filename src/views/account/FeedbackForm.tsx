@@ -12,7 +12,7 @@ import {
   type FeedbackCategory,
 } from "../../lib/account";
 import { CustomSelect } from "../../components/CustomSelect";
-import { feedbackSubmit, formatInvokeError } from "../../lib/backendClient";
+import { failureText, feedbackSubmit, formatInvokeError } from "../../lib/backendClient";
 import { styles } from "./styles";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
 
@@ -25,7 +25,7 @@ const CATEGORY_KEYS: Record<FeedbackCategory, string> = {
 };
 
 export function FeedbackForm() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [category, setCategory] = useState<FeedbackCategory>("bug");
   const [title, setTitle] = useState("");
   const [body, setBody] = useState("");
@@ -66,7 +66,7 @@ export function FeedbackForm() {
       setCooldown(COOLDOWN_AFTER_SUCCESS_S);
     } catch (cause) {
       const text = formatInvokeError(cause);
-      setError(text);
+      setError(failureText(cause, i18n.language));
       const wait = cooldownFromError(text);
       if (wait !== null) setCooldown(wait);
     } finally {

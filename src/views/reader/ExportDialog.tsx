@@ -2,11 +2,12 @@ import * as Dialog from "@radix-ui/react-dialog";
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { clearExportDirectory, formatInvokeError, setExportDirectory } from "../../lib/backend";
+import { clearExportDirectory, failureText, setExportDirectory } from "../../lib/backend";
 import { exportSettingsRead } from "../../lib/query";
 import { pickFolder } from "../../lib/shell/dialogs";
 import { defaultFolderFromHint, parentFolder } from "./exportFolder";
 import styles from "./ExportDialog.module.css";
+import { showText } from "../../i18n/liveText";
 
 export type ExportFormat = "epub" | "pdf";
 
@@ -42,7 +43,7 @@ export function ExportDialog({
   onOpenFolder,
   onOpenPath,
 }: ExportDialogProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   // The stored settings are read afresh on every opening; a folder chosen here overrides them
   // until the dialog closes (kept only when "remember" is ticked).
   const settingsQuery = useQuery({ ...exportSettingsRead(), enabled: isOpen, staleTime: 0 });
@@ -59,7 +60,7 @@ export function ExportDialog({
   const settings = settingsQuery.data;
   const customFolder = chosen ? chosen.folder : (settings?.exportDirectory ?? null);
   const hint = settings?.defaultDirectoryHint ?? "";
-  const localError = actionError || (settingsQuery.error ? formatInvokeError(settingsQuery.error) : "");
+  const localError = actionError || (settingsQuery.error ? showText(t, failureText(settingsQuery.error, i18n.language)) : "");
 
   if (!isOpen || !format) return null;
 
@@ -74,7 +75,7 @@ export function ExportDialog({
       try {
         await setExportDirectory(customFolder);
       } catch (error) {
-        setActionError(formatInvokeError(error));
+        setActionError(showText(t, failureText(error, i18n.language)));
       }
     }
   };
@@ -91,7 +92,7 @@ export function ExportDialog({
         }
       }
     } catch (error) {
-      setActionError(formatInvokeError(error));
+      setActionError(showText(t, failureText(error, i18n.language)));
     } finally {
       setChoosing(false);
     }
@@ -102,7 +103,7 @@ export function ExportDialog({
       await clearExportDirectory();
       setChosen({ folder: null });
     } catch (error) {
-      setActionError(formatInvokeError(error));
+      setActionError(showText(t, failureText(error, i18n.language)));
     }
   };
 

@@ -58,7 +58,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
   });
   const book = bookQuery.data ?? null;
   if (book?.meta?.status !== statusOfBook) setStatusOfBook(book?.meta?.status);
-  const loadError = bookQuery.error ? showText(t, bookFailureText(bookQuery.error)) : "";
+  const loadError = bookQuery.error ? showText(t, bookFailureText(bookQuery.error, i18n.language)) : "";
   // A book deleted or moved away stays gone however often it is reread: the way on is the shelf.
   const bookGone = backendErrorCode(bookQuery.error) === "not_found";
   // A damaged book (a record missing or unreadable) is offered for deletion, as the shelf and the

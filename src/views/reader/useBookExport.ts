@@ -3,7 +3,7 @@
 
 import { useMutation } from "@tanstack/react-query";
 import { useState } from "react";
-import { exportBookEpub, exportBookPdf, formatInvokeError } from "../../lib/backend";
+import { exportBookEpub, exportBookPdf, failureText } from "../../lib/backend";
 import { trackEvent } from "../../lib/reporting";
 import { localFrontMatter } from "../../lib/sections/frontMatter";
 import { currentInterfaceLanguage } from "../../i18n";
@@ -61,7 +61,7 @@ export function useBookExport(bookId: string, book: LoadedBook, outline: BookOut
     : mutation.isSuccess
       ? liveText("bookReader.exportSuccess", { defaultValue: "全书 {{format}} 已成功导出！", format: done })
       : mutation.isError
-        ? formatInvokeError(mutation.error)
+        ? failureText(mutation.error, currentInterfaceLanguage())
         : "";
 
   return {

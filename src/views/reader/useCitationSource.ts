@@ -5,13 +5,15 @@
 import { useTranslation } from "react-i18next";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useState } from "react";
-import { formatInvokeError } from "../../lib/backend";
+import { failureText } from "../../lib/backend";
+import { i18next } from "../../i18n";
+import { showText } from "../../i18n/liveText";
 import { sourceFileRead, sourceSnippetRead } from "../../lib/query";
 import type { LineRange } from "../../lib/explanations/types";
 import { citationPane, type Citation, type SourcePane } from "./citationPane";
 
-function failureOf(error: unknown): string | undefined {
-  return error ? formatInvokeError(error) : undefined;
+function failureOf(error: unknown, language: string): string | undefined {
+  return error ? showText(i18next.getFixedT(language), failureText(error, language)) : undefined;
 }
 
 /** `snippetFailed` leads the pane's text when the cited lines cannot be read. */
@@ -49,9 +51,9 @@ export function useCitationSource(sourcePath: string | undefined, snippetFailed:
   const source = useMemo(
     () =>
       citation
-        ? citationPane(citation.cited, citation.highlight, { data: snippet.data, failure: failureOf(snippet.error) }, { data: file.data, failure: failureOf(file.error) }, snippetFailed)
+        ? citationPane(citation.cited, citation.highlight, { data: snippet.data, failure: failureOf(snippet.error, i18n.language) }, { data: file.data, failure: failureOf(file.error, i18n.language) }, snippetFailed)
         : null,
-    [citation, snippet.data, snippet.error, file.data, file.error, snippetFailed],
+    [citation, snippet.data, snippet.error, file.data, file.error, snippetFailed, i18n.language],
   );
   return { source, show };
 }

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import {
   clearExportDirectory,
-  formatInvokeError,
+  failureText,
   openInFileManager,
   resetDataDirectory,
   setDataDirectory,
@@ -13,9 +13,11 @@ import { dataDirectoryInfoRead, exportSettingsRead } from "../../lib/query";
 import { confirmAction, openPathWithSystem, pickFolder } from "../../lib/shell/dialogs";
 import { styles } from "./styles";
 import { liveText, showText, type LiveText } from "../../i18n/liveText";
+import { backendTextIn } from "../../lib/backendTexts";
+import { currentInterfaceLanguage } from "../../i18n";
 
 export function DataDirectorySettings() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   // Read afresh each time the tab opens: the book count moves with every run.
   const infoQuery = useQuery({ ...dataDirectoryInfoRead(), staleTime: 0 });
   const exportQuery = useQuery({ ...exportSettingsRead(), staleTime: 0 });
@@ -29,7 +31,7 @@ export function DataDirectorySettings() {
   const copiedTimer = useRef<number | undefined>(undefined);
 
   useEffect(() => {
-    if (infoQuery.error) setError(formatInvokeError(infoQuery.error));
+    if (infoQuery.error) setError(failureText(infoQuery.error, currentInterfaceLanguage()));
   }, [infoQuery.error]);
 
   useEffect(() => () => window.clearTimeout(copiedTimer.current), []);
@@ -42,7 +44,7 @@ export function DataDirectorySettings() {
       try {
         await openPathWithSystem(path);
       } catch {
-        setError(liveText("settingsPage.openFolderFail", { err: formatInvokeError(first) }));
+        setError(liveText("settingsPage.openFolderFail", { err: failureText(first, i18n.language) }));
       }
     }
   }
@@ -55,7 +57,7 @@ export function DataDirectorySettings() {
       const next = await setDataDirectory(directory, migrate);
       setMessage(liveText("settingsPage.dirSwitched", { dir: next.currentDataDir, migrated: migrate ? liveText("settingsPage.dirMigratedNote") : "" }));
     } catch (cause) {
-      setError(formatInvokeError(cause));
+      setError(failureText(cause, i18n.language));
     } finally {
       setBusy(false);
     }
@@ -78,7 +80,7 @@ export function DataDirectorySettings() {
       await resetDataDirectory();
       setMessage(liveText("settingsPage.resetDone"));
     } catch (cause) {
-      setError(formatInvokeError(cause));
+      setError(failureText(cause, i18n.language));
     } finally {
       setBusy(false);
     }
@@ -91,7 +93,7 @@ export function DataDirectorySettings() {
       await setExportDirectory(chosen);
       setMessage(liveText("settings.storage.exportSavedMsg", { path: chosen }));
     } catch (cause) {
-      setError(formatInvokeError(cause));
+      setError(failureText(cause, i18n.language));
     }
   }
 
@@ -100,7 +102,7 @@ export function DataDirectorySettings() {
       await clearExportDirectory();
       setMessage(liveText("settings.storage.exportResetMsg"));
     } catch (cause) {
-      setError(formatInvokeError(cause));
+      setError(failureText(cause, i18n.language));
     }
   }
 
@@ -112,7 +114,7 @@ export function DataDirectorySettings() {
       window.clearTimeout(copiedTimer.current);
       copiedTimer.current = window.setTimeout(() => setCopied(false), 2000);
     } catch (cause) {
-      setError(formatInvokeError(cause));
+      setError(failureText(cause, i18n.language));
     }
   }
 
@@ -181,8 +183,8 @@ export function DataDirectorySettings() {
       {exportSettings && (
         <section className={styles.card} data-testid="export-directory-card">
           <h3>{t("settings.storage.exportDirTitle")}</h3>
-          <p className={styles.muted}>
-            {exportSettings.exportDirectory ? t("settings.storage.exportCustomDesc") : exportSettings.defaultDirectoryHint || t("settings.storage.exportDefaultDesc")}
+          <p className={styles.muted} data-testid="export-directory-hint">
+            {exportSettings.exportDirectory ? t("settings.storage.exportCustomDesc") : exportSettings.defaultDirectoryHint ? backendTextIn(exportSettings.defaultDirectoryHint, i18n.language) : t("settings.storage.exportDefaultDesc")}
           </p>
           {exportSettings.exportDirectory && <code className={styles.path}>{exportSettings.exportDirectory}</code>}
           <div className={styles.actions}>

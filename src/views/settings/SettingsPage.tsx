@@ -1,12 +1,13 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useApiKeyStatus } from "../../components";
-import { formatInvokeError } from "../../lib/backendClient";
+import { failureText } from "../../lib/backendClient";
 import type { SettingsTab } from "../../lib/windows";
 import { DataDirectorySettings } from "./DataDirectorySettings";
 import { LanguageSwitcher } from "../../components/LanguageSwitcher";
 import { ModelConfigPanel } from "./ModelConfigPanel";
 import { styles } from "./styles";
+import { showText } from "../../i18n/liveText";
 
 const OPEN_SETTINGS_WINDOW_EVENT = "lnf_open_settings";
 const OPEN_STORAGE_SETTINGS_WINDOW_EVENT = "lnf_open_storage_settings";
@@ -27,11 +28,11 @@ interface SettingsPageProps {
 }
 
 export function SettingsPage({ initialTab = "model", accountPanel, feedbackForm }: SettingsPageProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [tab, setTab] = useState<SettingsTab>(initialTab);
   const key = useApiKeyStatus();
   const keyReady = key.status?.configured ?? false;
-  const loadError = key.error ? formatInvokeError(key.error) : null;
+  const loadError = key.error ? showText(t, failureText(key.error, i18n.language)) : null;
 
   useEffect(() => setTab(initialTab), [initialTab]);
 

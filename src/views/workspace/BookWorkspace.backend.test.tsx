@@ -97,7 +97,8 @@ describeWithRealBackend("the workspace on a book it cannot have", () => {
     renderWorkspace(summary);
     fireEvent.click(await screen.findByTestId("run-full", {}, { timeout: 30_000 }));
     const banner = await screen.findByTestId("workspace-error", {}, { timeout: 30_000 });
-    expect(banner.textContent).toBe("IO error: disk full");
+    // Worded from its code in the interface language, with the back end's technical words as the cause.
+    expect(banner.textContent).toBe("Reading or writing a file failed. (IO error: disk full)");
     expect(screen.queryByTestId("workspace-busy-retry")).toBeNull();
   });
 });

@@ -103,7 +103,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDe
   });
   const book = bookQuery.data ?? null;
   const loading = bookQuery.isPending;
-  const loadFailure = bookQuery.error && !bookQuery.data ? bookFailureText(bookQuery.error) : null;
+  const loadFailure = bookQuery.error && !bookQuery.data ? bookFailureText(bookQuery.error, i18n.language) : null;
   const damagedRecord = bookQuery.error && !bookQuery.data ? damagedBookRecord(bookQuery.error) : undefined;
 
   // The book's map, read again whenever another tab is shown (it may have been made meanwhile).
@@ -171,7 +171,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDe
       if (isAbortError(cause)) {
         setSuccess(liveText("bookWorkspace.canceledSavedKept", "已取消全书生成，已完成章节已保留。"));
       } else {
-        setError(bookRunFailureText(cause));
+        setError(bookRunFailureText(cause, i18n.language));
         setBusyRetry(() => () => void runFull());
       }
     }
@@ -223,7 +223,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDe
       if (isAbortError(cause)) {
         setSuccess(liveText("bookWorkspace.incrementalCanceled", "增量更新已取消。"));
       } else {
-        setError(bookRunFailureText(cause));
+        setError(bookRunFailureText(cause, i18n.language));
         setBusyRetry(() => () => void runIncremental(ids));
       }
     }

@@ -2,10 +2,11 @@ import * as Dialog from "@radix-ui/react-dialog";
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { formatInvokeError } from "../../lib/backendClient";
+import { failureText } from "../../lib/backendClient";
 import { changeImpactRead } from "../../lib/query";
 import type { ChangeImpactReport } from "../../types";
 import styles from "./dialogs.module.css";
+import { showText } from "../../i18n/liveText";
 
 interface ChangeRadarDialogProps {
   sourcePath: string;
@@ -21,14 +22,14 @@ export function ChangeRadarDialog({ sourcePath, topic, keyFiles, bookPath, onClo
   const impact = useQuery({ ...changeImpactRead(sourcePath, topic, keyFiles, bookPath ?? null), staleTime: 0 });
   const loading = impact.isFetching;
   const report = impact.data ?? null;
-  const error = impact.error ? formatInvokeError(impact.error) : null;
+  const { t, i18n } = useTranslation();
+  const error = impact.error ? showText(t, failureText(impact.error, i18n.language)) : null;
   // A choice belongs to the report it was made in; a new report starts at its first citation.
   const [selection, setSelection] = useState<{ report: ChangeImpactReport | null; index: number }>({ report: null, index: 0 });
   const selected = selection.report === report ? selection.index : 0;
   const setSelected = (index: number) => setSelection({ report, index });
 
   const fact = report?.touchedFacts[selected];
-  const { t } = useTranslation();
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>

@@ -5,9 +5,10 @@
 import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { ChapterPreview, type PreviewFactCheck } from "../../components";
-import { formatInvokeError } from "../../lib/backendClient";
+import { failureText } from "../../lib/backendClient";
 import { chapterFactsRead } from "../../lib/query";
 import type { LoadedChapter } from "../../types";
+import { showText } from "../../i18n/liveText";
 
 const NOTHING_CHECKED = { valid: [], invalid: [] };
 
@@ -16,7 +17,7 @@ export function SavedChapterPreview({ sourcePath, chapter }: { sourcePath: strin
   const check = useQuery({ ...chapterFactsRead(sourcePath, chapter.content, i18n.language), enabled: sourcePath !== "" });
   let factCheck: PreviewFactCheck | undefined;
   if (sourcePath === "") factCheck = { state: "failed", detail: t("credibility.noSource", "无法抽查：这本书没有可读取的源码目录，未做任何比对。") };
-  else if (check.error) factCheck = { state: "failed", detail: formatInvokeError(check.error) };
+  else if (check.error) factCheck = { state: "failed", detail: showText(t, failureText(check.error, i18n.language)) };
   else if (!check.data) factCheck = { state: "checking" };
   return (
     <ChapterPreview

@@ -17,7 +17,7 @@ constexpr std::string_view kBridgeBody = R"lfjs(
   const freeze = Object.freeze;
   const ErrorType = Error;
 
-  // The shell's answer as it came: {ok: true, value} or {ok: false, error, code?}; a message that
+  // The shell's answer as it came: {ok: true, value} or {ok: false, error, code?, detail?}; a message that
   // could not be sent rejects with its text.
   function exchange(command, args) {
     let text;

@@ -24,8 +24,8 @@ std::string bearer_refusal_text() { return "存储的访问令牌含有换行等
 // passwords and tokens must not cross a network in the clear.
 Status check_https_url(std::string_view url) {
   Result<std::string> scheme = http_url_scheme(url);
-  if (!scheme) return AppError::message(account_service_unreachable_text(url, scheme.error().detail));
-  if (*scheme == "http") return AppError::message(insecure_account_address_text(url));
+  if (!scheme) return account_service_unreachable(url, scheme.error().detail);
+  if (*scheme == "http") return insecure_account_address(url);
   return {};
 }
 
@@ -51,6 +51,17 @@ HttpSend https_request(const AccountClientOptions& options, std::string_view met
 std::string account_service_unreachable_text(std::string_view url, std::string_view detail) {
   std::string hint = names_loopback(url) ? "请确认本地开发账号服务仍在运行。" : "请检查网络连接或稍后重试。";
   return "连不上账号服务 " + std::string(url) + "。" + hint + "详情：" + std::string(detail);
+}
+
+AppError account_service_unreachable(std::string_view url, std::string_view detail) {
+  const char* reason = names_loopback(url) ? "accountUnreachableLoopback" : "accountUnreachable";
+  return AppError::message(account_service_unreachable_text(url, detail))
+      .with_facts({.reason = reason, .address = std::string(url), .cause = std::string(detail)});
+}
+
+AppError insecure_account_address(std::string_view url) {
+  return AppError::message(insecure_account_address_text(url))
+      .with_facts({.reason = "insecureAccountAddress", .address = std::string(url)});
 }
 
 std::string insecure_account_address_text(std::string_view url) {
@@ -101,7 +112,7 @@ Result<Json> AccountClient::request_https(HttpMethod method, const std::string& 
   if (token && !safe_in_request_head(*token)) return AppError::message(bearer_refusal_text());
 
   Result<HttpReply> first = http_send(https_request(options_, method_name(method), url, token, json_body));
-  if (!first) return AppError::message(account_service_unreachable_text(url, first.error().detail));
+  if (!first) return account_service_unreachable(url, first.error().detail);
   if (session == WithSession::No || first->status != 401) return read_api_response(*first, url);
   if (!refresh_access_token()) return read_api_response(*first, url);
 

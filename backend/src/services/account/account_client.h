@@ -62,7 +62,13 @@ class AccountClient {
 // the URL names the loopback interface.
 std::string account_service_unreachable_text(std::string_view url, std::string_view detail);
 
+// That text as an error, with the address and the cause for the page to word it
+// (reason "accountUnreachable", or "accountUnreachableLoopback" for the loopback interface).
+AppError account_service_unreachable(std::string_view url, std::string_view detail);
+
 // The refusal of a plain-HTTP address that is not the loopback interface.
 std::string insecure_account_address_text(std::string_view url);
+// That text as an error (reason "insecureAccountAddress").
+AppError insecure_account_address(std::string_view url);
 
 }  // namespace lf

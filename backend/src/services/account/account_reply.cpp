@@ -249,11 +249,17 @@ Result<Json> api_error_message(std::uint16_t status, std::string_view url, std::
   std::string reason;
   if (std::optional<std::string> error = read_account_service_reply(value).error) reason = std::string(trim(*error));
   if (reason.empty()) reason = std::string(trim(body_text));
+  // The page words an empty reply itself; the service's own message travels as the cause.
+  FailureFacts facts{.reason = reason.empty() ? "accountHttpEmpty" : "accountHttpStatus",
+                     .address = std::string(url),
+                     .status = status,
+                     .cause = reason};
   if (reason.empty()) reason = "空响应";
   // A 401 that survived the refresh, or a 403, means the session is gone or never held this right:
   // the page signs the account out.
   const AppError::Code code = status == 401 || status == 403 ? AppError::Code::Unauthorised : AppError::Code::Other;
-  return AppError::message(code, "HTTP " + std::to_string(status) + " " + std::string(url) + "：" + reason);
+  return AppError::message(code, "HTTP " + std::to_string(status) + " " + std::string(url) + "：" + reason)
+      .with_facts(std::move(facts));
 }
 
 Result<Json> read_api_response(const HttpReply& reply, std::string_view url) {

@@ -12,6 +12,8 @@ AccountState account_get_state(const AccountClient& client) {
     state.dev_mode = read_account_service_meta(*meta).dev_mode.value_or(false);
   } else {
     state.connect_error = app_error_display(meta.error());
+    Json facts = failure_facts_json(meta.error());
+    if (!facts.empty()) state.connect_failure = std::move(facts);
   }
 
   if (!store_get_string(client.settings(), kAccountAccessTokenKey)) return state;

@@ -215,7 +215,11 @@ Result<HttpReply> local_http_round_trip(std::string_view method, std::string_vie
     const HttpFailure& failure = *exchange.failure;
     switch (failure.stage) {
       case HttpFailure::Stage::Connect:
-        return AppError::message(connect_failure(url, connect_detail(failure)));
+      {
+        std::string cause = connect_detail(failure);
+        return AppError::message(connect_failure(url, cause))
+            .with_facts({.reason = "localAccountUnreachable", .address = std::string(url), .cause = cause});
+      }
       case HttpFailure::Stage::Stalled:
         // What a socket read reports when its receive time-out expires.
         return AppError::message(describe_os_error(EAGAIN));

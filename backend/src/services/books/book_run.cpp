@@ -61,7 +61,8 @@ Status claim_book_run(const fs::path& book) {
     int error = errno;
     ::close(fd);
     if (error == EAGAIN || error == EACCES) {
-      return AppError::busy("Another run is writing this book: " + path_to_text(book));
+      return AppError::busy("Another run is writing this book: " + path_to_text(book))
+          .with_facts({.reason = "bookBusy", .path = path_to_text(book)});
     }
     return AppError::io_errno(error);
   }

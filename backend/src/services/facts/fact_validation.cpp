@@ -13,7 +13,7 @@ FactValidation validate_chapter_facts(const std::filesystem::path& source_folder
   for (FactMarker& marker : parse_fact_markers(markdown)) {
     Result<ResolvedSourceFile> resolved = resolve_source_file(source_folder, marker.path);
     if (!resolved) {
-      validation.invalid.push_back({std::move(marker), "文件不存在"});
+      validation.invalid.push_back({std::move(marker), "文件不存在", "fileMissing", std::nullopt});
       continue;
     }
     std::string text = read_tree_text_file(source_folder, resolved->file).value_or(std::string());
@@ -22,7 +22,8 @@ FactValidation validate_chapter_facts(const std::filesystem::path& source_folder
     if (range.start_line <= range.end_line && range.end_line <= total) {
       validation.valid.push_back({resolved->relative_path, range.start_line, range.end_line, marker.raw});
     } else {
-      validation.invalid.push_back({std::move(marker), "行号超出范围 (文件共 " + std::to_string(total) + " 行)"});
+      validation.invalid.push_back({std::move(marker), "行号超出范围 (文件共 " + std::to_string(total) + " 行)", "lineOutOfRange",
+                                    static_cast<std::uint32_t>(total)});
     }
   }
   return validation;

@@ -22,7 +22,12 @@ Status export_book_pdf(const std::filesystem::path& book, const std::optional<st
   TRY_ASSIGN(std::filesystem::path path, resolve_export_path(book, file_name, directory));
   std::string document = assemble_print_document(material.title, material.sections, diagrams, *material.texts);
   Status printed = print_html_to_pdf(document, path, material.title);
-  if (!printed) return AppError::message("PDF 导出失败：" + printed.error().detail);
+  if (!printed) {
+    // The page words the missing print step itself; any other problem keeps its cause.
+    FailureFacts facts = printed.error().facts;
+    if (facts.reason != "pdfPrintUnavailable") facts = {.reason = "pdfExportFailed", .cause = app_error_display(printed.error())};
+    return AppError::message("PDF 导出失败：" + printed.error().detail).with_facts(std::move(facts));
+  }
   return {};
 }
 

@@ -42,7 +42,7 @@ std::string assemble_print_document(std::string_view title, const std::vector<Bo
 
 Status print_html_to_pdf(std::string_view /*document*/, const std::filesystem::path& /*destination*/,
                          std::string_view /*title*/) {
-  return AppError::message(std::string(kPdfPrintUnsupported));
+  return AppError::message(std::string(kPdfPrintUnsupported)).with_facts({.reason = "pdfPrintUnavailable"});
 }
 
 }  // namespace lf

@@ -276,7 +276,7 @@ class TreeScan {
 Result<ProjectScanResult> scan_project(const std::string& source_path, const std::vector<std::string>& excluded_paths,
                                        const ScanOptions& options) {
   fs::path root(source_path);
-  if (!directory_exists(root)) return AppError::not_found("Not a directory: " + source_path);
+  if (!directory_exists(root)) return source_folder_missing(source_path);
   IgnoreNameSet names = load_ignore_names(excluded_paths, root);
   TreeScan scan(root, names, options);
   TRY(scan.run());

@@ -187,7 +187,7 @@ std::string number_source_lines(std::span<const std::string_view> lines, std::ui
 Result<ChapterSourceSlice> slice_chapter_sources(const std::string& source_path, const std::vector<std::string>& key_files,
                                                  std::uint64_t budget) {
   fs::path source(source_path);
-  if (!directory_exists(source)) return AppError::not_found("Not a directory: " + source_path);
+  if (!directory_exists(source)) return source_folder_missing(source_path);
 
   ChapterSourceSlice slice;
   std::vector<KeyFile> files;

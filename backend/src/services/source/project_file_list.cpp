@@ -27,7 +27,7 @@ Result<ProjectFileList> list_project_files(const std::string& source_path,
                                            const std::vector<std::string>& excluded_paths,
                                            const ListingLimits& limits) {
   fs::path root(source_path);
-  if (!directory_exists(root)) return AppError::not_found("Not a directory: " + source_path);
+  if (!directory_exists(root)) return source_folder_missing(source_path);
   IgnoreNameSet names = load_ignore_names(excluded_paths, root);
 
   ProjectFileList list;

@@ -56,7 +56,7 @@ Result<SourceSnippet> read_source_snippet(const std::string& source_path, const 
 
 Result<KeyFileValidation> validate_key_files(const std::string& source_path, const std::vector<std::string>& key_files) {
   fs::path source(source_path);
-  if (!directory_exists(source)) return AppError::not_found("Not a directory: " + source_path);
+  if (!directory_exists(source)) return source_folder_missing(source_path);
   KeyFileValidation validation;
   for (std::string entry : key_files) {
     std::replace(entry.begin(), entry.end(), '\\', '/');

@@ -43,9 +43,18 @@ std::optional<std::string> book_source_path(const fs::path& book) {
   return meta ? meta->source_path : std::nullopt;
 }
 
+namespace {
+
+// A book that is gone (deleted here or in another window, or moved away), named by its folder.
+AppError book_missing(const fs::path& book, std::string_view prefix = "Book path not found: ") {
+  return AppError::not_found(std::string(prefix) + path_to_text(book)).with_facts({.reason = "bookMissing", .path = path_to_text(book)});
+}
+
+}  // namespace
+
 Status require_book_folder(const fs::path& book) {
   if (directory_exists(book)) return {};
-  return AppError::not_found("Book path not found: " + path_to_text(book));
+  return book_missing(book);
 }
 
 Status require_data_book_folder(const fs::path& book) {
@@ -55,7 +64,7 @@ Status require_data_book_folder(const fs::path& book) {
   fs::path books_canonical = fs::canonical(books, error);
   if (error) books_canonical = books;
   fs::path canonical = fs::canonical(book, error);
-  if (error) return AppError::not_found("Book path not found: " + path_to_text(book));
+  if (error) return book_missing(book);
   std::optional<std::vector<fs::path>> below = parts_below(canonical, books_canonical);
   if (!below || below->empty()) return AppError::invalid_argument("Book path is outside the application books directory");
   if (below->size() != 2) {
@@ -63,7 +72,7 @@ Status require_data_book_folder(const fs::path& book) {
   }
   // A book's place whose meta.json is gone is a deleted book, not a wrong path.
   if (!regular_file_exists(canonical / kMetaFile)) {
-    return AppError::not_found("Not a book folder of the application books directory: " + path_to_text(book));
+    return book_missing(book, "Not a book folder of the application books directory: ");
   }
   return {};
 }
@@ -75,7 +84,7 @@ Result<FileLock> lock_book_for_writing(const fs::path& book) {
   TRY_ASSIGN(FileLock lock, lock_book(book));
   // Another process may have deleted the book while this one waited: writing now would leave a
   // folder of stray files where the book was.
-  if (!regular_file_exists(book / kMetaFile)) return AppError::not_found("Book path not found: " + path_to_text(book));
+  if (!regular_file_exists(book / kMetaFile)) return book_missing(book);
   return lock;
 }
 

@@ -152,9 +152,9 @@ TEST_F(AccountCommandsTest, AccountStateRecord) {
   Json anonymous = harness.ok("account_get_state");
   EXPECT_EQ(anonymous.dump(), Json::parse(R"({"loggedIn":false,"apiBase":")" + service.base_url() +
                                           R"(","user":null,"officialBuild":true,"devMode":false,"reachable":true,)"
-                                          R"("connectError":null})")
+                                          R"("connectError":null,"connectFailure":null})")
                                   .dump())
-      << "seven keys in their order";
+      << "eight keys in their order";
   EXPECT_TRUE(service.requests_to("GET /v1/me").empty()) << "no token, no /v1/me";
 
   sign_in("access-1", "refresh-1");
@@ -166,6 +166,9 @@ TEST_F(AccountCommandsTest, AccountStateRecord) {
   EXPECT_EQ(signed_in["reachable"], false);
   EXPECT_EQ(signed_in["devMode"], false);
   EXPECT_EQ(signed_in["connectError"], "HTTP 503 " + url("/v1/meta") + "：maintenance");
+  // Beside the text, what the page words it from.
+  EXPECT_EQ(signed_in["connectFailure"].dump(),
+            Json({{"reason", "accountHttpStatus"}, {"address", url("/v1/meta")}, {"status", 503}, {"cause", "maintenance"}}).dump());
   ASSERT_EQ(service.requests_to("GET /v1/meta").size(), 2u);
   EXPECT_FALSE(service.requests_to("GET /v1/meta")[1].header("Authorization")) << "/v1/meta goes without the session";
   EXPECT_TRUE(same_secret(service.requests_to("GET /v1/me")[0].header("Authorization"), "Bearer access-1"));

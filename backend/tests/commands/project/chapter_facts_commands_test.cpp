@@ -32,7 +32,7 @@ TEST_F(ChapterFactsTest, ResolvesValidMarkersAndReportsMissingFiles) {
   EXPECT_EQ(dump_compact(answer),
             R"J({"valid":[{"path":"src/main.rs","startLine":1,"endLine":2,"raw":"[FACT: ./src\\main.rs#L2-L1]"}],)J"
             R"J("invalid":[{"marker":{"path":"nope.rs","startLine":1,"endLine":1,"raw":"[FACT:nope.rs:1]"},)J"
-            R"J("reason":"文件不存在"}]})J");
+            R"J("reason":"文件不存在","reasonCode":"fileMissing"}]})J");
 }
 
 TEST_F(ChapterFactsTest, ToleratesEndsJustPastTheFile) {
@@ -43,7 +43,7 @@ TEST_F(ChapterFactsTest, ToleratesEndsJustPastTheFile) {
             R"J({"path":"f.txt","startLine":1,"endLine":3,"raw":"[FACT:f.txt:0-3]"}])J");
   EXPECT_EQ(dump_compact(answer["invalid"]),
             R"J([{"marker":{"path":"f.txt","startLine":95,"endLine":111,"raw":"[FACT:f.txt:95-111]"},)J"
-            R"J("reason":"行号超出范围 (文件共 100 行)"}])J");
+            R"J("reason":"行号超出范围 (文件共 100 行)","reasonCode":"lineOutOfRange","lineCount":100}])J");
 }
 
 TEST_F(ChapterFactsTest, SnapsOntoTheClosestDeclaration) {
@@ -97,9 +97,10 @@ TEST_F(ChapterFactsTest, InvalidEntriesShowTheMarkerAsParsed) {
   // Start 0 is checked as line 1 but shown as written; an empty file has 0 lines.
   EXPECT_EQ(dump_compact(answer["invalid"][0]),
             R"J({"marker":{"path":"empty.rs","startLine":0,"endLine":2,"raw":"[FACT:empty.rs:0-2]"},)J"
-            R"J("reason":"行号超出范围 (文件共 0 行)"})J");
+            R"J("reason":"行号超出范围 (文件共 0 行)","reasonCode":"lineOutOfRange","lineCount":0})J");
   for (std::size_t i = 1; i < 6; ++i) {
     EXPECT_EQ(answer["invalid"][i]["reason"], "文件不存在") << answer["invalid"][i]["marker"]["raw"];
+    EXPECT_EQ(answer["invalid"][i]["reasonCode"], "fileMissing") << answer["invalid"][i]["marker"]["raw"];
   }
 }
 
@@ -108,7 +109,7 @@ TEST_F(ChapterFactsTest, AMissingSourceFolderMakesEveryMarkerInvalid) {
                             Json{{"sourcePath", (root_ / "missing").string()}, {"chapterMarkdown", "[FACT:a.rs:1]"}});
   EXPECT_EQ(dump_compact(answer),
             R"J({"valid":[],"invalid":[{"marker":{"path":"a.rs","startLine":1,"endLine":1,"raw":"[FACT:a.rs:1]"},)J"
-            R"J("reason":"文件不存在"}]})J");
+            R"J("reason":"文件不存在","reasonCode":"fileMissing"}]})J");
   EXPECT_EQ(dump_compact(harness_.ok("validate_chapter_facts_command",
                                      Json{{"sourcePath", root_.path().string()}, {"chapterMarkdown", "no markers"}})),
             R"J({"valid":[],"invalid":[]})J");

@@ -162,9 +162,17 @@ TEST_P(AccountClientTest, UnreachableServiceGivesTheConnectionText) {
     closed_base = gone.base_url();
   }
   use_base(closed_base);
-  std::string text = error_text(client.request(HttpMethod::Get, "/v1/meta", std::nullopt, WithSession::No));
+  Result<Json> failure = client.request(HttpMethod::Get, "/v1/meta", std::nullopt, WithSession::No);
+  std::string text = error_text(failure);
   const std::string prefix = GetParam() == Transport::Https ? "连不上账号服务 " : "连不上本地账号服务 ";
   EXPECT_EQ(text.rfind(prefix + closed_base + "/v1/meta。", 0), 0u) << text;
+  // Beside the text, what the page words it from: the address and the cause as the client wrote it.
+  ASSERT_FALSE(failure.ok());
+  const FailureFacts& facts = failure.error().facts;
+  EXPECT_EQ(facts.reason, GetParam() == Transport::Https ? "accountUnreachableLoopback" : "localAccountUnreachable");
+  EXPECT_EQ(facts.address, closed_base + "/v1/meta");
+  EXPECT_FALSE(facts.cause.empty());
+  EXPECT_TRUE(text.ends_with("详情：" + facts.cause)) << text;
   EXPECT_NE(text.find("。详情："), std::string::npos) << text;
   EXPECT_NE(text.find("仍在运行"), std::string::npos) << "the development hint for a loopback URL: " << text;
 }
@@ -229,8 +237,13 @@ TEST_F(AccountHttpsRoadTest, PlainHttpOffTheLoopbackInterfaceIsRefusedBeforeSend
 
 TEST_F(AccountHttpsRoadTest, AddressWithoutSchemeIsRefusedByTheClient) {
   use_base("svc.example");
-  std::string text = error_text(client.request(HttpMethod::Get, "/v1/meta", std::nullopt, WithSession::No));
+  Result<Json> failure = client.request(HttpMethod::Get, "/v1/meta", std::nullopt, WithSession::No);
+  std::string text = error_text(failure);
   EXPECT_EQ(text.rfind("连不上账号服务 svc.example/v1/meta。请检查网络连接或稍后重试。详情：", 0), 0u) << text;
+  ASSERT_FALSE(failure.ok());
+  EXPECT_EQ(failure.error().facts.reason, "accountUnreachable");
+  EXPECT_EQ(failure.error().facts.address, "svc.example/v1/meta");
+  EXPECT_EQ(text, "连不上账号服务 svc.example/v1/meta。请检查网络连接或稍后重试。详情：" + failure.error().facts.cause);
   EXPECT_GT(text.size(), std::string("连不上账号服务 svc.example/v1/meta。请检查网络连接或稍后重试。详情：").size());
 }
 

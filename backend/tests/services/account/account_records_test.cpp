@@ -49,7 +49,7 @@ TEST(AccountRecords, TheStateIsWrittenWithEveryKeyNullsIncluded) {
   state.connect_error = "down";
   EXPECT_EQ(to_json(state).dump(),
             R"({"loggedIn":false,"apiBase":"https://svc.example","user":null,"officialBuild":true,"devMode":false,)"
-            R"("reachable":false,"connectError":"down"})");
+            R"("reachable":false,"connectError":"down","connectFailure":null})");
   state.connect_error.reset();
   state.user = Json{{"nickname", "n"}, {"extra", 1}};
   Json written = to_json(state);

@@ -63,6 +63,14 @@ TEST(AccountReplyTest, FailureTextNamesStatusUrlAndReason) {
     const bool unauthorised = test.status == 401 || test.status == 403;
     EXPECT_EQ(failure.error().code, unauthorised ? AppError::Code::Unauthorised : AppError::Code::Other)
         << test.status;
+    // The page words the refusal from its status, its address and the service's own message; an
+    // empty reply has a reason of its own rather than the Chinese placeholder as its cause.
+    const FailureFacts& facts = failure.error().facts;
+    const bool empty = test.reason == "空响应";
+    EXPECT_EQ(facts.reason, empty ? "accountHttpEmpty" : "accountHttpStatus") << test.body;
+    EXPECT_EQ(facts.status, test.status);
+    EXPECT_EQ(facts.address, "https://svc.example/v1/me");
+    EXPECT_EQ(facts.cause, empty ? "" : test.reason) << test.body;
   }
 }
 

@@ -271,7 +271,7 @@ TEST(BookRecordsTest, ADamagedBookNamesTheRecordItLacksWhereAGoneOneIsNotFound) 
     std::optional<CommandAnswer> answer = commands.invoke("load_book_command", {{"bookPath", book.string()}});
     ASSERT_TRUE(answer && !answer->ok) << c.name;
     EXPECT_EQ(app_error_code_name(answer->error_code), "damaged") << c.name;
-    EXPECT_EQ(answer->error_subject, c.subject) << c.name;
+    EXPECT_EQ(answer->facts.value("subject", ""), c.subject) << c.name;
     std::string expected = c.text;
     if (std::size_t at = expected.find("{book}"); at != std::string::npos) expected.replace(at, 6, book.string());
     EXPECT_TRUE(answer->value.get<std::string>().starts_with(expected)) << c.name << ": " << answer->value;
@@ -300,7 +300,7 @@ TEST(BookRecordsTest, ADamagedBookNamesTheRecordItLacksWhereAGoneOneIsNotFound) 
   std::optional<CommandAnswer> gone = commands.invoke("load_book_command", {{"bookPath", book.string()}});
   ASSERT_TRUE(gone && !gone->ok);
   EXPECT_EQ(app_error_code_name(gone->error_code), "not_found");
-  EXPECT_EQ(gone->error_subject, "");
+  EXPECT_EQ(gone->facts.value("subject", ""), "");
 }
 
 TEST(BookRecordsTest, AFirstSaveLeavesNoHiddenFolderAndNeverListsOne) {

@@ -1,0 +1,208 @@
+// Loads the built page in headless Chromium with its commands answered by the real back end
+// (build/backend/lanternfly-invoke, through the bridge's answer with a failure's code and facts)
+// and walks the settings' four tabs with the account service unreachable and refusing (HTTP 401,
+// 403 and 500 from a stand-in on 127.0.0.1), in English and in Simplified Chinese, in both themes.
+// In English no screen may hold a Chinese character outside text marked with a language of its
+// own (the language menu's names); in Simplified Chinese the account banner and the storage hint
+// read exactly as the back end and the page's fixed texts write them. Screenshots go to
+// test-results/browser/failures-<screen>-<language>-<theme>.png. Exits non-zero when a check fails.
+
+import { execFile } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { createServer } from "node:http";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { CHROMIUM, CHROMIUM_FLAGS as FLAGS, realBackend, root, serveBuiltPage } from "./kitSupport.mjs";
+
+const artifacts = join(root, "test-results", "browser");
+const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(root, "build", "backend", "lanternfly-invoke");
+const UNREACHABLE = "https://account.example.invalid";
+
+let failures = 0;
+function check(name, ok, detail = "") {
+  if (!ok) failures++;
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
+}
+
+// Runs in the page: every text a user can see (and every title, label and placeholder) holding a
+// Han character, outside text in a language of its own.
+const hanOnScreen = () => {
+  const han = /\p{Script=Han}/u;
+  const own = (element) => element.closest("[lang]:not(html)") !== null;
+  const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden";
+  const found = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const element = node.parentElement;
+    if (element && han.test(node.data) && !own(element) && shown(element)) found.push(node.data.trim().slice(0, 120));
+  }
+  for (const element of document.querySelectorAll("[title], [aria-label], [placeholder]")) {
+    for (const name of ["title", "aria-label", "placeholder"]) {
+      const value = element.getAttribute(name);
+      if (value && han.test(value) && !own(element) && shown(element)) found.push(`@${name}: ${value.slice(0, 120)}`);
+    }
+  }
+  if (han.test(document.title)) found.push(`title: ${document.title}`);
+  return found;
+};
+
+/** A stand-in account service whose GET /v1/meta answers `status` with an error text. */
+async function refusingService() {
+  let status = 500;
+  const server = createServer((request, response) => {
+    const body = JSON.stringify({ error: `stand-in refused with ${status}` });
+    response.writeHead(status, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    setStatus: (next) => void (status = next),
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+let served;
+let browser;
+let backend;
+let service;
+try {
+  backend = realBackend();
+  const env = backend.env;
+  // The bridge's answer as the window's shell hands it to the page: {ok, value} or {ok, error, code, detail}.
+  const answer = (command, args) =>
+    new Promise((resolve, reject) => {
+      if (command.startsWith("store:")) return resolve({ ok: true, value: null });
+      const child = execFile(INVOKE, ["--bridge-answer", command, "-"], { env, timeout: 60_000, encoding: "utf8" }, (error, stdout) => {
+        const text = stdout.trim();
+        try {
+          resolve(JSON.parse(text));
+        } catch {
+          reject(`${command}: ${error?.message ?? "no answer"}`);
+        }
+      });
+      child.stdin?.end(JSON.stringify(args ?? {}));
+    });
+  const setApiBase = async (apiBase) => {
+    const reply = await answer("account_set_api_base", { apiBase });
+    if (!reply.ok) throw new Error(`account_set_api_base: ${reply.error}`);
+  };
+
+  served = await serveBuiltPage("lanternfly-failures-");
+  service = await refusingService();
+  mkdirSync(artifacts, { recursive: true });
+  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
+
+  for (const language of ["en-US", "zh-CN"]) {
+    for (const theme of ["dark", "light"]) {
+      const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+      await context.exposeBinding("__failureAnswer", (_source, command, args) => answer(command, args));
+      await context.addInitScript(
+        ([chosenLanguage, chosenTheme]) => {
+          localStorage.setItem("lnf_ui_language", chosenLanguage);
+          localStorage.setItem("lnf_onboarding_completed_v1", "true");
+          localStorage.setItem("lanternfly-theme", chosenTheme);
+          const noop = () => Promise.resolve();
+          const answer = (command, args) => window.__failureAnswer(command, args ?? {});
+          window.__LANTERNFLY__ = {
+            answer,
+            invoke: (command, args) => answer(command, args).then((reply) => (reply.ok ? reply.value ?? undefined : Promise.reject(reply.error))),
+            opener: { openUrl: noop, openPath: noop },
+            window: { currentLabel: "main", create: noop, list: () => Promise.resolve(["main"]), show: noop, focus: noop, unminimize: noop },
+            event: { emit: noop, emitTo: noop, listen: () => Promise.resolve(() => {}) },
+            dialog: { openFolder: () => Promise.resolve(null), message: noop, confirm: () => Promise.resolve(false) },
+            store: { get: () => Promise.resolve(null), set: noop, delete: () => Promise.resolve(false), save: noop },
+            http: { fetch: (...args) => fetch(...args) },
+          };
+        },
+        [language, theme],
+      );
+      const page = await context.newPage();
+      const pageErrors = [];
+      page.on("pageerror", (error) => pageErrors.push(String(error)));
+      const at = `${language} ${theme}`;
+      const shot = (name) => page.screenshot({ path: join(artifacts, `failures-${name}-${language}-${theme}.png`), fullPage: true });
+      const look = async (name) => {
+        if (language === "en-US") {
+          const found = await page.evaluate(hanOnScreen);
+          check(`${at}: ${name} shows no Chinese`, found.length === 0, found.slice(0, 5).join(" | "));
+        }
+        await shot(name);
+      };
+      const openSettings = async (tab) => {
+        await page.goto(served.base);
+        await page.locator(".nav-item").nth(2).click({ timeout: 20_000 });
+        await page.getByTestId(`settings-tab-${tab}`).click({ timeout: 20_000 });
+      };
+
+      // The four tabs, the account service unreachable (its address names no host that resolves).
+      await setApiBase(UNREACHABLE);
+      await openSettings("model");
+      await page.getByTestId("model-config-panel").waitFor({ timeout: 20_000 });
+      await look("settings-model");
+
+      await page.getByTestId("settings-tab-storage").click();
+      const hint = page.getByTestId("export-directory-hint");
+      await hint.waitFor({ timeout: 20_000 });
+      const hintText = ((await hint.textContent()) ?? "").trim();
+      const exportsFolder = join(backend.dataDirectory, "exports");
+      if (language === "zh-CN") {
+        check(`${at}: the storage hint is the back end's own`, hintText === `未单独指定时，默认集中归档到数据目录下的 exports/ 文件夹（${exportsFolder}）`, hintText);
+      } else {
+        check(`${at}: the storage hint names the exports folder in English`, hintText.includes(exportsFolder) && hintText.startsWith("When none is chosen"), hintText);
+      }
+      await look("settings-storage");
+
+      await page.getByTestId("settings-tab-feedback").click();
+      await page.waitForFunction(() => document.querySelector("[data-testid=settings-page]")?.getAttribute("data-tab") === "feedback", null, { timeout: 20_000 });
+      await look("settings-feedback");
+
+      await page.getByTestId("settings-tab-account").click();
+      const banner = page.getByTestId("account-unreachable");
+      await banner.waitFor({ timeout: 30_000 });
+      const unreachable = ((await banner.textContent()) ?? "").trim();
+      const address = `${UNREACHABLE}/v1/meta`;
+      if (language === "zh-CN") {
+        check(
+          `${at}: the unreachable banner reads as the page and the back end write it`,
+          /^无法连接到账号服务器，请检查网络连接后重试。（连不上账号服务 https:\/\/account\.example\.invalid\/v1\/meta。请检查网络连接或稍后重试。详情：.+）$/.test(unreachable),
+          unreachable,
+        );
+      } else {
+        check(
+          `${at}: the unreachable banner names the address and the client's cause`,
+          unreachable.startsWith("Cannot reach the account server.") && unreachable.includes(`Cannot reach the account service at ${address}.`) && /Details: \S/.test(unreachable),
+          unreachable,
+        );
+      }
+      await look("account-unreachable");
+
+      // The service answers, but refuses.
+      await setApiBase(service.origin);
+      for (const status of [401, 403, 500]) {
+        service.setStatus(status);
+        await openSettings("account");
+        const refused = page.getByTestId("account-unreachable");
+        await refused.waitFor({ timeout: 30_000 });
+        const text = ((await refused.textContent()) ?? "").trim();
+        const expected =
+          language === "zh-CN"
+            ? `无法连接到账号服务器，请检查网络连接后重试。（HTTP ${status} ${service.origin}/v1/meta：stand-in refused with ${status}）`
+            : `Cannot reach the account server. Check the network connection and try again. (The account service answered HTTP ${status} (${service.origin}/v1/meta): stand-in refused with ${status})`;
+        check(`${at}: the account refused with ${status} reads in its language`, text === expected, text);
+        await look(`account-http-${status}`);
+      }
+
+      check(`${at}: no page errors`, pageErrors.length === 0, pageErrors.join("; "));
+      await context.close();
+    }
+  }
+} catch (error) {
+  check("the failure views ran to the end", false, error instanceof Error ? error.stack ?? error.message : String(error));
+} finally {
+  await browser?.close();
+  served?.close();
+  await service?.close();
+  backend?.cleanup();
+}
+process.exit(failures ? 1 : 0);
