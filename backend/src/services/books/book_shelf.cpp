@@ -50,7 +50,7 @@ std::optional<BookSummary> read_summary(const fs::path& book, std::optional<Unre
                   std::to_string(failure.line) + " column " + std::to_string(failure.column));
   }
   BookSummary summary = summarize_book_meta(meta, path_to_text(book));
-  if (std::optional<AppError> damaged = damaged_book_part(book)) summary.damaged_record = damaged->subject;
+  if (std::optional<AppError> damaged = damaged_book_part(book)) summary.damaged_record = damaged->facts.subject;
   return summary;
 }
 
