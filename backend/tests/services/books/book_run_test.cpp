@@ -201,10 +201,12 @@ TEST(BookRunTest, EveryLockAndRecordFileThatIsNoRegularFileIsRefusedByNameAndNev
     cases.push_back({kBookLockFile, planted, "save_book_note_command", nullptr, book_lock});
     // Loading only clears stale temporaries under the book's lock, and reads on without it.
     cases.push_back({kBookLockFile, planted, "load_book_command", nullptr, ""});
-    // The records are read as regular files, following a link: a pipe or a folder is named.
+    // The records are read as regular files, following a link: a pipe or a folder is named, and the
+    // book is called damaged by that record.
     for (const char* record : {kMetaFile, kOutlineFile, kGlossaryFile}) {
-      const std::string refused = planted == Planted::Pipe     ? "IO error: Not a regular file: {file}"
-                                  : planted == Planted::Folder ? "IO error: Is a directory (os error 21): {file}"
+      const std::string cannot = std::string("The book's ") + record + " cannot be read: ";
+      const std::string refused = planted == Planted::Pipe     ? cannot + "IO error: Not a regular file: {file}"
+                                  : planted == Planted::Folder ? cannot + "IO error: Is a directory (os error 21): {file}"
                                                                : "";
       cases.push_back({record, planted, "load_book_command", nullptr, refused});
     }
