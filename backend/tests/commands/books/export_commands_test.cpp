@@ -14,6 +14,7 @@
 #include "services/book_export/hostile_markdown.h"
 #include "services/book_export/zip_handles.h"
 #include "support/test_support.h"
+#include "support/zip_entries.h"
 
 namespace lf {
 namespace {
@@ -29,32 +30,8 @@ using testing::write_text;
 const std::string kPngBase64 =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
 
-struct ZipEntryInfo {
-  std::string name;
-  std::uint16_t method;
-  std::string bytes;
-};
-
-std::vector<ZipEntryInfo> read_archive(const fs::path& path) {
-  std::vector<ZipEntryInfo> entries;
-  int error = 0;
-  ZipArchive archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
-  EXPECT_NE(archive, nullptr) << "cannot open " << path;
-  if (!archive) return entries;
-  for (zip_int64_t index = 0; index < zip_get_num_entries(archive.get(), 0); ++index) {
-    auto position = static_cast<zip_uint64_t>(index);
-    zip_stat_t stat;
-    zip_stat_index(archive.get(), position, 0, &stat);
-    std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-    ZipFile file(zip_fopen_index(archive.get(), position, 0));
-    EXPECT_NE(file, nullptr) << stat.name;
-    if (file) {
-      EXPECT_EQ(zip_fread(file.get(), bytes.data(), bytes.size()), static_cast<zip_int64_t>(stat.size)) << stat.name;
-    }
-    entries.push_back({stat.name, stat.comp_method, bytes});
-  }
-  return entries;
-}
+using testing::read_zip_entries;
+using testing::ZipEntryInfo;
 
 const ZipEntryInfo* find_entry(const std::vector<ZipEntryInfo>& entries, const std::string& name) {
   auto found = std::find_if(entries.begin(), entries.end(), [&](const ZipEntryInfo& e) { return e.name == name; });
@@ -147,7 +124,7 @@ TEST_F(ExportCommands, TheEpubTitleIsTheBookTitleEvenWhenEmpty) {
         commands_.ok("export_book_epub_command", {{"bookPath", book().string()}, {"customExportDir", out().string()}});
     const fs::path file = answer["exportPath"].get<std::string>();
     EXPECT_TRUE(file.filename().string().starts_with(test.file_stem + "-")) << file;
-    const std::vector<ZipEntryInfo> entries = read_archive(file);
+    const std::vector<ZipEntryInfo> entries = read_zip_entries(file);
     const std::string opf = find_entry(entries, "OEBPS/content.opf")->bytes;
     EXPECT_NE(opf.find(test.dc_title), std::string::npos) << opf;
     fs::remove(file);
@@ -180,7 +157,7 @@ TEST_F(ExportCommands, EpubPackageHasTheExpectedEntriesAndDocuments) {
   EXPECT_EQ(raw[29], 0);
   EXPECT_EQ(raw.substr(30, 28), "mimetypeapplication/epub+zip");
 
-  const std::vector<ZipEntryInfo> entries = read_archive(file);
+  const std::vector<ZipEntryInfo> entries = read_zip_entries(file);
   std::vector<std::string> names;
   for (const ZipEntryInfo& entry : entries) names.push_back(entry.name);
   EXPECT_EQ(names, (std::vector<std::string>{"mimetype", "META-INF/container.xml",

@@ -9,9 +9,9 @@
 
 #include "core/fs.h"
 #include "services/book_export/export_texts.h"
-#include "services/book_export/zip_handles.h"
 #include "services/pdf_print/print_document.h"
 #include "support/test_support.h"
+#include "support/zip_entries.h"
 
 namespace lf {
 namespace {
@@ -51,28 +51,8 @@ TEST(FirstHan, FindsHanAndCjkPunctuationOnly) {
   EXPECT_EQ(first_han("wide：colon"), "：");
 }
 
-struct ZipPage {
-  std::string name;
-  std::string text;
-};
-
-std::vector<ZipPage> read_archive(const fs::path& path) {
-  std::vector<ZipPage> pages;
-  int error = 0;
-  ZipArchive archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
-  EXPECT_NE(archive, nullptr) << "cannot open " << path;
-  if (!archive) return pages;
-  for (zip_int64_t index = 0; index < zip_get_num_entries(archive.get(), 0); ++index) {
-    auto position = static_cast<zip_uint64_t>(index);
-    zip_stat_t stat;
-    zip_stat_index(archive.get(), position, 0, &stat);
-    std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-    ZipFile file(zip_fopen_index(archive.get(), position, 0));
-    if (file) zip_fread(file.get(), bytes.data(), bytes.size());
-    pages.push_back({stat.name, bytes});
-  }
-  return pages;
-}
+using testing::read_zip_entries;
+using ZipPage = testing::ZipEntryInfo;
 
 // What a book of one language shows in its exports. The texts are spelled out here, not taken
 // from the table under test.
@@ -153,7 +133,7 @@ class ExportLanguage : public ::testing::TestWithParam<LanguageCase> {
     Json args = {{"bookPath", book.string()}, {"customExportDir", (folder_.path() / "out").string()}};
     if (!input.is_null()) args["exportInput"] = input;
     const fs::path file = commands_.ok("export_book_epub_command", args)["exportPath"].get<std::string>();
-    std::vector<ZipPage> pages = read_archive(file);
+    std::vector<ZipPage> pages = read_zip_entries(file);
     fs::remove(file);
     return pages;
   }
@@ -190,7 +170,7 @@ TEST_P(ExportLanguage, EveryEpubPageCarriesTheBookLanguagesFixedWords) {
   const std::vector<ZipPage> merged = export_epub(book, nullptr);
   std::vector<std::string> pages;
   for (const ZipPage& page : merged) {
-    if (page.name.starts_with("OEBPS/section-")) pages.push_back(page.text);
+    if (page.name.starts_with("OEBPS/section-")) pages.push_back(page.bytes);
   }
   ASSERT_EQ(pages.size(), 3u);
   for (const std::string& page : pages) EXPECT_NE(page.find(test.watermark), std::string::npos) << page;
@@ -200,8 +180,8 @@ TEST_P(ExportLanguage, EveryEpubPageCarriesTheBookLanguagesFixedWords) {
   EXPECT_NE(pages[1].find("<title>" + chapter_title + "</title>"), std::string::npos) << pages[1];
   for (const ZipPage& page : merged) {
     if (page.name == "OEBPS/nav.xhtml") {
-      EXPECT_NE(page.text.find(test.navigation), std::string::npos) << page.text;
-      EXPECT_NE(page.text.find(test.section_label), std::string::npos) << page.text;
+      EXPECT_NE(page.bytes.find(test.navigation), std::string::npos) << page.bytes;
+      EXPECT_NE(page.bytes.find(test.section_label), std::string::npos) << page.bytes;
     }
   }
 
@@ -213,16 +193,16 @@ TEST_P(ExportLanguage, EveryEpubPageCarriesTheBookLanguagesFixedWords) {
     return p.name == "OEBPS/section-00.xhtml";
   });
   ASSERT_NE(diagram_page, drawn.end());
-  EXPECT_NE(diagram_page->text.find("<img src=\"images/flow-1.png\" alt=\"" + test.diagram_alt + "\" />"),
+  EXPECT_NE(diagram_page->bytes.find("<img src=\"images/flow-1.png\" alt=\"" + test.diagram_alt + "\" />"),
             std::string::npos)
-      << diagram_page->text;
-  EXPECT_NE(diagram_page->text.find(test.inference + " drawn."), std::string::npos);
+      << diagram_page->bytes;
+  EXPECT_NE(diagram_page->bytes.find(test.inference + " drawn."), std::string::npos);
 
   if (test.han_free) {
     for (const std::vector<ZipPage>* package : {&merged, &drawn}) {
       for (const ZipPage& page : *package) {
         if (page.name.ends_with(".png")) continue;
-        EXPECT_EQ(first_han(page.text), "") << page.name << "\n" << page.text;
+        EXPECT_EQ(first_han(page.bytes), "") << page.name << "\n" << page.bytes;
       }
     }
   }
