@@ -25,6 +25,15 @@ export function damagedBookText(record: string): LiveText {
   return liveText("bookFailure.damaged", { file: bookRecordLabel(record) });
 }
 
+/**
+ * Whether a damaged book can be deleted from where its failure shows: not one without its
+ * meta.json, which the back end refuses to delete (nothing then says the folder is a book), so the
+ * workspace and the reader offer no delete either, as its shelf entry does not.
+ */
+export function damagedBookDeletable(record: string | undefined): boolean {
+  return record !== undefined && record !== "meta.json";
+}
+
 /** The record a failure to open a book names when the book is damaged; undefined for any other failure. */
 export function damagedBookRecord(cause: unknown): string | undefined {
   return backendErrorCode(cause) === "damaged" ? backendErrorSubject(cause) ?? "" : undefined;

@@ -82,14 +82,21 @@ describeWithRealBackend("a damaged book on the shelf, in the workspace and in th
       <BookWorkspace bookSummary={summary} onBackToHome={() => undefined} onDeleteBook={() => deleted.push(summary.bookPath)} />,
     );
     expect((await screen.findByTestId("workspace-load-error", {}, { timeout: 30_000 })).textContent).toBe(message(shown));
-    fireEvent.click(screen.getByTestId("workspace-delete-damaged"));
-    expect(deleted).toEqual([summary.bookPath]);
+    if (record === "meta.json") {
+      // Without its meta.json nothing says the folder is a book: the back end deletes no such
+      // folder, so no view offers it.
+      expect(screen.queryByTestId("workspace-delete-damaged")).toBeNull();
+    } else {
+      fireEvent.click(screen.getByTestId("workspace-delete-damaged"));
+      expect(deleted).toEqual([summary.bookPath]);
+    }
     workspace.unmount();
 
     // The reader: the same words, the same offer, and the way back to the shelf.
     renderWithin(<ReaderWindow bookId="book" bookPath={summary.bookPath} />);
     expect((await screen.findByTestId("reader-load-error", {}, { timeout: 30_000 })).textContent).toBe(message(shown));
-    expect(screen.getByTestId("reader-delete-damaged").textContent).toBe("Delete this book");
+    if (record === "meta.json") expect(screen.queryByTestId("reader-delete-damaged")).toBeNull();
+    else expect(screen.getByTestId("reader-delete-damaged").textContent).toBe("Delete this book");
     expect(screen.getByTestId("reader-back-to-shelf")).toBeTruthy();
   });
 

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { FactMarker, LoadedBook } from "../../types";
 import { backendErrorCode, deleteBook, formatInvokeError, isSampleBook } from "../../lib/backend";
-import { bookFailureText, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
+import { bookFailureText, damagedBookDeletable, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
 import { confirmAction } from "../../lib/shell/dialogs";
 import { useWindowTitle } from "../../components/hooks/documentTitle";
 import { showText } from "../../i18n/liveText";
@@ -132,7 +132,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
             {banner}
           </div>
         )}
-        {damagedRecord !== undefined && (
+        {damagedBookDeletable(damagedRecord) && (
           <button type="button" className={`${styles.button} ${styles.failureAction}`} onClick={() => void deleteDamaged()} data-testid="reader-delete-damaged">
             {t("bookFailure.deleteDamaged")}
           </button>

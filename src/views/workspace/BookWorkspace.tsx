@@ -2,7 +2,7 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
-import { BOOK_BUSY_TEXT, bookFailureText, bookRunFailureText, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
+import { BOOK_BUSY_TEXT, bookFailureText, bookRunFailureText, damagedBookDeletable, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
 import { ChapterPreview, useModelKeyCheck } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
 import { formatInvokeError } from "../../lib/backendClient";
@@ -249,7 +249,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDe
         <div className="error-banner" role="alert" data-testid="workspace-load-error">
           {showText(t, error ?? loadFailure) || t("bookWorkspace.loadFailed", "无法加载书籍。")}
         </div>
-        {damagedRecord !== undefined && onDeleteBook && (
+        {damagedBookDeletable(damagedRecord) && onDeleteBook && (
           <button type="button" className="secondary-button" onClick={onDeleteBook} data-testid="workspace-delete-damaged">
             {t("bookFailure.deleteDamaged")}
           </button>
