@@ -38,6 +38,7 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -R "$here/fixtures/." "$work/"
+mkdir -p "$work/c"
 python3 "$here/generate_c.py" "$work/c/srv.c"
 cd "$repo"
 node "$here/compare.mjs" "$invoke" "$work" "${flags[@]}"
