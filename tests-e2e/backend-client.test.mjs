@@ -199,7 +199,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
     );
     assert.deepEqual(facts, {
       valid: [{ path: "src/main.rs", startLine: 1, endLine: 3, raw: "[FACT:src/main.rs:2-2]" }],
-      invalid: [{ marker: { path: "src/gone.rs", startLine: 1, endLine: 1, raw: "[FACT:src/gone.rs:1-1]" }, reason: "文件不存在" }],
+      invalid: [{ marker: { path: "src/gone.rs", startLine: 1, endLine: 1, raw: "[FACT:src/gone.rs:1-1]" }, reason: "文件不存在", reasonCode: "fileMissing" }],
     });
   });
 
@@ -289,6 +289,7 @@ describe("backendClient through the real bridge", { timeout: 150_000 }, () => {
       devMode: true,
       reachable: true,
       connectError: null,
+      connectFailure: null,
     });
     assert.deepEqual(await expectValue("account_captcha_challenge", "accountCaptchaChallenge"), {
       challenge_id: "challenge-1", target_x: 150, notch_y: 60, bg_theme: 2,

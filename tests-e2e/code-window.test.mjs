@@ -194,11 +194,13 @@ describe("the code window", { timeout: 240_000 }, () => {
     writeAtomically(join(project, ".lanternfly", "books", "engine-book_20261218.md"), "# 引擎之书\n");
     writeAtomically(join(project, ".lanternfly", "books", "index.json"), JSON.stringify({ books: [] }));
     // A line of code as wide as the pane leaves about 60 pixels after it (measured on a row shown now).
-    const room = await app.session.execute(`
+    // The window was opened again by the test before: its file's rows may still be on their way.
+    const room = await waitFor(() => app.session.execute(`
       const row = document.querySelector('[data-testid=code-window] .source-line');
+      if (!row) return null;
       const code = row.querySelector('.source-line-content');
       const scroller = document.querySelector('[data-testid=code-window] .source-viewer-scroll');
-      return { char: code.getBoundingClientRect().width / code.textContent.length, pane: scroller.clientWidth };`);
+      return { char: code.getBoundingClientRect().width / code.textContent.length, pane: scroller.clientWidth };`), { what: "a row of the file shown", timeoutMs: 30_000 });
     const codeWidth = room.pane - 56 - 16 - 16 - 60;
     const head = "pub fn wide() -> u32 { 0 } // ";
     writeAtomically(join(project, "src/wide.rs"), `${head}${"x".repeat(Math.max(0, Math.floor(codeWidth / room.char) - head.length))}\n`);
