@@ -133,10 +133,10 @@ describeWithRealBackend("reader window on a book left generating", () => {
   });
 
   it("names a record it cannot read as damage, with the offer to delete and the way back to the shelf", async () => {
-    await writeFile(join(bookPath, "meta.json"), "{ not json");
+    await writeFile(join(bookPath, "outline.json"), "{ not json");
     renderReader();
     const banner = await screen.findByTestId("reader-load-error");
-    expect(banner.textContent).toBe("这本书已损坏：它的 meta.json 缺失或无法读取。");
+    expect(banner.textContent).toBe("这本书已损坏：它的 outline.json 缺失或无法读取。");
     expect(screen.getByTestId("reader-delete-damaged")).toBeTruthy();
     expect(screen.getByTestId("reader-back-to-shelf")).toBeTruthy();
   });
