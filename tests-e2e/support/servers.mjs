@@ -113,3 +113,24 @@ export async function startAccountStandIn() {
       }),
   };
 }
+
+// A stand-in account service that refuses every request with the status last set (500 at first)
+// and a JSON error text naming it, to show how the page words a refusing service.
+export async function startRefusingAccountService() {
+  let status = 500;
+  const server = createServer((request, response) => {
+    const body = JSON.stringify({ error: `stand-in refused with ${status}` });
+    response.writeHead(status, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    setStatus: (next) => void (status = next),
+    stop: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}
