@@ -26,7 +26,7 @@ export interface OutlinePlanning {
 interface OutlineMessages {
   /** Clears the window's error and notice when a planning starts. */
   clear: () => void;
-  error: (message: string) => void;
+  error: (message: string, cause: unknown) => void;
   notice: (text: LiveText) => void;
 }
 
@@ -61,7 +61,7 @@ export function useOutlineDraft(messages: OutlineMessages) {
         said.current.notice(liveText("app.outlineCancelled", "已取消大纲生成"));
       } else {
         const message = formatLlmError(cause);
-        said.current.error(message);
+        said.current.error(message, cause);
         setPhase("failed");
         planning.onFailure(message);
       }
@@ -90,7 +90,7 @@ export function useOutlineDraft(messages: OutlineMessages) {
         setDraft(null);
         return true;
       } catch (cause) {
-        said.current.error(formatLlmError(cause));
+        said.current.error(formatLlmError(cause), cause);
         return false;
       } finally {
         setSaving(false);

@@ -2282,6 +2282,7 @@ export const deDE: Record<string, string> = {
   "backendText.exportDefaultHintBare": "Ohne eigene Wahl landen Exporte gesammelt im Ordner exports/ des Datenverzeichnisses",
   "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
+  "failure.asWritten": "{{worded}}",
   "failure.notFoundPath": "Nicht gefunden: {{path}}",
   "failure.code.other": "Der Vorgang ist fehlgeschlagen.",
   "failure.code.busy": "Ein anderer Lauf verwendet dieses Buch. Versuchen Sie es erneut, sobald er fertig ist.",

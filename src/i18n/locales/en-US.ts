@@ -2309,6 +2309,7 @@ export const enUS: Record<string, string> = {
   "backendText.exportDefaultHintBare": "When none is chosen, exports are kept together in the exports/ folder of the data directory",
   "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
+  "failure.asWritten": "{{worded}}",
   "failure.notFoundPath": "Not found: {{path}}",
   "failure.code.other": "The operation failed.",
   "failure.code.busy": "Another run is using this book. Try again once it has finished.",

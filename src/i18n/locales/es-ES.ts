@@ -2299,6 +2299,7 @@ export const esES: Record<string, string> = {
   "backendText.exportDefaultHintBare": "Si no se elige ninguna, las exportaciones se guardan juntas en la carpeta exports/ del directorio de datos",
   "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
+  "failure.asWritten": "{{worded}}",
   "failure.notFoundPath": "No encontrado: {{path}}",
   "failure.code.other": "La operación falló.",
   "failure.code.busy": "Otra ejecución está usando este libro. Inténtalo de nuevo cuando termine.",

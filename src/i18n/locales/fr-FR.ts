@@ -2297,6 +2297,7 @@ export const frFR: Record<string, string> = {
   "backendText.exportDefaultHintBare": "Sans choix particulier, les exports sont regroupés dans le dossier exports/ du répertoire de données",
   "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
+  "failure.asWritten": "{{worded}}",
   "failure.notFoundPath": "Introuvable : {{path}}",
   "failure.code.other": "L'opération a échoué.",
   "failure.code.busy": "Une autre exécution utilise ce livre. Réessayez lorsqu'elle sera terminée.",

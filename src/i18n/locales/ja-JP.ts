@@ -2233,6 +2233,7 @@ export const jaJP: Record<string, string> = {
   "backendText.exportDefaultHintBare": "個別に指定しない場合、データディレクトリの exports/ フォルダーにまとめて保存されます",
   "accountPanel.unreachableDetail": "（{{detail}}）",
   "failure.withCause": "{{failure}}（{{cause}}）",
+  "failure.asWritten": "{{worded}}",
   "failure.notFoundPath": "見つかりません：{{path}}",
   "failure.code.other": "操作に失敗しました。",
   "failure.code.busy": "別の実行がこの本を使用中です。完了してから再試行してください。",

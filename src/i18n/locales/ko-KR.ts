@@ -2233,6 +2233,7 @@ export const koKR: Record<string, string> = {
   "backendText.exportDefaultHintBare": "따로 지정하지 않으면 데이터 디렉터리의 exports/ 폴더에 모아 보관합니다",
   "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
+  "failure.asWritten": "{{worded}}",
   "failure.notFoundPath": "찾을 수 없습니다: {{path}}",
   "failure.code.other": "작업에 실패했습니다.",
   "failure.code.busy": "다른 실행이 이 책을 사용 중입니다. 끝난 뒤 다시 시도하세요.",

@@ -2299,6 +2299,7 @@ export const ptBR: Record<string, string> = {
   "backendText.exportDefaultHintBare": "Sem uma escolha própria, as exportações ficam reunidas na pasta exports/ do diretório de dados",
   "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
+  "failure.asWritten": "{{worded}}",
   "failure.notFoundPath": "Não encontrado: {{path}}",
   "failure.code.other": "A operação falhou.",
   "failure.code.busy": "Outra execução está usando este livro. Tente novamente quando ela terminar.",

@@ -2254,6 +2254,7 @@ export const ruRU: Record<string, string> = {
   "backendText.exportDefaultHintBare": "Если папка не выбрана, экспорт складывается в папку exports/ каталога данных",
   "accountPanel.unreachableDetail": " ({{detail}})",
   "failure.withCause": "{{failure}} ({{cause}})",
+  "failure.asWritten": "{{worded}}",
   "failure.notFoundPath": "Не найдено: {{path}}",
   "failure.code.other": "Операция не удалась.",
   "failure.code.busy": "Эту книгу использует другой запуск. Повторите попытку, когда он завершится.",

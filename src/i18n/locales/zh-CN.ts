@@ -2233,6 +2233,7 @@ export const zhCN: Record<string, string> = {
   "backendText.exportDefaultHintBare": "未单独指定时，默认集中归档到数据目录下的 exports/ 文件夹",
   "accountPanel.unreachableDetail": "（{{detail}}）",
   "failure.withCause": "{{failure}}（{{cause}}）",
+  "failure.asWritten": "{{written}}",
   "failure.notFoundPath": "找不到：{{path}}",
   "failure.code.other": "操作失败。",
   "failure.code.busy": "另一个运行正在使用这本书。请等它完成后重试。",

@@ -2233,6 +2233,7 @@ export const zhTW: Record<string, string> = {
   "backendText.exportDefaultHintBare": "未單獨指定時，預設集中歸檔到資料目錄下的 exports/ 資料夾",
   "accountPanel.unreachableDetail": "（{{detail}}）",
   "failure.withCause": "{{failure}}（{{cause}}）",
+  "failure.asWritten": "{{worded}}",
   "failure.notFoundPath": "找不到：{{path}}",
   "failure.code.other": "操作失敗。",
   "failure.code.busy": "另一個執行正在使用這本書。請等它完成後重試。",

@@ -114,7 +114,7 @@ std::string diff_snippet(std::string_view diff_text) {
 
 Result<ChangeImpactReport> analyze_change_impact(const ChangeImpactRequest& request) {
   fs::path folder(request.source_path);
-  if (!directory_exists(folder)) return AppError::not_found("源码目录不存在: " + request.source_path);
+  if (!directory_exists(folder)) return source_folder_missing(request.source_path, "源码目录不存在: ");
 
   ChangeImpactReport report;
   report.topic = request.topic;

@@ -173,7 +173,7 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
   report.book_id = meta.id.value_or("");
   report.old_source_hash = meta.source_hash.value_or("");
   fs::path source(source_path);
-  if (!directory_exists(source)) return AppError::not_found("源码目录不存在: " + source_path);
+  if (!directory_exists(source)) return source_folder_missing(source_path, "源码目录不存在: ");
 
   std::optional<SourceManifest> manifest = load_source_manifest(book);
   // Files whose stamp the manifest recorded are not read again; an unchanged tree reads nothing.
