@@ -50,7 +50,7 @@ describe("a window that did not open", () => {
 
 describe("an action that fails in the model client or in a command", () => {
   const shown = (cause: unknown, language: string) => showText(i18next.getFixedT(language), actionFailureText(cause, language));
-  const gone = new BackendError("源码目录不存在: /src/gone", "not_found", { reason: "sourceFolderMissing", path: "/src/gone" });
+  const gone = new BackendError("源码目录不存在: /src/gone", "not_found", { reason: "changeRadarSourceMissing", path: "/src/gone" });
   const denied = new BackendError("读取源码失败", "io", { cause: "Permission denied (os error 13)" });
 
   it.each<[string, unknown, english: string, chinese: string]>([

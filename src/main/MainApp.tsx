@@ -222,7 +222,7 @@ export function MainApp() {
     } catch (cause) {
       setError(windowOpenFailureText(cause));
     }
-  }, [i18n, t]);
+  }, [i18n]);
 
   const closeProject = useCallback(() => {
     opener.close();

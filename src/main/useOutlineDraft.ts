@@ -26,6 +26,7 @@ export interface OutlinePlanning {
 interface OutlineMessages {
   /** Clears the window's error and notice when a planning starts. */
   clear: () => void;
+  /** A failed planning or save: the model client's text, and what was thrown (a command's failure is worded from it). */
   error: (message: string, cause: unknown) => void;
   notice: (text: LiveText) => void;
 }

@@ -22,8 +22,8 @@ AppError AppError::io_errno(int error_number) {
   return error;
 }
 
-AppError source_folder_missing(std::string_view path, std::string_view lead) {
-  return AppError::not_found(std::string(lead) + std::string(path))
+AppError source_folder_missing(std::string_view path) {
+  return AppError::not_found("Not a directory: " + std::string(path))
       .with_facts({.reason = "sourceFolderMissing", .path = std::string(path)});
 }
 

@@ -72,9 +72,8 @@ struct AppError {
   bool operator==(const AppError&) const = default;
 };
 
-// A source folder that is not there (reason "sourceFolderMissing", the path beside it): `lead` then
-// the path, "Not a directory: <path>" unless a command words it its own way.
-AppError source_folder_missing(std::string_view path, std::string_view lead = "Not a directory: ");
+// A source folder that is not there (reason "sourceFolderMissing"): "Not a directory: <path>".
+AppError source_folder_missing(std::string_view path);
 
 // The text the user sees: "IO error: …", "JSON error: …", "Store error: …" or the message itself.
 std::string app_error_display(const AppError& error);

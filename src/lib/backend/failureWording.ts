@@ -24,6 +24,7 @@ export const FAILURE_REASONS: Readonly<Record<string, readonly (keyof FailureFac
   pdfPrintUnavailable: [],
   pdfExportFailed: ["cause"],
   sourceFolderMissing: ["path"],
+  changeRadarSourceMissing: ["path"],
   bookMissing: ["path"],
   bookBusy: ["path"],
 };
@@ -45,19 +46,16 @@ function codeText(code: BackendErrorCode, facts: FailureFacts | null): LiveText 
 /**
  * A failure worded for the screen in `language`, as a kept text translated when shown. A failure
  * with a reason the page knows (and every fact that reason needs) reads in the catalogue's sentence
- * for it (in Simplified Chinese, a text the back end wrote in Chinese shows as written). Any other
- * reads, in Simplified Chinese, as the back end wrote it; in another language, in the sentence
- * of its code followed by its cause: the one it named, else the back end's text when that is
- * technical (holds no Chinese). A failure that is no command's keeps its text.
+ * for it. Any other reads, in Simplified Chinese, as the back end wrote it; in another language, in
+ * the sentence of its code followed by its cause: the one it named, else the back end's text when
+ * that is technical (holds no Chinese). A failure that is no command's keeps its text.
  */
 export function failureText(cause: unknown, language: string | undefined): LiveText {
   const text = formatInvokeError(cause);
   if (!(cause instanceof BackendError)) return text;
   const facts = cause.detail;
   const reasoned = reasonText(facts);
-  // A text the back end wrote in Chinese is its own wording of the reason (one reason may be worded
-  // differently by different commands): it stays in Simplified Chinese, the catalogue's elsewhere.
-  if (reasoned) return HAN.test(text) ? liveText("failure.asWritten", { written: text, worded: reasoned }) : reasoned;
+  if (reasoned) return reasoned;
   if ((language ?? BACK_END_LANGUAGE) === BACK_END_LANGUAGE) return text;
   const technical = facts?.cause ?? (HAN.test(text) ? undefined : text);
   const worded = codeText(cause.code, facts);

@@ -148,7 +148,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       runningRef.current = false;
       setAiRunning(false);
     }
-  }, [scan, projectMap, t, language]);
+  }, [scan, projectMap, t, language, i18n.language]);
 
   // A cache entry wins; otherwise the local tiers, and the model run starts once per scan.
   useEffect(() => {

@@ -134,7 +134,7 @@ TEST(ErrorCodesTest, EachProducerAnswersItsCode) {
 }
 
 // A source folder that is gone is named beside the text, so the page can say so in its language;
-// each command keeps its own text.
+// each command keeps its own text, with the reason that says which text it is.
 TEST(ErrorCodesTest, AMissingSourceFolderNamesItsPath) {
   IsolatedHome home;
   CommandHarness commands;
@@ -149,11 +149,14 @@ TEST(ErrorCodesTest, AMissingSourceFolderNamesItsPath) {
     std::string command;
     Json args;
     std::string text;
+    std::string reason;
   };
   const std::vector<Case> cases = {
-      {"detect_incremental_changes_command", {{"bookPath", book.string()}, {"sourcePath", gone}}, "源码目录不存在: " + gone},
-      {"query_git_diff_impact_command", {{"sourcePath", gone}, {"topic", "t"}, {"keyFiles", Json::array()}}, "源码目录不存在: " + gone},
-      {"scan_project_command", {{"sourcePath", gone}}, "Not a directory: " + gone},
+      {"detect_incremental_changes_command", {{"bookPath", book.string()}, {"sourcePath", gone}}, "源码目录不存在: " + gone,
+       "changeRadarSourceMissing"},
+      {"query_git_diff_impact_command", {{"sourcePath", gone}, {"topic", "t"}, {"keyFiles", Json::array()}}, "源码目录不存在: " + gone,
+       "changeRadarSourceMissing"},
+      {"scan_project_command", {{"sourcePath", gone}}, "Not a directory: " + gone, "sourceFolderMissing"},
   };
   for (const Case& c : cases) {
     std::optional<CommandAnswer> answer = commands.invoke(c.command, c.args);
@@ -161,7 +164,7 @@ TEST(ErrorCodesTest, AMissingSourceFolderNamesItsPath) {
     ASSERT_FALSE(answer->ok) << c.command << ": " << answer->value;
     EXPECT_EQ(answer->value, Json(c.text)) << c.command;
     EXPECT_EQ(app_error_code_name(answer->error_code), "not_found") << c.command;
-    EXPECT_EQ(answer->facts, (Json{{"reason", "sourceFolderMissing"}, {"path", gone}})) << c.command << ": " << answer->facts;
+    EXPECT_EQ(answer->facts, (Json{{"reason", c.reason}, {"path", gone}})) << c.command << ": " << answer->facts;
   }
 }
 
