@@ -2,7 +2,8 @@
 // code or kind rather than by its words: a book that is gone, a book another window is writing, a
 // window the shell would not open.
 
-import { backendErrorCode, backendErrorSubject, failureText } from "../lib/backend";
+import { BackendError, backendErrorCode, backendErrorSubject, failureText } from "../lib/backend";
+import { modelFailureText } from "../lib/ai/modelKey";
 import { liveText, type LiveText } from "../i18n/liveText";
 import { windowOpenFailureKind } from "../lib/windows/openers";
 
@@ -66,4 +67,14 @@ export function windowOpenFailureText(cause: unknown): LiveText {
   if (windowOpenFailureKind(cause) === "notPermitted") return liveText("windowOpen.notPermitted");
   const message = cause instanceof Error ? cause.message.trim() : typeof cause === "string" ? cause.trim() : "";
   return message !== "" ? message : liveText("windowOpen.failed");
+}
+
+/**
+ * An action that may fail in the model client or in a command: the model client's known failures
+ * (and a missing key) through the catalogue, a command's failure worded in `language`, any other
+ * failure as it came, `fallback` when it says nothing.
+ */
+export function actionFailureText(cause: unknown, language: string | undefined, fallback?: LiveText): LiveText {
+  const modelText = modelFailureText(cause, fallback);
+  return cause instanceof BackendError && modelText === cause.message ? failureText(cause, language) : modelText;
 }

@@ -209,6 +209,7 @@ const FIXED_WORDING: readonly (readonly [string, string])[] = [
   ["common.status.pending", "待生成"],
   ["dataDirectoryReminder.selectTitle", "选择 Lanternfly 专属数据目录"],
   ["dataDirectoryReminder.success", "✓ 专属数据目录已成功设置至：{{path}}"],
+  ["failure.changeRadarSourceMissing", "源码目录不存在: {{path}}"],
   ["fourLayer.file", "文件：{{file}}"],
   ["fourLayer.lineByLineHeader", "按句解释"],
   ["fourLayer.lineCount", "{{count}} 行"],

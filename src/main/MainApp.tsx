@@ -4,7 +4,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { backendErrorCode, deleteBook, formatInvokeError } from "../lib/backendClient";
+import { BackendError, backendErrorCode, deleteBook, failureText } from "../lib/backendClient";
 import { BOOK_MISSING_TEXT, windowOpenFailureText } from "../components/failureTexts";
 import { useWindowTitle } from "../components/hooks/documentTitle";
 import { useModelKeyCheck } from "../components/hooks/useApiKeyStatus";
@@ -57,7 +57,7 @@ export function MainApp() {
   const [scan, setScan] = useState<ProjectScanResult | null>(null);
   const [activeBook, setActiveBook] = useState<BookSummary | null>(null);
   const [scanning, setScanning] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<LiveText | null>(null);
   // Notices stay catalogue entries until shown, so they follow a change of interface language.
   const [notice, setNotice] = useState<LiveText | null>(null);
   const [depthMode, setDepthMode] = useState<DepthMode>(DEFAULT_GENERATION_SETTINGS.depthMode);
@@ -76,8 +76,9 @@ export function MainApp() {
       setError(null);
       setNotice(null);
     },
-    // The outline's failures are the model client's texts: its fixed ones read in the interface language.
-    error: (message: string) => setError(message ? showText(t, modelFailureText(message)) : message),
+    // The outline's failures are the model client's texts (its fixed ones read in the interface
+    // language) or a command's, worded from its code and facts.
+    error: (message, cause) => setError(cause instanceof BackendError ? failureText(cause, i18n.language) : message ? modelFailureText(message) : null),
     notice: setNotice,
   });
   const { draft, setDraft } = outline;
@@ -219,9 +220,9 @@ export function MainApp() {
         projectName: project.projectName,
       });
     } catch (cause) {
-      setError(showText(t, windowOpenFailureText(cause)));
+      setError(windowOpenFailureText(cause));
     }
-  }, [i18n, t]);
+  }, [i18n]);
 
   const closeProject = useCallback(() => {
     opener.close();
@@ -248,7 +249,7 @@ export function MainApp() {
         setNotice(liveText("app.bookDeleted", { defaultValue: "已删除书籍「{{title}}」。", title: book.title }));
       } catch (cause) {
         if (backendErrorCode(cause) !== "not_found") {
-          setError(formatInvokeError(cause));
+          setError(failureText(cause, i18n.language));
           return;
         }
         // Already gone (another window deleted it, or its folder moved): the shelf is read again.
@@ -257,7 +258,7 @@ export function MainApp() {
         void reloadBooks();
       }
     },
-    [activeBook, reloadBooks, scan, t],
+    [activeBook, i18n.language, reloadBooks, scan, t],
   );
 
   const projectBooks = scan ? booksOfProject(books, scan.sourcePath) : [];
@@ -311,7 +312,7 @@ export function MainApp() {
       pipeline.runFullBook(summary).catch((cause: unknown) => console.warn("Pipeline run failed:", cause));
       setActiveBook(summary);
     } catch (cause) {
-      setError(showText(t, modelFailureText(formatLlmError(cause))));
+      setError(cause instanceof BackendError ? failureText(cause, i18n.language) : modelFailureText(formatLlmError(cause)));
     }
   };
 

@@ -4,6 +4,8 @@ import { showText, type LiveText } from "../i18n/liveText";
 import { deferred } from "../testing/deferred";
 import { withInterfaceLanguage } from "../testing/interfaceLanguage";
 import type { BookSummary, ProjectMap, ProjectScanResult } from "../types";
+import { actionFailureText } from "../components/failureTexts";
+import { BackendError } from "../lib/backendClient";
 import { createProjectOpener, type ProjectOpenerDeps, type SampleProject } from "./projectOpener";
 
 withInterfaceLanguage("en-US");
@@ -30,11 +32,12 @@ function setUp(overrides: Partial<ProjectOpenerDeps> = {}) {
     loadSample: async () => ({ scan: scanOf("/sample"), map: mapOf("ai"), book: bookOf("/sample") }),
     trackEvent: (name) => events.push(name),
     formatError: (cause) => `failed: ${(cause as Error).message}`,
+    wordFailure: (cause) => actionFailureText(cause, "en-US"),
     ...overrides,
   };
   const opener = createProjectOpener(deps, {
     setScanning: (on) => steps.push(on ? "scanning" : "scanned"),
-    setError: (message) => steps.push(`error ${message}`),
+    setError: (message) => steps.push(`error ${message === null ? "null" : showText(i18next.t, message)}`),
     setNotice: (next) => {
       notice = next;
       steps.push(`notice ${showText(i18next.t, next)}`);
@@ -73,6 +76,12 @@ describe("opening a project", () => {
     ["a heuristic map for a project with books", { ...withBooks, generateMap: async () => mapOf("heuristic") }, null, "This project already has books and a map. A heuristic map was built from the scan."],
     ["a map after the scan's warning", {}, "Large tree.", "Large tree. Scan complete; the project map was updated. The project map is ready; browse it before planning an outline."],
     ["the map failed", { generateMap: async () => Promise.reject(new Error("model down")) }, null, "The project map has not been generated yet. model down"],
+    [
+      "the map's command failed",
+      { generateMap: async () => Promise.reject(new BackendError("写入项目地图失败", "io", { cause: "No space left on device (os error 28)" })) },
+      null,
+      "The project map has not been generated yet. Reading or writing a file failed. (No space left on device (os error 28))",
+    ],
   ];
   it.each(cases)("the notice after the map: %s", async (_name, overrides, warning, notice) => {
     vi.spyOn(console, "warn").mockImplementation(() => undefined);
@@ -94,11 +103,15 @@ describe("opening a project", () => {
     expect(steps.at(-1)).toBe("notice Outline saved. The project map has not been generated yet. offline");
   });
 
-  it("shows a failed scan as the error, and writes no map", async () => {
-    const { opener, steps, events, deps, painted } = setUp({ scan: async () => Promise.reject(new Error("not a folder")) });
+  it.each([
+    ["a page error as it came", new Error("not a folder"), "not a folder"],
+    ["a missing folder by what the back end named", new BackendError("Not a directory: /nowhere", "not_found", { reason: "sourceFolderMissing", path: "/nowhere" }), "The source folder is not there: /nowhere"],
+    ["a command's Chinese text by its code", new BackendError("扫描失败", "io", { cause: "Permission denied (os error 13)" }), "Reading or writing a file failed. (Permission denied (os error 13))"],
+  ])("shows a failed scan as the error in the interface language, and writes no map: %s", async (_name, failure, shown) => {
+    const { opener, steps, events, deps, painted } = setUp({ scan: async () => Promise.reject(failure) });
     painted.resolve();
     await opener.open("/nowhere", SETTINGS);
-    expect(steps).toEqual(["scanning", "error null", "notice ", "error failed: not a folder", "scanned"]);
+    expect(steps).toEqual(["scanning", "error null", "notice ", `error ${shown}`, "scanned"]);
     expect(events).toEqual(["project_scan_start", "project_scan_fail"]);
     expect(deps.generateMap).not.toHaveBeenCalled();
   });

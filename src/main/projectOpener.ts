@@ -32,13 +32,16 @@ export interface ProjectOpenerDeps {
   generateMap: (scan: ProjectScanResult, settings: MapSettings) => Promise<ProjectMap>;
   loadSample: (language: string) => Promise<SampleProject>;
   trackEvent: (name: string, properties: Record<string, unknown>, options?: { instant?: boolean }) => void;
+  /** A failure as the usage events record it. */
   formatError: (cause: unknown) => string;
+  /** A failure as the window shows it, in the interface language. */
+  wordFailure: (cause: unknown) => LiveText;
 }
 
 /** What the main window shows of an opening. */
 export interface ProjectOpenerView {
   setScanning: (scanning: boolean) => void;
-  setError: (message: string | null) => void;
+  setError: (message: LiveText | null) => void;
   setNotice: (notice: LiveText | null) => void;
   /** The notice shown at this moment. */
   currentNotice: () => LiveText | null;
@@ -86,7 +89,7 @@ export function createProjectOpener(deps: ProjectOpenerDeps, view: ProjectOpener
       );
     } else {
       console.warn("AI project map auto-generation failed:", outcome.error);
-      const detail = outcome.error instanceof Error ? outcome.error.message : String(outcome.error);
+      const detail = deps.wordFailure(outcome.error);
       view.setNotice(joinLiveTexts(lead, liveText("app.mapNotGenerated", { defaultValue: "项目地图尚未生成。", detail })));
     }
   }
@@ -117,9 +120,8 @@ export function createProjectOpener(deps: ProjectOpenerDeps, view: ProjectOpener
         if (result.scanWarning) view.setNotice(result.scanWarning);
         opened = { result, books };
       } catch (cause) {
-        const message = deps.formatError(cause);
-        deps.trackEvent("project_scan_fail", { path, error: message });
-        if (stillOpen()) view.setError(message);
+        deps.trackEvent("project_scan_fail", { path, error: deps.formatError(cause) });
+        if (stillOpen()) view.setError(deps.wordFailure(cause));
       } finally {
         if (stillOpen()) view.setScanning(false);
       }

@@ -1,6 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { DraftBook } from "../lib/pipeline";
+import { BackendError } from "../lib/backendClient";
 import { deferred } from "../testing/deferred";
 import type { LiveText } from "../i18n/liveText";
 import { useOutlineDraft, type OutlinePlanning } from "./useOutlineDraft";
@@ -8,11 +9,14 @@ import { useOutlineDraft, type OutlinePlanning } from "./useOutlineDraft";
 const draftNamed = (title: string) => ({ outline: { bookTitle: title, chapters: [] } }) as unknown as DraftBook;
 
 function setUp() {
-  const said = { errors: [] as string[], notices: [] as LiveText[], clears: 0 };
+  const said = { errors: [] as string[], causes: [] as unknown[], notices: [] as LiveText[], clears: 0 };
   const view = renderHook(() =>
     useOutlineDraft({
       clear: () => (said.clears += 1),
-      error: (message) => said.errors.push(message),
+      error: (message, cause) => {
+        said.errors.push(message);
+        said.causes.push(cause);
+      },
       notice: (text) => said.notices.push(text),
     }),
   );
@@ -90,13 +94,16 @@ describe("useOutlineDraft", { timeout: 60_000 }, () => {
 
   it("confirming keeps the draft when saving fails and drops it once saved", async () => {
     const { view, said, planning } = setUp();
+    const refused = new BackendError("disk full", "io", { cause: "No space left on device (os error 28)" });
     await act(() => view.result.current.plan(planning(async () => draftNamed("kept"))));
     let saved: boolean | undefined;
     await act(async () => {
-      saved = await view.result.current.confirm(async () => Promise.reject(new Error("disk full")));
+      saved = await view.result.current.confirm(async () => Promise.reject(refused));
     });
     expect(saved).toBe(false);
     expect(said.errors).toEqual(["disk full"]);
+    // What was thrown goes along, so a command's failure is worded from its code and facts.
+    expect(said.causes).toEqual([refused]);
     expect(view.result.current.draft).toEqual(draftNamed("kept"));
     expect(view.result.current.saving).toBe(false);
 

@@ -26,7 +26,8 @@ export interface OutlinePlanning {
 interface OutlineMessages {
   /** Clears the window's error and notice when a planning starts. */
   clear: () => void;
-  error: (message: string) => void;
+  /** A failed planning or save: the model client's text, and what was thrown (a command's failure is worded from it). */
+  error: (message: string, cause: unknown) => void;
   notice: (text: LiveText) => void;
 }
 
@@ -61,7 +62,7 @@ export function useOutlineDraft(messages: OutlineMessages) {
         said.current.notice(liveText("app.outlineCancelled", "已取消大纲生成"));
       } else {
         const message = formatLlmError(cause);
-        said.current.error(message);
+        said.current.error(message, cause);
         setPhase("failed");
         planning.onFailure(message);
       }
@@ -90,7 +91,7 @@ export function useOutlineDraft(messages: OutlineMessages) {
         setDraft(null);
         return true;
       } catch (cause) {
-        said.current.error(formatLlmError(cause));
+        said.current.error(formatLlmError(cause), cause);
         return false;
       } finally {
         setSaving(false);

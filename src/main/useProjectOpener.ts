@@ -5,6 +5,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { actionFailureText } from "../components/failureTexts";
 import { formatInvokeError, loadSampleBookContent } from "../lib/backendClient";
 import { DEFAULT_GENERATION_SETTINGS } from "../lib/generation/settings";
 import { afterPaint } from "../lib/idle";
@@ -52,6 +53,7 @@ export function useProjectOpener(bindings: ProjectOpenerBindings): ProjectOpener
         },
         trackEvent,
         formatError: formatInvokeError,
+        wordFailure: (cause) => actionFailureText(cause, language.current),
       },
       {
         setScanning: (scanning) => latest.current.setScanning(scanning),

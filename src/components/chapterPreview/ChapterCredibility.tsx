@@ -3,6 +3,7 @@ import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { collectChapterCitations, countChapterInferences, factRangeText, type FactMarker } from "../../lib/citations";
 import { checkCitation, credibilityScore, EMPTY_RANGE_REASON, NOT_FOUND_REASON, OUTSIDE_FILE_REASON, pickForSpotCheck, UNREADABLE_PATH_REASON, type CredibilityCheck } from "./spotCheck";
+import { showText } from "../../i18n/liveText";
 
 const REASON_KEYS: Record<string, string> = {
   [EMPTY_RANGE_REASON]: "credibility.reasonEmpty",
@@ -117,7 +118,11 @@ export function ChapterCredibility({ content, sourcePath, onNavigateToFact }: Ch
                   </button>
                 )}
                 {check.snippet && <pre className="audit-snippet">{check.snippet.content.length > 180 ? `${check.snippet.content.slice(0, 180)}...` : check.snippet.content}</pre>}
-                {check.reason && <span className="audit-reason">{REASON_KEYS[check.reason] ? t(REASON_KEYS[check.reason]!, check.reason) : check.reason}</span>}
+                {check.failure ? (
+                  <span className="audit-reason">{showText(t, check.failure)}</span>
+                ) : (
+                  check.reason && <span className="audit-reason">{REASON_KEYS[check.reason] ? t(REASON_KEYS[check.reason]!, check.reason) : check.reason}</span>
+                )}
               </li>
             ))}
           </ul>

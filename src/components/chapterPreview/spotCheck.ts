@@ -1,6 +1,8 @@
 // The credibility spot check: a few citations chosen at random, each read from the source tree.
 
+import { failureText } from "../../lib/backend";
 import { isConfinedCitationPath, loadFactSnippet, type FactMarker, type SnippetReader, type SnippetRecord } from "../../lib/citations";
+import type { LiveText } from "../../lib/text/liveText";
 
 export interface CredibilityCheck {
   marker: FactMarker;
@@ -8,6 +10,8 @@ export interface CredibilityCheck {
   snippet?: SnippetRecord;
   lineCount?: number;
   reason?: string;
+  /** A read that failed, worded in the language the check ran in; shown instead of `reason`. */
+  failure?: LiveText;
 }
 
 const SPOT_CHECK_SIZE = 5;
@@ -40,7 +44,8 @@ export async function checkCitation(sourcePath: string, marker: FactMarker, lang
     return { marker, status: "verified", snippet, lineCount: snippet.content.split("\n").length };
   } catch (error) {
     const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
-    return { marker, status: "failed", reason: message.trim() !== "" ? message : NOT_FOUND_REASON };
+    if (message.trim() === "") return { marker, status: "failed", reason: NOT_FOUND_REASON };
+    return { marker, status: "failed", reason: message, failure: failureText(error, language) };
   }
 }
 

@@ -2302,6 +2302,7 @@ export const deDE: Record<string, string> = {
   "failure.pdfPrintUnavailable": "PDF-Export fehlgeschlagen: Drucken als PDF ist auf diesem System nicht verfügbar.",
   "failure.pdfExportFailed": "PDF-Export fehlgeschlagen: {{cause}}",
   "failure.sourceFolderMissing": "Der Quellordner ist nicht vorhanden: {{path}}",
+  "failure.changeRadarSourceMissing": "Der Quellordner ist nicht vorhanden: {{path}}",
   "failure.bookMissing": "Dieses Buch existiert nicht mehr: {{path}}",
   "failure.bookBusy": "Ein anderer Lauf schreibt dieses Buch ({{path}}). Versuchen Sie es erneut, sobald er fertig ist.",
   "citationFailure.fileMissing": "Datei nicht vorhanden",

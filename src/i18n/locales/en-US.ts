@@ -2329,6 +2329,7 @@ export const enUS: Record<string, string> = {
   "failure.pdfPrintUnavailable": "PDF export failed: printing to PDF is not available on this system.",
   "failure.pdfExportFailed": "PDF export failed: {{cause}}",
   "failure.sourceFolderMissing": "The source folder is not there: {{path}}",
+  "failure.changeRadarSourceMissing": "The source folder is not there: {{path}}",
   "failure.bookMissing": "This book no longer exists: {{path}}",
   "failure.bookBusy": "Another run is writing this book ({{path}}). Try again once it has finished.",
   "citationFailure.fileMissing": "File not found",

@@ -2319,6 +2319,7 @@ export const esES: Record<string, string> = {
   "failure.pdfPrintUnavailable": "Falló la exportación a PDF: imprimir en PDF no está disponible en este sistema.",
   "failure.pdfExportFailed": "Falló la exportación a PDF: {{cause}}",
   "failure.sourceFolderMissing": "La carpeta de código fuente no existe: {{path}}",
+  "failure.changeRadarSourceMissing": "La carpeta de código fuente no existe: {{path}}",
   "failure.bookMissing": "Este libro ya no existe: {{path}}",
   "failure.bookBusy": "Otra ejecución está escribiendo este libro ({{path}}). Inténtalo de nuevo cuando termine.",
   "citationFailure.fileMissing": "El archivo no existe",

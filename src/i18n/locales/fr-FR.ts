@@ -2317,6 +2317,7 @@ export const frFR: Record<string, string> = {
   "failure.pdfPrintUnavailable": "Échec de l'export PDF : l'impression en PDF n'est pas disponible sur ce système.",
   "failure.pdfExportFailed": "Échec de l'export PDF : {{cause}}",
   "failure.sourceFolderMissing": "Le dossier source est introuvable : {{path}}",
+  "failure.changeRadarSourceMissing": "Le dossier source est introuvable : {{path}}",
   "failure.bookMissing": "Ce livre n'existe plus : {{path}}",
   "failure.bookBusy": "Une autre exécution écrit ce livre ({{path}}). Réessayez lorsqu'elle sera terminée.",
   "citationFailure.fileMissing": "Fichier introuvable",

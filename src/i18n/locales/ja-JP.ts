@@ -2253,6 +2253,7 @@ export const jaJP: Record<string, string> = {
   "failure.pdfPrintUnavailable": "PDF の書き出しに失敗しました：このシステムでは PDF への印刷を利用できません。",
   "failure.pdfExportFailed": "PDF の書き出しに失敗しました：{{cause}}",
   "failure.sourceFolderMissing": "ソースフォルダーがありません：{{path}}",
+  "failure.changeRadarSourceMissing": "ソースフォルダーがありません：{{path}}",
   "failure.bookMissing": "この本はもう存在しません：{{path}}",
   "failure.bookBusy": "別の実行がこの本を執筆中です（{{path}}）。完了してから再試行してください。",
   "citationFailure.fileMissing": "ファイルが存在しません",

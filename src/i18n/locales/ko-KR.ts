@@ -2253,6 +2253,7 @@ export const koKR: Record<string, string> = {
   "failure.pdfPrintUnavailable": "PDF 내보내기 실패: 이 시스템에서는 PDF로 인쇄할 수 없습니다.",
   "failure.pdfExportFailed": "PDF 내보내기 실패: {{cause}}",
   "failure.sourceFolderMissing": "소스 폴더가 없습니다: {{path}}",
+  "failure.changeRadarSourceMissing": "소스 폴더가 없습니다: {{path}}",
   "failure.bookMissing": "이 책은 더 이상 없습니다: {{path}}",
   "failure.bookBusy": "다른 실행이 이 책을 쓰고 있습니다 ({{path}}). 끝난 뒤 다시 시도하세요.",
   "citationFailure.fileMissing": "파일이 없습니다",

@@ -2319,6 +2319,7 @@ export const ptBR: Record<string, string> = {
   "failure.pdfPrintUnavailable": "Falha na exportação em PDF: imprimir em PDF não está disponível neste sistema.",
   "failure.pdfExportFailed": "Falha na exportação em PDF: {{cause}}",
   "failure.sourceFolderMissing": "A pasta de código-fonte não existe: {{path}}",
+  "failure.changeRadarSourceMissing": "A pasta de código-fonte não existe: {{path}}",
   "failure.bookMissing": "Este livro não existe mais: {{path}}",
   "failure.bookBusy": "Outra execução está escrevendo este livro ({{path}}). Tente novamente quando ela terminar.",
   "citationFailure.fileMissing": "Arquivo não encontrado",

@@ -2274,6 +2274,7 @@ export const ruRU: Record<string, string> = {
   "failure.pdfPrintUnavailable": "Не удалось экспортировать PDF: печать в PDF недоступна в этой системе.",
   "failure.pdfExportFailed": "Не удалось экспортировать PDF: {{cause}}",
   "failure.sourceFolderMissing": "Папка с исходным кодом отсутствует: {{path}}",
+  "failure.changeRadarSourceMissing": "Папка с исходным кодом отсутствует: {{path}}",
   "failure.bookMissing": "Этой книги больше нет: {{path}}",
   "failure.bookBusy": "Эту книгу пишет другой запуск ({{path}}). Повторите попытку, когда он завершится.",
   "citationFailure.fileMissing": "Файл не найден",

@@ -2253,6 +2253,7 @@ export const zhCN: Record<string, string> = {
   "failure.pdfPrintUnavailable": "PDF 导出失败：PDF 导出（HTML 打印）当前仅支持 Windows。",
   "failure.pdfExportFailed": "PDF 导出失败：{{cause}}",
   "failure.sourceFolderMissing": "Not a directory: {{path}}",
+  "failure.changeRadarSourceMissing": "源码目录不存在: {{path}}",
   "failure.bookMissing": "这本书已不存在：{{path}}",
   "failure.bookBusy": "另一个运行正在写这本书（{{path}}）。请等它完成后重试。",
   "citationFailure.fileMissing": "文件不存在",

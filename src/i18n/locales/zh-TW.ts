@@ -2253,6 +2253,7 @@ export const zhTW: Record<string, string> = {
   "failure.pdfPrintUnavailable": "PDF 匯出失敗：此系統無法列印為 PDF。",
   "failure.pdfExportFailed": "PDF 匯出失敗：{{cause}}",
   "failure.sourceFolderMissing": "原始碼資料夾不存在：{{path}}",
+  "failure.changeRadarSourceMissing": "原始碼資料夾不存在：{{path}}",
   "failure.bookMissing": "這本書已不存在：{{path}}",
   "failure.bookBusy": "另一個執行正在寫這本書（{{path}}）。請等它完成後重試。",
   "citationFailure.fileMissing": "檔案不存在",

@@ -42,6 +42,7 @@ const REASONED: readonly [string, BackendErrorCode, FailureFacts][] = [
   ["PDF 导出失败：PDF 导出（HTML 打印）当前仅支持 Windows。", "other", { reason: "pdfPrintUnavailable" }],
   ["PDF 导出失败：No space left on device (os error 28)", "other", { reason: "pdfExportFailed", cause: "No space left on device (os error 28)" }],
   ["Not a directory: /home/me/gone", "not_found", { reason: "sourceFolderMissing", path: "/home/me/gone" }],
+  ["源码目录不存在: /home/me/gone", "not_found", { reason: "changeRadarSourceMissing", path: "/home/me/gone" }],
 ];
 
 describe("failures with a reason", () => {
@@ -84,6 +85,14 @@ describe("failures without a reason the page knows", () => {
     expect(shown(error, "en-US")).toBe(english);
     // Simplified Chinese shows the back end's own text unless a reason words it.
     if (error instanceof BackendError && !error.detail?.reason?.startsWith("book")) expect(shown(error, "zh-CN")).toBe(error.message);
+  });
+
+  it("a reason worded in Chinese by the back end follows a later language switch both ways", () => {
+    const missing = new BackendError("源码目录不存在: /src/gone", "not_found", { reason: "changeRadarSourceMissing", path: "/src/gone" });
+    const raisedInChinese = failureText(missing, "zh-CN");
+    expect(showText(i18next.getFixedT("zh-CN"), raisedInChinese)).toBe("源码目录不存在: /src/gone");
+    expect(showText(i18next.getFixedT("en-US"), raisedInChinese)).toBe("The source folder is not there: /src/gone");
+    expect(showText(i18next.getFixedT("zh-CN"), failureText(missing, "en-US"))).toBe("源码目录不存在: /src/gone");
   });
 
   it("a kept failure follows a later language switch", () => {

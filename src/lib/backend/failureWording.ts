@@ -24,6 +24,7 @@ export const FAILURE_REASONS: Readonly<Record<string, readonly (keyof FailureFac
   pdfPrintUnavailable: [],
   pdfExportFailed: ["cause"],
   sourceFolderMissing: ["path"],
+  changeRadarSourceMissing: ["path"],
   bookMissing: ["path"],
   bookBusy: ["path"],
 };

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { formatInvokeError } from "../../lib/backendClient";
+import { failureText } from "../../lib/backendClient";
+import { showText, type LiveText } from "../../i18n/liveText";
 import { openInSystemBrowser, updateDownloadAddress, WEBSITE_URL, type AppUpdateStatus } from "../../lib/reporting";
 import { styles } from "./styles";
 
@@ -10,10 +11,10 @@ interface ForceUpdateDialogProps {
 
 /** Blocks the window until the new version is installed: no close button, the backdrop does nothing. */
 export function ForceUpdateDialog({ updateInfo }: ForceUpdateDialogProps) {
-  const { t } = useTranslation();
-  const [error, setError] = useState<string | null>(null);
+  const { t, i18n } = useTranslation();
+  const [error, setError] = useState<LiveText | null>(null);
   const version = updateInfo.version;
-  const open = (address: string) => openInSystemBrowser(address).catch((cause: unknown) => setError(formatInvokeError(cause)));
+  const open = (address: string) => openInSystemBrowser(address).catch((cause: unknown) => setError(failureText(cause, i18n.language)));
   return (
     <div className={`${styles.backdrop} ${styles.forceBackdrop}`} role="presentation" data-testid="force-update-backdrop">
       <div className={`${styles.dialog} ${styles.forceDialog}`} role="alertdialog" aria-modal="true" aria-labelledby="force-update-title" data-testid="force-update-dialog">
@@ -28,7 +29,7 @@ export function ForceUpdateDialog({ updateInfo }: ForceUpdateDialogProps) {
             <pre className={styles.notes}>{updateInfo.releaseNotes}</pre>
           </>
         )}
-        {error && <div className={styles.errorBanner} role="alert">{error}</div>}
+        {error && <div className={styles.errorBanner} role="alert">{showText(t, error)}</div>}
         <div className={styles.actions}>
           <button type="button" className={styles.dangerButton} onClick={() => void open(updateDownloadAddress(updateInfo))} data-testid="force-update-download">
             {t("forceUpdateDialog.download", { version: version ?? "" })}

@@ -1,14 +1,15 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { formatInvokeError } from "../../lib/backendClient";
+import { failureText } from "../../lib/backendClient";
+import { showText, type LiveText } from "../../i18n/liveText";
 import { APP_VERSION, checkAppUpdate, openInSystemBrowser, updateDownloadAddress, type AppUpdateStatus } from "../../lib/reporting";
 import { styles } from "./styles";
 
 export function UpdateCheckSection() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [checking, setChecking] = useState(false);
   const [status, setStatus] = useState<AppUpdateStatus | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<LiveText | null>(null);
 
   async function check() {
     setChecking(true);
@@ -34,14 +35,14 @@ export function UpdateCheckSection() {
           <button
             type="button"
             className={styles.primaryButton}
-            onClick={() => openInSystemBrowser(updateDownloadAddress(status)).catch((cause: unknown) => setError(formatInvokeError(cause)))}
+            onClick={() => openInSystemBrowser(updateDownloadAddress(status)).catch((cause: unknown) => setError(failureText(cause, i18n.language)))}
           >
             {t("accountPanel.downloadNow")}
           </button>
         </div>
       )}
       {status && !status.hasUpdate && <p className={styles.successText} data-testid="update-latest">{t("accountPanel.upToDate")}</p>}
-      {error && <div className={styles.errorBanner} role="alert">{error}</div>}
+      {error && <div className={styles.errorBanner} role="alert">{showText(t, error)}</div>}
     </section>
   );
 }

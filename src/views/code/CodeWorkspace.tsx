@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as
 import { useTranslation } from "react-i18next";
 import { FileTree, SourceViewer, type BookFactRef } from "../../components";
 import { useTitleOverlay } from "../../components/hooks/documentTitle";
-import { ensureKnowledgeIndex } from "../../lib/backendClient";
+import { ensureKnowledgeIndex, failureText } from "../../lib/backendClient";
 import { mergeFourLayerExplainsFromDisk } from "../../lib/explanations";
 import { fileKnowledgeRead, fourLayerExplainsRead, projectFilesRead, sourceFileRead } from "../../lib/query";
 import { selectionPin, type SelectionDetail } from "../../lib/selection";
@@ -30,6 +30,7 @@ import {
   type LineSpan,
 } from "./workspaceRules";
 import styles from "./code.module.css";
+import { showText } from "../../i18n/liveText";
 
 export interface CodeWorkspaceTarget {
   filePath: string;
@@ -89,7 +90,7 @@ export function CodeWorkspace(props: CodeWorkspaceProps) {
   });
   const file = fileQuery.data ?? null;
   const loading = fileQuery.isFetching;
-  const loadError = fileQuery.error ? fileQuery.error.message : null;
+  const loadError = fileQuery.error ? showText(t, failureText(fileQuery.error, language)) : null;
   // The book's citations of the open file, only ever for that file.
   const knowledgeQuery = useQuery({ ...fileKnowledgeRead(bookPath ?? "", openPath ?? ""), enabled: Boolean(bookPath && openPath) });
   const knowledge = knowledgeQuery.data ?? null;

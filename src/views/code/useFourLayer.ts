@@ -4,7 +4,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useLatestAnswer, useModelKeyCheck } from "../../components";
-import { ModelKeyMissingError, modelFailureText } from "../../lib/ai/modelKey";
+import { ModelKeyMissingError } from "../../lib/ai/modelKey";
+import { actionFailureText } from "../../components/failureTexts";
 import { showText } from "../../i18n/liveText";
 import {
   buildFourLayerFileContext,
@@ -35,7 +36,7 @@ function errorText(error: unknown): string {
 
 
 export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const gate = useLatestAnswer();
   const selectionGate = useLatestAnswer();
   const [result, setResult] = useState<FourLayerExplainResult | null>(null);
@@ -51,7 +52,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
     const refusal = await checkModelKey("fourLayer");
     if (refusal) throw new ModelKeyMissingError("fourLayer");
   }, [checkModelKey]);
-  const failureText = useCallback((failure: unknown) => showText(t, modelFailureText(failure, errorText(failure))), [t]);
+  const failureText = useCallback((failure: unknown) => showText(t, actionFailureText(failure, i18n.language, errorText(failure))), [i18n.language, t]);
 
   // The flow itself lives in lib/explanations; this binds it to the drawer's state. A cache hit
   // lands without a loading state; a newer request or a reset stops the model request before it.

@@ -3,7 +3,7 @@ import * as Tabs from "@radix-ui/react-tabs";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { cloneGitRepository } from "../../lib/backendClient";
+import { cloneGitRepository, failureText } from "../../lib/backendClient";
 import { bookListRead, cloneDestinationRead, gitCloneSettingsRead } from "../../lib/query";
 import {
   clearRecentProjects,
@@ -121,7 +121,7 @@ export function OpenProjectDialog({ open, onClose, onProjectSelected, disabled =
       setCloneRecents(nextRecents);
       select(result.sourcePath, "git", result.projectName, address);
     } catch (cause) {
-      setError(cause instanceof Error ? cause.message : String(cause));
+      setError(failureText(cause, i18n.language));
     } finally {
       setCloning(false);
     }

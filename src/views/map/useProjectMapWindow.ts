@@ -6,8 +6,8 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useModelKeyCheck } from "../../components";
-import { modelFailureText } from "../../lib/ai/modelKey";
-import { formatInvokeError, isSampleBook, isSampleProject } from "../../lib/backendClient";
+import { actionFailureText } from "../../components/failureTexts";
+import { isSampleBook, isSampleProject } from "../../lib/backendClient";
 import { normalizeBookLanguage } from "../../lib/generation/settings";
 import { bookRead, projectMapForSourceRead, scanRead } from "../../lib/query";
 import {
@@ -25,11 +25,6 @@ interface OpenFunctionTarget {
   filePath: string;
   startLine?: number;
   endLine?: number;
-}
-
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return formatInvokeError(error);
 }
 
 // A scan or a map in this window changes only through this window's own actions.
@@ -64,7 +59,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     [storedMap, outline],
   );
   const loading = scanQuery.isPending || (scanQuery.isSuccess && mapQuery.isPending) || (Boolean(bookPath) && bookQuery.isPending);
-  const scanError = scanQuery.error ? messageOf(scanQuery.error) : null;
+  const scanError = scanQuery.error ? showText(t, actionFailureText(scanQuery.error, i18n.language)) : null;
 
   const replaceMap = useCallback((next: ProjectMap) => void queryClient.setQueryData(thisMap.queryKey, next), [queryClient, thisMap]);
   // An action on the book reads it afresh: it may have been written since the window opened.
@@ -90,11 +85,11 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
       });
       replaceMap(generated);
     } catch (cause) {
-      setError(modelFailureText(cause, messageOf(cause)));
+      setError(actionFailureText(cause, i18n.language));
     } finally {
       setGenerating(false);
     }
-  }, [book, bookPath, checkModelKey, generating, interfaceLanguage, isSample, replaceMap, scan, translating]);
+  }, [book, bookPath, checkModelKey, generating, i18n.language, interfaceLanguage, isSample, replaceMap, scan, translating]);
 
   const translate = useCallback(async () => {
     if (!map || !scan || generating || translating) return;
@@ -103,11 +98,11 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
     try {
       replaceMap(await translateProjectMap(map, interfaceLanguage, scan.sourcePath, bookPath));
     } catch (cause) {
-      setError(modelFailureText(cause, messageOf(cause)));
+      setError(actionFailureText(cause, i18n.language));
     } finally {
       setTranslating(false);
     }
-  }, [bookPath, generating, interfaceLanguage, map, replaceMap, scan, translating]);
+  }, [bookPath, generating, i18n.language, interfaceLanguage, map, replaceMap, scan, translating]);
 
   const openReader = useCallback(
     async (loaded: LoadedBook, sectionId?: string) => {
@@ -138,10 +133,10 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
         setError(null);
         await openReader(loaded, chapterId);
       } catch (cause) {
-        setError(modelFailureText(cause, messageOf(cause)));
+        setError(actionFailureText(cause, i18n.language));
       }
     },
-    [bookPath, loadBookNow, map, openReader],
+    [bookPath, i18n.language, loadBookNow, map, openReader],
   );
 
   // A failure to open the book is shown like every other failure of an action the user took.
@@ -151,9 +146,9 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
       setError(null);
       await openReader(await loadBookNow());
     } catch (cause) {
-      setError(modelFailureText(cause, messageOf(cause)));
+      setError(actionFailureText(cause, i18n.language));
     }
-  }, [bookPath, loadBookNow, openReader]);
+  }, [bookPath, i18n.language, loadBookNow, openReader]);
 
   const openCode = useCallback(
     async (target?: OpenFunctionTarget) => {
@@ -167,7 +162,7 @@ export function useProjectMapWindow(params: ProjectMapWindowParams) {
           ...(target ? { filePath: target.filePath, startLine: target.startLine ?? 1, endLine: target.endLine ?? 1 } : {}),
         });
       } catch (cause) {
-        setError(modelFailureText(cause, messageOf(cause)));
+        setError(actionFailureText(cause, i18n.language));
       }
     },
     [bookId, bookPath, i18n, params.projectName, sourcePath],

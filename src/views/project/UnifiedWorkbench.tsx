@@ -13,7 +13,7 @@ import {
 } from "../../lib/analyzers";
 import { projectFilesRead, sourceFileRead } from "../../lib/query";
 import { isSampleTarget } from "../../lib/backend/sample/sampleIds";
-import { modelFailureText } from "../../lib/ai/modelKey";
+import { actionFailureText } from "../../components/failureTexts";
 import { UnreadableAnswerError } from "../../lib/ai/structured";
 import { generateAiRepresentation, readRepresentationCache, type RepresentationTier } from "../../lib/representations";
 import type { ProjectMap, ProjectScanResult, SourceFileView } from "../../types";
@@ -141,14 +141,14 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       setAiFailure(
         failure instanceof UnreadableAnswerError
           ? { summary: t("representation.aiAnswerUnreadable"), details: message }
-          : { summary: showText(t, modelFailureText(failure)), details: "" },
+          : { summary: showText(t, actionFailureText(failure, i18n.language)), details: "" },
       );
       setProgress("");
     } finally {
       runningRef.current = false;
       setAiRunning(false);
     }
-  }, [scan, projectMap, t, language]);
+  }, [scan, projectMap, t, language, i18n.language]);
 
   // A cache entry wins; otherwise the local tiers, and the model run starts once per scan.
   useEffect(() => {

@@ -4,7 +4,9 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { useCallback, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { matchListedFile } from "../../lib/analyzers";
+import { failureText } from "../../lib/backendClient";
 import { sourceFileRead } from "../../lib/query";
+import { showText } from "../../i18n/liveText";
 
 export interface SourcePaneState {
   open: boolean;
@@ -91,7 +93,7 @@ export function useSourcePane(sourcePath: string | undefined, files: readonly st
     ...view,
     loading: fileQuery.isFetching,
     ...(failure && view.filePath
-      ? { content: `${t("representation.cannotReadSource", { filePath: view.filePath })}\n// ${failure.message}`, totalLines: 2, language: "text" }
+      ? { content: `${t("representation.cannotReadSource", { filePath: view.filePath })}\n// ${showText(t, failureText(failure, i18n.language))}`, totalLines: 2, language: "text" }
       : file
         ? { content: file.content, totalLines: file.totalLines || file.content.split("\n").length, language: file.language || languageOf(file.path) }
         : { content: "", totalLines: 0, language: "code" }),

@@ -2,7 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { BookNote } from "../../types";
-import { deleteBookNote, exportBookNotesMarkdown, formatInvokeError, saveBookNote } from "../../lib/backend";
+import { deleteBookNote, exportBookNotesMarkdown, failureText, saveBookNote } from "../../lib/backend";
 import { bookNotesRead } from "../../lib/query";
 import { notesFileName, offerTextDownload } from "../../lib/export";
 import { confirmAction } from "../../lib/shell/dialogs";
@@ -46,7 +46,7 @@ export function NotesPanel({
   onLocateQuote,
   onNotesChanged,
 }: NotesPanelProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   // Read afresh whenever the panel shows a book: another window may have changed its notes.
   const notesQuery = useQuery({ ...bookNotesRead(bookPath), staleTime: 0 });
   const stored = notesQuery.data;
@@ -117,7 +117,7 @@ export function NotesPanel({
       setNotice({ text: liveText("bookNotes.exportSuccess", "✅ 全书笔记已成功导出！"), error: false, path: outcome.path });
       setTimeout(() => setNotice((current) => (current && !current.error ? null : current)), 3000);
     } catch (error) {
-      setNotice({ text: liveText("bookNotes.exportFailed", { defaultValue: "导出失败: {{error}}", error: formatInvokeError(error) }), error: true });
+      setNotice({ text: liveText("bookNotes.exportFailed", { defaultValue: "导出失败: {{error}}", error: failureText(error, i18n.language) }), error: true });
     }
   };
 

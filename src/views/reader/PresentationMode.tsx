@@ -3,7 +3,9 @@ import { useTranslation } from "react-i18next";
 import type { FactMarker } from "../../types";
 import { useQueryClient } from "@tanstack/react-query";
 import { sourceSnippetRead } from "../../lib/query";
+import { failureText } from "../../lib/backendClient";
 import { offerTextDownload } from "../../lib/export";
+import { showText } from "../../i18n/liveText";
 import { highlightSourceLines } from "../../lib/highlight";
 import { buildPresentationCues, buildPresentationScript, presentationScriptFileName } from "../../lib/presentation";
 import { useLatestAnswer } from "../../components/hooks/useLatestAnswer";
@@ -140,7 +142,7 @@ export function PresentationMode({ isOpen, chapterTitle, chapterContent, sourceP
       const done = t("presentation.scriptExported", "✅ 剧本 Markdown 已下载并已复制到剪贴板！");
       flash(outcome.path ? `${done} ${outcome.path}` : done, 3500);
     } catch (error) {
-      flash(error instanceof Error ? error.message : String(error), 3500);
+      flash(showText(t, failureText(error, i18n.language)), 3500);
     }
   };
 

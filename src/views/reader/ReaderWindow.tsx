@@ -2,11 +2,11 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { FactMarker, LoadedBook } from "../../types";
-import { backendErrorCode, deleteBook, formatInvokeError, isSampleBook } from "../../lib/backend";
+import { backendErrorCode, deleteBook, failureText, isSampleBook } from "../../lib/backend";
 import { bookFailureText, damagedBookDeletable, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
 import { confirmAction } from "../../lib/shell/dialogs";
 import { useWindowTitle } from "../../components/hooks/documentTitle";
-import { showText } from "../../i18n/liveText";
+import { liveText, showText, type LiveText } from "../../i18n/liveText";
 import { isBeingWritten, LIVE_REFRESH_MS } from "../../lib/pipeline/runLiveness";
 import { bookRead, bookRunRead, commandKey, incrementalChangesRead } from "../../lib/query";
 import { bookSummaryFromLoaded, readerBookTitle } from "../../lib/sections";
@@ -30,7 +30,7 @@ function normalized(book: LoadedBook): LoadedBook {
 
 export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindowProps) {
   const { t, i18n } = useTranslation();
-  const [banner, setBanner] = useState("");
+  const [banner, setBanner] = useState<LiveText>("");
   const [jumpTarget, setJumpTarget] = useState<string | undefined>(initialSectionId);
   const [resuming, setResuming] = useState(false);
 
@@ -115,7 +115,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
       await deleteBook(bookPath);
     } catch (error) {
       // Already gone is what was asked for; anything else is shown.
-      if (backendErrorCode(error) !== "not_found") setBanner(formatInvokeError(error));
+      if (backendErrorCode(error) !== "not_found") setBanner(failureText(error, i18n.language));
     }
     void refetch();
   };
@@ -129,7 +129,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
         </div>
         {banner && (
           <div className={styles.errorBanner} role="alert">
-            {banner}
+            {showText(t, banner)}
           </div>
         )}
         {damagedBookDeletable(damagedRecord) && (
@@ -156,7 +156,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
     try {
       await requestRunFullBook(summary);
     } catch (error) {
-      setBanner(error instanceof Error && error.message ? error.message : t("readerWindow.triggerFail", "无法启动全书生成，请回到主窗口重试。"));
+      setBanner(error instanceof Error && error.message ? failureText(error, i18n.language) : liveText("readerWindow.triggerFail", "无法启动全书生成，请回到主窗口重试。"));
     } finally {
       setTimeout(() => setResuming(false), 2000);
     }
@@ -166,13 +166,13 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
     try {
       await openProjectMapWindow(windowOptions);
     } catch (error) {
-      setBanner(showText(t, windowOpenFailureText(error)));
+      setBanner(windowOpenFailureText(error));
     }
   };
 
   const navigateToCode = (marker: Pick<FactMarker, "path" | "startLine" | "endLine">) =>
     void openCodeWindow({ ...windowOptions, filePath: marker.path, startLine: marker.startLine, endLine: marker.endLine }).catch((error: unknown) =>
-      setBanner(formatInvokeError(error)),
+      setBanner(windowOpenFailureText(error)),
     );
 
   return (
@@ -197,7 +197,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
               <button type="button" className={styles.button} title={t("readerWindow.projectMapTitle", "打开这本书的项目地图")} onClick={() => void openMap()}>
                 {t("readerWindow.projectMapBtn", "🗺 项目地图")}
               </button>
-              <button type="button" className={styles.button} title={t("readerWindow.codeWorkspaceTitle", "在源码工作台中对照阅读")} onClick={() => void openCodeWindow(windowOptions).catch((error: unknown) => setBanner(formatInvokeError(error)))}>
+              <button type="button" className={styles.button} title={t("readerWindow.codeWorkspaceTitle", "在源码工作台中对照阅读")} onClick={() => void openCodeWindow(windowOptions).catch((error: unknown) => setBanner(windowOpenFailureText(error)))}>
                 {t("readerWindow.codeWorkspaceBtn", "💻 源码工作台")}
               </button>
             </>
@@ -215,7 +215,7 @@ export function ReaderWindow({ bookId, bookPath, initialSectionId }: ReaderWindo
       </header>
       {banner && (
         <div className={styles.errorBanner} role="alert">
-          {banner}
+          {showText(t, banner)}
         </div>
       )}
       <BookReader

@@ -12,7 +12,7 @@ import {
   providerDisplayPlaceholder,
 } from "../../lib/ai/providers";
 import { CUSTOM_EXAMPLE_URL, isQwenModel, mentionsQwenPlatform, PROVIDER_SHORTCUTS, QWEN_FALLBACK_MODEL } from "../../lib/ai/providerShortcuts";
-import { formatInvokeError } from "../../lib/backendClient";
+import { failureText } from "../../lib/backendClient";
 import { llmConfigRead } from "../../lib/query";
 import { openInSystemBrowser } from "../../lib/reporting";
 import type { LlmConfig } from "../../types";
@@ -26,7 +26,7 @@ export interface ModelConfigPanelProps {
 }
 
 export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [providerId, setProviderId] = useState("deepseek");
   const [apiKey, setApiKey] = useState("");
   const [baseUrl, setBaseUrl] = useState(findProvider("deepseek").defaultBaseUrl);
@@ -80,11 +80,11 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
     setReady(true);
     const config = configQuery.data;
     if (configQuery.isError || !config) {
-      setError(liveText("settingsPage.loadLlmFail", { err: formatInvokeError(configQuery.error) }));
+      setError(liveText("settingsPage.loadLlmFail", { err: failureText(configQuery.error, i18n.language) }));
       return;
     }
     selectProvider(config.activeProviderId || "deepseek", config);
-  }, [ready, configQuery.isFetchedAfterMount, configQuery.isFetching, configQuery.isError, configQuery.data, configQuery.error, selectProvider]);
+  }, [ready, configQuery.isFetchedAfterMount, configQuery.isFetching, configQuery.isError, configQuery.data, configQuery.error, i18n.language, selectProvider]);
 
   function changeBaseUrl(value: string) {
     setBaseUrl(value);
@@ -143,7 +143,7 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       onConfigChange?.(plan.configured);
       setMessage(liveText("settingsPage.saveSuccess", { name: nameText }));
     } catch (cause) {
-      setError(liveText("settingsPage.saveFail", { err: formatInvokeError(cause) }));
+      setError(liveText("settingsPage.saveFail", { err: failureText(cause, i18n.language) }));
     }
   }
 
@@ -165,12 +165,12 @@ export function ModelConfigPanel({ onConfigChange }: ModelConfigPanelProps) {
       onConfigChange?.(false);
       setMessage(liveText("settingsPage.clearSuccess", { name: nameText }));
     } catch (cause) {
-      setError(liveText("settingsPage.saveFail", { err: formatInvokeError(cause) }));
+      setError(liveText("settingsPage.saveFail", { err: failureText(cause, i18n.language) }));
     }
   }
 
   function openConsole() {
-    openInSystemBrowser(provider.docsUrl).catch((cause: unknown) => setError(formatInvokeError(cause)));
+    openInSystemBrowser(provider.docsUrl).catch((cause: unknown) => setError(failureText(cause, i18n.language)));
   }
 
   const testButton = (

@@ -1,5 +1,6 @@
-// Writing one chapter from the workspace over the real back end and the stand-in model: the fact
-// summary banner reads in the interface language, and follows a later switch of it.
+// The workspace over the real back end and the stand-in model: the fact summary of one written
+// chapter and the failures of a book or its source folder read in the interface language, and
+// follow a later switch of it.
 
 import { rm } from "node:fs/promises";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
@@ -55,6 +56,23 @@ describeWithRealBackend("the workspace's single chapter", () => {
 
 describeWithRealBackend("the workspace on a book it cannot have", () => {
   vi.setConfig({ testTimeout: 120_000 });
+
+  it("names the source folder a changes check cannot find in the interface language, and follows a switch", async () => {
+    const summary = await makeBook();
+    await rm(summary.sourcePath, { recursive: true, force: true });
+    renderWorkspace(summary);
+    const check = await screen.findByTestId("incremental-check", {}, { timeout: 30_000 });
+    await waitFor(() => expect((check as HTMLButtonElement).disabled).toBe(false), { timeout: 30_000 });
+    fireEvent.click(check);
+    const banner = await screen.findByTestId("workspace-error", {}, { timeout: 30_000 });
+    expect(banner.textContent).toBe(`The source folder is not there: ${summary.sourcePath}`);
+    await act(() => i18next.changeLanguage("zh-CN"));
+    try {
+      expect(screen.getByTestId("workspace-error").textContent).toBe(`源码目录不存在: ${summary.sourcePath}`);
+    } finally {
+      await act(() => i18next.changeLanguage("en-US"));
+    }
+  });
 
   it("says a book whose folder is gone no longer exists instead of the back end's text", async () => {
     const summary = await makeBook();

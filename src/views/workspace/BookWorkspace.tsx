@@ -2,10 +2,10 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
-import { BOOK_BUSY_TEXT, bookFailureText, bookRunFailureText, damagedBookDeletable, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
+import { BOOK_BUSY_TEXT, actionFailureText, bookFailureText, bookRunFailureText, damagedBookDeletable, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
 import { ChapterPreview, useModelKeyCheck } from "../../components";
 import { useBookPipeline } from "../../components/pipeline/BookPipelineProvider";
-import { formatInvokeError } from "../../lib/backendClient";
+import { failureText } from "../../lib/backendClient";
 import { estimateOutline, formatEstimateLine } from "../../lib/generation/estimate";
 import { targetWordCount } from "../../lib/generation/settings";
 import { isAbortError, isChapterWritten, normalizeGenerationState, pendingChapters, summarizeFactValidation } from "../../lib/pipeline";
@@ -150,14 +150,14 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDe
     setSuccess(null);
     const outcome = await single.store.write({ bookId: bookSummary.id, book, chapter: nextChapter, sourcePath, depthMode: depth, tokenStrategy: strategy }, requireKey);
     if (outcome.kind === "written") setSuccess(summarizeFactValidation(outcome.chapter.factValidation));
-    else if (outcome.kind === "failed") setError(outcome.message);
+    else if (outcome.kind === "failed") setError(actionFailureText(outcome.cause, i18n.language));
   };
 
   const saveUnsaved = async () => {
     const outcome = await single.store.save(bookSummary.bookPath, bookSummary.id, async (saved) => {
       setSuccess(liveText("bookWorkspace.chapterSaved", { defaultValue: "第 {{order}} 章已保存。", order: saved.order }));
     });
-    if (outcome.kind === "failed") setError(outcome.message);
+    if (outcome.kind === "failed") setError(bookRunFailureText(outcome.cause, i18n.language));
   };
 
   const runFull = async () => {
@@ -191,7 +191,7 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDe
       setChosenIds(answer.affectedChapterIds);
       setDialogOpen(true);
     } catch (cause) {
-      setError(formatInvokeError(cause));
+      setError(failureText(cause, i18n.language));
     } finally {
       setChecking(false);
     }

@@ -82,19 +82,21 @@ describe("the single-chapter store", () => {
   });
 
   it("reports a failed chapter and keeps the preview it had", async () => {
-    const writes = [async () => written(1), async () => Promise.reject(new Error("model down"))];
+    const failure = new Error("model down");
+    const writes = [async () => written(1), async () => Promise.reject(failure)];
     const { store, events } = setUp({ writeChapter: () => writes.shift()!() });
     await store.write(plan(bookWith({}), 1), async () => true);
-    expect(await store.write(plan(bookWith({}), 1), async () => true)).toEqual({ kind: "failed", message: "formatted: model down" });
+    expect(await store.write(plan(bookWith({}), 1), async () => true)).toEqual({ kind: "failed", message: "formatted: model down", cause: failure });
     expect(store.getSnapshot()).toEqual({ writing: false, saving: false, unsaved: written(1) });
     expect(events.at(-1)).toBe("chapter_generate_fail");
   });
 
   it("keeps the preview when saving fails", async () => {
-    const { store } = setUp({ saveChapter: async () => Promise.reject(new Error("disk full")) });
+    const failure = new Error("disk full");
+    const { store } = setUp({ saveChapter: async () => Promise.reject(failure) });
     await store.write(plan(bookWith({}), 1), async () => true);
     const afterSave = vi.fn(async () => undefined);
-    expect(await store.save("/b", "b", afterSave)).toEqual({ kind: "failed", message: "formatted: disk full" });
+    expect(await store.save("/b", "b", afterSave)).toEqual({ kind: "failed", message: "formatted: disk full", cause: failure });
     expect(afterSave).not.toHaveBeenCalled();
     expect(store.getSnapshot()).toEqual({ writing: false, saving: false, unsaved: written(1) });
     store.discard();

@@ -29,8 +29,10 @@ export interface ChapterPlan {
   tokenStrategy: string;
 }
 
-export type WriteOutcome = { kind: "written"; chapter: WrittenChapter } | { kind: "refused" } | { kind: "failed"; message: string } | { kind: "closed" };
-export type SaveOutcome = { kind: "saved"; order: number } | { kind: "nothing" } | { kind: "failed"; message: string };
+/** A failure: `message` as the reports record it; `cause` for the view to word in its language. */
+export type FailedOutcome = { kind: "failed"; message: string; cause: unknown };
+export type WriteOutcome = { kind: "written"; chapter: WrittenChapter } | { kind: "refused" } | FailedOutcome | { kind: "closed" };
+export type SaveOutcome = { kind: "saved"; order: number } | { kind: "nothing" } | FailedOutcome;
 
 export interface SingleChapterStore {
   getSnapshot(): SingleChapterState;
@@ -101,7 +103,7 @@ export function createSingleChapterStore(deps: SingleChapterDeps): SingleChapter
         if (signal.aborted && isAbortError(cause)) return { kind: "closed" };
         const message = deps.formatError(cause);
         deps.trackEvent("chapter_generate_fail", { bookId, chapterId: chapter.id, error: message });
-        return signal.aborted ? { kind: "closed" } : { kind: "failed", message };
+        return signal.aborted ? { kind: "closed" } : { kind: "failed", message, cause };
       } finally {
         update({ writing: false });
       }
@@ -117,7 +119,7 @@ export function createSingleChapterStore(deps: SingleChapterDeps): SingleChapter
         await afterSave(chapter);
         return { kind: "saved", order: chapter.order };
       } catch (cause) {
-        return { kind: "failed", message: deps.formatError(cause) };
+        return { kind: "failed", message: deps.formatError(cause), cause };
       } finally {
         update({ saving: false });
       }

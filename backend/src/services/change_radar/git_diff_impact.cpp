@@ -5,6 +5,7 @@
 #include "core/fs.h"
 #include "core/text.h"
 #include "services/change_radar/key_file_match.h"
+#include "services/change_radar/missing_source.h"
 #include "services/facts/fact_markers.h"
 #include "services/git/git_in_tree.h"
 
@@ -114,7 +115,7 @@ std::string diff_snippet(std::string_view diff_text) {
 
 Result<ChangeImpactReport> analyze_change_impact(const ChangeImpactRequest& request) {
   fs::path folder(request.source_path);
-  if (!directory_exists(folder)) return AppError::not_found("源码目录不存在: " + request.source_path);
+  if (!directory_exists(folder)) return change_radar_source_missing(request.source_path);
 
   ChangeImpactReport report;
   report.topic = request.topic;

@@ -10,6 +10,7 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "services/change_radar/key_file_match.h"
+#include "services/change_radar/missing_source.h"
 #include "services/fingerprint/source_fingerprint.h"
 #include "services/fingerprint/source_manifest.h"
 #include "services/knowledge/knowledge_files.h"
@@ -173,7 +174,7 @@ Result<IncrementalChangeReport> detect_incremental_changes(const fs::path& book,
   report.book_id = meta.id.value_or("");
   report.old_source_hash = meta.source_hash.value_or("");
   fs::path source(source_path);
-  if (!directory_exists(source)) return AppError::not_found("源码目录不存在: " + source_path);
+  if (!directory_exists(source)) return change_radar_source_missing(source_path);
 
   std::optional<SourceManifest> manifest = load_source_manifest(book);
   // Files whose stamp the manifest recorded are not read again; an unchanged tree reads nothing.

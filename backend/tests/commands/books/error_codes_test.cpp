@@ -133,5 +133,40 @@ TEST(ErrorCodesTest, EachProducerAnswersItsCode) {
   }
 }
 
+// A source folder that is gone is named beside the text, so the page can say so in its language;
+// each command keeps its own text, with the reason that says which text it is.
+TEST(ErrorCodesTest, AMissingSourceFolderNamesItsPath) {
+  IsolatedHome home;
+  CommandHarness commands;
+  TempDir folder;
+  Fixture fixture{commands, folder};
+  const fs::path source = folder / "source";
+  write_text(source / "src/main.rs", "fn main() {}\n");
+  const fs::path book = fixture.book("moved", source);
+  const std::string gone = (folder / "gone").string();
+
+  struct Case {
+    std::string command;
+    Json args;
+    std::string text;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"detect_incremental_changes_command", {{"bookPath", book.string()}, {"sourcePath", gone}}, "源码目录不存在: " + gone,
+       "changeRadarSourceMissing"},
+      {"query_git_diff_impact_command", {{"sourcePath", gone}, {"topic", "t"}, {"keyFiles", Json::array()}}, "源码目录不存在: " + gone,
+       "changeRadarSourceMissing"},
+      {"scan_project_command", {{"sourcePath", gone}}, "Not a directory: " + gone, "sourceFolderMissing"},
+  };
+  for (const Case& c : cases) {
+    std::optional<CommandAnswer> answer = commands.invoke(c.command, c.args);
+    ASSERT_TRUE(answer) << c.command;
+    ASSERT_FALSE(answer->ok) << c.command << ": " << answer->value;
+    EXPECT_EQ(answer->value, Json(c.text)) << c.command;
+    EXPECT_EQ(app_error_code_name(answer->error_code), "not_found") << c.command;
+    EXPECT_EQ(answer->facts, (Json{{"reason", c.reason}, {"path", gone}})) << c.command << ": " << answer->facts;
+  }
+}
+
 }  // namespace
 }  // namespace lf
