@@ -31,5 +31,6 @@ run_suite "rendering kit in Chromium" node tests-e2e/browser/rendering-kit.mjs
 run_suite "project views in Chromium" node tests-e2e/browser/project-views.mjs
 run_suite "English views in Chromium" node tests-e2e/browser/english-views.mjs
 run_suite "failures in Chromium (settings, account unreachable and refusing)" node tests-e2e/browser/failure-views.mjs
+run_suite "account in Chromium (signed in, delete-account dialog)" node tests-e2e/browser/account-views.mjs
 
 exit "$status"

@@ -6,13 +6,14 @@
 // shell does for the window that raised them; so are the dispatcher's announcements of a write,
 // after the command's answer, as the desktop shell delivers them to every window.
 
-import { execFile, execFileSync, spawnSync } from "node:child_process";
+import { execFile } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { ShellAnswer, ShellBridge } from "../lib/shell/shellBridge";
+import { startPrivateKeyring } from "./privateKeyring.mjs";
 
 const REPOSITORY_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 
@@ -125,88 +126,6 @@ function runTool(
     );
     child.stdin?.end(JSON.stringify(args ?? {}));
   });
-}
-
-interface PrivateKeyring {
-  address: string;
-  stop(): void;
-}
-
-function hasProgram(name: string): boolean {
-  return spawnSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" }).status === 0;
-}
-
-/**
- * A session bus of its own with an unlocked gnome-keyring on it, so keys one test stores are never
- * seen by another test running beside it. Undefined when the two programs are not installed.
- */
-async function startPrivateKeyring(root: string): Promise<PrivateKeyring | undefined> {
-  if (!hasProgram("dbus-daemon") || !hasProgram("gnome-keyring-daemon")) return undefined;
-  const folder = join(root, "bus");
-  await mkdir(join(folder, "services"), { recursive: true });
-  await mkdir(join(folder, "runtime"), { recursive: true, mode: 0o700 });
-  await writeFile(
-    join(folder, "bus.conf"),
-    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=${folder}</listen>
-  <servicedir>${join(folder, "services")}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`,
-  );
-  const started = execFileSync("dbus-daemon", [`--config-file=${join(folder, "bus.conf")}`, "--fork", "--print-address=1", "--print-pid=1"], {
-    encoding: "utf8",
-    timeout: 10_000,
-  }).split("\n");
-  const address = started[0]?.trim() ?? "";
-  const pid = Number(started[1]);
-  const stop = () => {
-    // The keyring daemon leaves when its bus goes away.
-    try {
-      process.kill(pid, "SIGTERM");
-    } catch {
-      // already gone
-    }
-  };
-  const keyringHome = join(folder, "keyring");
-  await mkdir(join(keyringHome, "data"), { recursive: true });
-  const keyringEnv = {
-    PATH: process.env.PATH ?? "/usr/bin:/bin",
-    HOME: keyringHome,
-    XDG_DATA_HOME: join(keyringHome, "data"),
-    XDG_RUNTIME_DIR: join(folder, "runtime"),
-    DBUS_SESSION_BUS_ADDRESS: address,
-  };
-  const unlocked = spawnSync("gnome-keyring-daemon", ["--unlock", "--components=secrets"], {
-    input: "lanternfly-test",
-    env: keyringEnv,
-    timeout: 10_000,
-    stdio: ["pipe", "ignore", "ignore"],
-  });
-  if (unlocked.status !== 0) {
-    stop();
-    return undefined;
-  }
-  // The daemon takes its bus name after the starter returns; wait (boundedly) until it answers.
-  for (let attempt = 0; attempt < 200; attempt++) {
-    const owner = spawnSync(
-      "gdbus",
-      ["call", "--address", address, "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
-        "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"],
-      { encoding: "utf8", timeout: 5000 },
-    );
-    if (owner.status === 0 && owner.stdout.includes("true")) return { address, stop };
-    await new Promise((resolveWait) => setTimeout(resolveWait, 50));
-  }
-  stop();
-  return undefined;
 }
 
 function pageWindow(): { __LANTERNFLY__?: ShellBridge } {

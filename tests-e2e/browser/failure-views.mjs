@@ -7,44 +7,15 @@
 // read exactly as the back end and the page's fixed texts write them. Screenshots go to
 // test-results/browser/failures-<screen>-<language>-<theme>.png. Exits non-zero when a check fails.
 
-import { execFile } from "node:child_process";
-import { mkdirSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { CHROMIUM, CHROMIUM_FLAGS as FLAGS, realBackend, root, serveBuiltPage } from "./kitSupport.mjs";
+import { CHROMIUM, CHROMIUM_FLAGS as FLAGS, checkList, installAnsweringShell, openSettingsTab, realBackend, screenLooker, serveBuiltPage, useAccountService } from "./kitSupport.mjs";
 
-const artifacts = join(root, "test-results", "browser");
-const INVOKE = process.env.LANTERNFLY_INVOKE ?? join(root, "build", "backend", "lanternfly-invoke");
 const UNREACHABLE = "https://account.example.invalid";
 
-let failures = 0;
-function check(name, ok, detail = "") {
-  if (!ok) failures++;
-  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
-}
-
-// Runs in the page: every text a user can see (and every title, label and placeholder) holding a
-// Han character, outside text in a language of its own.
-const hanOnScreen = () => {
-  const han = /\p{Script=Han}/u;
-  const own = (element) => element.closest("[lang]:not(html)") !== null;
-  const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden";
-  const found = [];
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const element = node.parentElement;
-    if (element && han.test(node.data) && !own(element) && shown(element)) found.push(node.data.trim().slice(0, 120));
-  }
-  for (const element of document.querySelectorAll("[title], [aria-label], [placeholder]")) {
-    for (const name of ["title", "aria-label", "placeholder"]) {
-      const value = element.getAttribute(name);
-      if (value && han.test(value) && !own(element) && shown(element)) found.push(`@${name}: ${value.slice(0, 120)}`);
-    }
-  }
-  if (han.test(document.title)) found.push(`title: ${document.title}`);
-  return found;
-};
+const checks = checkList();
+const { check } = checks;
 
 /** A stand-in account service whose GET /v1/meta answers `status` with an error text. */
 async function refusingService() {
@@ -68,72 +39,22 @@ let backend;
 let service;
 try {
   backend = realBackend();
-  const env = backend.env;
-  // The bridge's answer as the window's shell hands it to the page: {ok, value} or {ok, error, code, detail}.
-  const answer = (command, args) =>
-    new Promise((resolve, reject) => {
-      if (command.startsWith("store:")) return resolve({ ok: true, value: null });
-      const child = execFile(INVOKE, ["--bridge-answer", command, "-"], { env, timeout: 60_000, encoding: "utf8" }, (error, stdout) => {
-        const text = stdout.trim();
-        try {
-          resolve(JSON.parse(text));
-        } catch {
-          reject(`${command}: ${error?.message ?? "no answer"}`);
-        }
-      });
-      child.stdin?.end(JSON.stringify(args ?? {}));
-    });
-  const setApiBase = async (apiBase) => {
-    const reply = await answer("account_set_api_base", { apiBase });
-    if (!reply.ok) throw new Error(`account_set_api_base: ${reply.error}`);
-  };
+  const setApiBase = (apiBase) => useAccountService(backend, apiBase);
 
   served = await serveBuiltPage("lanternfly-failures-");
   service = await refusingService();
-  mkdirSync(artifacts, { recursive: true });
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
 
   for (const language of ["en-US", "zh-CN"]) {
     for (const theme of ["dark", "light"]) {
       const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-      await context.exposeBinding("__failureAnswer", (_source, command, args) => answer(command, args));
-      await context.addInitScript(
-        ([chosenLanguage, chosenTheme]) => {
-          localStorage.setItem("lnf_ui_language", chosenLanguage);
-          localStorage.setItem("lnf_onboarding_completed_v1", "true");
-          localStorage.setItem("lanternfly-theme", chosenTheme);
-          const noop = () => Promise.resolve();
-          const answer = (command, args) => window.__failureAnswer(command, args ?? {});
-          window.__LANTERNFLY__ = {
-            answer,
-            invoke: (command, args) => answer(command, args).then((reply) => (reply.ok ? reply.value ?? undefined : Promise.reject(reply.error))),
-            opener: { openUrl: noop, openPath: noop },
-            window: { currentLabel: "main", create: noop, list: () => Promise.resolve(["main"]), show: noop, focus: noop, unminimize: noop },
-            event: { emit: noop, emitTo: noop, listen: () => Promise.resolve(() => {}) },
-            dialog: { openFolder: () => Promise.resolve(null), message: noop, confirm: () => Promise.resolve(false) },
-            store: { get: () => Promise.resolve(null), set: noop, delete: () => Promise.resolve(false), save: noop },
-            http: { fetch: (...args) => fetch(...args) },
-          };
-        },
-        [language, theme],
-      );
+      await installAnsweringShell(context, backend, language, theme);
       const page = await context.newPage();
       const pageErrors = [];
       page.on("pageerror", (error) => pageErrors.push(String(error)));
       const at = `${language} ${theme}`;
-      const shot = (name) => page.screenshot({ path: join(artifacts, `failures-${name}-${language}-${theme}.png`), fullPage: true });
-      const look = async (name) => {
-        if (language === "en-US") {
-          const found = await page.evaluate(hanOnScreen);
-          check(`${at}: ${name} shows no Chinese`, found.length === 0, found.slice(0, 5).join(" | "));
-        }
-        await shot(name);
-      };
-      const openSettings = async (tab) => {
-        await page.goto(served.base);
-        await page.locator(".nav-item").nth(2).click({ timeout: 20_000 });
-        await page.getByTestId(`settings-tab-${tab}`).click({ timeout: 20_000 });
-      };
+      const look = screenLooker(page, check, { prefix: "failures", language, theme });
+      const openSettings = (tab) => openSettingsTab(page, served.base, tab);
 
       // The four tabs, the account service unreachable (its address names no host that resolves).
       await setApiBase(UNREACHABLE);
@@ -205,4 +126,4 @@ try {
   await service?.close();
   backend?.cleanup();
 }
-process.exit(failures ? 1 : 0);
+process.exit(checks.failed ? 1 : 0);

@@ -7,9 +7,11 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { build } from "vite";
+import { readFile } from "node:fs/promises";
+import { build, transformWithOxc } from "vite";
 import react from "@vitejs/plugin-react";
 import { serveFolder } from "../support/static-server.mjs";
+import { startPrivateKeyring } from "../../src/testing/privateKeyring.mjs";
 
 export const root = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 export const CHROMIUM = process.env.LANTERNFLY_CHROMIUM ?? "/usr/bin/chromium";
@@ -74,7 +76,9 @@ export const FIXTURE_FILES = {
 
 /**
  * Throwaway home, XDG folders and fixture tree; `dataDirectory` is the back end's data directory there,
- * `env` the environment its commands run in, `invoke` runs one command in the real back end.
+ * `env` the environment its commands run in, `invoke` runs one command in the real back end and
+ * `answer` runs one as the window's bridge answers the page ({ok, value} or {ok, error, code, detail}).
+ * Without `startKeyring()` the back end reaches no Secret Service: keys and sign-in tokens need it.
  */
 export function realBackend() {
   const base = mkdtempSync(join(tmpdir(), "lanternfly-kit-backend-"));
@@ -108,9 +112,142 @@ export function realBackend() {
       child.stdin?.end(JSON.stringify(args ?? {}));
     });
   };
+  const answer = (command, args) =>
+    new Promise((resolvePromise, reject) => {
+      if (command.startsWith("store:")) return resolvePromise({ ok: true, value: null });
+      const child = execFile(INVOKE, ["--bridge-answer", command, "-"], { env, timeout: 60_000, encoding: "utf8" }, (error, stdout) => {
+        try {
+          resolvePromise(JSON.parse(stdout.trim()));
+        } catch {
+          reject(`${command}: ${error?.message ?? "no answer"}`);
+        }
+      });
+      child.stdin?.end(JSON.stringify(args ?? {}));
+    });
+  let keyring;
   const dataDirectory = join(env.XDG_DATA_HOME, "Lanternfly");
-  return { tree, dataDirectory, env, calls, invoke, cleanup: () => rmSync(base, { recursive: true, force: true }) };
+  return {
+    tree,
+    dataDirectory,
+    env,
+    calls,
+    invoke,
+    answer,
+    /** Gives the back end a private bus with an unlocked keyring of its own; throws when none comes up. */
+    async startKeyring() {
+      keyring = await startPrivateKeyring(base);
+      if (!keyring) throw new Error("no private keyring: dbus-daemon and gnome-keyring-daemon are needed");
+      env.DBUS_SESSION_BUS_ADDRESS = keyring.address;
+    },
+    cleanup: () => {
+      keyring?.stop();
+      rmSync(base, { recursive: true, force: true });
+    },
+  };
 }
+
+/**
+ * Installs window.__LANTERNFLY__ in every page of `context` with the window's bridge answers from the
+ * real back end (a failure keeps its code and facts), and opens the page in `language` and `theme`
+ * with the first-start guide already seen.
+ */
+export async function installAnsweringShell(context, backend, language, theme) {
+  await context.exposeBinding("__backendAnswer", (_source, command, args) => backend.answer(command, args));
+  await context.addInitScript(
+    ([chosenLanguage, chosenTheme]) => {
+      localStorage.setItem("lnf_ui_language", chosenLanguage);
+      localStorage.setItem("lnf_onboarding_completed_v1", "true");
+      localStorage.setItem("lanternfly-theme", chosenTheme);
+      const noop = () => Promise.resolve();
+      const answer = (command, args) => window.__backendAnswer(command, args ?? {});
+      window.__LANTERNFLY__ = {
+        answer,
+        invoke: (command, args) => answer(command, args).then((reply) => (reply.ok ? reply.value ?? undefined : Promise.reject(reply.error))),
+        opener: { openUrl: noop, openPath: noop },
+        window: { currentLabel: "main", create: noop, list: () => Promise.resolve(["main"]), show: noop, focus: noop, unminimize: noop },
+        event: { emit: noop, emitTo: noop, listen: () => Promise.resolve(() => {}) },
+        dialog: { openFolder: () => Promise.resolve(null), message: noop, confirm: () => Promise.resolve(false) },
+        store: { get: () => Promise.resolve(null), set: noop, delete: () => Promise.resolve(false), save: noop },
+        http: { fetch: (...args) => fetch(...args) },
+      };
+    },
+    [language, theme],
+  );
+}
+
+/** Points the back end's account client at `apiBase` (a stand-in service, or an address that fails). */
+export async function useAccountService(backend, apiBase) {
+  const reply = await backend.answer("account_set_api_base", { apiBase });
+  if (!reply.ok) throw new Error(`account_set_api_base: ${reply.error}`);
+}
+
+/** Opens the built page at `base` and goes to one of the settings' tabs. */
+export async function openSettingsTab(page, base, tab) {
+  await page.goto(base);
+  await page.locator(".nav-item").nth(2).click({ timeout: 20_000 });
+  await page.getByTestId(`settings-tab-${tab}`).click({ timeout: 20_000 });
+}
+
+/** One text of the catalogue as the source writes it (src/i18n/locales/<language>.ts). */
+export async function catalogueText(language, key) {
+  const source = await readFile(join(root, "src", "i18n", "locales", `${language}.ts`), "utf8");
+  const { code } = await transformWithOxc(source, `${language}.ts`);
+  const table = Object.values(await import(`data:text/javascript;base64,${Buffer.from(code).toString("base64")}`))[0];
+  if (typeof table?.[key] !== "string") throw new Error(`${language} has no text for ${key}`);
+  return table[key];
+}
+
+/** PASS/FAIL lines as checks run, and how many failed, for the checks that exit non-zero then. */
+export function checkList() {
+  let failed = 0;
+  return {
+    check(name, ok, detail = "") {
+      if (!ok) failed++;
+      console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
+    },
+    get failed() {
+      return failed;
+    },
+  };
+}
+
+/**
+ * Photographs `page` as test-results/browser/<prefix>-<name>-<language>-<theme>.png; in English it
+ * first checks that the screen shows no Chinese character outside text in a language of its own.
+ */
+export function screenLooker(page, check, { prefix, language, theme }) {
+  const folder = join(root, "test-results", "browser");
+  mkdirSync(folder, { recursive: true });
+  return async (name) => {
+    if (language === "en-US") {
+      const found = await page.evaluate(hanOnScreen);
+      check(`${language} ${theme}: ${name} shows no Chinese`, found.length === 0, found.slice(0, 5).join(" | "));
+    }
+    await page.screenshot({ path: join(folder, `${prefix}-${name}-${language}-${theme}.png`), fullPage: true });
+  };
+}
+
+// Runs in the page: every text a user can see (and every title, label and placeholder) holding a
+// Han character, outside text in a language of its own (the language menu's names).
+export const hanOnScreen = () => {
+  const han = /\p{Script=Han}/u;
+  const own = (element) => element.closest("[lang]:not(html)") !== null;
+  const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden";
+  const found = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const element = node.parentElement;
+    if (element && han.test(node.data) && !own(element) && shown(element)) found.push(node.data.trim().slice(0, 120));
+  }
+  for (const element of document.querySelectorAll("[title], [aria-label], [placeholder]")) {
+    for (const name of ["title", "aria-label", "placeholder"]) {
+      const value = element.getAttribute(name);
+      if (value && han.test(value) && !own(element) && shown(element)) found.push(`@${name}: ${value.slice(0, 120)}`);
+    }
+  }
+  if (han.test(document.title)) found.push(`title: ${document.title}`);
+  return found;
+};
 
 /**
  * Installs window.__LANTERNFLY__ in every page of `context`: commands go to the real back end

@@ -131,13 +131,13 @@ export function AccountPanel() {
           <h4>{t("account.deleteAccount")}</h4>
           <p className={styles.muted}>{t("account.deleteAccountDesc")}</p>
           {!deleteOpen ? (
-            <button type="button" className={styles.dangerButton} onClick={() => store.setDeleteOpen(true)}>{t("account.applyDelete")}</button>
+            <button type="button" className={styles.dangerButton} onClick={() => store.setDeleteOpen(true)} data-testid="account-delete-open">{t("account.applyDelete")}</button>
           ) : (
             <div className={styles.fieldGroup}>
-              <p>{t("accountPanel.deletePrompt", { keyword: deleteKeyword })}</p>
+              <p data-testid="account-delete-prompt">{t("accountPanel.deletePrompt", { keyword: deleteKeyword })}</p>
               <input {...bindField("deleteText")} data-testid="account-delete-input" />
               <div className={styles.actions}>
-                <button type="button" className={styles.dangerButton} disabled={busy || fields.deleteText.trim() !== deleteKeyword} onClick={() => void store.deleteAccount()}>
+                <button type="button" className={styles.dangerButton} disabled={busy || fields.deleteText.trim() !== deleteKeyword} onClick={() => void store.deleteAccount()} data-testid="account-delete-confirm">
                   {t("accountPanel.confirmDelete")}
                 </button>
                 <button type="button" className={styles.secondaryButton} onClick={() => store.setDeleteOpen(false)}>{t("account.cancel")}</button>
