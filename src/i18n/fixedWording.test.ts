@@ -302,6 +302,7 @@ const FIXED_WORDING: readonly (readonly [string, string])[] = [
   ["representation.locateLinesInCode", "在右侧源码中定位 {{file}} 第 {{start}}~{{end}} 行"],
   ["representation.openStandalone", "独立窗口阅读"],
   ["representation.relatedFiles", "关联支撑源文件:"],
+  ["representation.snippetTooShort", "请输入有效的代码片段（至少5个字符）进行透视分析。"],
   ["representation.tabTopicsBadge", "{{count}} 个主题"],
   ["representation.tocParasTitle", "透视大纲"],
   ["representation.tocTopicsTitle", "主题大纲"],

@@ -1795,6 +1795,7 @@ export const enUS: Record<string, string> = {
   "representation.aiAnswerUnreadable": "The model's answer could not be read. The local version stays; you can try again.",
   "representation.aiKeyMissing": "The model API key is missing or invalid (current provider: {{provider}}). Enter a valid key in Settings › AI Model.",
   "representation.aiRunFailed": "AI generation failed. Check the network or the API key settings.",
+  "representation.snippetTooShort": "Enter a valid code snippet (at least 5 characters) to analyze.",
   "modelError.transportInterrupted": "DeepSeek API transfer interrupted: the connection was made (HTTP 200), but the network dropped or timed out while the response body was being read. This usually comes from load peaks at DeepSeek, a long response timing out or a proxy dropping the long connection; try generating again in a moment.",
   "modelError.transportInterruptedDetail": "DeepSeek API transfer interrupted (underlying error: {{detail}}): the connection was made (HTTP 200), but the network dropped or timed out while the response body was being read. This usually comes from load peaks at DeepSeek, a long response timing out or a proxy dropping the long connection; try generating again in a moment.",
   "modelError.networkFailed": "Network connection failed: the DeepSeek API cannot be reached. Check the network connection, the system proxy or your VPN settings.",

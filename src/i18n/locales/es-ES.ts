@@ -1785,6 +1785,7 @@ export const esES: Record<string, string> = {
   "representation.aiAnswerUnreadable": "No se pudo leer la respuesta del modelo. Se mantiene la versión local; puede volver a intentarlo.",
   "representation.aiKeyMissing": "La clave API del modelo falta o no es válida (proveedor actual: {{provider}}). Introduce una clave válida en Ajustes › Modelo de IA.",
   "representation.aiRunFailed": "La generación con IA falló. Revisa la red o la configuración de la clave API.",
+  "representation.snippetTooShort": "Introduce un fragmento de código válido (al menos 5 caracteres) para analizarlo.",
   "modelError.transportInterrupted": "Transferencia de la API de DeepSeek interrumpida: la conexión se estableció (HTTP 200), pero la red se cortó o agotó el tiempo al leer el cuerpo de la respuesta. Suele deberse a picos de carga en DeepSeek, a que una respuesta larga agotó el tiempo o a que un proxy cortó la conexión larga; vuelva a generar en un momento.",
   "modelError.transportInterruptedDetail": "Transferencia de la API de DeepSeek interrumpida (error subyacente: {{detail}}): la conexión se estableció (HTTP 200), pero la red se cortó o agotó el tiempo al leer el cuerpo de la respuesta. Suele deberse a picos de carga en DeepSeek, a que una respuesta larga agotó el tiempo o a que un proxy cortó la conexión larga; vuelva a generar en un momento.",
   "modelError.networkFailed": "Error de conexión de red: no se puede conectar con la API de DeepSeek. Compruebe la conexión de red, el proxy del sistema o la configuración de su VPN.",

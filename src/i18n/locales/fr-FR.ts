@@ -1783,6 +1783,7 @@ export const frFR: Record<string, string> = {
   "representation.aiAnswerUnreadable": "La réponse du modèle n’a pas pu être lue. La version locale reste affichée ; vous pouvez réessayer.",
   "representation.aiKeyMissing": "La clé API du modèle est absente ou invalide (fournisseur actuel : {{provider}}). Saisissez une clé valide dans Paramètres › Modèle d’IA.",
   "representation.aiRunFailed": "La génération par l’IA a échoué. Vérifiez le réseau ou la clé API.",
+  "representation.snippetTooShort": "Saisissez un extrait de code valide (au moins 5 caractères) à analyser.",
   "modelError.transportInterrupted": "Transfert de l'API DeepSeek interrompu : la connexion a été établie (HTTP 200), mais le réseau a coupé ou expiré pendant la lecture du corps de la réponse. Cela vient en général de pics de charge chez DeepSeek, d'une longue réponse qui a expiré ou d'un proxy qui a coupé la connexion longue ; relancez la génération dans un instant.",
   "modelError.transportInterruptedDetail": "Transfert de l'API DeepSeek interrompu (erreur sous-jacente : {{detail}}) : la connexion a été établie (HTTP 200), mais le réseau a coupé ou expiré pendant la lecture du corps de la réponse. Cela vient en général de pics de charge chez DeepSeek, d'une longue réponse qui a expiré ou d'un proxy qui a coupé la connexion longue ; relancez la génération dans un instant.",
   "modelError.networkFailed": "Échec de la connexion réseau : impossible de joindre l'API DeepSeek. Vérifiez la connexion réseau, le proxy du système ou les réglages de votre VPN.",

@@ -1729,6 +1729,7 @@ export const jaJP: Record<string, string> = {
   "representation.aiAnswerUnreadable": "モデルの回答を読み取れませんでした。ローカル版をそのまま表示しています。もう一度お試しください。",
   "representation.aiKeyMissing": "モデルの API キーが無効か未設定です（現在のプロバイダー：{{provider}}）。「設定 › AI モデル」で有効なキーを入力してください。",
   "representation.aiRunFailed": "AI の生成に失敗しました。ネットワークまたは API キーの設定を確認してください。",
+  "representation.snippetTooShort": "分析する有効なコード片（5 文字以上）を入力してください。",
   "modelError.transportInterrupted": "DeepSeek API の転送が中断されました：接続は確立しました（HTTP 200）が、本文ストリームの読み込み中にネットワークが切断されたかタイムアウトしました。多くは DeepSeek 側の高負荷、長い応答のタイムアウト、プロキシによる長時間接続の切断が原因です。しばらくしてからもう一度生成してください。",
   "modelError.transportInterruptedDetail": "DeepSeek API の転送が中断されました（詳細：{{detail}}）：接続は確立しました（HTTP 200）が、本文ストリームの読み込み中にネットワークが切断されたかタイムアウトしました。多くは DeepSeek 側の高負荷、長い応答のタイムアウト、プロキシによる長時間接続の切断が原因です。しばらくしてからもう一度生成してください。",
   "modelError.networkFailed": "ネットワーク接続に失敗しました：DeepSeek API に接続できません。ネットワーク接続、システムのプロキシ、VPN の設定を確認してください。",

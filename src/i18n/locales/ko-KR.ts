@@ -1729,6 +1729,7 @@ export const koKR: Record<string, string> = {
   "representation.aiAnswerUnreadable": "모델의 답변을 읽을 수 없습니다. 로컬 버전을 그대로 두었으니 다시 시도해 보세요.",
   "representation.aiKeyMissing": "모델 API 키가 없거나 유효하지 않습니다 (현재 제공자: {{provider}}). 설정 › AI 모델에서 유효한 키를 입력하세요.",
   "representation.aiRunFailed": "AI 생성에 실패했습니다. 네트워크나 API 키 설정을 확인하세요.",
+  "representation.snippetTooShort": "분석할 유효한 코드 조각(5자 이상)을 입력하세요.",
   "modelError.transportInterrupted": "DeepSeek API 전송 중단: 연결은 되었지만(HTTP 200) 응답 본문을 읽는 중 네트워크가 끊기거나 시간이 초과되었습니다. 주로 DeepSeek 측 부하 급증, 긴 응답의 시간 초과, 프록시의 장시간 연결 끊김 때문입니다. 잠시 후 다시 생성해 보세요.",
   "modelError.transportInterruptedDetail": "DeepSeek API 전송 중단(기본 오류: {{detail}}): 연결은 되었지만(HTTP 200) 응답 본문을 읽는 중 네트워크가 끊기거나 시간이 초과되었습니다. 주로 DeepSeek 측 부하 급증, 긴 응답의 시간 초과, 프록시의 장시간 연결 끊김 때문입니다. 잠시 후 다시 생성해 보세요.",
   "modelError.networkFailed": "네트워크 연결 실패: DeepSeek API에 연결할 수 없습니다. 네트워크 연결, 시스템 프록시 또는 VPN 설정을 확인하세요.",

@@ -1785,6 +1785,7 @@ export const ptBR: Record<string, string> = {
   "representation.aiAnswerUnreadable": "Não foi possível ler a resposta do modelo. A versão local permanece; você pode tentar de novo.",
   "representation.aiKeyMissing": "A chave de API do modelo está ausente ou é inválida (provedor atual: {{provider}}). Informe uma chave válida em Configurações › Modelo de IA.",
   "representation.aiRunFailed": "A geração por IA falhou. Verifique a rede ou a chave de API.",
+  "representation.snippetTooShort": "Insira um trecho de código válido (pelo menos 5 caracteres) para analisar.",
   "modelError.transportInterrupted": "Transferência da API do DeepSeek interrompida: a conexão foi estabelecida (HTTP 200), mas a rede caiu ou expirou durante a leitura do corpo da resposta. Isso costuma vir de picos de carga no DeepSeek, de uma resposta longa que expirou ou de um proxy que derrubou a conexão longa; tente gerar de novo daqui a pouco.",
   "modelError.transportInterruptedDetail": "Transferência da API do DeepSeek interrompida (erro subjacente: {{detail}}): a conexão foi estabelecida (HTTP 200), mas a rede caiu ou expirou durante a leitura do corpo da resposta. Isso costuma vir de picos de carga no DeepSeek, de uma resposta longa que expirou ou de um proxy que derrubou a conexão longa; tente gerar de novo daqui a pouco.",
   "modelError.networkFailed": "Falha na conexão de rede: não foi possível conectar à API do DeepSeek. Verifique a conexão de rede, o proxy do sistema ou as configurações da sua VPN.",

@@ -1729,6 +1729,7 @@ export const zhCN: Record<string, string> = {
   "representation.aiAnswerUnreadable": "模型的回答无法读取，已保留本地版本，可稍后重试。",
   "representation.aiKeyMissing": "大模型 API Key 无效或未配置（当前服务商：{{provider}}）。请在「系统设置 -> AI 模型配置」中填入有效的密钥。",
   "representation.aiRunFailed": "AI 生成失败，请检查网络或 API Key 设置。",
+  "representation.snippetTooShort": "请输入有效的代码片段（至少5个字符）进行透视分析。",
   "modelError.transportInterrupted": "DeepSeek API 传输中断：已与接口建立连接（HTTP 200），但在读取正文流数据时网络中断或超时。通常由 DeepSeek 官方高并发峰值抖动、大文本响应超时或网络代理长连接中断导致，建议稍后重新点击生成。",
   "modelError.transportInterruptedDetail": "DeepSeek API 传输中断（底层信息：{{detail}}）：已与接口建立连接（HTTP 200），但在读取正文流数据时网络中断或超时。通常由 DeepSeek 官方高并发峰值抖动、大文本响应超时或网络代理长连接中断导致，建议稍后重新点击生成。",
   "modelError.networkFailed": "网络连接失败：无法连接到 DeepSeek API，请检查网络连接、系统代理或科学上网工具设置。",

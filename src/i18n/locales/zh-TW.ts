@@ -1729,6 +1729,7 @@ export const zhTW: Record<string, string> = {
   "representation.aiAnswerUnreadable": "模型的回答無法讀取，已保留本機版本，可稍後重試。",
   "representation.aiKeyMissing": "大模型 API Key 無效或未設定（目前服務商：{{provider}}）。請在「系統設定 -> AI 模型設定」中填入有效的金鑰。",
   "representation.aiRunFailed": "AI 生成失敗，請檢查網路或 API Key 設定。",
+  "representation.snippetTooShort": "請輸入有效的程式碼片段（至少 5 個字元）進行透視分析。",
   "modelError.transportInterrupted": "DeepSeek API 傳輸中斷：已與介面建立連線（HTTP 200），但在讀取正文串流資料時網路中斷或逾時。通常由 DeepSeek 官方高併發峰值抖動、大文本回應逾時或網路代理長連線中斷導致，建議稍後重新點擊產生。",
   "modelError.transportInterruptedDetail": "DeepSeek API 傳輸中斷（底層資訊：{{detail}}）：已與介面建立連線（HTTP 200），但在讀取正文串流資料時網路中斷或逾時。通常由 DeepSeek 官方高併發峰值抖動、大文本回應逾時或網路代理長連線中斷導致，建議稍後重新點擊產生。",
   "modelError.networkFailed": "網路連線失敗：無法連線到 DeepSeek API，請檢查網路連線、系統代理或翻牆工具設定。",

@@ -6,6 +6,7 @@ import { formatLlmError } from "./errors";
 import { EMPTY_ANSWER_MESSAGE } from "./jsonRepair";
 import { MISSING_BASE_URL_MESSAGE } from "./resolveModel";
 import { DESKTOP_ONLY_MESSAGE } from "./transport";
+import { SNIPPET_TOO_SHORT } from "../representations/streaming";
 import { checkModelKey, invalidKeyMessage, ModelKeyMissingError, modelFailureText, modelKeyRefusal, type ModelKeySituation } from "./modelKey";
 
 withInterfaceLanguage("zh-CN");
@@ -102,6 +103,7 @@ describe("the model client's fixed failures", () => {
       DESKTOP_ONLY_MESSAGE,
       "AI requests run in the Lanternfly desktop application; a browser page cannot call the model service. During development, run `bash scripts/start.sh` in the project root to build and start the desktop program, then work in its window.",
     ],
+    ["a code snippet too short to comprehend", SNIPPET_TOO_SHORT, "Enter a valid code snippet (at least 5 characters) to analyze."],
   ];
 
   it.each(CASES)("%s reads in English and word for word in zh-CN", (_name, thrown, english) => {

@@ -53,8 +53,9 @@ export class ModelKeyMissingError extends Error {
   }
 }
 
-// The model client's other fixed failures (its callers match them, so they stay Chinese), each with
-// the catalogue entry that shows it; a hole holds the underlying error's own words, kept as they came.
+// The model client's other fixed failures and the model services' input refusals (callers match
+// them, so they stay Chinese), each with the catalogue entry that shows it; a hole holds the
+// underlying error's own words, kept as they came.
 const EXPLAIN = "([\\s\\S]*)";
 const CLIENT_FAILURES: readonly { key: string; pattern: RegExp }[] = [
   {
@@ -74,6 +75,8 @@ const CLIENT_FAILURES: readonly { key: string; pattern: RegExp }[] = [
   { key: "modelError.unknown", pattern: /^未知错误$/ },
   { key: "modelError.missingBaseUrl", pattern: /^请先填写 API 接口地址 \(Base URL\)$/ },
   { key: "modelError.desktopOnly", pattern: /^AI 请求需要在 Lanternfly 桌面应用中运行，浏览器页面无法直接调用模型服务。/ },
+  // Code comprehension refuses a snippet too short to read before any model work.
+  { key: "representation.snippetTooShort", pattern: /^请输入有效的代码片段（至少5个字符）进行透视分析。$/ },
 ];
 
 const STRUCTURED_FAILURE = /^结构化 JSON 解析失败。schema 模式: ([\s\S]*?)；文本回退: ([\s\S]*)$/;

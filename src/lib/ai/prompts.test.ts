@@ -10,6 +10,9 @@ import {
   PROMPT_VERSIONS,
   type PromptTemplateName,
 } from "./prompts";
+import { BOOK_LANGUAGES, type BookLanguage } from "../generation/settings";
+import { representationPromptTexts, type RepresentationPromptTexts } from "../representations/promptTexts";
+import { comprehensionPrompts } from "../representations/streaming";
 
 const FENCE = "```";
 
@@ -135,9 +138,15 @@ const EXPECTED_PLACEHOLDERS: Record<PromptTemplateName, { system: string[]; user
     user: ["projectName", "filePath", "language", "selectedText", "surroundingContext", "fileContext"],
   },
   "comprehension-summary": { system: ["outputLanguage", "digestHeading1", "digestHeading2", "digestHeading3"], user: ["language", "codeSnippet"] },
-  "comprehension-topic-guide": { system: ["topicTitle"], user: ["topicTitle", "language", "codeSnippet"] },
-  "comprehension-flow": { system: [], user: ["language", "codeSnippet"] },
-  "comprehension-audit": { system: [], user: ["language", "codeSnippet"] },
+  "comprehension-topic-guide": {
+    system: ["topicTitle", "outputLanguage", "guideTitlePrefix", "guideHeading1", "guideHeading2", "guideHeading3"],
+    user: ["topicTitle", "language", "codeSnippet"],
+  },
+  "comprehension-flow": { system: ["flowHeading"], user: ["language", "codeSnippet"] },
+  "comprehension-audit": {
+    system: ["outputLanguage", "auditHeading1", "auditHeading2", "auditHeading3", "auditNothingFound"],
+    user: ["language", "codeSnippet"],
+  },
 };
 
 const TEMPLATE_DIR = join(process.cwd(), "public", "prompts", "v1");
@@ -172,9 +181,11 @@ describe("the fourteen templates", () => {
     ["four-layer-explain", "System Prompt", "你是 Lanternfly 源码架构解读导师"],
     ["selection-explain", "User Prompt", '"""\n{{selectedText}}\n"""'],
     ["comprehension-summary", "System Prompt", "标题原样照写，顺序不变：\n\n{{digestHeading1}}\n"],
-    ["comprehension-topic-guide", "System Prompt", "### 第 3 章：工程陷阱、并发安全与最佳实践"],
-    ["comprehension-flow", "System Prompt", "### 🗺️ 主干调用脉络说明"],
-    ["comprehension-audit", "System Prompt", "未发现高危边界缺陷"],
+    ["comprehension-topic-guide", "System Prompt", '以一级标题 "{{guideTitlePrefix}}{{topicTitle}}" 开头'],
+    ["comprehension-topic-guide", "System Prompt", "章标题原样照写：\n\n{{guideHeading1}}\n"],
+    ["comprehension-flow", "System Prompt", '图之后写一个小节 "{{flowHeading}}"'],
+    ["comprehension-audit", "System Prompt", '就写"{{auditNothingFound}}"'],
+    ["comprehension-audit", "System Prompt", "标题原样照写，顺序不变：\n\n{{auditHeading1}}\n"],
   ])("%s %s contains %j", (name, section, text) => {
     expect(extractPromptSection(readTemplate(name), section)).toContain(text);
   });
@@ -193,6 +204,75 @@ describe("the fourteen templates", () => {
     expect(start).toBeGreaterThan(0);
     expect(end).toBeGreaterThan(start);
     expect(system.slice(start, end)).toContain("lineByLine");
+  });
+});
+
+describe("the code-comprehension prompts ask for headings in the answer's language", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  type Mode = Parameters<typeof comprehensionPrompts>[0]["mode"];
+  type Source = "template" | "built-in";
+  const MODES: readonly Mode[] = ["summary", "topic_guide", "flow_map", "audit"];
+  const SOURCES: readonly Source[] = ["template", "built-in"];
+  const CASES = SOURCES.flatMap((source) => MODES.map((mode) => [source, mode] as const));
+
+  // The template from disk, or none, so that the built-in copy is used.
+  const serve = (source: Source) => {
+    vi.stubGlobal("fetch", async (url: string) =>
+      source === "template" ? new Response(readFileSync(join(process.cwd(), "public", url), "utf8")) : new Response("", { status: 404 }),
+    );
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  };
+  const render = (mode: Mode, outputLanguage?: string) => comprehensionPrompts({ codeSnippet: "fn run() {}", language: "rust", mode, outputLanguage });
+
+  // The headings each prompt asks the model to copy, in order; the built-in topic guide and flow name none.
+  const REQUIRED: Record<Mode, Record<Source, (texts: RepresentationPromptTexts) => readonly string[]>> = {
+    summary: { template: (t) => t.digestHeadings, "built-in": (t) => t.digestHeadings },
+    topic_guide: { template: (t) => [t.guideTitlePrefix + t.defaultTopicTitle, ...t.guideHeadings], "built-in": () => [] },
+    flow_map: { template: (t) => [t.flowHeading], "built-in": () => [] },
+    audit: { template: (t) => t.auditHeadings, "built-in": (t) => t.auditHeadings },
+  };
+  // Every heading a prompt demands: a Markdown heading line, or a heading quoted in a sentence.
+  const demandedHeadings = (system: string) =>
+    [...system.matchAll(/^(#{1,6} .+)$|"(#{1,6} [^"]+)"/gm)].map((match) => match[1] ?? match[2]!);
+  const HAN = /[\u3000-\u303f\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef]/u;
+
+  // The Simplified Chinese prompts as they read before their headings came from the language tables.
+  const ZH_CN: Record<string, { system: string; prompt: string }> = JSON.parse(
+    readFileSync(join(process.cwd(), "src", "lib", "ai", "fixtures", "comprehension-zh-CN.json"), "utf8"),
+  );
+
+  it.each(CASES)("zh-CN: the %s %s prompt keeps its wording exactly", async (source, mode) => {
+    serve(source);
+    for (const language of [undefined, "zh-CN"]) expect(await render(mode, language)).toEqual(ZH_CN[`${source} ${mode}`]);
+  });
+
+  it.each(CASES)("en-US: the %s %s prompt demands English headings only", async (source, mode) => {
+    serve(source);
+    const { system } = await render(mode, "en-US");
+    const demanded = demandedHeadings(system);
+    expect(demanded).toEqual(REQUIRED[mode][source](representationPromptTexts("en-US")));
+    for (const heading of demanded) expect(heading).not.toMatch(HAN);
+    expect(system).not.toContain("{{");
+    if (mode === "audit" && source === "template") expect(system).toContain('"No high-risk boundary defects found"');
+  });
+
+  const everyCase = BOOK_LANGUAGES.flatMap((language) => CASES.map(([source, mode]) => [language, source, mode] as const));
+  it.each(everyCase)("%s: the %s %s prompt demands that language's headings", async (language: BookLanguage, source, mode) => {
+    serve(source);
+    const { system } = await render(mode, language);
+    expect(demandedHeadings(system)).toEqual(REQUIRED[mode][source](representationPromptTexts(language)));
+    if (!["zh-CN", "zh-TW", "ja-JP"].includes(language)) expect(demandedHeadings(system).join("\n")).not.toMatch(HAN);
+  });
+
+  it("a topic guide on a named topic is titled with it", async () => {
+    serve("template");
+    const { system } = await comprehensionPrompts({ codeSnippet: "fn run() {}", mode: "topic_guide", topicTitle: "Scheduler", outputLanguage: "en-US" });
+    expect(system).toContain('"# 🗺️ Topic overview: Scheduler"');
+    expect(system).not.toContain(representationPromptTexts("en-US").defaultTopicTitle);
   });
 });
 

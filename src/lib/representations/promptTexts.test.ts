@@ -60,14 +60,17 @@ describe("representation prompts", () => {
     const seen = new Set<string>();
     for (const language of BOOK_LANGUAGES) {
       const texts = representationPromptTexts(language);
-      for (const heading of [...texts.paragraphHeadings, ...texts.topicHeadings]) {
+      for (const heading of [...texts.paragraphHeadings, ...texts.topicHeadings, ...texts.digestHeadings, ...texts.guideHeadings, texts.flowHeading, ...texts.auditHeadings]) {
         expect(heading.startsWith("### ")).toBe(true);
         expect(seen.has(heading)).toBe(false);
         seen.add(heading);
       }
       expect(new Set(TOPIC_TAG_KEYS.map((key) => texts.tags[key].toLowerCase())).size).toBe(TOPIC_TAG_KEYS.length);
       if (!["zh-CN", "zh-TW", "ja-JP"].includes(language)) {
-        const words = [...texts.paragraphHeadings, ...texts.topicHeadings, texts.paragraphLabel, texts.perspective, texts.anchorLabel, texts.evidenceLabel, ...Object.values(texts.tags)];
+        const words = [
+          ...texts.paragraphHeadings, ...texts.topicHeadings, texts.paragraphLabel, texts.perspective, texts.anchorLabel, texts.evidenceLabel, ...Object.values(texts.tags),
+          ...texts.digestHeadings, texts.defaultTopicTitle, texts.guideTitlePrefix, ...texts.guideHeadings, texts.flowHeading, ...texts.auditHeadings, texts.auditNothingFound,
+        ];
         for (const word of words) expect(word).not.toMatch(HAN);
       }
     }

@@ -92,7 +92,7 @@ const BUILT_IN: Record<ComprehensionMode, string> = {
   summary: "你用 250~350 字的大白话讲清一段代码，依次使用标题 \"{{digestHeading1}}\"、\"{{digestHeading2}}\"、\"{{digestHeading3}}\"。",
   topic_guide: "你把一段代码写成三章的主题概览，并附一个 Mermaid 时序图。",
   flow_map: "你先输出一个合法的 Mermaid 代码块，再用 100 字解释调用流程。",
-  audit: "你审查一段代码，依次使用标题 \"### ⚠️ 事实检出风险 (Findings)\"、\"### 🛡️ 已确认安全与健壮项 (Good Practices)\"、\"### 💡 后续扩展与接管指引\"。",
+  audit: "你审查一段代码，依次使用标题 \"{{auditHeading1}}\"、\"{{auditHeading2}}\"、\"{{auditHeading3}}\"。",
 };
 const builtInTemplate = (mode: ComprehensionMode) =>
   `## System Prompt\n\n\`\`\`\n${BUILT_IN[mode]}\n\`\`\`\n\n## User Prompt\n\n\`\`\`\n${userSection}\n\`\`\`\n`;
@@ -119,6 +119,11 @@ const LENGTH_TEXT = {
   detail: "【篇幅控制 - 展开详析】：请深入展开技术细节，详细剖析每个分支、异常处理与调用影响。",
 } as const;
 
+/** `{ heading1: a, heading2: b }` for `numbered("heading", [a, b])`. */
+function numbered(name: string, items: readonly string[]): Record<string, string> {
+  return Object.fromEntries(items.map((item, index) => [`${name}${index + 1}`, item]));
+}
+
 export async function comprehensionPrompts(args: ComprehendArgs): Promise<{ system: string; prompt: string }> {
   const snippet = args.codeSnippet.trim();
   if (snippet.length < 5) throw new Error(SNIPPET_TOO_SHORT);
@@ -131,11 +136,17 @@ export async function comprehensionPrompts(args: ComprehendArgs): Promise<{ syst
     template = builtInTemplate(args.mode in BUILT_IN ? args.mode : "audit");
   }
   const output = normalizeBookLanguage(args.outputLanguage || "zh-CN");
-  const [digestHeading1, digestHeading2, digestHeading3] = representationPromptTexts(output).digestHeadings;
+  const texts = representationPromptTexts(output);
+  // The headings and fixed phrases the answer copies are given in the answer's own language.
   const values = {
-    language: args.language || "typescript", codeSnippet: snippet, topicTitle: args.topicTitle || "核心业务逻辑与状态流转",
+    language: args.language || "typescript", codeSnippet: snippet, topicTitle: args.topicTitle || texts.defaultTopicTitle,
     outputLanguage: output === "zh-CN" ? "中文" : languageProfile(output).outputLanguageName,
-    digestHeading1, digestHeading2, digestHeading3,
+    ...numbered("digestHeading", texts.digestHeadings),
+    guideTitlePrefix: texts.guideTitlePrefix,
+    ...numbered("guideHeading", texts.guideHeadings),
+    flowHeading: texts.flowHeading,
+    ...numbered("auditHeading", texts.auditHeadings),
+    auditNothingFound: texts.auditNothingFound,
   };
   let system = fillTemplate(extractPromptSection(template, "System Prompt"), values);
   // Another language is named once more, in its own words, after the template's instructions.
