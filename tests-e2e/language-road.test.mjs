@@ -416,9 +416,11 @@ for (const road of ROADS) {
         model.reset();
         model.respond("chat", responder());
         await click("[data-testid=incremental-run]");
-        const refused = await waitText("[data-testid=workspace-error]", /\S/, "the busy book's refusal", 30_000);
-        assertFailure(refused.replace(L("common.retry"), "").trim(), { chinese: "另一个窗口正在写这本书。请等它完成后重试。" });
-        assert.equal(refused.replace(L("common.retry"), "").trim(), L("bookFailure.busy"));
+        await waitFor(() => exists("[data-testid=workspace-busy-retry]"), { what: "the busy book's refusal", timeoutMs: 30_000 });
+        // The refusal's words, without the button that offers to try again.
+        const refused = await exec("const banner = document.querySelector('[data-testid=workspace-error]').cloneNode(true); banner.querySelector('button').remove(); return banner.textContent.trim();");
+        assertFailure(refused, { chinese: "另一个窗口正在写这本书。请等它完成后重试。" });
+        assert.equal(refused, L("bookFailure.busy"));
         await look("book-busy");
       } finally {
         holder.stdin.end();
@@ -543,20 +545,18 @@ for (const road of ROADS) {
     });
 
     test("settings: the storage and feedback tabs, and the account with its service unreachable and refusing", async () => {
-      const setAccountAddress = (apiBase) => exec("return window.__LANTERNFLY__.invoke('account_set_api_base', { apiBase: arguments[0] }).then(() => true)", apiBase);
+      // The account page asks the service when the page starts: each address is set, then the page
+      // starts again and the account tab is opened.
+      const useAccountService = async (apiBase) => {
+        assert.equal(await exec("return window.__LANTERNFLY__.invoke('account_set_api_base', { apiBase: arguments[0] }).then(() => true)", apiBase), true);
+        await exec("window.__restarting = true; location.reload();");
+        await waitFor(() => exec("return window.__restarting === undefined && document.querySelector('.nav-item') !== null"), { what: "the page started again", timeoutMs: 30_000 });
+        await clickText(L("nav.settings"), ".nav-item");
+        await click("[data-testid=settings-tab-account]");
+      };
       // An address whose host never resolves.
       const unreachable = "https://account.example.invalid";
-      assert.equal(await setAccountAddress(unreachable), true);
-      await clickText(L("nav.settings"), ".nav-item");
-      await click("[data-testid=settings-tab-storage]");
-      const hint = (await waitText("[data-testid=export-directory-hint]", /\S/, "the export folder's hint")).trim();
-      const exportsFolder = join(home, "data", "Lanternfly", "exports");
-      assertFailure(hint, { chinese: `未单独指定时，默认集中归档到数据目录下的 exports/ 文件夹（${exportsFolder}）`, path: exportsFolder });
-      await look("settings-storage");
-      await click("[data-testid=settings-tab-feedback]");
-      await waitFor(() => exec("return document.querySelector('[data-testid=settings-page]')?.getAttribute('data-tab') === 'feedback'"), { what: "the feedback tab" });
-      await look("settings-feedback");
-      await click("[data-testid=settings-tab-account]");
+      await useAccountService(unreachable);
       const banner = (await waitText("[data-testid=account-unreachable]", /\S/, "the unreachable account service", 30_000)).trim();
       const address = `${unreachable}/v1/meta`;
       if (english) {
@@ -567,12 +567,18 @@ for (const road of ROADS) {
       }
       await look("account-unreachable");
 
-      assert.equal(await setAccountAddress(accountService.origin), true);
+      await click("[data-testid=settings-tab-storage]");
+      const hint = (await waitText("[data-testid=export-directory-hint]", /\S/, "the export folder's hint")).trim();
+      const exportsFolder = join(home, "data", "Lanternfly", "exports");
+      assertFailure(hint, { chinese: `未单独指定时，默认集中归档到数据目录下的 exports/ 文件夹（${exportsFolder}）`, path: exportsFolder });
+      await look("settings-storage");
+      await click("[data-testid=settings-tab-feedback]");
+      await waitFor(() => exec("return document.querySelector('[data-testid=settings-page]')?.getAttribute('data-tab') === 'feedback'"), { what: "the feedback tab" });
+      await look("settings-feedback");
+
       for (const status of [401, 403, 500]) {
         accountService.setStatus(status);
-        // The account tab asks the service again when it is opened.
-        await click("[data-testid=settings-tab-storage]");
-        await click("[data-testid=settings-tab-account]");
+        await useAccountService(accountService.origin);
         const cause = `stand-in refused with ${status}`;
         const refused = (await waitText("[data-testid=account-unreachable]", new RegExp(cause), `the account refused with ${status}`, 30_000)).trim();
         const expected = english
@@ -626,9 +632,10 @@ for (const road of ROADS) {
       readerHandle = reader;
     });
 
-    test("the book deleted under an open reader: the reader says it is gone, the shelf is empty", async () => {
+    test("the book deleted under an open reader: the reader says it is gone, the shelf lists it no longer", async () => {
       await s().switchTo(readerHandle);
-      renameSync(book.bookPath, `${book.bookPath}.moved`);
+      // Moved out of the data directory (a folder moved beside it would still be a book on the shelf).
+      renameSync(book.bookPath, join(fixtureRoot, "moved-book"));
       await exec("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F5' }))");
       const gone = (await waitText("[data-testid=reader-load-error]", /\S/, "the missing book's notice", 30_000)).trim();
       assert.equal(gone, L("bookFailure.missing"));
@@ -638,11 +645,11 @@ for (const road of ROADS) {
       await s().command("DELETE", "/window");
       await s().switchTo(mainHandle);
       await clickText(L("nav.home"), ".nav-item");
-      await waitFor(async () => !(await exists(`[data-book-id="${book.id}"]`)) && (await exec("return document.body.innerText.includes(arguments[0])", L("bookShelf.emptyShelfTitle"))), {
-        what: "the empty shelf",
+      await waitFor(async () => (await exists(".book-shelf-panel [data-book-id]")) && !(await exists(`[data-book-id="${book.id}"]`)), {
+        what: "the shelf without the book",
         timeoutMs: 20_000,
       });
-      await look("home-shelf-empty");
+      await look("home-shelf-book-gone");
     });
 
     if (english) {

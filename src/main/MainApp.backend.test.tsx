@@ -1,5 +1,6 @@
-// Deleting a book from the main window's shelf against the real back end: a book whose folder is
-// already gone is taken off the shelf with the words for a missing book, not the back end's text.
+// The main window's shelf against the real back end: a book whose folder is already gone is taken
+// off the shelf with the words for a missing book when deleted, and is no longer listed when the
+// user comes back to the shelf after its folder went behind the app's back.
 
 import { rm } from "node:fs/promises";
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
@@ -41,6 +42,17 @@ describeWithRealBackend("deleting a book from the shelf", () => {
     await rm(bookPath, { recursive: true, force: true });
     fireEvent.click(card()!.querySelector(".book-delete-button")!);
     await screen.findByText("This book no longer exists: its folder was deleted or moved.");
+    await waitFor(() => expect(card()).toBeNull());
+    expect(document.querySelector(".error-banner")).toBeNull();
+  });
+
+  it("lists a book whose folder went while another view was shown no longer, once the shelf is shown again", { timeout: 60_000 }, async () => {
+    render(<AppRoot search="" />);
+    await waitFor(() => expect(card()).not.toBeNull());
+    fireEvent.click(screen.getByRole("button", { name: /^Settings$/ }));
+    await screen.findByTestId("settings-page");
+    await rm(bookPath, { recursive: true, force: true });
+    fireEvent.click(screen.getByRole("button", { name: /^Home$/ }));
     await waitFor(() => expect(card()).toBeNull());
     expect(document.querySelector(".error-banner")).toBeNull();
   });

@@ -93,6 +93,17 @@ export function MainApp() {
   const books = listedBooks ?? [];
   const unreadableQuery = useQuery(unreadableBooksRead());
   const reloadBooks = useCallback(() => refetchBooks().then((result) => result.data ?? []), [refetchBooks]);
+  // Coming back to the shelf reads it again: a book's folder deleted or moved behind the app's back
+  // is announced by no write, and the shelf must not list a book that is gone.
+  const shownView = useRef(view);
+  const refetchUnreadable = unreadableQuery.refetch;
+  useEffect(() => {
+    const cameHome = view === "home" && shownView.current !== "home";
+    shownView.current = view;
+    if (!cameHome) return;
+    void refetchBooks();
+    void refetchUnreadable();
+  }, [view, refetchBooks, refetchUnreadable]);
   const signedIn = Boolean(useQuery(accountStateRead()).data?.loggedIn);
 
   // Runs live in this page, so when it starts no run of an earlier start is still going: books an

@@ -7,31 +7,15 @@
 // read exactly as the back end and the page's fixed texts write them. Screenshots go to
 // test-results/browser/failures-<screen>-<language>-<theme>.png. Exits non-zero when a check fails.
 
-import { createServer } from "node:http";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { startRefusingAccountService } from "../support/servers.mjs";
 import { CHROMIUM, CHROMIUM_FLAGS as FLAGS, checkList, installAnsweringShell, openSettingsTab, realBackend, screenLooker, serveBuiltPage, useAccountService } from "./kitSupport.mjs";
 
 const UNREACHABLE = "https://account.example.invalid";
 
 const checks = checkList();
 const { check } = checks;
-
-/** A stand-in account service whose GET /v1/meta answers `status` with an error text. */
-async function refusingService() {
-  let status = 500;
-  const server = createServer((request, response) => {
-    const body = JSON.stringify({ error: `stand-in refused with ${status}` });
-    response.writeHead(status, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) });
-    response.end(body);
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return {
-    origin: `http://127.0.0.1:${server.address().port}`,
-    setStatus: (next) => void (status = next),
-    close: () => new Promise((resolve) => server.close(resolve)),
-  };
-}
 
 let served;
 let browser;
@@ -42,7 +26,7 @@ try {
   const setApiBase = (apiBase) => useAccountService(backend, apiBase);
 
   served = await serveBuiltPage("lanternfly-failures-");
-  service = await refusingService();
+  service = await startRefusingAccountService();
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
 
   for (const language of ["en-US", "zh-CN"]) {
@@ -123,7 +107,7 @@ try {
 } finally {
   await browser?.close();
   served?.close();
-  await service?.close();
+  await service?.stop();
   backend?.cleanup();
 }
 process.exit(checks.failed ? 1 : 0);
