@@ -329,6 +329,11 @@ for (const road of ROADS) {
         "each citation's reason, in the interface language",
       );
       if (!english) assert.deepEqual([...new Set(reasons)].sort(), ["文件不存在", "行号超出范围 (文件共 12 行)"].sort());
+      // The summary is a warning: none of the four citations holds.
+      assert.equal((await text("[data-testid=workspace-warning]"))?.trim(), L("bookWorkspace.factSummaryPending", { valid: 0, invalid: 4 }));
+      assert.equal(await exists("[data-testid=workspace-success]"), false);
+      await look("chapter-preview-invalid-summary");
+      await exec("document.querySelector('[data-testid=invalid-citation-reason]').scrollIntoView({ block: 'center' })");
       await look("chapter-preview-invalid-citations");
       await clickText(L("bookWorkspace.discard"), "[data-testid=book-workspace] button");
       await waitGone("[data-testid=unsaved-chapter]", "the discarded preview");

@@ -37,17 +37,22 @@ const renderWorkspace = (summary: BookSummary) =>
 describeWithRealBackend("the workspace's single chapter", () => {
   vi.setConfig({ testTimeout: 120_000 });
 
-  it("ends with the fact summary in the interface language", async () => {
-    env.server.respond("chat", bookResponder({ citations: ["src/main.rs:1-3", "src/main.rs:4-6"] }));
+  // The stand-in's chapter cites each range twice; src/main.rs has 10 lines, so 11-12 does not hold.
+  it.each([
+    { holds: "all hold", citations: ["src/main.rs:1-3", "src/main.rs:4-6"], testId: "workspace-success", english: "FACT check passed: 4 citations are valid.", chinese: "FACT 校验通过：4 处引用有效。" },
+    { holds: "some do not hold", citations: ["src/main.rs:1-3", "src/main.rs:11-12"], testId: "workspace-warning", english: "FACT check: 2 valid, 2 to fix.", chinese: "FACT 校验：2 处有效，2 处待修正。" },
+  ])("ends with the fact summary in the interface language when its citations $holds", async ({ citations, testId, english, chinese }) => {
+    env.server.respond("chat", bookResponder({ citations }));
     renderWorkspace(await makeBook());
     const write = await screen.findByTestId("write-single", {}, { timeout: 30_000 });
     expect(write.textContent).toBe("Generate Chapter 1 Only");
     fireEvent.click(write);
-    // The stand-in's chapter cites both ranges twice: four valid citations.
-    await waitFor(() => expect(screen.getByTestId("workspace-success").textContent).toBe("FACT check passed: 4 citations are valid."), { timeout: 60_000 });
+    await waitFor(() => expect(screen.getByTestId(testId).textContent).toBe(english), { timeout: 60_000 });
+    // A summary with citations to fix is no success.
+    expect(screen.queryByTestId(testId === "workspace-success" ? "workspace-warning" : "workspace-success")).toBeNull();
     await act(() => i18next.changeLanguage("zh-CN"));
     try {
-      expect(screen.getByTestId("workspace-success").textContent).toBe("FACT 校验通过：4 处引用有效。");
+      expect(screen.getByTestId(testId).textContent).toBe(chinese);
     } finally {
       await act(() => i18next.changeLanguage("en-US"));
     }

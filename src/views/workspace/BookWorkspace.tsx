@@ -1,5 +1,5 @@
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { bookStatusLabel } from "../../components/bookStatus";
 import { BOOK_BUSY_TEXT, actionFailureText, bookFailureText, bookRunFailureText, damagedBookDeletable, damagedBookRecord, windowOpenFailureText } from "../../components/failureTexts";
@@ -81,7 +81,13 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDe
   const [error, setError] = useState<LiveText | null>(null);
   // The run to start again when another window held the book; offered only beside that refusal.
   const [busyRetry, setBusyRetry] = useState<(() => void) | null>(null);
-  const [success, setSuccess] = useState<LiveText | null>(null);
+  const [success, setSuccessText] = useState<LiveText | null>(null);
+  // A written chapter whose citations do not all hold is reported as a warning, not a success.
+  const [warning, setWarning] = useState<LiveText | null>(null);
+  const setSuccess = useCallback((text: LiveText | null) => {
+    setSuccessText(text);
+    setWarning(null);
+  }, []);
   const [tab, setTab] = useState<WorkspaceTab>("generate");
   const [codeTarget, setCodeTarget] = useState<WorkspaceSlotContext["codeTarget"]>(null);
   const [paletteOpen, setPaletteOpen] = useState(false);
@@ -149,7 +155,11 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDe
     setError(null);
     setSuccess(null);
     const outcome = await single.store.write({ bookId: bookSummary.id, book, chapter: nextChapter, sourcePath, depthMode: depth, tokenStrategy: strategy }, requireKey);
-    if (outcome.kind === "written") setSuccess(summarizeFactValidation(outcome.chapter.factValidation));
+    if (outcome.kind === "written") {
+      const summary = summarizeFactValidation(outcome.chapter.factValidation);
+      if (outcome.chapter.factValidation.invalid.length > 0) setWarning(summary);
+      else setSuccess(summary);
+    }
     else if (outcome.kind === "failed") setError(actionFailureText(outcome.cause, i18n.language));
   };
 
@@ -352,6 +362,11 @@ export function BookWorkspace({ bookSummary, onBackToProject, onBackToHome, onDe
       {success && (
         <div className="success-banner" role="status" data-testid="workspace-success">
           {showText(t, success)}
+        </div>
+      )}
+      {warning && (
+        <div className="warning-banner" role="status" data-testid="workspace-warning">
+          {showText(t, warning)}
         </div>
       )}
 
