@@ -86,17 +86,6 @@ const FOUR_LAYERS = {
   lineByLine: [{ lineNumber: 1, sourceLine: "pub struct Engine {", explanation: "Declares the engine." }],
 };
 
-// The model writes the project views in the reader's language: the stand-in's Chinese words become
-// "model text", while topic tags keep their fixed vocabulary, which the interface names itself.
-const PROJECT_VIEWS = ["brief", "paragraphs", "topics"];
-const CHINESE_RUN = /[\p{Script=Han}\u3000-\u303f\uff00-\uffef]+/gu;
-function inEnglish(value, key = "") {
-  if (typeof value === "string") return key === "tag" ? value : value.replace(CHINESE_RUN, " model text ").replace(/ {2,}/g, " ").trim();
-  if (Array.isArray(value)) return value.map((item) => inEnglish(item));
-  if (value && typeof value === "object") return Object.fromEntries(Object.entries(value).map(([name, item]) => [name, inEnglish(item, name)]));
-  return value;
-}
-
 // Runs in the page: every Chinese text a user can see or hear, outside text in a language of its own,
 // with where it was (the nearest test id, else the element's tag and classes).
 const CHINESE_ON_SCREEN = `
@@ -156,15 +145,14 @@ for (const road of ROADS) {
 
     const s = () => app.session;
     const { exec, text, exists, click, clickText, waitEnabled, type, waitText, waitGone } = driving(s);
-    // The stand-in's answers: chapters cite `citations` and end on an inference; in English the
-    // project views' Chinese words become "model text".
+    // The stand-in's answers: chapters cite `citations` and end on an inference; the project views
+    // are written as their prompts ask, in the prompts' language.
     const responder = (extra = () => undefined, citations = CITATIONS) => {
       const answers = bookResponder({ citations, diagram: DIAGRAM, projectMap: MAP_ANSWER });
       return (request) => {
         const answer = extra(request) ?? answers(request);
         const step = bookStepOf(request);
-        if (step === "chapter" && answer?.kind === "text") return { ...answer, text: `${answer.text}\n\n${INFERENCE}` };
-        return english && PROJECT_VIEWS.includes(step) ? { ...answer, text: JSON.stringify(inEnglish(JSON.parse(answer.text))) } : answer;
+        return step === "chapter" && answer?.kind === "text" ? { ...answer, text: `${answer.text}\n\n${INFERENCE}` } : answer;
       };
     };
 
