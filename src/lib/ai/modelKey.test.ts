@@ -7,6 +7,7 @@ import { EMPTY_ANSWER_MESSAGE } from "./jsonRepair";
 import { MISSING_BASE_URL_MESSAGE } from "./resolveModel";
 import { DESKTOP_ONLY_MESSAGE } from "./transport";
 import { SNIPPET_TOO_SHORT } from "../representations/streaming";
+import { EXPLAIN_ERRORS } from "../explanations/explain";
 import { checkModelKey, invalidKeyMessage, ModelKeyMissingError, modelFailureText, modelKeyRefusal, type ModelKeySituation } from "./modelKey";
 
 withInterfaceLanguage("zh-CN");
@@ -104,6 +105,11 @@ describe("the model client's fixed failures", () => {
       "AI requests run in the Lanternfly desktop application; a browser page cannot call the model service. During development, run `bash scripts/start.sh` in the project root to build and start the desktop program, then work in its window.",
     ],
     ["a code snippet too short to comprehend", SNIPPET_TOO_SHORT, "Enter a valid code snippet (at least 5 characters) to analyze."],
+    ["a code snippet too short to explain", EXPLAIN_ERRORS.snippetTooShort, "The code snippet is too short. Select valid code or a function."],
+    ["no code selected to explain", EXPLAIN_ERRORS.codeSelectionEmpty, "First select the code you want explained in the source."],
+    ["selected code too long to explain", EXPLAIN_ERRORS.codeSelectionTooLong, "The selected code is too long. Select a smaller range."],
+    ["selected text too short to explain", EXPLAIN_ERRORS.selectionTooShort, "The selected text is too short. Select at least a sentence or a term."],
+    ["selected text too long to explain", EXPLAIN_ERRORS.selectionTooLong, "The selected text is too long. Select a smaller range (at most one paragraph is best)."],
   ];
 
   it.each(CASES)("%s reads in English and word for word in zh-CN", (_name, thrown, english) => {

@@ -77,6 +77,12 @@ const CLIENT_FAILURES: readonly { key: string; pattern: RegExp }[] = [
   { key: "modelError.desktopOnly", pattern: /^AI 请求需要在 Lanternfly 桌面应用中运行，浏览器页面无法直接调用模型服务。/ },
   // Code comprehension refuses a snippet too short to read before any model work.
   { key: "representation.snippetTooShort", pattern: /^请输入有效的代码片段（至少5个字符）进行透视分析。$/ },
+  // The explanations refuse an empty, too short or too long selection before any model work.
+  { key: "aiExplain.snippetTooShort", pattern: /^代码片段过短，请选择有效的代码或函数。$/ },
+  { key: "aiExplain.codeSelectionEmpty", pattern: /^请先在源码中选中要解读的内容。$/ },
+  { key: "aiExplain.codeSelectionTooLong", pattern: /^选中的代码过长，请缩小选择范围。$/ },
+  { key: "aiExplain.selectionTooShort", pattern: /^选中的文字太短，请至少选择一句话或一个术语。$/ },
+  { key: "aiExplain.selectionTooLong", pattern: /^选中的文字过长，请缩小选择范围（建议不超过一段）。$/ },
 ];
 
 const STRUCTURED_FAILURE = /^结构化 JSON 解析失败。schema 模式: ([\s\S]*?)；文本回退: ([\s\S]*)$/;

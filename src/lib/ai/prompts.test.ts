@@ -12,7 +12,28 @@ import {
 } from "./prompts";
 import { BOOK_LANGUAGES, type BookLanguage } from "../generation/settings";
 import { representationPromptTexts, type RepresentationPromptTexts } from "../representations/promptTexts";
-import { comprehensionPrompts } from "../representations/streaming";
+import { askPerspectiveQuestion, comprehensionPrompts } from "../representations/streaming";
+import { buildFourLayerFileContext, explainCodeSelection, explainFourLayer, explainSelection, explainSelectionDeeper } from "../explanations/explain";
+import { languageProfile } from "../generation/languageProfiles";
+import type { AdaptiveParagraphItem } from "../analyzers";
+import type { FileKnowledge } from "../../types";
+
+// The explanation and follow-up calls below reach a stand-in model that records what it was asked.
+const asked = vi.hoisted(() => [] as { system: string; prompt: string }[]);
+vi.mock("./structured", () => ({
+  generateStructured: async (request: { system: string; prompt: string }) => {
+    asked.push({ system: request.system, prompt: request.prompt });
+    return { architectureContext: "a", responsibility: "r", codeDeepDive: "c", designRationale: "d", lineByLine: [], professional: "p", plainExplanation: "e", metaphor: "m", deepDive: "x" };
+  },
+}));
+vi.mock("./resolveModel", () => ({ resolveModel: async () => () => "stand-in" }));
+vi.mock("ai", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("ai")>()),
+  streamText: (request: { system: string; prompt: string }) => {
+    asked.push({ system: request.system, prompt: request.prompt });
+    return { textStream: (async function* () {})() };
+  },
+}));
 
 const FENCE = "```";
 
@@ -125,16 +146,16 @@ const EXPECTED_PLACEHOLDERS: Record<PromptTemplateName, { system: string[]; user
     user: ["projectName", "techStack", "fileStats", "dependencySummary", "directoryTree", "coreFileSummaries", "slicedSourceCode", "bookContextBlock", "readerProfile", "depthMode", "outputLanguageName"],
   },
   "four-layer-explain": {
-    system: ["snippetStartLine", "snippetEndLine"],
+    system: ["snippetStartLine", "snippetEndLine", "outputLanguageRule"],
     user: ["projectName", "filePath", "symbolName", "explainTargetKind", "snippetStartLine", "snippetEndLine", "language", "codeSnippet", "fileContext"],
   },
-  "selection-explain": { system: [], user: ["bookTitle", "sectionLabel", "sectionTitle", "selectedText"] },
+  "selection-explain": { system: ["outputLanguage"], user: ["bookTitle", "sectionLabel", "sectionTitle", "selectedText"] },
   "selection-explain-deep": {
-    system: [],
+    system: ["outputLanguage"],
     user: ["bookTitle", "sectionLabel", "sectionTitle", "selectedText", "professional", "plainExplanation", "metaphor"],
   },
   "code-selection-explain": {
-    system: [],
+    system: ["outputLanguage"],
     user: ["projectName", "filePath", "language", "selectedText", "surroundingContext", "fileContext"],
   },
   "comprehension-summary": { system: ["outputLanguage", "digestHeading1", "digestHeading2", "digestHeading3"], user: ["language", "codeSnippet"] },
@@ -180,6 +201,10 @@ describe("the fourteen templates", () => {
     ["project-map-analysis", "System Prompt", "认知地图"],
     ["four-layer-explain", "System Prompt", "你是 Lanternfly 源码架构解读导师"],
     ["selection-explain", "User Prompt", '"""\n{{selectedText}}\n"""'],
+    ["selection-explain", "System Prompt", "三个字段都是{{outputLanguage}} Markdown 字符串"],
+    ["code-selection-explain", "System Prompt", "三个字段都是{{outputLanguage}} Markdown 字符串"],
+    ["selection-explain-deep", "System Prompt", "deepDive：{{outputLanguage}} Markdown，300–600 字"],
+    ["four-layer-explain", "System Prompt", '级别的标题。{{outputLanguageRule}}\n'],
     ["comprehension-summary", "System Prompt", "标题原样照写，顺序不变：\n\n{{digestHeading1}}\n"],
     ["comprehension-topic-guide", "System Prompt", '以一级标题 "{{guideTitlePrefix}}{{topicTitle}}" 开头'],
     ["comprehension-topic-guide", "System Prompt", "章标题原样照写：\n\n{{guideHeading1}}\n"],
@@ -273,6 +298,72 @@ describe("the code-comprehension prompts ask for headings in the answer's langua
     const { system } = await comprehensionPrompts({ codeSnippet: "fn run() {}", mode: "topic_guide", topicTitle: "Scheduler", outputLanguage: "en-US" });
     expect(system).toContain('"# 🗺️ Topic overview: Scheduler"');
     expect(system).not.toContain(representationPromptTexts("en-US").defaultTopicTitle);
+  });
+});
+
+describe("the explanation and follow-up prompts ask for the answer in the output language", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  const SNIPPET = "export function schedule(queue: Task[]) {\n  const next = queue.shift();\n  return next?.run();\n}";
+  const FACTS = [{ startLine: 11, endLine: 14, chapterId: "c1", chapterTitle: "调度", contextSnippet: "取队首运行" }] as FileKnowledge["facts"];
+  const PARAGRAPH: AdaptiveParagraphItem = {
+    id: "p1", index: 1, title: "第 1 段 · 调度", dimension: "function", content: "调度循环。", keyFiles: ["src/sched.ts"], keySymbols: ["schedule"], factAnchors: [],
+  };
+  const section = { bookTitle: "调度", sectionLabel: "第 1 章", sectionTitle: "队列" };
+  // Each call as its caller makes it, in `outputLanguage`; the names key the Simplified Chinese fixture.
+  const CALLS: Record<string, (outputLanguage?: string) => Promise<unknown>> = {
+    "four-layer function": (outputLanguage) =>
+      explainFourLayer({
+        projectName: "sched", filePath: "src/sched.ts", symbolName: "schedule", language: "typescript", codeSnippet: SNIPPET, snippetStartLine: 11, snippetEndLine: 14,
+        fileContext: buildFourLayerFileContext("src/sched.ts", 15, 1, FACTS, { startLine: 11, endLine: 14 }), outputLanguage,
+      }),
+    "four-layer fragment": (outputLanguage) =>
+      explainFourLayer({ filePath: "src/sched.ts", codeSnippet: SNIPPET, snippetStartLine: 12, snippetEndLine: 13, includeLineByLine: false, outputLanguage }),
+    "code selection": (outputLanguage) =>
+      explainCodeSelection({ projectName: "sched", filePath: "src/sched.ts", language: "typescript", selectedText: "queue.shift()", surroundingContext: SNIPPET, outputLanguage }),
+    selection: (outputLanguage) => explainSelection({ ...section, selectedText: "调度器每次取出队首的任务。", outputLanguage }),
+    "selection deeper": (outputLanguage) =>
+      explainSelectionDeeper({ ...section, selectedText: " 调度器每次取出队首的任务。 ", professional: "P", plainExplanation: "E", outputLanguage }),
+    "follow-up": (outputLanguage) => askPerspectiveQuestion({ paragraph: PARAGRAPH, question: "为什么用队列？", projectName: "sched", outputLanguage }),
+  };
+  const NAMES = Object.keys(CALLS);
+
+  /** The one request the call made of the model. */
+  const request = async (name: string, outputLanguage?: string) => {
+    vi.stubGlobal("fetch", async (url: string) => new Response(readFileSync(join(process.cwd(), "public", url), "utf8")));
+    asked.length = 0;
+    await CALLS[name]!(outputLanguage);
+    expect(asked).toHaveLength(1);
+    return asked[0]!;
+  };
+
+  // The Simplified Chinese prompts as they read before they named an output language.
+  const ZH_CN: Record<string, { system: string; prompt: string }> = JSON.parse(
+    readFileSync(join(process.cwd(), "src", "lib", "ai", "fixtures", "explain-zh-CN.json"), "utf8"),
+  );
+
+  it("the fixture holds every call", () => {
+    expect(Object.keys(ZH_CN).sort()).toEqual([...NAMES].sort());
+  });
+
+  it.each(NAMES)("zh-CN: the %s prompt keeps its wording exactly", async (name) => {
+    for (const language of [undefined, "zh-CN"]) expect(await request(name, language)).toEqual(ZH_CN[name]);
+  });
+
+  it.each(NAMES)("en-US: the %s prompt asks for English and never for Chinese", async (name) => {
+    const { system, prompt } = await request(name, "en-US");
+    // Named in the prompt's own instructions, then once more in the language's own words.
+    expect(system).toContain(languageProfile("en-US").outputLanguageName);
+    expect(system.endsWith(`\n\n${languageProfile("en-US").languageDirective}`)).toBe(true);
+    expect(`${system}\n${prompt}`).not.toContain("中文");
+    expect(system).not.toContain("{{");
+  });
+
+  const everyCall = BOOK_LANGUAGES.filter((language) => language !== "zh-CN").flatMap((language) => NAMES.map((name) => [language, name] as const));
+  it.each(everyCall)("%s: the %s prompt names that language", async (language, name) => {
+    const { system } = await request(name, language);
+    expect(system).toContain(languageProfile(language).outputLanguageName);
+    expect(system).not.toMatch(/(?<!繁體)中文 Markdown/);
   });
 });
 

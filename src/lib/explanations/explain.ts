@@ -4,6 +4,7 @@
 import { z } from "zod";
 import type { FileKnowledge } from "../../types";
 import { MODEL_PURPOSES } from "../ai/config";
+import { answerLanguage, isPromptLanguage, withLanguageDirective, type AnswerLanguage } from "../generation/answerLanguage";
 import { extractPromptSection, fillTemplate, loadPromptTemplate, preparePrompt } from "../ai/prompts";
 import { resolveModel } from "../ai/resolveModel";
 import { generateStructured } from "../ai/structured";
@@ -12,7 +13,8 @@ import type { CodeSelectionExplanation, FourLayerExplainResult, LineRange } from
 
 const MAX_SELECTION = 4000;
 
-const EXPLAIN_ERRORS = {
+/** The input refusals, thrown before any model request; their wording is what the page recognises. */
+export const EXPLAIN_ERRORS = {
   snippetTooShort: "代码片段过短，请选择有效的代码或函数。",
   codeSelectionEmpty: "请先在源码中选中要解读的内容。",
   codeSelectionTooLong: "选中的代码过长，请缩小选择范围。",
@@ -25,6 +27,15 @@ async function chapterModel() {
 }
 
 const nonEmpty = z.string().trim().min(1);
+
+/** The template fills that name the language the answer is written in. */
+function languageValues(answer: AnswerLanguage) {
+  return {
+    outputLanguage: answer.name,
+    // The four-layer template names no language: Simplified Chinese is its own, any other is asked for.
+    outputLanguageRule: isPromptLanguage(answer) ? "" : `各字段的讲解一律使用${answer.name}撰写；引用的源码保持原文。`,
+  };
+}
 
 const LINE_BY_LINE_RULE = "6. **按句解释（lineByLine）**：当前为 code_fragment，**禁止**输出 lineByLine 字段。\n\n";
 
@@ -46,6 +57,8 @@ interface FourLayerInput {
   snippetEndLine: number;
   includeLineByLine?: boolean;
   fileContext?: string;
+  /** The language the answer is written in (the interface language); Simplified Chinese when absent. */
+  outputLanguage?: string;
   signal?: AbortSignal;
 }
 
@@ -55,6 +68,7 @@ export async function explainFourLayer(input: FourLayerInput): Promise<FourLayer
   const start = Math.max(1, input.snippetStartLine);
   const end = Math.max(start, input.snippetEndLine);
   const lineByLine = input.includeLineByLine ?? true;
+  const answerIn = answerLanguage(input.outputLanguage);
   const template = await loadPromptTemplate("four-layer-explain");
   const sections = { system: extractPromptSection(template, "System Prompt"), user: extractPromptSection(template, "User Prompt") };
   const values = {
@@ -67,8 +81,9 @@ export async function explainFourLayer(input: FourLayerInput): Promise<FourLayer
     language: input.language || "code",
     codeSnippet: snippet,
     fileContext: input.fileContext || "暂无额外文件上下文",
+    ...languageValues(answerIn),
   };
-  const system = fillTemplate(lineByLine ? sections.system : withoutLineByLineRule(sections.system), values);
+  const system = withLanguageDirective(fillTemplate(lineByLine ? sections.system : withoutLineByLineRule(sections.system), values), answerIn);
   const prompt = fillTemplate(sections.user, values);
   const layers = {
     architectureContext: nonEmpty,
@@ -114,6 +129,8 @@ interface CodeSelectionInput {
   selectedText: string;
   surroundingContext?: string;
   fileContext?: string;
+  /** The language the answer is written in (the interface language); Simplified Chinese when absent. */
+  outputLanguage?: string;
   signal?: AbortSignal;
 }
 
@@ -121,6 +138,7 @@ export async function explainCodeSelection(input: CodeSelectionInput): Promise<C
   const text = input.selectedText.trim();
   if (text === "") throw new Error(EXPLAIN_ERRORS.codeSelectionEmpty);
   if (text.length > MAX_SELECTION) throw new Error(EXPLAIN_ERRORS.codeSelectionTooLong);
+  const answerIn = answerLanguage(input.outputLanguage);
   const { system, prompt } = await preparePrompt("code-selection-explain", {
     projectName: input.projectName || "CodeProject",
     filePath: input.filePath,
@@ -128,11 +146,12 @@ export async function explainCodeSelection(input: CodeSelectionInput): Promise<C
     selectedText: text,
     surroundingContext: input.surroundingContext || text,
     fileContext: input.fileContext || "暂无额外文件上下文",
+    ...languageValues(answerIn),
   });
   const answer = await generateStructured({
     model: await chapterModel(),
     schema: selectionSchema,
-    system,
+    system: withLanguageDirective(system, answerIn),
     prompt,
     temperature: 0.35,
     abortSignal: input.signal,
@@ -145,6 +164,8 @@ interface SelectionInput {
   sectionLabel: string;
   sectionTitle: string;
   selectedText: string;
+  /** The language the answer is written in (the interface language); Simplified Chinese when absent. */
+  outputLanguage?: string;
   signal?: AbortSignal;
 }
 
@@ -157,12 +178,13 @@ export function checkReadingSelection(selectedText: string): string {
 
 export async function explainSelection(input: SelectionInput): Promise<CodeSelectionExplanation> {
   const text = checkReadingSelection(input.selectedText);
-  const values = { bookTitle: input.bookTitle, sectionLabel: input.sectionLabel, sectionTitle: input.sectionTitle, selectedText: text };
+  const answerIn = answerLanguage(input.outputLanguage);
+  const values = { bookTitle: input.bookTitle, sectionLabel: input.sectionLabel, sectionTitle: input.sectionTitle, selectedText: text, ...languageValues(answerIn) };
   const { system, prompt } = await preparePrompt("selection-explain", values);
   const answer = await generateStructured({
     model: await chapterModel(),
     schema: selectionSchema,
-    system,
+    system: withLanguageDirective(system, answerIn),
     prompt,
     temperature: 0.35,
     abortSignal: input.signal,
@@ -177,6 +199,7 @@ interface SelectionDeeperInput extends SelectionInput {
 }
 
 export async function explainSelectionDeeper(input: SelectionDeeperInput): Promise<string> {
+  const answerIn = answerLanguage(input.outputLanguage);
   const { system, prompt } = await preparePrompt("selection-explain-deep", {
     bookTitle: input.bookTitle,
     sectionLabel: input.sectionLabel,
@@ -185,11 +208,12 @@ export async function explainSelectionDeeper(input: SelectionDeeperInput): Promi
     professional: input.professional,
     plainExplanation: input.plainExplanation,
     metaphor: input.metaphor || "暂无",
+    ...languageValues(answerIn),
   });
   const answer = await generateStructured({
     model: await chapterModel(),
     schema: z.object({ deepDive: nonEmpty }),
-    system,
+    system: withLanguageDirective(system, answerIn),
     prompt,
     temperature: 0.4,
     abortSignal: input.signal,

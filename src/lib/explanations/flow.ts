@@ -37,6 +37,8 @@ interface FourLayerOwner {
 
 interface FourLayerRun {
   signal?: AbortSignal;
+  /** The language the model answers in (the interface language); Simplified Chinese when absent. */
+  outputLanguage?: string;
   /**
    * Called, before any await, once the cache has no answer and the model will be asked; the
    * caller shows progress here, and a throw (a missing model key) stops the request.
@@ -91,11 +93,12 @@ export function explainFourLayerCached(owner: FourLayerOwner, file: FourLayerFil
   } catch (error) {
     return Promise.reject(error);
   }
-  return askModel(owner, file, request, run.signal, ready);
+  return askModel(owner, file, request, run, ready);
 }
 
-async function askModel(owner: FourLayerOwner, file: FourLayerFile, request: FourLayerRequest, signal: AbortSignal | undefined, ready: Promise<void> | void): Promise<CachedFourLayer> {
+async function askModel(owner: FourLayerOwner, file: FourLayerFile, request: FourLayerRequest, run: FourLayerRun, ready: Promise<void> | void): Promise<CachedFourLayer> {
   await ready;
+  const { signal } = run;
   const lines = snippetLines(request);
   const answer = await explainFourLayer({
     projectName: owner.projectName,
@@ -107,6 +110,7 @@ async function askModel(owner: FourLayerOwner, file: FourLayerFile, request: Fou
     snippetEndLine: lines.endLine,
     includeLineByLine: wantsLineByLine(request),
     fileContext: buildFourLayerFileContext(file.path, file.totalLines, file.symbolCount, file.facts, request.range ?? undefined),
+    outputLanguage: run.outputLanguage,
     signal,
   });
   signal?.throwIfAborted();

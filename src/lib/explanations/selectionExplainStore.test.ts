@@ -113,6 +113,15 @@ describe("selection explain store", () => {
     expect(store.getSnapshot()).toMatchObject({ deepError: "too deep", error: "", explanation: { fields: { deepDive: "deeper" } } });
   });
 
+  it.each(["en-US", "zh-CN", "ja-JP"])("asks for the explanation and the deeper one in the interface language %s", async (language) => {
+    const { store, deps } = setUp();
+    const inLanguage = { ...section, language };
+    await store.explain({ text: answer.quote, fromSource: false }, inLanguage, true);
+    await store.explainDeeper(inLanguage);
+    expect(deps.explainSelection).toHaveBeenCalledWith(expect.objectContaining({ selectedText: answer.quote, outputLanguage: language }));
+    expect(deps.explainSelectionDeeper).toHaveBeenCalledWith(expect.objectContaining({ selectedText: answer.quote, outputLanguage: language }));
+  });
+
   it("clears the selections, the explanation and both errors", async () => {
     const { store } = setUp({ explainSelection: async () => Promise.reject(new Error("model down")) });
     store.selectReading("read text");

@@ -34,7 +34,7 @@ export interface ExplainedSection {
   sectionId: string;
   sectionTitle: string;
   sectionLabel: string;
-  /** The interface language, which the built-in sample's own explanations are written in. */
+  /** The interface language: the model answers in it, and the built-in sample's own explanations are written in it. */
   language: string;
 }
 
@@ -143,6 +143,7 @@ export function createSelectionExplainStore(
           sectionLabel: section.sectionLabel,
           sectionTitle: section.sectionTitle,
           selectedText: target.text,
+          outputLanguage: section.language,
         });
         const stored = saveSelectionExplanation({
           bookId: section.bookId,
@@ -182,6 +183,7 @@ export function createSelectionExplainStore(
           professional: fields.professional,
           plainExplanation: fields.plainExplanation,
           metaphor: fields.metaphor,
+          outputLanguage: section.language,
         });
         const stored = saveSelectionExplanation({ ...fields, bookId: section.bookId, sectionId: section.sectionId, sectionTitle: section.sectionTitle, deepDive });
         update({ explanation: { fields: stored, fromCache: shown.fromCache } });

@@ -6,8 +6,7 @@ import { MODEL_PURPOSES } from "../ai/config";
 import { extractPromptSection, fillTemplate, loadPromptTemplate, type PromptTemplateName } from "../ai/prompts";
 import { resolveModel } from "../ai/resolveModel";
 import type { AdaptiveParagraphItem } from "../analyzers";
-import { languageProfile } from "../generation/languageProfiles";
-import { normalizeBookLanguage } from "../generation/settings";
+import { answerLanguage, isPromptLanguage, withLanguageDirective, type AnswerLanguage } from "../generation/answerLanguage";
 import { representationPromptTexts } from "./promptTexts";
 
 type ChunkHandler = (chunk: string, textSoFar: string) => void;
@@ -40,10 +39,14 @@ async function streamInto(
   return text;
 }
 
-function followUpPrompts(paragraph: AdaptiveParagraphItem, question: string, projectName: string) {
-  const system =
-    `你是一位首席代码架构师。你正在带领工程师研读项目《${projectName}》中关于「${paragraph.title}」的核心实现。\n` +
-    "【要求】：\n1. 专业、凝练，不说空话套话；\n2. 紧扣源码的功能、时序、状态变化与边界防御；\n3. 使用清晰简洁的 Markdown。";
+function followUpPrompts(paragraph: AdaptiveParagraphItem, question: string, projectName: string, answer: AnswerLanguage) {
+  const requirements =
+    "【要求】：\n1. 专业、凝练，不说空话套话；\n2. 紧扣源码的功能、时序、状态变化与边界防御；\n3. 使用清晰简洁的 Markdown。" +
+    (isPromptLanguage(answer) ? "" : `\n4. 用${answer.name}作答。`);
+  const system = withLanguageDirective(
+    `你是一位首席代码架构师。你正在带领工程师研读项目《${projectName}》中关于「${paragraph.title}」的核心实现。\n${requirements}`,
+    answer,
+  );
   const prompt = [
     "### 当前透视维度",
     `- 标题: ${paragraph.title}`,
@@ -67,12 +70,14 @@ interface PerspectiveQuestionArgs {
   question: string;
   projectName: string;
   sourcePath?: string;
+  /** The language the answer is written in (the interface language); Simplified Chinese when absent. */
+  outputLanguage?: string;
   onChunk?: ChunkHandler;
   signal?: AbortSignal;
 }
 
 export async function askPerspectiveQuestion(args: PerspectiveQuestionArgs): Promise<string> {
-  const { system, prompt } = followUpPrompts(args.paragraph, args.question, args.projectName);
+  const { system, prompt } = followUpPrompts(args.paragraph, args.question, args.projectName, answerLanguage(args.outputLanguage));
   return streamInto({ purpose: MODEL_PURPOSES.analysis, system, prompt, temperature: 0.3, signal: args.signal }, args.onChunk);
 }
 
@@ -135,12 +140,12 @@ export async function comprehensionPrompts(args: ComprehendArgs): Promise<{ syst
     console.warn(`[CodeComprehension] Failed to load prompt file for ${name}, using built-in prompt:`, error);
     template = builtInTemplate(args.mode in BUILT_IN ? args.mode : "audit");
   }
-  const output = normalizeBookLanguage(args.outputLanguage || "zh-CN");
-  const texts = representationPromptTexts(output);
+  const answer = answerLanguage(args.outputLanguage);
+  const texts = representationPromptTexts(answer.language);
   // The headings and fixed phrases the answer copies are given in the answer's own language.
   const values = {
     language: args.language || "typescript", codeSnippet: snippet, topicTitle: args.topicTitle || texts.defaultTopicTitle,
-    outputLanguage: output === "zh-CN" ? "中文" : languageProfile(output).outputLanguageName,
+    outputLanguage: answer.name,
     ...numbered("digestHeading", texts.digestHeadings),
     guideTitlePrefix: texts.guideTitlePrefix,
     ...numbered("guideHeading", texts.guideHeadings),
@@ -148,9 +153,7 @@ export async function comprehensionPrompts(args: ComprehendArgs): Promise<{ syst
     ...numbered("auditHeading", texts.auditHeadings),
     auditNothingFound: texts.auditNothingFound,
   };
-  let system = fillTemplate(extractPromptSection(template, "System Prompt"), values);
-  // Another language is named once more, in its own words, after the template's instructions.
-  if (output !== "zh-CN") system += `\n\n${languageProfile(output).languageDirective}`;
+  const system = withLanguageDirective(fillTemplate(extractPromptSection(template, "System Prompt"), values), answer);
   let prompt = fillTemplate(extractPromptSection(template, "User Prompt"), values);
   const extras = [args.styleRefinement && STYLE_TEXT[args.styleRefinement], args.lengthRefinement && LENGTH_TEXT[args.lengthRefinement]].filter(Boolean);
   if (extras.length) prompt += `\n\n${extras.join("\n")}`;

@@ -4,7 +4,7 @@
 import { act, cleanup, fireEvent, render, waitFor, within } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from "vitest";
 import { i18next, initInterfaceLanguage } from "../../i18n";
-import { startModelServer, type ModelServer } from "../../testing/modelServer.mjs";
+import { startModelServer, type ModelServer, type RecordedRequest } from "../../testing/modelServer.mjs";
 import { servePageAssets } from "../../testing/promptAssets";
 import { describeWithRealBackend, installRealBackend, type RealBackend } from "../../testing/realBackend";
 import { QueryProvider } from "../../components/query";
@@ -20,6 +20,9 @@ const ANSWER = JSON.stringify({
   summary: "Drains the queue.",
   lineByLine: [{ lineNumber: 3, sourceLine: "    while let Some(job) = queue.pop() {", explanation: "Takes the next job." }],
 });
+
+const systemOf = (request: RecordedRequest | undefined) =>
+  ((request?.body?.messages as { role: string; content: string }[] | undefined) ?? []).find((message) => message.role === "system")?.content ?? "";
 
 describeWithRealBackend("symbol explanations in the code workspace", () => {
   let backend: RealBackend;
@@ -89,6 +92,9 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     const prompt = JSON.stringify(server.requests[0]?.body);
     expect(prompt).toContain("job.run();");
     expect(prompt).toContain("L1");
+    // The window reads in English, so the model is asked to answer in English.
+    expect(systemOf(server.requests[0])).toContain("English (US)");
+    expect(systemOf(server.requests[0])).not.toContain("中文");
     expect(view.container.querySelectorAll(".source-line.highlighted")).toHaveLength(6);
 
     fireEvent.click(view.container.querySelector(".source-symbol-pill") as HTMLElement);
@@ -176,6 +182,8 @@ describeWithRealBackend("symbol explanations in the code workspace", () => {
     await explainSelected();
     const panel = () => view.getByTestId("selection-explain-panel");
     await waitFor(() => expect(panel().textContent).toContain("Adds one tick."), { timeout: 20_000 });
+    expect(systemOf(server.requests[0])).toContain("English (US) Markdown");
+    expect(systemOf(server.requests[0])).not.toContain("中文");
     // The drawer shows the panel compact: the quoted code is folded until asked for.
     expect(panel().textContent).not.toContain("job.run();");
     fireEvent.click(view.getByRole("button", { name: i18next.t("aiExplain.viewSnippet") }));

@@ -77,7 +77,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
         await requireApiKey();
       };
       void gate.run(
-        () => explainFourLayerCached({ projectId: projectKey, projectName, bookPath }, file, asked, { signal: controller.signal, beforeModel }),
+        () => explainFourLayerCached({ projectId: projectKey, projectName, bookPath }, file, asked, { signal: controller.signal, beforeModel, outputLanguage: i18n.language }),
         (answer) => {
           setResult(answer.result);
           setFromCache(answer.fromCache);
@@ -89,7 +89,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
         },
       );
     },
-    [bookPath, failureText, gate, projectKey, projectName, requireApiKey, stopRequest],
+    [bookPath, failureText, gate, i18n.language, projectKey, projectName, requireApiKey, stopRequest],
   );
 
   const explainSelection = useCallback(
@@ -108,6 +108,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
             selectedText: text,
             surroundingContext: surroundingLines(file.content, range.startLine, range.endLine, 8),
             fileContext: buildFourLayerFileContext(file.path, file.totalLines, file.symbolCount, file.facts, range),
+            outputLanguage: i18n.language,
           });
         },
         (answer) => {
@@ -120,7 +121,7 @@ export function useFourLayer({ projectKey, projectName, bookPath }: Options) {
         },
       );
     },
-    [failureText, projectName, requireApiKey, selection, selectionGate],
+    [failureText, i18n.language, projectName, requireApiKey, selection, selectionGate],
   );
 
   const reset = useCallback(() => {

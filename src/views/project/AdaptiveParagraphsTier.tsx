@@ -59,7 +59,7 @@ export function AdaptiveParagraphsTier(props: AdaptiveParagraphsTierProps) {
     setAnswer("");
     try {
       await askPerspectiveQuestion({
-        paragraph: current, question: text, projectName, sourcePath: props.sourcePath,
+        paragraph: current, question: text, projectName, sourcePath: props.sourcePath, outputLanguage: i18n.language,
         onChunk: (_chunk, soFar) => {
           if (gate.isCurrent(mine)) setAnswer(soFar);
         },

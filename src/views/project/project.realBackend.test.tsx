@@ -133,6 +133,27 @@ describeWithRealBackend("project views on a real tree", () => {
     expect(model.requests).toHaveLength(0);
   }, 60_000);
 
+  it.each([
+    ["en-US", "\n4. 用English (US)作答。"],
+    ["zh-CN", "\n3. 使用清晰简洁的 Markdown。"],
+  ])("a follow-up question asked in %s asks for the answer in that language", async (language, named) => {
+    model.setDefault("chat", { kind: "text", text: "", chunks: ["Because."] });
+    await act(() => i18next.changeLanguage(language));
+    try {
+      render(<AdaptiveParagraphsTier paragraphs={generateAdaptiveParagraphs(scan)} onNavigate={() => undefined} projectName="mono" />);
+      fireEvent.change(screen.getByTestId("follow-up-input"), { target: { value: "Why a queue?" } });
+      fireEvent.click(screen.getByTestId("follow-up-ask"));
+      await waitFor(() => expect(screen.getByTestId("follow-up-answer").textContent).toContain("Because."), { timeout: 20_000 });
+      const system = systemOf(model.requests[0]!);
+      // The instructions name the language; a language other than the prompt's own follows them in its own words.
+      expect(system).toContain(named);
+      if (language === "zh-CN") expect(system.endsWith(named)).toBe(true);
+      else expect(system).not.toContain("中文");
+    } finally {
+      await act(() => i18next.changeLanguage("zh-CN"));
+    }
+  }, 60_000);
+
   it("without a cache entry the local tiers show first and the model's replace them", async () => {
     model.respond("chat", (request) => {
       const system = systemOf(request);
