@@ -14,6 +14,7 @@ import {
 import { projectFilesRead, sourceFileRead } from "../../lib/query";
 import { isSampleTarget } from "../../lib/backend/sample/sampleIds";
 import { actionFailureText } from "../../components/failureTexts";
+import { modelFailureText } from "../../lib/ai/modelKey";
 import { UnreadableAnswerError } from "../../lib/ai/structured";
 import { generateAiRepresentation, readRepresentationCache, type RepresentationTier } from "../../lib/representations";
 import type { ProjectMap, ProjectScanResult, SourceFileView } from "../../types";
@@ -127,7 +128,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       setTiers({ brief: result.brief, paragraphs: result.paragraphs, topics: result.topics, isAiGenerated: true });
       if (result.localTiers.length > 0) {
         const names = result.localTiers.map((tier) => t(TIER_LABEL_KEYS[tier])).join(", ");
-        setAiFailure({ summary: t("representation.aiTiersKeptLocal", { tiers: names }), details: result.localTierFailures.join("\n\n") });
+        setAiFailure({ summary: t("representation.aiTiersKeptLocal", { tiers: names }), details: result.localTierFailures.map((cause) => showText(t, modelFailureText(cause, ""))).join("\n\n") });
         setProgress("");
       } else {
         setProgress(liveText("representation.aiCompleted"));
@@ -140,7 +141,7 @@ export function UnifiedWorkbench({ scan, projectMap, bookTab, draftKey, onGenera
       // words: a short sentence, and the words for whoever wants them.
       setAiFailure(
         failure instanceof UnreadableAnswerError
-          ? { summary: t("representation.aiAnswerUnreadable"), details: message }
+          ? { summary: t("representation.aiAnswerUnreadable"), details: showText(t, modelFailureText(failure, message)) }
           : { summary: showText(t, actionFailureText(failure, i18n.language)), details: "" },
       );
       setProgress("");

@@ -178,6 +178,25 @@ describeWithRealBackend("project views on a real tree", () => {
     expect(screen.getByTestId("ai-failure-details").textContent).toContain("no");
   }, 60_000);
 
+  it("the details of a tier kept local read in the interface language", async () => {
+    // The brief's answer is empty; the other tiers are answered.
+    model.respond("chat", (request) => {
+      const system = systemOf(request);
+      if (system.includes("表现 01") || system.includes("Tier 01")) return { kind: "text", text: "" };
+      return bookResponder()(request);
+    });
+    await act(() => i18next.changeLanguage("en-US"));
+    try {
+      render(<QueryProvider><UnifiedWorkbench scan={scan} draftKey={null} bookTab={<div />} /></QueryProvider>);
+      const details = await screen.findByTestId("ai-failure-details", {}, { timeout: 30_000 });
+      // The model client's own failure (an empty answer, both ways of asking), worded by the catalogue.
+      expect(details.textContent).toContain("The structured JSON answer could not be read.");
+      expect(details.textContent).not.toMatch(/\p{Script=Han}/u);
+    } finally {
+      await act(() => i18next.changeLanguage("zh-CN"));
+    }
+  }, 60_000);
+
   it("an answer that is no JSON shows one short sentence, the details behind a disclosure, until a run succeeds", async () => {
     model.respond("chat", () => ({ kind: "text", text: "Sure! Here is the overview you asked for: the project is a web app." }));
     render(<QueryProvider><UnifiedWorkbench scan={scan} draftKey={null} bookTab={<div />} /></QueryProvider>);
