@@ -11,13 +11,15 @@ namespace lf {
 // What a failure was about, for the page to word it in the interface language: a reason the page
 // knows, what it names (a path, an address, a status) and the technical cause as the system or the
 // HTTP client wrote it. Empty members are absent; a failure without a reason carries none of this.
+// Each member has its own initializer, so a producer names only the facts it has
+// (`{.reason = …, .path = …}`) without the compiler asking for the rest.
 struct FailureFacts {
-  std::string reason;
-  std::string address;
-  std::string path;
+  std::string reason{};
+  std::string address{};
+  std::string path{};
   int status = 0;
-  std::string cause;
-  std::string subject;  // the record of a damaged book: "meta.json", "outline.json", "glossary.json", "chapters"
+  std::string cause{};
+  std::string subject{};  // the record of a damaged book: "meta.json", "outline.json", "glossary.json", "chapters"
 
   bool operator==(const FailureFacts&) const = default;
 };
