@@ -10,10 +10,10 @@
 
 import { chromium } from "playwright-core";
 import { startAccountService, STAND_IN_PASSWORD } from "../../src/testing/accountServer.mjs";
+import { catalogue } from "../support/catalogue.mjs";
 import {
   CHROMIUM,
   CHROMIUM_FLAGS as FLAGS,
-  catalogueText,
   checkList,
   installAnsweringShell,
   openSettingsTab,
@@ -42,14 +42,14 @@ try {
   served = await serveBuiltPage("lanternfly-account-");
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
 
-  const keywords = Object.fromEntries(await Promise.all(LANGUAGES.map(async (language) => [language, await catalogueText(language, "account.deleteConfirmKeyword")])));
+  const keywords = Object.fromEntries(LANGUAGES.map((language) => [language, catalogue(language)("account.deleteConfirmKeyword")]));
   check("the zh-CN catalogue's confirmation words are the reference ones", keywords["zh-CN"] === ZH_CN_KEYWORD, keywords["zh-CN"]);
 
   for (const language of LANGUAGES) {
     const keyword = keywords[language];
     const otherKeyword = keywords[LANGUAGES.find((other) => other !== language)];
-    const prompt = (await catalogueText(language, "accountPanel.deletePrompt")).replace("{{keyword}}", keyword);
-    const deleted = await catalogueText(language, "account.accountDeleted");
+    const prompt = catalogue(language)("accountPanel.deletePrompt", { keyword });
+    const deleted = catalogue(language)("account.accountDeleted");
     // Words that must not enable the button: nothing, the other language's words, and near misses.
     const wrongWords = [
       ["nothing typed", ""],

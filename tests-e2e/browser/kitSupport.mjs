@@ -7,8 +7,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { readFile } from "node:fs/promises";
-import { build, transformWithOxc } from "vite";
+import { build } from "vite";
 import react from "@vitejs/plugin-react";
 import { serveFolder } from "../support/static-server.mjs";
 import { startPrivateKeyring } from "../../src/testing/privateKeyring.mjs";
@@ -186,15 +185,6 @@ export async function openSettingsTab(page, base, tab) {
   await page.goto(base);
   await page.locator(".nav-item").nth(2).click({ timeout: 20_000 });
   await page.getByTestId(`settings-tab-${tab}`).click({ timeout: 20_000 });
-}
-
-/** One text of the catalogue as the source writes it (src/i18n/locales/<language>.ts). */
-export async function catalogueText(language, key) {
-  const source = await readFile(join(root, "src", "i18n", "locales", `${language}.ts`), "utf8");
-  const { code } = await transformWithOxc(source, `${language}.ts`);
-  const table = Object.values(await import(`data:text/javascript;base64,${Buffer.from(code).toString("base64")}`))[0];
-  if (typeof table?.[key] !== "string") throw new Error(`${language} has no text for ${key}`);
-  return table[key];
 }
 
 /** PASS/FAIL lines as checks run, and how many failed, for the checks that exit non-zero then. */
